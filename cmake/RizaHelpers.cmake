@@ -1,0 +1,86 @@
+# Shared build settings: one static library per folder, strict warnings,
+# a Qt-only precompiled header, tests registered with CTest.
+
+set(RIZA_WARNINGS
+  -Wall -Wextra -Wshadow -Wsuggest-override -Wcast-qual -Wformat=2
+  -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough)
+
+set(RIZA_DEFINITIONS
+  QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_FOREACH
+  QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+
+set(RIZA_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/pch_qt.h")
+
+function(riza_target_settings target)
+  target_compile_options(${target} PRIVATE ${RIZA_WARNINGS})
+  if(RIZA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  target_compile_definitions(${target} PRIVATE ${RIZA_DEFINITIONS})
+  # Only Qt headers go into the precompiled header: project headers would
+  # force a full rebuild on every change.
+  target_precompile_headers(${target} PRIVATE "${RIZA_PCH_HEADER}")
+endfunction()
+
+# riza_add_library(<name> [SOURCES ...] [DEPENDS ...])
+# Sources default to every .cpp/.h of the calling folder.
+function(riza_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS
+      "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  endif()
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  riza_target_settings(${name})
+endfunction()
+
+# riza_add_test(<name> [SOURCES ...] [DEPENDS ...] [GUI] [DATABASE])
+# One GoogleTest executable; DATABASE runs it once per engine (labels
+# sqlite and pg), GUI gives it a QApplication on the offscreen platform.
+function(riza_add_test name)
+  cmake_parse_arguments(ARG "GUI;DATABASE" "" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS
+      "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE riza_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE riza_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock)
+  riza_target_settings(${name})
+  set(env "RIZA_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures" "QT_QPA_PLATFORM=offscreen")
+  if(ARG_DATABASE)
+    foreach(engine sqlite pg)
+      add_test(NAME ${name}_${engine} COMMAND ${name})
+      set_tests_properties(${name}_${engine} PROPERTIES
+        LABELS "${engine}" ENVIRONMENT "${env};RIZA_TEST_ENGINE=${engine}")
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+endfunction()
+
+# riza_add_benchmark(<name> [SOURCES ...] [DEPENDS ...]): built, never run by CTest.
+function(riza_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark)
+  riza_target_settings(${name})
+endfunction()
+
+# Adds each listed folder that has a CMakeLists.txt (folders appear as the
+# libraries are written).
+function(riza_add_existing_subdirectories)
+  foreach(dir ${ARGN})
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

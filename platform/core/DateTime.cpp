@@ -1,0 +1,170 @@
+#include "platform/core/DateTime.h"
+
+#include "platform/core/Exception.h"
+
+#include <cmath>
+
+namespace rz {
+
+namespace {
+
+constexpr int MsecPerDay = 86400000;
+
+QString encodeDateError() { return QStringLiteral("Argument incorrect pour l'encodage de la date"); }
+QString encodeTimeError() { return QStringLiteral("Argument incorrect pour l'encodage de l'heure"); }
+
+} // namespace
+
+bool isLeapYear(int year) { return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0); }
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+bool DateTime::tryEncodeDate(int year, int month, int day, DateTime &out)
+{
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+        return false;
+    out = fromSerial(static_cast<double>(QDate(year, month, day).toJulianDay() - EpochJulianDay));
+    return true;
+}
+
+bool DateTime::tryEncodeTime(int hour, int minute, int second, int msec, DateTime &out)
+{
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
+        return false;
+    out = fromSerial((((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / MsecPerDay);
+    return true;
+}
+
+DateTime DateTime::encodeDate(int year, int month, int day)
+{
+    DateTime d;
+    if (!tryEncodeDate(year, month, day, d))
+        throw ConvertError(encodeDateError());
+    return d;
+}
+
+DateTime DateTime::encodeTime(int hour, int minute, int second, int msec)
+{
+    DateTime t;
+    if (!tryEncodeTime(hour, minute, second, msec, t))
+        throw ConvertError(encodeTimeError());
+    return t;
+}
+
+DateTime DateTime::encodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
+{
+    const DateTime d = encodeDate(year, month, day);
+    const DateTime t = encodeTime(hour, minute, second, msec);
+    // Before the epoch the time still counts forward from the start of the day.
+    return fromSerial(d.m_serial >= 0 ? d.m_serial + t.m_serial : d.m_serial - t.m_serial);
+}
+
+DateTime DateTime::fromDate(const QDate &date)
+{
+    if (!date.isValid())
+        return {};
+    return fromSerial(static_cast<double>(date.toJulianDay() - EpochJulianDay));
+}
+
+DateTime DateTime::fromTime(const QTime &time)
+{
+    if (!time.isValid())
+        return {};
+    return fromSerial(static_cast<double>(time.msecsSinceStartOfDay()) / MsecPerDay);
+}
+
+DateTime DateTime::fromDateTime(const QDateTime &dateTime)
+{
+    if (!dateTime.isValid())
+        return {};
+    const DateTime d = fromDate(dateTime.date());
+    const DateTime t = fromTime(dateTime.time());
+    return fromSerial(d.m_serial >= 0 ? d.m_serial + t.m_serial : d.m_serial - t.m_serial);
+}
+
+DateTime DateTime::today() { return fromDate(QDate::currentDate()); }
+DateTime DateTime::now() { return fromDateTime(QDateTime::currentDateTime()); }
+
+qint64 DateTime::dayNumber() const { return static_cast<qint64>(std::trunc(m_serial)); }
+
+int DateTime::msecOfDay() const
+{
+    const double frac = std::fabs(m_serial - std::trunc(m_serial));
+    int ms = static_cast<int>(std::llround(frac * MsecPerDay));
+    return ms >= MsecPerDay ? MsecPerDay - 1 : ms;
+}
+
+QDate DateTime::toDate() const
+{
+    if (isNull())
+        return {};
+    return QDate::fromJulianDay(dayNumber() + EpochJulianDay);
+}
+
+QTime DateTime::toTime() const { return QTime::fromMSecsSinceStartOfDay(msecOfDay()); }
+
+QDateTime DateTime::toDateTime() const
+{
+    if (isNull())
+        return {};
+    return QDateTime(QDate::fromJulianDay(dayNumber() + EpochJulianDay), toTime());
+}
+
+void DateTime::decodeDate(int &year, int &month, int &day) const
+{
+    QDate::fromJulianDay(dayNumber() + EpochJulianDay).getDate(&year, &month, &day);
+}
+
+void DateTime::decodeTime(int &hour, int &minute, int &second, int &msec) const
+{
+    const int ms = msecOfDay();
+    hour = ms / 3600000;
+    minute = ms / 60000 % 60;
+    second = ms / 1000 % 60;
+    msec = ms % 1000;
+}
+
+int DateTime::year() const
+{
+    int y, m, d;
+    decodeDate(y, m, d);
+    return y;
+}
+
+int DateTime::month() const
+{
+    int y, m, d;
+    decodeDate(y, m, d);
+    return m;
+}
+
+int DateTime::day() const
+{
+    int y, m, d;
+    decodeDate(y, m, d);
+    return d;
+}
+
+DateTime DateTime::datePart() const { return fromSerial(std::trunc(m_serial)); }
+DateTime DateTime::timePart() const { return fromSerial(std::fabs(m_serial - std::trunc(m_serial))); }
+
+DateTime incMonth(DateTime date, int months)
+{
+    int y, m, d;
+    date.decodeDate(y, m, d);
+    int total = y * 12 + (m - 1) + months;
+    y = total / 12;
+    m = total % 12 + 1;
+    d = std::min(d, daysInMonth(y, m));
+    const DateTime day = DateTime::encodeDate(y, m, d);
+    const DateTime time = date.timePart();
+    return DateTime::fromSerial(day.serial() >= 0 ? day.serial() + time.serial() : day.serial() - time.serial());
+}
+
+} // namespace rz
