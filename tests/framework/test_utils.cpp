@@ -1,4 +1,5 @@
 #include "framework/ZEPHUtils.h"
+#include "platform/core/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -90,4 +91,226 @@ TEST(fnMonthSpan, OnlyTheDatePartCounts)
     const DateTime start = DateTime::encodeDateTime(2023, 1, 1, 23, 0, 0);
     const DateTime end = DateTime::encodeDateTime(2023, 12, 31, 1, 0, 0);
     EXPECT_DOUBLE_EQ(fnMonthSpan(false, start, end, 360), 12);
+}
+
+TEST(fnStrToDateMask, Table)
+{
+    struct Case
+    {
+        const char *mask;
+        const char *text;
+        DateTime expected;
+    };
+    auto d = [](int y, int m, int day, int h = 0, int mi = 0, int s = 0) {
+        return DateTime::encodeDateTime(y, m, day, h, mi, s);
+    };
+    const Case cases[] = {
+        {"JJ/MM/AA", "05/03/07", d(2007, 3, 5)},
+        {"JJMMAA", "010150", d(1950, 1, 1)},
+        {"JJMMAA", "010149", d(2049, 1, 1)},
+        {"JJMMAAAA", "01012049", d(2049, 1, 1)},
+        {"jjMMaaa", "0101999", d(1999, 1, 1)},
+        {"AAAA-MM-JJ hh:mm:ss", "2024-02-29 14:07:09", d(2024, 2, 29, 14, 7, 9)},
+        {"JJ/MM/AAAA", "05/03/20", d(2020, 3, 5)}, // letters beyond the text are ignored
+        {"JJ.MM.AAAA", "05/03/2007xyz", d(2007, 3, 5)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fnStrToDateMask(QString::fromUtf8(c.mask), QString::fromUtf8(c.text)), c.expected)
+            << c.mask << " " << c.text;
+}
+
+TEST(fnStrToDateMask, BadTextsRaise)
+{
+    try {
+        fnStrToDateMask(QStringLiteral("JJ/MM/AA"), QStringLiteral("a5/03/07"));
+        FAIL();
+    } catch (const EfnInvalidDate &e) {
+        EXPECT_EQ(e.ErrorIndex(), 1);
+        EXPECT_EQ(e.message(), QStringLiteral("La chaine 'a5/03/07' fournie en entrée ne correspond pas à une date"));
+    }
+    EXPECT_THROW(fnStrToDateMask(QStringLiteral("JJ/MM/AA"), QStringLiteral("31/02/07")), rz::ConvertError);
+    EXPECT_THROW(fnStrToDateMask(QStringLiteral("MM/AA"), QStringLiteral("03/07")), rz::ConvertError); // day 0
+}
+
+TEST(fnDateToStrMask, Table)
+{
+    const DateTime date = DateTime::encodeDateTime(2007, 3, 5, 14, 7, 9);
+    const struct
+    {
+        const char *mask;
+        const char *expected;
+    } cases[] = {
+        {"JJ/MM/AAAA", "05/03/2007"}, {"AAMMJJ", "070305"},     {"AAAAA", "2007"},  {"AAAAMMJJhhmm", "200703051407"},
+        {"JJ-MM-AAAA", "05-03-2007"}, {"hh:mm:ss", "14:07:09"}, {"J/M/A", "5/3/7"}, {"le JJ", "le 05"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fnDateToStrMask(QString::fromUtf8(c.mask), date), QString::fromUtf8(c.expected)) << c.mask;
+    EXPECT_EQ(fnDateToYYYYMMDD(date), QStringLiteral("20070305"));
+}
+
+namespace {
+
+QStringList wrapAll(const QString &text, int width)
+{
+    QStringList lines;
+    int pos = 0;
+    QString line;
+    do {
+        fnWrapText(text, width, pos, line);
+        lines << line;
+    } while (pos > 0 && lines.size() < 100);
+    return lines;
+}
+
+} // namespace
+
+TEST(fnWrapText, Table)
+{
+    const struct
+    {
+        QString text;
+        int width;
+        QStringList expected;
+    } cases[] = {
+        {QStringLiteral("abc def ghi"), 5, {QStringLiteral("abc"), QStringLiteral("def"), QStringLiteral("ghi")}},
+        {QStringLiteral("abcdefghij"), 4, {QStringLiteral("abcd"), QStringLiteral("efgh"), QStringLiteral("ij")}},
+        {QStringLiteral("ab\r\ncd"), 10, {QStringLiteral("ab"), QStringLiteral("cd")}},
+        {QStringLiteral("ab\n\rcd"), 10, {QStringLiteral("ab"), QStringLiteral("cd")}},
+        {QStringLiteral("a\tbcdefgh"), 10, {QStringLiteral("a"), QStringLiteral("bcdefgh")}}, // a tab counts 8
+        {QStringLiteral("court"), 79, {QStringLiteral("court")}},
+        {QString(), 79, {QString()}},
+        {QStringLiteral("abcde"),
+         0,
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wrapAll(c.text, c.width), c.expected) << c.text.toStdString() << " / " << c.width;
+
+    int pos = 0;
+    QString line;
+    try {
+        fnWrapText(QStringLiteral("x"), 255, pos, line);
+        FAIL();
+    } catch (const rz::Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("LineWidth > 254"));
+    }
+}
+
+TEST(fnElapsedTime, Table)
+{
+    const struct
+    {
+        qint64 start, stop;
+        double factor;
+        const char *expected;
+    } cases[] = {
+        {0, 3725000, 1, "Reste: 1h2mn5s"},
+        {0, 120000, 1, ""}, // its seconds are zero
+        {0, 45000, 1, "Reste: 45s"},
+        {0, 90061000, 1, "Reste: 1j1h1mn1s"},
+        {0, 3605000, 1, "Reste: 5s"}, // stops at the first zero component
+        {5000, 0, 1, "Reste: 5s"},
+        {0, 1000, 2.5, "Reste: 2s"},
+        {0, 1, 58999.5, "Reste: 59s"}, // halves to even: 59000 ms
+        {0, 1, 59999.5, ""},           // 60000 ms
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fnElapsedTime(QStringLiteral("Reste:"), c.start, c.stop, c.factor), QString::fromUtf8(c.expected))
+            << c.stop << " x " << c.factor;
+}
+
+TEST(fnReplaceAll, Table)
+{
+    const struct
+    {
+        const char *pattern, *text, *replacement;
+        bool caseSensitive;
+        const char *expected;
+    } cases[] = {
+        {"ab", "abb", "a", true, "a"}, // a replacement and its neighbour form a new occurrence
+        {"a", "AbA", "x", false, "xbx"},
+        {"a", "Aba", "x", true, "Abx"},
+        {"abc", "ABC", "z", false, "z"},
+        {"x", "abc", "y", true, "abc"},
+        {"", "abc", "y", true, "abc"},
+        {"'", "abc", "''", true, "abc"}, // a looping pair harms no text without the pattern
+        {"é", "Été", "e", false, "ete"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fnReplaceAll(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text),
+                               QString::fromUtf8(c.replacement), c.caseSensitive),
+                  QString::fromUtf8(c.expected))
+            << c.pattern << " in " << c.text;
+}
+
+TEST(fnReplaceAll, ReplacementHoldingThePatternRaisesInsteadOfLooping)
+{
+    try {
+        fnReplaceAll(QStringLiteral("'"), QStringLiteral("l'a"), QStringLiteral("''"), true);
+        FAIL();
+    } catch (const EfnReplaceAll &e) {
+        EXPECT_EQ(e.ErrorIndex(), EZEPHException::ErrorProgIndex);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Exception de type EfnReplaceAll: ")));
+    }
+    EXPECT_THROW(fnReplaceAll(QStringLiteral("a"), QStringLiteral("xax"), QStringLiteral("bA"), false), EfnReplaceAll);
+}
+
+TEST(fnDoubleChar, Table)
+{
+    EXPECT_EQ(fnDoubleChar(QStringLiteral("l'riza"), u'\''), QStringLiteral("l''riza"));
+    EXPECT_EQ(fnDoubleChar(QStringLiteral("riza"), u'\''), QStringLiteral("riza"));
+    EXPECT_EQ(fnDoubleChar(QStringLiteral("''"), u'\''), QStringLiteral("''''"));
+}
+
+TEST(FileNames, Table)
+{
+    const struct
+    {
+        const char *text;
+        bool validPath, validFileName;
+        const char *withoutExt;
+    } cases[] = {
+        {"C:\\Data", true, false, "Data"},
+        {"ab:c", false, false, "c"},
+        {"/home/x/y", true, false, "y"},
+        {"C:/Data/Riza.exp", true, false, "Riza"},
+        {"\\\\serveur\\partage", true, false, "partage"},
+        {"Riza.imp", true, true, "Riza"},
+        {"archive.tar.gz", true, true, "archive"},
+        {"Dossier 2024", true, true, "Dossier 2024"},
+        {"   ", false, false, "   "},
+        {"", false, false, ""},
+        {"a*b", false, false, "a*b"},
+        {"a?b", false, false, "a?b"},
+        {"a<b>", false, false, "a<b>"},
+        {"a\"b", false, false, "a\"b"},
+        {".cache", true, true, ""},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(fnIsValidPath(text), c.validPath) << c.text;
+        EXPECT_EQ(fnIsValidFileName(text), c.validFileName) << c.text;
+        EXPECT_EQ(fnFileNameWithoutExt(text), QString::fromUtf8(c.withoutExt)) << c.text;
+    }
+}
+
+TEST(fnNotImplemented, ShowsAnInformationBox)
+{
+    rz::ScriptedMessageBoxes boxes;
+    fnNotImplemented(QStringLiteral("Envoyer..."));
+    fnNotImplemented(QStringLiteral("Trier"), QStringLiteral("Toutefois..."));
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.shown().at(0).icon, rz::MessageIcon::Information);
+    EXPECT_EQ(boxes.shown().at(0).buttons, int(rz::MessageButton::Ok));
+    EXPECT_EQ(boxes.texts(),
+              QStringList({QStringLiteral("La fonctionnalité 'Envoyer...' sera implémentée ultérieurement!"),
+                           QStringLiteral("La fonctionnalité 'Trier' sera implémentée ultérieurement!\n"
+                                          "Toutefois...")}));
+}
+
+TEST(fnChoose, PicksTheFirstWhenTrue)
+{
+    EXPECT_EQ(fnChooseStr(true, QStringLiteral("a"), QStringLiteral("b")), QStringLiteral("a"));
+    EXPECT_EQ(fnChooseInt(false, 1, 2), 2);
+    EXPECT_EQ(fnChooseFloat(true, 1.5, 2.5), 1.5);
 }
