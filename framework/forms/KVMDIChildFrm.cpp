@@ -1,0 +1,180 @@
+#include "framework/forms/KVMDIChildFrm.h"
+
+#include "framework/forms/KVAppOptions.h"
+#include "framework/forms/ZEPHFormsUtils.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/ui/WindowMessage.h"
+#include "platform/ui/WindowPlacement.h"
+
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QVBoxLayout>
+
+TKVMDIChildForm::TKVMDIChildForm(QWidget *parent) : QWidget(parent)
+{
+    rz::FormRegistry::instance().add(this, true);
+}
+
+TKVMDIChildForm::~TKVMDIChildForm() = default;
+
+QString TKVMDIChildForm::PlacementPath() const
+{
+    QString name = objectName();
+    if (name.isEmpty()) {
+        name = QString::fromLatin1(metaObject()->className());
+        if (name.startsWith(u'T'))
+            name.remove(0, 1);
+    }
+    return name + u'\\';
+}
+
+QString TKVMDIChildForm::PropsPath() const { return PlacementPath() + QStringLiteral("Props\\"); }
+
+rz::SettingsStore *TKVMDIChildForm::PlacementStorage() const
+{
+    if (m_storage)
+        return m_storage;
+    const TKVApplicationOptions *options = GetKVApplicationOptions();
+    return options ? options->AppStorage() : nullptr;
+}
+
+QMdiSubWindow *TKVMDIChildForm::SubWindow() const { return rz::FormRegistry::subWindowOf(this); }
+
+QWidget *TKVMDIChildForm::Frame()
+{
+    if (QMdiSubWindow *sub = SubWindow())
+        return sub;
+    return this;
+}
+
+void TKVMDIChildForm::setVisible(bool visible)
+{
+    if (visible && !m_prepared) {
+        m_prepared = true;
+        FirstShow();
+        return;
+    }
+    QWidget::setVisible(visible);
+}
+
+void TKVMDIChildForm::FirstShow()
+{
+    // An MDI child of the main window when there is one (or of the area it
+    // was put in); else a window that frees itself when closed.
+    QMdiSubWindow *sub = SubWindow();
+    if (!sub && !parentWidget()) {
+        if (QMdiArea *area = rz::FormRegistry::instance().mdiArea())
+            sub = area->addSubWindow(this);
+    }
+    if (sub) {
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        QWidget::setVisible(true);
+        sub->show();
+    } else {
+        if (isWindow())
+            setAttribute(Qt::WA_DeleteOnClose);
+        QWidget::setVisible(true);
+    }
+    // Windows still open when the program ends are destroyed without being
+    // closed: keep their placement all the same.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TKVMDIChildForm::SavePlacement);
+    RestorePlacement();
+}
+
+void TKVMDIChildForm::RestorePlacement()
+{
+    if (rz::SettingsStore *store = PlacementStorage()) {
+        const QString path = PlacementPath();
+        rz::WindowPlacement::read(*store, path).applyTo(Frame());
+        if (m_dockHost)
+            rz::restoreDockState(*store, path, m_dockHost);
+        RestorePlacementValues(*store, path);
+        emit PlacementRestored(store, path);
+    }
+    FitFormToDesktop(this, false);
+    if (TKVApplicationOptions *options = GetKVApplicationOptions())
+        options->ApplyOptionsTo(this, true);
+    rz::sendWindowMessage(this, rz::UM_OPTIONS_CHANGED);
+}
+
+void TKVMDIChildForm::SavePlacement()
+{
+    rz::SettingsStore *store = PlacementStorage();
+    if (!store)
+        return;
+    const QString path = PlacementPath();
+    rz::WindowPlacement::of(Frame()).write(*store, path);
+    if (m_dockHost)
+        rz::writeDockState(*store, path, m_dockHost);
+    SavePlacementValues(*store, path);
+    emit PlacementSaving(store, path);
+}
+
+QMainWindow *TKVMDIChildForm::ToolDockHost()
+{
+    if (!m_dockHost) {
+        m_dockHost = new QMainWindow(this, Qt::Widget);
+        m_dockHost->setObjectName(QStringLiteral("DockHost"));
+        QLayout *box = layout();
+        if (!box) {
+            box = new QVBoxLayout(this);
+            box->setContentsMargins(0, 0, 0, 0);
+        }
+        box->addWidget(m_dockHost);
+    }
+    return m_dockHost;
+}
+
+void TKVMDIChildForm::AddValidToolWindow(QDockWidget *toolWindow, Qt::DockWidgetArea area)
+{
+    QMainWindow *host = ToolDockHost();
+    host->addDockWidget(area, toolWindow);
+    connect(toolWindow, &QDockWidget::dockLocationChanged, toolWindow,
+            [toolWindow](Qt::DockWidgetArea) { LayoutValidToolWindow(toolWindow); });
+    connect(toolWindow, &QDockWidget::topLevelChanged, toolWindow,
+            [toolWindow](bool) { LayoutValidToolWindow(toolWindow); });
+    LayoutValidToolWindow(toolWindow);
+}
+
+bool TKVMDIChildForm::event(QEvent *event)
+{
+    if (rz::WindowMessage *message = rz::WindowMessage::from(event)) {
+        HandleMessage(*message);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TKVMDIChildForm::HandleMessage(rz::WindowMessage &message)
+{
+    switch (message.msg()) {
+    case rz::UM_SHOW_FORM:
+        UMShowForm(message.wParam(), message.lParam());
+        break;
+    case rz::UM_OPTIONS_CHANGED:
+        UMOptionsChanged();
+        break;
+    case rz::UM_RECORD_CHANGED:
+        UMRecordChanged(message.wParam());
+        break;
+    default:
+        break;
+    }
+}
+
+void TKVMDIChildForm::closeEvent(QCloseEvent *event)
+{
+    if (!CanClose()) {
+        event->ignore();
+        return;
+    }
+    if (m_prepared)
+        SavePlacement();
+    event->accept();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+class QDockWidget;
+class QMainWindow;
+class QMdiSubWindow;
+
+namespace rz {
+class SettingsStore;
+class WindowMessage;
+} // namespace rz
+
+/// Base of every record card, reference-table editor and list window: an MDI
+/// child of the main window, one instance per class (ShowSingleForm), that
+/// keeps its placement under "<Name>\" in the settings store and frees itself
+/// when closed.
+///
+/// At its first showing it moves into the main window's MDI area (or stays a
+/// window of its own when there is none), restores its placement, fits into
+/// the desk, takes the application options and sends itself
+/// UM_OPTIONS_CHANGED, so that descendants apply what they draw from the
+/// options in one handler.
+class TKVMDIChildForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TKVMDIChildForm(QWidget *parent = nullptr);
+    ~TKVMDIChildForm() override;
+
+    /// The form's name (its object name, by default the class name without
+    /// its leading T) followed by a backslash.
+    QString PlacementPath() const;
+    /// Where extra values are kept: PlacementPath() + "Props\".
+    QString PropsPath() const;
+    /// The store of the placement: the one set here, else the application
+    /// options' AppStorage (does NOT take ownership).
+    rz::SettingsStore *PlacementStorage() const;
+    void SetPlacementStorage(rz::SettingsStore *store) { m_storage = store; }
+
+    void SavePlacement();
+    void RestorePlacement();
+
+    /// The sub-window holding the form in the MDI area, or null.
+    QMdiSubWindow *SubWindow() const;
+    /// What is moved and sized: the sub-window, or the form when it has none.
+    QWidget *Frame();
+
+    /// The close query: false keeps the form open. Default: true.
+    virtual bool CanClose() { return true; }
+
+    /// An inner main window that takes the form's content as its central
+    /// widget and lets tool windows dock on its four sides; created on first
+    /// use. Its dock positions are kept with the placement.
+    QMainWindow *ToolDockHost();
+    /// Docks \a toolWindow (with an objectName) and keeps its layout for where it lands.
+    void AddValidToolWindow(QDockWidget *toolWindow, Qt::DockWidgetArea area);
+
+    void setVisible(bool visible) override;
+
+signals:
+    /// Other components keep their own values with the placement (the sort
+    /// manager, grids); \a path ends with a backslash.
+    void PlacementSaving(rz::SettingsStore *store, const QString &path);
+    void PlacementRestored(rz::SettingsStore *store, const QString &path);
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+    /// Every window message; the default dispatches to the three below.
+    virtual void HandleMessage(rz::WindowMessage &message);
+    virtual void UMShowForm(qint32 /*WParam*/, qint32 /*LParam*/) {}
+    virtual void UMOptionsChanged() {}
+    virtual void UMRecordChanged(qint32 /*WParam*/) {}
+
+    /// Descendants keep extra values under \a path (the placement path).
+    virtual void SavePlacementValues(rz::SettingsStore & /*store*/, const QString & /*path*/) {}
+    virtual void RestorePlacementValues(rz::SettingsStore & /*store*/, const QString & /*path*/) {}
+
+private:
+    void FirstShow();
+
+    QMainWindow *m_dockHost = nullptr; // child widget
+    rz::SettingsStore *m_storage = nullptr; // not owned
+    bool m_prepared = false;
+};

@@ -1,0 +1,124 @@
+#include "framework/forms/ZEPHBroadcast.h"
+
+#include "platform/ui/FormRegistry.h"
+#include "platform/ui/WindowMessage.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QWidget>
+
+namespace {
+
+class Broadcaster
+{
+public:
+    Broadcaster(quint16 msg, qint32 wParam, qint32 lParam) : m_msg(msg), m_wParam(wParam), m_lParam(lParam) {}
+
+    /// True when the receiver set a non-zero result.
+    bool deliver(QWidget *receiver) const
+    {
+        rz::WindowMessage message(m_msg, m_wParam, m_lParam);
+        QCoreApplication::sendEvent(receiver, &message);
+        return message.result() != 0;
+    }
+
+    /// The controls of \a parent, depth first; true when one set a result.
+    bool deliverToControls(QWidget *parent) const
+    {
+        QList<QPointer<QWidget>> children;
+        for (QObject *child : parent->children())
+            if (child->isWidgetType())
+                children << static_cast<QWidget *>(child);
+        for (const QPointer<QWidget> &child : children) {
+            if (!child || !isControl(child))
+                continue;
+            if (deliver(child))
+                return true;
+            if (child && deliverToControls(child))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    // MDI sub-windows, separate windows and registered forms are forms of
+    // their own: they get the message in their turn, not as controls.
+    static bool isControl(QWidget *w)
+    {
+        return !w->isWindow() && !qobject_cast<QMdiSubWindow *>(w) && !rz::FormRegistry::instance().contains(w);
+    }
+
+    quint16 m_msg;
+    qint32 m_wParam;
+    qint32 m_lParam;
+};
+
+} // namespace
+
+void fnBroadcastMessage(quint16 Msg, qint32 WParam, qint32 LParam)
+{
+    const rz::FormRegistry &registry = rz::FormRegistry::instance();
+    const Broadcaster broadcaster(Msg, WParam, LParam);
+
+    const QPointer<QWidget> main = registry.mainForm();
+    QList<QPointer<QWidget>> others;
+    for (QWidget *form : registry.forms())
+        if (form != main)
+            others << form;
+
+    if (main) {
+        if (broadcaster.deliver(main))
+            return;
+        if (main && broadcaster.deliverToControls(main))
+            return;
+    }
+    for (qsizetype i = others.size() - 1; i >= 0; --i) {
+        const QPointer<QWidget> &form = others.at(i);
+        if (!form)
+            continue;
+        if (broadcaster.deliver(form))
+            continue; // a form's answer only spares its own controls
+        if (form && broadcaster.deliverToControls(form))
+            return;
+    }
+}
+
+TDeferredBroadcasts &TDeferredBroadcasts::Instance()
+{
+    static TDeferredBroadcasts queue;
+    return queue;
+}
+
+void TDeferredBroadcasts::Broadcast(quint16 Msg, qint32 WParam, qint32 LParam)
+{
+    if (!m_inTransaction) {
+        fnBroadcastMessage(Msg, WParam, LParam);
+        return;
+    }
+    const Message m{Msg, WParam, LParam};
+    if (!m_pending.contains(m))
+        m_pending.append(m);
+}
+
+void TDeferredBroadcasts::TransactionStarted() { m_inTransaction = true; }
+
+void TDeferredBroadcasts::TransactionCommitted()
+{
+    m_inTransaction = false;
+    // Take the queue first: a receiver may start another transaction and queue again.
+    const QList<Message> pending = std::exchange(m_pending, {});
+    for (const Message &m : pending)
+        fnBroadcastMessage(m.msg, m.wParam, m.lParam);
+}
+
+void TDeferredBroadcasts::TransactionRolledBack()
+{
+    m_inTransaction = false;
+    m_pending.clear();
+}
+
+void fnBroadcastMessageAfterCommit(quint16 Msg, qint32 WParam, qint32 LParam)
+{
+    TDeferredBroadcasts::Instance().Broadcast(Msg, WParam, LParam);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QtGlobal>
+
+/// Delivers a window message synchronously: to the main form, then its
+/// controls depth first (not entering the MDI children), then to every other
+/// open form from the last of the form list (least recently activated) to the
+/// first, each followed by its controls. A receiver that sets a non-zero
+/// result ends the broadcast, except a form other than the main form, whose
+/// non-zero result only skips its own controls. Receivers destroyed during
+/// the broadcast are skipped.
+void fnBroadcastMessage(quint16 Msg, qint32 WParam, qint32 LParam);
+
+/// Broadcasts held back until the current transaction commits, so that
+/// windows never refresh from data that may still be rolled back. The owner
+/// of the transaction tells the queue when one starts and how it ends;
+/// outside a transaction a broadcast goes at once.
+class TDeferredBroadcasts
+{
+public:
+    static TDeferredBroadcasts &Instance();
+
+    /// Broadcasts now, or after the commit when a transaction is open. The
+    /// same message with the same arguments is queued once.
+    void Broadcast(quint16 Msg, qint32 WParam, qint32 LParam);
+
+    void TransactionStarted();
+    /// Sends the queued messages in the order they were asked for.
+    void TransactionCommitted();
+    /// Drops them: what they announced did not happen.
+    void TransactionRolledBack();
+
+    bool InTransaction() const { return m_inTransaction; }
+    qsizetype PendingCount() const { return m_pending.size(); }
+
+private:
+    TDeferredBroadcasts() = default;
+    struct Message
+    {
+        quint16 msg;
+        qint32 wParam;
+        qint32 lParam;
+        bool operator==(const Message &) const = default;
+    };
+    QList<Message> m_pending;
+    bool m_inTransaction = false;
+};
+
+/// Shorthand: TDeferredBroadcasts::Instance().Broadcast(...).
+void fnBroadcastMessageAfterCommit(quint16 Msg, qint32 WParam, qint32 LParam);

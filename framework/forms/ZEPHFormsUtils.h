@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QtCore/QMetaObject>
+#include <QtCore/QRect>
+#include <QtCore/QSize>
+#include <functional>
+
+class QDockWidget;
+class QWidget;
+
+/// A rectangle as the system measures it: Right and Bottom are exclusive
+/// (Width = Right - Left), unlike QRect::right(). Pixels.
+struct TRect
+{
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    static TRect FromQRect(const QRect &r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+    QRect ToQRect() const { return QRect(Left, Top, Width(), Height()); }
+    bool operator==(const TRect &) const = default;
+};
+
+/// Keeps \a Rect inside an area of \a Area pixels, less 4 on each dimension:
+/// a negative origin moves to 0, an oversize dimension is cut to the area
+/// from 0, an edge beyond the area moves back. True when nothing changed.
+bool FitRectToArea(TRect &Rect, QSize Area);
+/// The same inside the screen (\a bScreen, or no main window) or the main
+/// window's client area (its MDI area when it has one).
+bool FitRectToDesktop(TRect &Rect, bool bScreen);
+/// Puts \a Form in its normal state and fits its bounds (with \a bMinSize, its
+/// position with its minimum size): an MDI child into the main window's client
+/// area, any other form into the screen.
+void FitFormToDesktop(QWidget *Form, bool bMinSize);
+
+/// True when \a Parent holds \a Control at any depth within Control's window
+/// (an MDI child is a window of its own); false for a null Parent or Control
+/// itself.
+bool IsChildControlOf(const QWidget *Control, const QWidget *Parent);
+
+/// Shows the one instance of a form class: an open form of that class (or a
+/// derived one) gets UM_SHOW_FORM with the two arguments, is shown and, when
+/// minimized, restored; otherwise \a Create makes one, which is shown and then
+/// gets UM_SHOW_FORM. The hourglass shows meanwhile. Returns the form.
+QWidget *ShowSingleForm(const QMetaObject &FormClass, const std::function<QWidget *()> &Create, qint32 WParam,
+                        qint32 LParam);
+
+/// The usual form: ShowSingleForm<TPlafonds_Frm>(id, action). A created form
+/// has no parent: it frees itself when closed (TKVMDIChildForm), and the MDI
+/// area owns it while it is an MDI child.
+template <typename Form>
+Form *ShowSingleForm(qint32 WParam = 0, qint32 LParam = 0)
+{
+    return qobject_cast<Form *>(ShowSingleForm(Form::staticMetaObject, [] { return new Form(); }, WParam, LParam));
+}
+
+/// Asks every open form that has an owner, except the main window, to close,
+/// in the order of the form list; each that agrees is released. Stops at the
+/// first refusal and returns false (the forms before it are already closed).
+bool CloseAllOwnedForms();
+
+/// Lays out the controls of a validation tool window for where it is docked:
+/// a column 70 pixels wide at the left or right edge, a row 48 pixels high
+/// anywhere else (top, bottom or floating); separators turn with it.
+void LayoutValidToolWindow(QDockWidget *ToolWindow);

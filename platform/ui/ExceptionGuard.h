@@ -1,0 +1,42 @@
+#pragma once
+
+#include <exception>
+#include <utility>
+
+#include <QtCore/QString>
+
+namespace rz {
+
+/// The application's title: its display name ("Palvenor"), else its name.
+QString applicationTitle();
+
+/// What the application's default handler does with an exception that
+/// reached it: the silent abort is ignored; any other error is shown in an
+/// error box captioned with the application's title.
+void handleException(std::exception_ptr error) noexcept;
+
+/// Runs \a handler so that no exception leaves it (none may cross Qt's event
+/// loop). Returns true when it ended normally, false when it raised.
+template <typename F>
+bool runGuarded(F &&handler) noexcept
+{
+    try {
+        std::forward<F>(handler)();
+        return true;
+    } catch (...) {
+        handleException(std::current_exception());
+        return false;
+    }
+}
+
+/// Wraps a slot or handler in runGuarded, for connect():
+///     connect(button, &QPushButton::clicked, this, rz::guarded([this] { aOpenExecute(); }));
+template <typename F>
+auto guarded(F handler)
+{
+    return [handler = std::move(handler)](auto &&...args) mutable {
+        runGuarded([&] { handler(std::forward<decltype(args)>(args)...); });
+    };
+}
+
+} // namespace rz
