@@ -1,0 +1,631 @@
+#include "framework/expressions/ZEPHEval.h"
+
+#include "framework/expressions/ZEPHBuiltins.h"
+
+#include <algorithm>
+
+namespace {
+
+QString key(const QString &name)
+{
+    return name.toUpper();
+}
+
+// "Riza.[Date Acq]" -> {"Riza", "Date Acq"}: cut at the dots outside brackets
+// and double quotes, each piece without its brackets or quotes.
+QStringList splitName(const QString &name)
+{
+    QStringList pieces;
+    QString current;
+    int brackets = 0;
+    bool quoted = false;
+    for (const QChar c : name) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'[')
+            ++brackets;
+        else if (!quoted && c == u']')
+            --brackets;
+        if (c == u'.' && brackets == 0 && !quoted) {
+            pieces << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    pieces << current;
+    for (QString &p : pieces) {
+        p = p.trimmed();
+        if (p.size() >= 2 && ((p.startsWith(u'[') && p.endsWith(u']')) || (p.startsWith(u'"') && p.endsWith(u'"'))))
+            p = p.mid(1, p.size() - 2);
+    }
+    return pieces;
+}
+
+template <typename Item> QStringList categories(const std::vector<std::unique_ptr<Item>> &items, bool sorted)
+{
+    QStringList list;
+    for (const auto &item : items)
+        if (!list.contains(item->Category()))
+            list << item->Category();
+    if (sorted)
+        list.sort(Qt::CaseInsensitive);
+    return list;
+}
+
+template <typename Item>
+QList<Item *> itemsOf(const std::vector<std::unique_ptr<Item>> &items, const QString &category, bool sorted)
+{
+    QList<Item *> list;
+    for (const auto &item : items)
+        if (category.isEmpty() || item->Category() == category)
+            list << item.get();
+    if (sorted)
+        std::stable_sort(list.begin(), list.end(), [](const Item *a, const Item *b) {
+            return a->DisplayName().compare(b->DisplayName(), Qt::CaseInsensitive) < 0;
+        });
+    return list;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- function items
+
+TZEPHFunctionsItem::TZEPHFunctionsItem(const QString &name, const QString &category, const QString &description)
+    : m_name(name), m_category(category)
+{
+    SetDescription(description);
+}
+
+void TZEPHFunctionsItem::SetFuncName(const QString &name)
+{
+    if (m_list)
+        m_list->rename(this, name);
+    else
+        m_name = name;
+}
+
+void TZEPHFunctionsItem::SetDescription(const QString &description)
+{
+    m_description = description;
+    const int count = CountParams();
+    if (count >= 0)
+        m_paramsCount = count;
+}
+
+int TZEPHFunctionsItem::CountParams() const
+{
+    const QString signature = m_description.section(u'/', 0, 0);
+    const qsizetype open = signature.indexOf(u'(');
+    if (open < 0)
+        return -1;
+    qsizetype close = signature.indexOf(u')', open + 1);
+    if (close < 0)
+        close = signature.size();
+    return static_cast<int>(signature.mid(open + 1, close - open - 1).split(u',').size());
+}
+
+TZEPHParser *TZEPHFunctionsItem::ZEPHParser() const
+{
+    return m_list ? m_list->Parser() : nullptr;
+}
+
+ZEPHValue TZEPHFunctionsItem::Eval(const ZEPHArg &arg) const
+{
+    if (arg.isEmpty())
+        return ZEPHValue(0);
+    TZEPHParser *parser = ZEPHParser();
+    if (!parser)
+        throw EZEPHFunctionsItem::CreateErrorProg(QStringLiteral("La fonction '%s' n'appartient à aucune liste"),
+                                                  {m_name});
+    return parser->CalcOPZ(arg);
+}
+
+void TZEPHFunctionsItem::GetValue(const ZEPHArg &p1, const ZEPHArg &p2, const ZEPHArg &p3, ZEPHValue &Result) const
+{
+    Result = ZEPHValue(0);
+    if (!m_onFunction)
+        return;
+    if (m_autoCalcArgs) {
+        const ZEPHValue v3 = Eval(p3);
+        const ZEPHValue v2 = Eval(p2);
+        const ZEPHValue v1 = Eval(p1);
+        m_onFunction(v1, v2, v3, Result);
+    } else {
+        m_onFunction(ZEPHValue(p1.text), ZEPHValue(p2.text), ZEPHValue(p3.text), Result);
+    }
+}
+
+// ---------------------------------------------------------------- variable items
+
+TZEPHVarsItem::TZEPHVarsItem(const QString &name, const QString &category, const QString &description)
+    : m_name(name), m_category(category), m_description(description)
+{
+}
+
+void TZEPHVarsItem::SetVarName(const QString &name)
+{
+    if (m_list)
+        m_list->rename(this, name);
+    else
+        m_name = name;
+}
+
+void TZEPHVarsItem::GetValue(ZEPHValue &Result) const
+{
+    Result = ZEPHValue(0);
+    if (m_onGetVar)
+        m_onGetVar(Result);
+}
+
+// ---------------------------------------------------------------- dataset items
+
+TZEPHDataSetsItem::TZEPHDataSetsItem(ZEPHDataSet *dataSet, const QString &name) : m_dataSet(dataSet), m_name(name) {}
+
+void TZEPHDataSetsItem::GetValue(const QString &sFieldName, ZEPHValue &Result) const
+{
+    const ZEPHField *field = m_dataSet ? m_dataSet->findField(sFieldName) : nullptr;
+    if (!field)
+        throw EZEPHParser(QStringLiteral("Champ '%s' non trouvé!"), {sFieldName}, -3);
+    if (field->isNull()) {
+        if (field->category() == ZEPHField::Category::Text)
+            Result = ZEPHValue(QString());
+        else
+            Result = ZEPHValue(0);
+        return;
+    }
+    Result = field->value();
+}
+
+// ---------------------------------------------------------------- lists
+
+bool TZEPHFunctionsList::AddFunction(bool bAutoCalcArgs, const QString &sFuncName, const QString &sCategory,
+                                     const QString &sDescription, TZEPHFunctionsItem::TZEPHFunction FunctionEvent)
+{
+    auto item = std::make_unique<TZEPHFunctionsItem>(sFuncName, sCategory, sDescription);
+    item->SetAutoCalcArgs(bAutoCalcArgs);
+    item->SetOnFunction(std::move(FunctionEvent));
+    return Add(std::move(item));
+}
+
+bool TZEPHFunctionsList::Add(std::unique_ptr<TZEPHFunctionsItem> item)
+{
+    if (!item || item->FuncName().isEmpty() || m_byName.contains(key(item->FuncName())))
+        return false;
+    item->m_list = this;
+    m_byName.insert(key(item->FuncName()), item.get());
+    m_items.push_back(std::move(item));
+    return true;
+}
+
+TZEPHFunctionsItem *TZEPHFunctionsList::FindFunction(const QString &sFuncName) const
+{
+    return m_byName.value(key(sFuncName), nullptr);
+}
+
+void TZEPHFunctionsList::RemoveFunc(const QString &sFuncName)
+{
+    TZEPHFunctionsItem *item = FindFunction(sFuncName);
+    if (!item)
+        return;
+    if (m_parser)
+        m_parser->ForgetItem(item);
+    m_byName.remove(key(sFuncName));
+    std::erase_if(m_items, [item](const auto &p) { return p.get() == item; });
+}
+
+void TZEPHFunctionsList::Assign(const TZEPHFunctionsList &other)
+{
+    if (&other == this)
+        return;
+    for (const auto &item : m_items)
+        if (m_parser)
+            m_parser->ForgetItem(item.get());
+    m_items.clear();
+    m_byName.clear();
+    for (const auto &item : other.m_items) {
+        auto copy = std::make_unique<TZEPHFunctionsItem>(item->FuncName(), item->Category(), item->Description());
+        copy->SetParamsCount(item->ParamsCount());
+        copy->SetAutoCalcArgs(item->AutoCalcArgs());
+        copy->SetOnFunction(item->OnFunction());
+        Add(std::move(copy));
+    }
+}
+
+void TZEPHFunctionsList::rename(TZEPHFunctionsItem *item, const QString &name)
+{
+    TZEPHFunctionsItem *other = FindFunction(name);
+    if (other && other != item)
+        throw EZEPHFunctionsItem::CreateErrorProg(QStringLiteral("La fonction '%s' est déja définie!"), {name});
+    m_byName.remove(key(item->m_name));
+    item->m_name = name;
+    if (!name.isEmpty())
+        m_byName.insert(key(name), item);
+}
+
+QStringList TZEPHFunctionsList::GetFuncsCategoryList(bool bSorted) const
+{
+    return categories(m_items, bSorted);
+}
+
+QList<TZEPHFunctionsItem *> TZEPHFunctionsList::GetFunctionsList(const QString &sCategory, bool bSorted) const
+{
+    return itemsOf(m_items, sCategory, bSorted);
+}
+
+bool TZEPHVarsList::AddVar(const QString &sVarName, const QString &sCategory, TZEPHVarsItem::TZEPHVar GetVarEvent,
+                           const QString &sDescription)
+{
+    auto item = std::make_unique<TZEPHVarsItem>(sVarName, sCategory, sDescription);
+    item->SetOnGetVar(std::move(GetVarEvent));
+    return Add(std::move(item));
+}
+
+bool TZEPHVarsList::Add(std::unique_ptr<TZEPHVarsItem> item)
+{
+    if (!item || item->VarName().isEmpty() || m_byName.contains(key(item->VarName())))
+        return false;
+    item->m_list = this;
+    m_byName.insert(key(item->VarName()), item.get());
+    m_items.push_back(std::move(item));
+    return true;
+}
+
+TZEPHVarsItem *TZEPHVarsList::FindVar(const QString &sVarName) const
+{
+    return m_byName.value(key(sVarName), nullptr);
+}
+
+void TZEPHVarsList::RemoveVar(const QString &sVarName)
+{
+    TZEPHVarsItem *item = FindVar(sVarName);
+    if (!item)
+        return;
+    if (m_parser)
+        m_parser->ForgetItem(item);
+    m_byName.remove(key(sVarName));
+    std::erase_if(m_items, [item](const auto &p) { return p.get() == item; });
+}
+
+void TZEPHVarsList::Assign(const TZEPHVarsList &other)
+{
+    if (&other == this)
+        return;
+    for (const auto &item : m_items)
+        if (m_parser)
+            m_parser->ForgetItem(item.get());
+    m_items.clear();
+    m_byName.clear();
+    for (const auto &item : other.m_items)
+        AddVar(item->VarName(), item->Category(), item->OnGetVar(), item->Description());
+}
+
+void TZEPHVarsList::rename(TZEPHVarsItem *item, const QString &name)
+{
+    TZEPHVarsItem *other = FindVar(name);
+    if (other && other != item)
+        throw EZEPHVarsItem::CreateErrorProg(QStringLiteral("La variable '%s' est déja définie!"), {name});
+    m_byName.remove(key(item->m_name));
+    item->m_name = name;
+    if (!name.isEmpty())
+        m_byName.insert(key(name), item);
+}
+
+QStringList TZEPHVarsList::GetVarsCategoryList(bool bSorted) const
+{
+    return categories(m_items, bSorted);
+}
+
+QList<TZEPHVarsItem *> TZEPHVarsList::GetVarsList(const QString &sCategory, bool bSorted) const
+{
+    return itemsOf(m_items, sCategory, bSorted);
+}
+
+bool TZEPHDataSetsList::AddDataSet(ZEPHDataSet *aDataSet, const QString &sDataSetName)
+{
+    if (!aDataSet || FindDataSet(aDataSet))
+        return false;
+    const QString name = sDataSetName.isEmpty() ? aDataSet->dataSetName() : sDataSetName;
+    m_items.push_back(std::make_unique<TZEPHDataSetsItem>(aDataSet, name));
+    return true;
+}
+
+TZEPHDataSetsItem *TZEPHDataSetsList::FindDataSet(const ZEPHDataSet *aDataSet) const
+{
+    for (const auto &item : m_items)
+        if (item->DataSet() == aDataSet)
+            return item.get();
+    return nullptr;
+}
+
+TZEPHDataSetsItem *TZEPHDataSetsList::FindDataSet(const QString &sDataSetName) const
+{
+    for (const auto &item : m_items)
+        if (item->DataSetName().compare(sDataSetName, Qt::CaseInsensitive) == 0)
+            return item.get();
+    return nullptr;
+}
+
+void TZEPHDataSetsList::RemoveDataSet(const ZEPHDataSet *aDataSet)
+{
+    std::erase_if(m_items, [aDataSet](const auto &p) { return p->DataSet() == aDataSet; });
+}
+
+QList<TZEPHDataSetsItem *> TZEPHDataSetsList::GetFieldsDatasetNames(bool bSorted) const
+{
+    QList<TZEPHDataSetsItem *> list;
+    for (const auto &item : m_items)
+        list << item.get();
+    if (bSorted)
+        std::stable_sort(list.begin(), list.end(), [](const TZEPHDataSetsItem *a, const TZEPHDataSetsItem *b) {
+            return a->DataSetName().compare(b->DataSetName(), Qt::CaseInsensitive) < 0;
+        });
+    return list;
+}
+
+QStringList TZEPHDataSetsList::GetFieldsList(const ZEPHDataSet *aDataSet, bool bSorted) const
+{
+    QStringList names = aDataSet ? aDataSet->fieldNames() : QStringList();
+    if (bSorted)
+        names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+// ---------------------------------------------------------------- evaluator
+
+TZEPHEval::TZEPHEval(QObject *owner)
+    : QObject(owner), m_parser(std::make_unique<TZEPHParser>()), m_listFuncs(m_parser.get()),
+      m_listVars(m_parser.get()), m_listUserFuncs(m_parser.get()), m_listUserVars(m_parser.get())
+{
+    m_parser->OnGetValue = [this](const QString &s, ZEPHValue &v) { ParserGetValue(s, v); };
+    m_parser->OnFunction = [this](const QString &name, const ZEPHArg &p1, const ZEPHArg &p2, const ZEPHArg &p3,
+                                  ZEPHValue &v) { ParserFunction(name, p1, p2, p3, v); };
+    m_parser->OnCheckItem = [this](const QString &s, int &cType, void *&pt, int &wait) {
+        ParserCheckItem(s, cType, pt, wait);
+    };
+}
+
+TZEPHEval::~TZEPHEval() = default;
+
+void TZEPHEval::EnsureRegistered()
+{
+    if (!m_bVarsRegistered) {
+        m_bVarsRegistered = true;
+        RegisterVars();
+        RegisterUserVars();
+    }
+    if (!m_bFunctionsRegistered) {
+        m_bFunctionsRegistered = true;
+        RegisterFunctions();
+        RegisterUserFuncs();
+    }
+}
+
+void TZEPHEval::RegisterVars()
+{
+    RegisterZEPHSystemVars(m_listVars);
+}
+
+void TZEPHEval::RegisterFunctions()
+{
+    RegisterZEPHBuiltinFunctions(m_listFuncs);
+}
+
+void TZEPHEval::RegisterUserVars()
+{
+    for (int i = 0; i < m_listUserVars.Count(); ++i) {
+        const TZEPHVarsItem *v = m_listUserVars.Item(i);
+        m_listVars.AddVar(v->VarName(), v->Category(), v->OnGetVar(), v->Description());
+    }
+}
+
+void TZEPHEval::RegisterUserFuncs()
+{
+    for (int i = 0; i < m_listUserFuncs.Count(); ++i) {
+        const TZEPHFunctionsItem *f = m_listUserFuncs.Item(i);
+        auto copy = std::make_unique<TZEPHFunctionsItem>(f->FuncName(), f->Category(), f->Description());
+        copy->SetParamsCount(f->ParamsCount());
+        copy->SetAutoCalcArgs(f->AutoCalcArgs());
+        copy->SetOnFunction(f->OnFunction());
+        m_listFuncs.Add(std::move(copy));
+    }
+}
+
+void TZEPHEval::SetSourceString(const QString &s)
+{
+    EnsureRegistered();
+    m_sourceString = s;
+    const QString compiled = m_parser->Str2OPZ(s);
+    m_program = ZEPHProgram::decode(compiled);
+    m_compiledString = compiled;
+}
+
+ZEPHValue TZEPHEval::Value() const
+{
+    if (!m_program)
+        return ZEPHValue(0);
+    return m_parser->CalcOPZ(*m_program);
+}
+
+void TZEPHEval::CheckExprValid(const QString &s)
+{
+    EnsureRegistered();
+    CheckParentheses(s);
+    try {
+        (void)m_parser->Calc(s);
+    } catch (const rz::DivideByZero &e) {
+        throw EZEPHParser(e.message(), 0);
+    }
+}
+
+bool TZEPHEval::IsExprValid(const QString &s, QString &sError)
+{
+    try {
+        CheckExprValid(s);
+    } catch (const EZEPHParser &e) {
+        sError = e.message();
+        return false;
+    }
+    sError.clear();
+    return true;
+}
+
+bool TZEPHEval::IsExprValid(const QString &s)
+{
+    QString error;
+    return IsExprValid(s, error);
+}
+
+bool TZEPHEval::AddDataSet(ZEPHDataSet *aDataSet, const QString &sDataSetName)
+{
+    if (!m_listDataSet.AddDataSet(aDataSet, sDataSetName))
+        return false;
+    if (QObject *life = aDataSet->lifetimeObject())
+        connect(life, &QObject::destroyed, this, [this, aDataSet]() { RemoveDataSet(aDataSet); });
+    return true;
+}
+
+void TZEPHEval::SetDataSets(const TZEPHDataSetsList &other)
+{
+    if (&other == &m_listDataSet)
+        return;
+    while (m_listDataSet.Count() > 0)
+        RemoveDataSet(m_listDataSet.Item(0)->DataSet());
+    for (int i = 0; i < other.Count(); ++i)
+        AddDataSet(other.Item(i)->DataSet(), other.Item(i)->DataSetName());
+}
+
+void TZEPHEval::RemoveDataSet(ZEPHDataSet *aDataSet)
+{
+    m_listDataSet.RemoveDataSet(aDataSet);
+}
+
+TZEPHEval::FieldRef *TZEPHEval::resolveField(const QString &name)
+{
+    const QStringList pieces = splitName(name);
+    TZEPHDataSetsItem *ds = nullptr;
+    QString fieldName;
+    if (pieces.size() == 1) {
+        ds = m_listDataSet.Item(0);
+        fieldName = pieces[0];
+    } else if (pieces.size() == 2) {
+        ds = m_listDataSet.FindDataSet(pieces[0]);
+        fieldName = pieces[1];
+    }
+    const ZEPHField *field = ds && ds->DataSet() ? ds->DataSet()->findField(fieldName) : nullptr;
+    if (!field)
+        return nullptr;
+    const QString canonical = field->fieldName();
+    for (const auto &ref : m_fieldRefs)
+        if (ref->dataSet == ds->DataSet() && ref->fieldName.compare(canonical, Qt::CaseInsensitive) == 0)
+            return ref.get();
+    m_fieldRefs.push_back(std::make_unique<FieldRef>(FieldRef{ds->DataSet(), canonical}));
+    return m_fieldRefs.back().get();
+}
+
+void TZEPHEval::ParserCheckItem(const QString &s, int &cType, void *&pt, int &WaitParams)
+{
+    if (TZEPHVarsItem *v = m_listVars.FindVar(s)) {
+        cType = TZEPHParser::KindVariable;
+        pt = v;
+        return;
+    }
+    if (m_listDataSet.Count() > 0) {
+        if (FieldRef *f = resolveField(s)) {
+            cType = TZEPHParser::KindField;
+            pt = f;
+            return;
+        }
+    }
+    if (TZEPHFunctionsItem *f = m_listFuncs.FindFunction(s)) {
+        cType = TZEPHParser::KindFunction;
+        pt = f;
+        WaitParams = f->ParamsCount();
+        return;
+    }
+    throw EZEPHParser(QStringLiteral("'%s' n'est ni une variable, ni un champ, ni une fonction!"), {s}, -4);
+}
+
+bool TZEPHEval::readFieldByName(const QString &name, ZEPHValue &v)
+{
+    if (m_listDataSet.Count() == 0)
+        return false;
+    const QStringList pieces = splitName(name);
+    if (pieces.size() == 1) {
+        const TZEPHDataSetsItem *ds = m_listDataSet.Item(0);
+        if (ds->DataSet() && ds->DataSet()->findField(pieces[0])) {
+            ds->GetValue(pieces[0], v);
+            return true;
+        }
+        return false;
+    }
+    if (pieces.size() == 2) {
+        if (const TZEPHDataSetsItem *ds = m_listDataSet.FindDataSet(pieces[0])) {
+            ds->GetValue(pieces[1], v); // an unknown field raises here
+            return true;
+        }
+    }
+    return false;
+}
+
+void TZEPHEval::ParserGetValue(const QString &s, ZEPHValue &v)
+{
+    if (TZEPHParser::IsReference(s)) {
+        if (const TZEPHParser::Reference *ref = m_parser->FindReference(s)) {
+            switch (ref->kind) {
+            case TZEPHParser::KindVariable:
+                static_cast<const TZEPHVarsItem *>(ref->item)->GetValue(v);
+                return;
+            case TZEPHParser::KindField: {
+                // A dataset removed since the compilation is no longer read.
+                const auto *field = static_cast<const FieldRef *>(ref->item);
+                if (const TZEPHDataSetsItem *ds = m_listDataSet.FindDataSet(field->dataSet)) {
+                    ds->GetValue(field->fieldName, v);
+                    return;
+                }
+                break;
+            }
+            case TZEPHParser::KindFunction:
+                // A function named without parentheses: called without arguments.
+                static_cast<const TZEPHFunctionsItem *>(ref->item)->GetValue({}, {}, {}, v);
+                return;
+            default:
+                break;
+            }
+        }
+        throw EZEPHParser(QStringLiteral("Variable '%s' non définie!"), {s}, -1);
+    }
+    if (const TZEPHVarsItem *var = m_listVars.FindVar(s)) {
+        var->GetValue(v);
+        return;
+    }
+    if (readFieldByName(s, v))
+        return;
+    if (m_onGetValue) {
+        m_onGetValue(s, v);
+        return;
+    }
+    throw EZEPHParser(QStringLiteral("Variable '%s' non définie!"), {s}, -1);
+}
+
+void TZEPHEval::ParserFunction(const QString &Name, const ZEPHArg &p1, const ZEPHArg &p2, const ZEPHArg &p3,
+                               ZEPHValue &Val)
+{
+    if (TZEPHParser::IsReference(Name)) {
+        const TZEPHParser::Reference *ref = m_parser->FindReference(Name);
+        if (ref && ref->kind == TZEPHParser::KindFunction) {
+            static_cast<const TZEPHFunctionsItem *>(ref->item)->GetValue(p1, p2, p3, Val);
+            return;
+        }
+        throw EZEPHParser(QStringLiteral("Fonction '%s' non définie!"), {Name}, -2);
+    }
+    if (const TZEPHFunctionsItem *f = m_listFuncs.FindFunction(Name)) {
+        f->GetValue(p1, p2, p3, Val);
+        return;
+    }
+    if (m_onFunction) {
+        m_onFunction(Name, p1, p2, p3, Val);
+        return;
+    }
+    throw EZEPHParser(QStringLiteral("Fonction '%s' non définie!"), {Name}, -2);
+}

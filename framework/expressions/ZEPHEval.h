@@ -1,0 +1,321 @@
+#pragma once
+
+#include "framework/ZEPHException.h"
+#include "framework/expressions/ZEPHDataSource.h"
+#include "framework/expressions/ZEPHParser.h"
+#include "framework/expressions/ZEPHValue.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+ZEPH_DECLARE_EXCEPTION(EZEPHEval, EZEPHException);
+ZEPH_DECLARE_EXCEPTION(EZEPHFunctionsItem, EZEPHException);
+ZEPH_DECLARE_EXCEPTION(EZEPHVarsItem, EZEPHException);
+
+class TZEPHFunctionsList;
+class TZEPHVarsList;
+
+/// A function of the language: name, category, description written as
+/// "SIGNATURE(<a>, <b>)/text" (the signature gives the number of arguments),
+/// and either a handler or an override of GetValue.
+class TZEPHFunctionsItem
+{
+public:
+    /// With AutoCalcArgs the handler receives the values of the three
+    /// arguments; without, their compiled texts, to evaluate as it sees fit
+    /// (ZEPHParser()->CalcOPZ(text)).
+    using TZEPHFunction =
+        std::function<void(const ZEPHValue &p1, const ZEPHValue &p2, const ZEPHValue &p3, ZEPHValue &vResult)>;
+
+    TZEPHFunctionsItem() = default;
+    TZEPHFunctionsItem(const QString &name, const QString &category, const QString &description);
+    virtual ~TZEPHFunctionsItem() = default;
+    TZEPHFunctionsItem(const TZEPHFunctionsItem &) = delete;
+    TZEPHFunctionsItem &operator=(const TZEPHFunctionsItem &) = delete;
+
+    const QString &FuncName() const { return m_name; }
+    /// Raises EZEPHFunctionsItem "La fonction '%s' est déja définie!" when the
+    /// list holds another item of that name.
+    void SetFuncName(const QString &name);
+    const QString &Category() const { return m_category; }
+    void SetCategory(const QString &category) { m_category = category; }
+    const QString &Description() const { return m_description; }
+    /// Also sets ParamsCount from the signature when it has one.
+    void SetDescription(const QString &description);
+    const TZEPHFunction &OnFunction() const { return m_onFunction; }
+    void SetOnFunction(TZEPHFunction handler) { m_onFunction = std::move(handler); }
+    int ParamsCount() const { return m_paramsCount; }
+    void SetParamsCount(int count) { m_paramsCount = count; }
+    bool AutoCalcArgs() const { return m_autoCalcArgs; }
+    void SetAutoCalcArgs(bool on) { m_autoCalcArgs = on; }
+    const QString &DisplayName() const { return m_name; }
+
+    /// Number of comma-separated pieces between the parentheses of the
+    /// signature; -1 when the signature has none.
+    int CountParams() const;
+    /// The parser of the owning list (null outside a list).
+    TZEPHParser *ZEPHParser() const;
+
+    /// Result starts as the integer 0; then the handler, if any (arguments
+    /// evaluated third, second, first when AutoCalcArgs).
+    virtual void GetValue(const ZEPHArg &p1, const ZEPHArg &p2, const ZEPHArg &p3, ZEPHValue &Result) const;
+
+protected:
+    /// Evaluates an argument with the list's parser (an empty one gives 0).
+    ZEPHValue Eval(const ZEPHArg &arg) const;
+
+private:
+    friend class TZEPHFunctionsList;
+    TZEPHFunctionsList *m_list = nullptr; // not owned
+    QString m_name;
+    QString m_category;
+    QString m_description;
+    TZEPHFunction m_onFunction;
+    int m_paramsCount = 0;
+    bool m_autoCalcArgs = true;
+};
+
+/// A variable of the language; its value comes from the handler or an override.
+class TZEPHVarsItem
+{
+public:
+    using TZEPHVar = std::function<void(ZEPHValue &vResult)>;
+
+    TZEPHVarsItem() = default;
+    TZEPHVarsItem(const QString &name, const QString &category, const QString &description);
+    virtual ~TZEPHVarsItem() = default;
+    TZEPHVarsItem(const TZEPHVarsItem &) = delete;
+    TZEPHVarsItem &operator=(const TZEPHVarsItem &) = delete;
+
+    const QString &VarName() const { return m_name; }
+    /// Raises EZEPHVarsItem "La variable '%s' est déja définie!" when the list
+    /// holds another item of that name.
+    void SetVarName(const QString &name);
+    const QString &Category() const { return m_category; }
+    void SetCategory(const QString &category) { m_category = category; }
+    const QString &Description() const { return m_description; }
+    void SetDescription(const QString &description) { m_description = description; }
+    const TZEPHVar &OnGetVar() const { return m_onGetVar; }
+    void SetOnGetVar(TZEPHVar handler) { m_onGetVar = std::move(handler); }
+    const QString &DisplayName() const { return m_name; }
+
+    /// Result starts as the integer 0; then the handler, if any.
+    virtual void GetValue(ZEPHValue &Result) const;
+
+private:
+    friend class TZEPHVarsList;
+    TZEPHVarsList *m_list = nullptr; // not owned
+    QString m_name;
+    QString m_category;
+    QString m_description;
+    TZEPHVar m_onGetVar;
+};
+
+/// A dataset registered under a name (not owned).
+class TZEPHDataSetsItem
+{
+public:
+    TZEPHDataSetsItem(ZEPHDataSet *dataSet, const QString &name);
+
+    const QString &DataSetName() const { return m_name; }
+    void SetDataSetName(const QString &name) { m_name = name; }
+    ZEPHDataSet *DataSet() const { return m_dataSet; }
+    const QString &DisplayName() const { return m_name; }
+
+    /// The field's value on the current record; a null text gives '', any
+    /// other null 0. An unknown field raises EZEPHParser "Champ '%s' non trouvé!" (-3).
+    void GetValue(const QString &sFieldName, ZEPHValue &Result) const;
+
+private:
+    ZEPHDataSet *m_dataSet; // not owned
+    QString m_name;
+};
+
+/// Functions in use, names compared without regard to case. Owns its items.
+class TZEPHFunctionsList
+{
+public:
+    explicit TZEPHFunctionsList(TZEPHParser *parser = nullptr) : m_parser(parser) {}
+    TZEPHFunctionsList(const TZEPHFunctionsList &) = delete;
+    TZEPHFunctionsList &operator=(const TZEPHFunctionsList &) = delete;
+
+    TZEPHParser *Parser() const { return m_parser; }
+    /// False when the name is empty or already present.
+    bool AddFunction(bool bAutoCalcArgs, const QString &sFuncName, const QString &sCategory,
+                     const QString &sDescription, TZEPHFunctionsItem::TZEPHFunction FunctionEvent);
+    /// Takes ownership; false (and the item is dropped) when the name is empty or present.
+    bool Add(std::unique_ptr<TZEPHFunctionsItem> item);
+    TZEPHFunctionsItem *FindFunction(const QString &sFuncName) const;
+    void RemoveFunc(const QString &sFuncName);
+    /// Replaces the content by plain copies of \a other's items (name,
+    /// category, description, count, AutoCalcArgs, handler).
+    void Assign(const TZEPHFunctionsList &other);
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TZEPHFunctionsItem *Item(int index) const { return m_items[static_cast<size_t>(index)].get(); }
+
+    /// Distinct categories in item order (or sorted).
+    QStringList GetFuncsCategoryList(bool bSorted) const;
+    /// The items of a category (all for an empty one), in item order or by name.
+    QList<TZEPHFunctionsItem *> GetFunctionsList(const QString &sCategory, bool bSorted) const;
+
+private:
+    friend class TZEPHFunctionsItem;
+    void rename(TZEPHFunctionsItem *item, const QString &name);
+
+    TZEPHParser *m_parser; // not owned
+    std::vector<std::unique_ptr<TZEPHFunctionsItem>> m_items;
+    QHash<QString, TZEPHFunctionsItem *> m_byName; // upper-cased names
+};
+
+/// Variables in use, names compared without regard to case. Owns its items.
+class TZEPHVarsList
+{
+public:
+    explicit TZEPHVarsList(TZEPHParser *parser = nullptr) : m_parser(parser) {}
+    TZEPHVarsList(const TZEPHVarsList &) = delete;
+    TZEPHVarsList &operator=(const TZEPHVarsList &) = delete;
+
+    bool AddVar(const QString &sVarName, const QString &sCategory, TZEPHVarsItem::TZEPHVar GetVarEvent,
+                const QString &sDescription);
+    /// Takes ownership; false (and the item is dropped) when the name is empty or present.
+    bool Add(std::unique_ptr<TZEPHVarsItem> item);
+    TZEPHVarsItem *FindVar(const QString &sVarName) const;
+    void RemoveVar(const QString &sVarName);
+    /// Replaces the content by plain copies of \a other's items.
+    void Assign(const TZEPHVarsList &other);
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TZEPHVarsItem *Item(int index) const { return m_items[static_cast<size_t>(index)].get(); }
+
+    QStringList GetVarsCategoryList(bool bSorted) const;
+    QList<TZEPHVarsItem *> GetVarsList(const QString &sCategory, bool bSorted) const;
+
+private:
+    friend class TZEPHVarsItem;
+    void rename(TZEPHVarsItem *item, const QString &name);
+
+    TZEPHParser *m_parser; // not owned
+    std::vector<std::unique_ptr<TZEPHVarsItem>> m_items;
+    QHash<QString, TZEPHVarsItem *> m_byName;
+};
+
+/// Registered datasets, the first one answering unqualified field names.
+class TZEPHDataSetsList
+{
+public:
+    TZEPHDataSetsList() = default;
+    TZEPHDataSetsList(const TZEPHDataSetsList &) = delete;
+    TZEPHDataSetsList &operator=(const TZEPHDataSetsList &) = delete;
+
+    /// False for a null dataset or one already registered. Without a name the
+    /// dataset's own name is used. Does not take ownership of the dataset.
+    bool AddDataSet(ZEPHDataSet *aDataSet, const QString &sDataSetName = QString());
+    TZEPHDataSetsItem *FindDataSet(const ZEPHDataSet *aDataSet) const;
+    TZEPHDataSetsItem *FindDataSet(const QString &sDataSetName) const;
+    void RemoveDataSet(const ZEPHDataSet *aDataSet);
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TZEPHDataSetsItem *Item(int index) const { return m_items[static_cast<size_t>(index)].get(); }
+
+    QList<TZEPHDataSetsItem *> GetFieldsDatasetNames(bool bSorted) const;
+    QStringList GetFieldsList(const ZEPHDataSet *aDataSet, bool bSorted) const;
+
+private:
+    std::vector<std::unique_ptr<TZEPHDataSetsItem>> m_items;
+};
+
+/// The evaluator: owns a parser and answers its events from three name
+/// spaces, searched in this order: variables (DATE, TIME, TRUE, FALSE, then
+/// the user's), fields of the registered datasets ("Field" in the first one,
+/// or "DataSet.Field"), functions (the built-ins, then the user's).
+///
+/// Set SourceString once (it compiles), read Value as often as needed: the
+/// compiled formula is decoded once and evaluation never reads text again.
+class TZEPHEval : public QObject
+{
+public:
+    using TZEPHParserGetValueEvent = TZEPHParser::TZEPHParserGetValueEvent;
+    using TZEPHParserFunctionEvent = TZEPHParser::TZEPHParserFunctionEvent;
+
+    explicit TZEPHEval(QObject *owner = nullptr);
+    ~TZEPHEval() override;
+
+    const QString &SourceString() const { return m_sourceString; }
+    /// Registers the name spaces if needed, stores the text and compiles it. A
+    /// compile error leaves the text stored and the previous compiled text in place.
+    void SetSourceString(const QString &s);
+    const QString &CompiledString() const { return m_compiledString; }
+    /// The value of the compiled formula.
+    ZEPHValue Value() const;
+
+    /// Checks parentheses, compiles and evaluates \a s once. A division by
+    /// zero raised on the way is raised again as EZEPHParser (code 0).
+    void CheckExprValid(const QString &s);
+    /// False with the message of an EZEPHParser error; other errors pass through.
+    bool IsExprValid(const QString &s, QString &sError);
+    bool IsExprValid(const QString &s);
+
+    /// Does not take ownership; a dataset that says when it is destroyed is
+    /// forgotten then.
+    bool AddDataSet(ZEPHDataSet *aDataSet, const QString &sDataSetName = QString());
+    void RemoveDataSet(ZEPHDataSet *aDataSet);
+
+    TZEPHDataSetsList &DataSets() { return m_listDataSet; }
+    /// Replaces the registered datasets by those of \a other.
+    void SetDataSets(const TZEPHDataSetsList &other);
+    void SetUserVars(const TZEPHVarsList &other) { m_listUserVars.Assign(other); }
+    void SetUserFuncs(const TZEPHFunctionsList &other) { m_listUserFuncs.Assign(other); }
+    /// The user's variables and functions, copied into the lists in use at
+    /// the first compilation (a name already in use is ignored).
+    TZEPHVarsList &UserVars() { return m_listUserVars; }
+    TZEPHFunctionsList &UserFuncs() { return m_listUserFuncs; }
+    /// The lists in use.
+    const TZEPHVarsList &Vars() const { return m_listVars; }
+    const TZEPHFunctionsList &Funcs() const { return m_listFuncs; }
+
+    /// Fallbacks for names and functions the evaluator does not know.
+    void SetOnGetValue(TZEPHParserGetValueEvent handler) { m_onGetValue = std::move(handler); }
+    void SetOnFunction(TZEPHParserFunctionEvent handler) { m_onFunction = std::move(handler); }
+
+    TZEPHParser &Parser() { return *m_parser; }
+
+    /// Registers the system and user names once (before any compilation).
+    void EnsureRegistered();
+
+protected:
+    virtual void RegisterVars();
+    virtual void RegisterFunctions();
+    virtual void RegisterUserVars();
+    virtual void RegisterUserFuncs();
+
+private:
+    struct FieldRef
+    {
+        const ZEPHDataSet *dataSet; // looked up in the list at each read, never read through
+        QString fieldName;
+    };
+
+    void ParserGetValue(const QString &s, ZEPHValue &v);
+    void ParserFunction(const QString &Name, const ZEPHArg &p1, const ZEPHArg &p2, const ZEPHArg &p3, ZEPHValue &Val);
+    void ParserCheckItem(const QString &s, int &cType, void *&pt, int &WaitParams);
+    FieldRef *resolveField(const QString &name);
+    bool readFieldByName(const QString &name, ZEPHValue &v);
+
+    std::unique_ptr<TZEPHParser> m_parser;
+    TZEPHFunctionsList m_listFuncs;
+    TZEPHVarsList m_listVars;
+    TZEPHDataSetsList m_listDataSet;
+    TZEPHFunctionsList m_listUserFuncs;
+    TZEPHVarsList m_listUserVars;
+    QString m_sourceString;
+    QString m_compiledString;
+    std::shared_ptr<const ZEPHProgram> m_program;
+    TZEPHParserGetValueEvent m_onGetValue;
+    TZEPHParserFunctionEvent m_onFunction;
+    bool m_bVarsRegistered = false;
+    bool m_bFunctionsRegistered = false;
+    std::vector<std::unique_ptr<FieldRef>> m_fieldRefs;
+};

@@ -1,0 +1,413 @@
+#include "framework/expressions/ZEPHValue.h"
+
+#include "platform/core/DateTimeFormat.h"
+#include "platform/core/Format.h"
+#include "platform/core/FormatSettings.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+[[noreturn]] void incompatible()
+{
+    throw EZEPHValue(EZEPHValue::CodeIncompatible,
+                     QStringLiteral("Les types des membres de l'expression sont incompatibles entre eux!"));
+}
+
+[[noreturn]] void unsupported()
+{
+    throw EZEPHValue(EZEPHValue::CodeUnsupported, QStringLiteral("Operande(s) manquant(s)!"));
+}
+
+// A numeric reading of an operand.
+struct Num
+{
+    enum Kind { Int, Cur, Flt, Date } kind = Int;
+    qint64 i = 0; // Int value, or Cur ticks
+    double f = 0; // Flt value, or Date serial
+    long double asLong() const
+    {
+        switch (kind) {
+        case Int:
+            return static_cast<long double>(i);
+        case Cur:
+            return rz::Currency::fromTicks(i).toLongDouble();
+        case Flt:
+        case Date:
+            break;
+        }
+        return f;
+    }
+    double asDouble() const { return static_cast<double>(asLong()); }
+};
+
+Num numOf(const ZEPHValue &v)
+{
+    Num n;
+    switch (v.kind()) {
+    case ZEPHValue::Kind::Empty:
+        break;
+    case ZEPHValue::Kind::Integer:
+        n.i = v.integerValue();
+        break;
+    case ZEPHValue::Kind::Boolean:
+        n.i = v.integerValue() ? -1 : 0;
+        break;
+    case ZEPHValue::Kind::Currency:
+        n.kind = Num::Cur;
+        n.i = v.integerValue();
+        break;
+    case ZEPHValue::Kind::Float:
+        n.kind = Num::Flt;
+        n.f = v.floatValue();
+        break;
+    case ZEPHValue::Kind::DateTime:
+        n.kind = Num::Date;
+        n.f = v.floatValue();
+        break;
+    case ZEPHValue::Kind::String:
+        n.kind = Num::Flt;
+        if (!ZEPHTextToFloat(v.stringValue(), n.f))
+            incompatible();
+        break;
+    case ZEPHValue::Kind::Null:
+        incompatible();
+    }
+    return n;
+}
+
+bool isTextLike(const ZEPHValue &v)
+{
+    return v.isString() || v.isEmpty();
+}
+
+enum class Op { Add, Sub, Mul };
+
+ZEPHValue fromLongDouble(long double v)
+{
+    return ZEPHValue(static_cast<double>(v));
+}
+
+ZEPHValue arithmetic(Op op, const ZEPHValue &a, const ZEPHValue &b)
+{
+    if (a.isNull() || b.isNull())
+        return ZEPHValue::null();
+    const Num x = numOf(a);
+    const Num y = numOf(b);
+    if (x.kind == Num::Int && y.kind == Num::Int) {
+        qint64 r = 0;
+        bool overflow = false;
+        switch (op) {
+        case Op::Add:
+            overflow = __builtin_add_overflow(x.i, y.i, &r);
+            break;
+        case Op::Sub:
+            overflow = __builtin_sub_overflow(x.i, y.i, &r);
+            break;
+        case Op::Mul:
+            overflow = __builtin_mul_overflow(x.i, y.i, &r);
+            break;
+        }
+        if (!overflow)
+            return ZEPHValue(r);
+    } else if ((x.kind == Num::Cur || x.kind == Num::Int) && (y.kind == Num::Cur || y.kind == Num::Int)) {
+        // Exact while the result fits an amount; beyond, computed as a float.
+        const bool fits = (x.kind == Num::Cur || std::llabs(x.i) < 900000000000000LL) &&
+                          (y.kind == Num::Cur || std::llabs(y.i) < 900000000000000LL);
+        if (fits) {
+            const rz::Currency cx = x.kind == Num::Cur ? rz::Currency::fromTicks(x.i) : rz::Currency::fromUnits(x.i);
+            const rz::Currency cy = y.kind == Num::Cur ? rz::Currency::fromTicks(y.i) : rz::Currency::fromUnits(y.i);
+            try {
+                switch (op) {
+                case Op::Add:
+                    return ZEPHValue(cx + cy);
+                case Op::Sub:
+                    return ZEPHValue(cx - cy);
+                case Op::Mul:
+                    if (x.kind == Num::Int)
+                        return ZEPHValue(cy * static_cast<std::int64_t>(x.i));
+                    if (y.kind == Num::Int)
+                        return ZEPHValue(cx * static_cast<std::int64_t>(y.i));
+                    return ZEPHValue(cx * cy);
+                }
+            } catch (const rz::Exception &) {
+                // overflow of the amount: fall through to the float computation
+            }
+        }
+    }
+    const long double lx = x.asLong();
+    const long double ly = y.asLong();
+    switch (op) {
+    case Op::Add:
+        if (x.kind == Num::Date || y.kind == Num::Date)
+            return ZEPHValue(rz::DateTime::fromSerial(static_cast<double>(lx + ly)));
+        return fromLongDouble(lx + ly);
+    case Op::Sub:
+        if (x.kind == Num::Date && y.kind != Num::Date)
+            return ZEPHValue(rz::DateTime::fromSerial(static_cast<double>(lx - ly)));
+        return fromLongDouble(lx - ly);
+    case Op::Mul:
+        return fromLongDouble(lx * ly);
+    }
+    unsupported();
+}
+
+} // namespace
+
+bool ZEPHTextToFloat(const QString &text, double &out)
+{
+    const QChar sep = rz::currentFormatSettings().decimalSeparator;
+    const QString t = text.trimmed();
+    QByteArray c;
+    c.reserve(t.size());
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        c.append(static_cast<char>(t[i++].unicode()));
+    int digits = 0;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+        c.append(static_cast<char>(t[i++].unicode()));
+        ++digits;
+    }
+    if (i < n && t[i] == sep) {
+        c.append('.');
+        ++i;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+            c.append(static_cast<char>(t[i++].unicode()));
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        c.append('e');
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            c.append(static_cast<char>(t[i++].unicode()));
+        int expDigits = 0;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+            c.append(static_cast<char>(t[i++].unicode()));
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    const double v = std::strtod(c.constData(), nullptr);
+    if (!std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+bool ZEPHValue::isNumeric() const
+{
+    switch (m_kind) {
+    case Kind::Integer:
+    case Kind::Float:
+    case Kind::Currency:
+    case Kind::Boolean:
+    case Kind::DateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double ZEPHValue::toFloat() const
+{
+    return numOf(*this).asDouble();
+}
+
+qint64 ZEPHValue::toInteger() const
+{
+    const Num n = numOf(*this);
+    if (n.kind == Num::Int)
+        return n.i;
+    const long double v = std::nearbyint(n.asLong()); // default rounding: halves to even
+    if (!(v > -9.2233720368547758e18L && v < 9.2233720368547758e18L))
+        incompatible();
+    return static_cast<qint64>(v);
+}
+
+rz::Currency ZEPHValue::toCurrency() const
+{
+    const Num n = numOf(*this);
+    switch (n.kind) {
+    case Num::Int:
+        if (std::llabs(n.i) < 900000000000000LL)
+            return rz::Currency::fromUnits(n.i);
+        incompatible();
+    case Num::Cur:
+        return rz::Currency::fromTicks(n.i);
+    default:
+        break;
+    }
+    try {
+        return rz::Currency::fromLongDouble(n.asLong());
+    } catch (const rz::Exception &) {
+        incompatible();
+    }
+}
+
+rz::DateTime ZEPHValue::toDateTime() const
+{
+    if (m_kind == Kind::String) {
+        rz::DateTime d;
+        if (rz::TryStrToDateTime(m_text, d))
+            return d;
+    }
+    return rz::DateTime::fromSerial(toFloat());
+}
+
+bool ZEPHValue::toBoolean() const
+{
+    if (m_kind == Kind::String) {
+        if (m_text.compare(u"true", Qt::CaseInsensitive) == 0)
+            return true;
+        if (m_text.compare(u"false", Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return numOf(*this).asLong() != 0;
+}
+
+QString ZEPHValue::toString() const
+{
+    switch (m_kind) {
+    case Kind::Empty:
+    case Kind::Null:
+        return QString();
+    case Kind::Integer:
+        return QString::number(m_int);
+    case Kind::Float:
+        return rz::FloatToStr(m_float);
+    case Kind::Currency: {
+        QString s = currencyValue().toString();
+        s.replace(u'.', rz::currentFormatSettings().decimalSeparator);
+        return s;
+    }
+    case Kind::Boolean:
+        return m_int ? QStringLiteral("True") : QStringLiteral("False");
+    case Kind::DateTime:
+        return rz::DateTimeToStr(rz::DateTime::fromSerial(m_float));
+    case Kind::String:
+        return m_text;
+    }
+    return QString();
+}
+
+ZEPHValue operator+(const ZEPHValue &a, const ZEPHValue &b)
+{
+    if (isTextLike(a) && isTextLike(b) && (a.isString() || b.isString()))
+        return ZEPHValue(a.m_text + b.m_text);
+    return arithmetic(Op::Add, a, b);
+}
+
+ZEPHValue operator-(const ZEPHValue &a, const ZEPHValue &b)
+{
+    return arithmetic(Op::Sub, a, b);
+}
+
+ZEPHValue operator*(const ZEPHValue &a, const ZEPHValue &b)
+{
+    return arithmetic(Op::Mul, a, b);
+}
+
+ZEPHValue operator/(const ZEPHValue &a, const ZEPHValue &b)
+{
+    if (a.isNull() || b.isNull())
+        return ZEPHValue::null();
+    const long double x = numOf(a).asLong();
+    const long double y = numOf(b).asLong();
+    if (y == 0)
+        throw rz::DivideByZero();
+    return fromLongDouble(x / y);
+}
+
+ZEPHValue operator%(const ZEPHValue &a, const ZEPHValue &b)
+{
+    if (a.isNull() || b.isNull())
+        return ZEPHValue::null();
+    const qint64 x = a.toInteger();
+    const qint64 y = b.toInteger();
+    if (y == 0)
+        throw rz::DivideByZero();
+    if (y == -1)
+        return ZEPHValue(qint64(0));
+    return ZEPHValue(x % y);
+}
+
+ZEPHValue operator|(const ZEPHValue &a, const ZEPHValue &b)
+{
+    if (a.isNull() || b.isNull())
+        return ZEPHValue::null();
+    if (a.m_kind == ZEPHValue::Kind::Boolean && b.m_kind == ZEPHValue::Kind::Boolean)
+        return ZEPHValue(a.m_int != 0 || b.m_int != 0);
+    return ZEPHValue(a.toInteger() | b.toInteger());
+}
+
+ZEPHValue ZEPHValue::operator-() const
+{
+    if (isNull())
+        return null();
+    const Num n = numOf(*this);
+    switch (n.kind) {
+    case Num::Int:
+        if (n.i == std::numeric_limits<qint64>::min())
+            return ZEPHValue(-static_cast<double>(n.i));
+        return ZEPHValue(-n.i);
+    case Num::Cur:
+        return ZEPHValue(-rz::Currency::fromTicks(n.i));
+    case Num::Date:
+        return ZEPHValue(rz::DateTime::fromSerial(-n.f));
+    case Num::Flt:
+        break;
+    }
+    return ZEPHValue(-n.f);
+}
+
+int ZEPHValue::compare(const ZEPHValue &a, const ZEPHValue &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (isTextLike(a) && isTextLike(b)) {
+        const int c = a.m_text.compare(b.m_text);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    const Num x = numOf(a);
+    const Num y = numOf(b);
+    if (x.kind == y.kind && (x.kind == Num::Int || x.kind == Num::Cur))
+        return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
+    const long double lx = x.asLong();
+    const long double ly = y.asLong();
+    return lx < ly ? -1 : (lx > ly ? 1 : 0);
+}
+
+bool ZEPHValue::equals(const ZEPHValue &a, const ZEPHValue &b)
+{
+    return compare(a, b) == 0;
+}
+
+bool ZEPHValue::operator==(const ZEPHValue &o) const
+{
+    if (m_kind != o.m_kind)
+        return false;
+    switch (m_kind) {
+    case Kind::Empty:
+    case Kind::Null:
+        return true;
+    case Kind::Integer:
+    case Kind::Currency:
+    case Kind::Boolean:
+        return m_int == o.m_int;
+    case Kind::Float:
+    case Kind::DateTime:
+        return m_float == o.m_float;
+    case Kind::String:
+        return m_text == o.m_text;
+    }
+    return false;
+}

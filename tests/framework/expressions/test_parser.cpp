@@ -1,0 +1,212 @@
+#include "ValuePrinter.h"
+#include "framework/expressions/ZEPHParser.h"
+#include "platform/core/FormatSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QMap>
+
+namespace {
+
+// Writes operator codes readably: "{neg}" for the unary minus and so on.
+QString opz(const char *readable)
+{
+    QString s = QString::fromUtf8(readable);
+    const struct
+    {
+        const char *tag;
+        char16_t code;
+    } codes[] = {{"{ge}", 1},   {"{le}", 2},   {"{ne}", 3},    {"{or}", 4},    {"{and}", 5},
+                 {"{int}", 6},  {"{frac}", 7}, {"{neg}", 9},   {"{plus}", 10}, {"{str}", 11},
+                 {"{not}", 12}, {"{mod}", 13}, {"{round}", 14}};
+    for (const auto &c : codes)
+        s.replace(QString::fromLatin1(c.tag), QString(QChar(c.code)));
+    return s;
+}
+
+// A parser whose names come from a small map (no compile-time resolver).
+struct MapParser
+{
+    TZEPHParser parser;
+    QMap<QString, ZEPHValue> names;
+    MapParser()
+    {
+        parser.OnGetValue = [this](const QString &s, ZEPHValue &v) {
+            if (!names.contains(s))
+                throw EZEPHParser(QStringLiteral("Variable '%s' non définie!"), {s}, -1);
+            v = names.value(s);
+        };
+    }
+};
+
+struct Case
+{
+    const char *source;
+    const char *compiled;
+    ZEPHValue expected;
+};
+
+} // namespace
+
+TEST(ZEPHParser, CompilesAndEvaluatesTheLanguage)
+{
+    const Case cases[] = {
+        {"1 + 2 * 3", "1 2 3 *+", ZEPHValue(qint64(7))},
+        {"(1 + 2) * 3", "1 2 +3 *", ZEPHValue(qint64(9))},
+        {"2 = 2", "2 2 =", ZEPHValue(1)},
+        // AND binds like *, tighter than the comparisons: 1 = (1 AND 2) = 2.
+        {"1 = 1 AND 2 = 2", "1 1 2 {and}=2 =", ZEPHValue(0)},
+        {"(1 = 1) AND (2 = 2)", "1 1 =2 2 ={and}", ZEPHValue(1)},
+        {"10 / 0", "10 0 /", ZEPHValue(0)},
+        {"7 / 2", "7 2 /", ZEPHValue(3.5)},
+        {"INT 2.9999999999999", "2.9999999999999 {int}", ZEPHValue(3.0)},
+        {"INT 2.7", "2.7 {int}", ZEPHValue(2.0)},
+        {"INT(-2.7)", "2.7 {neg}{int}", ZEPHValue(-2.0)},
+        {"FRAC 2.25", "2.25 {frac}", ZEPHValue(0.25)},
+        {"ROUND 2.5", "2.5 {round}", ZEPHValue(2)},
+        {"ROUND 3.5", "3.5 {round}", ZEPHValue(4)},
+        {"-2 * 3", "2 3 *{neg}", ZEPHValue(qint64(-6))},
+        {"NOT 0 = 1", "0 {not}1 =", ZEPHValue(1)},
+        {"'l''an'", "'l''an' ", ZEPHValue(QStringLiteral("l'an"))},
+        {"'a' + 'b'", "'a' 'b' +", ZEPHValue(QStringLiteral("ab"))},
+        {"1,5 + 1.5", "1,5 1.5 +", ZEPHValue(3.0)},
+        {"x; anything", "x ", ZEPHValue(4)},
+        {"", "", ZEPHValue(0)},
+        {"7 MOD 3", "7 3 {mod}", ZEPHValue(qint64(1))},
+        {"5 OR 2", "5 2 {or}", ZEPHValue(qint64(7))},
+        {"STR 12.5", "12.5 {str}", ZEPHValue(QStringLiteral("12,5"))},
+        {"1 <> 2", "1 2 {ne}", ZEPHValue(1)},
+        {"2 >= 2", "2 2 {ge}", ZEPHValue(1)},
+        {"1 <= 0", "1 0 {le}", ZEPHValue(0)},
+        {"1 =< 2", "1 =2 <", ZEPHValue(0)}, // "=<" is two operators: "=" lacks an operand
+        // Prefix operators do not pop the pending operators.
+        {"2 * -3", "2 3 {neg}*", ZEPHValue(qint64(-6))},
+        {"0 = 0 * -5", "0 0 5 {neg}*=", ZEPHValue(1)},
+        {"x - -y", "x y {neg}-", ZEPHValue(qint64(7))},
+        {"INT ROUND 2.6", "2.6 {round}{int}", ZEPHValue(3)},
+        {"2 * -3 + 1", "2 3 {neg}*1 +", ZEPHValue(qint64(-5))},
+        {"+2 - +1", "2 {plus}1 {plus}-", ZEPHValue(qint64(1))},
+        {"%-x", "%-x ", ZEPHValue(QStringLiteral("percent"))},
+        {"[My name]", "[My name] ", ZEPHValue(QStringLiteral("bracketed"))},
+        {"NOT [Flag] = 1", "[Flag] {not}1 =", ZEPHValue(1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        MapParser p;
+        p.names.insert(QStringLiteral("X"), ZEPHValue(4));
+        p.names.insert(QStringLiteral("Y"), ZEPHValue(3));
+        p.names.insert(QStringLiteral("%-X"), ZEPHValue(QStringLiteral("percent")));
+        p.names.insert(QStringLiteral("My name"), ZEPHValue(QStringLiteral("bracketed")));
+        p.names.insert(QStringLiteral("Flag"), ZEPHValue(0));
+        const QString compiled = p.parser.Str2OPZ(QString::fromUtf8(c.source));
+        EXPECT_EQ(compiled, opz(c.compiled));
+        if (QByteArray(c.source) == "1 =< 2") {
+            EXPECT_THROW(p.parser.CalcOPZ(compiled), EZEPHParser);
+            continue;
+        }
+        EXPECT_EQ(p.parser.CalcOPZ(compiled), c.expected);
+    }
+}
+
+TEST(ZEPHParser, DecimalSeparatorsReadUnderEitherLocale)
+{
+    for (const rz::FormatSettings *fs : {&rz::FormatSettings::french(), &rz::FormatSettings::english()}) {
+        rz::ScopedFormatSettings scope(*fs);
+        TZEPHParser parser;
+        EXPECT_EQ(parser.Calc(QStringLiteral("1,5 + 1.5")), ZEPHValue(3.0));
+    }
+}
+
+TEST(ZEPHParser, FunctionArgumentsSplitOutsideQuotesAndParentheses)
+{
+    TZEPHParser parser;
+    QStringList seen;
+    parser.OnFunction = [&](const QString &name, const ZEPHArg &a, const ZEPHArg &b, const ZEPHArg &c, ZEPHValue &v) {
+        seen << name << a.text << b.text << c.text;
+        v = ZEPHValue(QStringLiteral("done"));
+    };
+    const QString compiled = parser.Str2OPZ(QStringLiteral("f(1, 'a,b', g(2, 3))"));
+    EXPECT_EQ(compiled, QStringLiteral("F(1 ,'a,b' ,G(2 ,3 ,))"));
+    EXPECT_EQ(parser.CalcOPZ(compiled), ZEPHValue(QStringLiteral("done")));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("F"), QStringLiteral("1 "), QStringLiteral("'a,b' "),
+                                 QStringLiteral("G(2 ,3 ,)")}));
+}
+
+TEST(ZEPHParser, ErrorsCarryTheirCodes)
+{
+    auto codeOf = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const EZEPHParser &e) {
+            return e.ErrorIndex();
+        }
+        return 1;
+    };
+    TZEPHParser parser;
+    // A resolver that knows one function of two arguments.
+    int dummy = 0;
+    parser.OnCheckItem = [&](const QString &s, int &cType, void *&pt, int &wait) {
+        if (s == u"F") {
+            cType = TZEPHParser::KindFunction;
+            pt = &dummy;
+            wait = 2;
+        }
+    };
+    EXPECT_EQ(codeOf([&] { CheckParentheses(QStringLiteral("(1 + 2")); }), -5);
+    EXPECT_EQ(codeOf([&] { CheckParentheses(QStringLiteral("f(')') + (1)")); }), 1);
+    EXPECT_EQ(parser.Str2OPZ(QStringLiteral("(1 + 2")), QStringLiteral("1 2 +")); // compiles; the check reports it
+    EXPECT_EQ(codeOf([&] { parser.Str2OPZ(QStringLiteral("f(1, 2")); }), -5);
+    EXPECT_EQ(codeOf([&] { parser.Str2OPZ(QStringLiteral("f(1)")); }), -6);
+    EXPECT_EQ(codeOf([&] { parser.Str2OPZ(QStringLiteral("f(1, 2, 3)")); }), -7);
+    EXPECT_EQ(codeOf([&] { parser.Str2OPZ(QStringLiteral("f(1, )")); }), -8);
+    try {
+        parser.Str2OPZ(QStringLiteral("f(1)"));
+    } catch (const EZEPHParser &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Nombre de paramètres insuffisant pour la fonction 'F'"));
+    }
+    TZEPHParser plain;
+    // A value the operation cannot convert: an error, never a silent 0.
+    EXPECT_EQ(codeOf([&] { plain.Calc(QStringLiteral("'a' * 2")); }), -9);
+    EXPECT_EQ(codeOf([&] { plain.Calc(QStringLiteral("'abc' + 1")); }), -9);
+    EXPECT_EQ(codeOf([&] { plain.Calc(QStringLiteral("NOT 'abc'")); }), -9);
+    try {
+        plain.Calc(QStringLiteral("'a' * 2"));
+    } catch (const EZEPHParser &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Les types des membres de l'expression sont incompatibles entre eux!"));
+    }
+    // Operators without their operands.
+    EXPECT_EQ(codeOf([&] { plain.Calc(QStringLiteral("* 3")); }), -10);
+    EXPECT_EQ(codeOf([&] { plain.Calc(QStringLiteral("1 +")); }), -10);
+    // A malformed number is the platform's conversion error.
+    EXPECT_THROW(plain.Calc(QStringLiteral("1.2.3 + 1")), rz::ConvertError);
+    // A text holding a number combines with a number.
+    EXPECT_EQ(plain.Calc(QStringLiteral("'2,5' * 2")), ZEPHValue(5.0));
+}
+
+TEST(ZEPHParser, ValueStackIsBoundedWithoutCrashing)
+{
+    auto nested = [](int operands) {
+        QString s = QStringLiteral("1");
+        for (int i = 1; i < operands; ++i)
+            s = QStringLiteral("1 + (") + s + u')';
+        return s;
+    };
+    TZEPHParser parser;
+    EXPECT_EQ(parser.Calc(nested(32)), ZEPHValue(qint64(32)));
+    try {
+        parser.Calc(nested(33));
+        FAIL() << "33 operands on the stack must fail";
+    } catch (const EZEPHParser &e) {
+        EXPECT_EQ(e.ErrorIndex(), -10);
+    }
+}
+
+TEST(ZEPHParser, CompiledTextEvaluatesTheSameEveryTime)
+{
+    MapParser p;
+    const QString compiled = p.parser.Str2OPZ(QStringLiteral("x * 2 + 1"));
+    for (int i = 0; i < 3; ++i) {
+        p.names.insert(QStringLiteral("X"), ZEPHValue(i));
+        EXPECT_EQ(p.parser.CalcOPZ(compiled), ZEPHValue(qint64(2 * i + 1)));
+    }
+}
