@@ -1,0 +1,6 @@
+#pragma once
+
+#include "framework/ZEPHException.h"
+
+/// Errors of the asset module and of its depreciation engine.
+ZEPH_DECLARE_EXCEPTION(EVazor_DM, EZEPHException);

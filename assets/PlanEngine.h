@@ -1,0 +1,96 @@
+#pragma once
+
+#include "assets/AppConsts.h"
+#include "assets/FinancialYears.h"
+#include "assets/PlanFormulas.h"
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+
+#include <vector>
+
+class IAnnuityRows;
+class TDotsObject;
+class TDotObject;
+
+/// A dated amount of the asset: a revaluation (DateReval, Montant) or a provision (DateProvision, Montant).
+struct DatedAmount
+{
+    rz::DateTime Date;
+    rz::Currency Montant;
+};
+
+/// What the computation reads of the asset (IM_Biens and its details).
+struct PlanAsset
+{
+    int Id_TypeAnnee = 0; ///< 202: years of 365 days, else 360
+    int Id_Plafond = 0;
+    int Id_TypeCession = 0; ///< above 0: disposed of
+    rz::DateTime DateCession;
+    bool DotationComp = false; ///< the disposal year gets its annuity
+    rz::Currency ValeurResiduelle;
+    std::vector<DatedAmount> Revaluations;
+    std::vector<DatedAmount> Provisions;
+
+    /// Sum of the revaluations dated from \a start to \a end, both included.
+    rz::Currency SumRevaluationsInPeriod(rz::DateTime end, rz::DateTime start) const;
+    /// Sum of the provisions dated from \a start to \a end, both included.
+    rz::Currency SumProvisionsInPeriod(rz::DateTime end, rz::DateTime start) const;
+};
+
+/// What the calculation rule of one plan type gives the computation.
+struct PlanRule
+{
+    double Longevity = 0; ///< the asset's life for the plan type, in months
+    rz::DateTime DateRef;
+    bool Proratis = false;
+
+    /// The rule's reference date: 601 the acquisition date, 602 the date of
+    /// entry into service; any other code raises EVazor_DM.
+    static rz::DateTime referenceDate(int idDateRef, rz::DateTime dateAcquisition, rz::DateTime dateMiseEnService);
+};
+
+/// How one computation runs.
+struct PlanRequest
+{
+    TDotType DotType = dtComptable;
+    bool Retrospective = false;     ///< closed years are recomputed too
+    rz::DateTime Since;             ///< start of the computation; 0 for the whole plan
+    bool InvalideForcedDot = false; ///< the computed annuities stop being forced
+};
+
+/// Computes the depreciation plan of one asset for one plan type over the
+/// folder's financial years, filling a TDotsObject: the annuities to write
+/// back (Computed) and the row ids to clear (DeletedAn). Nothing here touches
+/// a dataset; the caller writes the result with TDotsObject::UpdateDataSet.
+/// One engine serves every asset of a folder.
+class PlanEngine
+{
+public:
+    /// \a years must outlive the engine (not owned). \a decimals: the folder's number of decimals.
+    PlanEngine(const FinancialYears &years, int decimals);
+
+    const FinancialYears &years() const { return m_years; }
+    int decimals() const { return m_decimals; }
+    rz::DateTime FirstNotClosedEx() const { return m_years.FirstNotClosedEx(); }
+    rz::DateTime LastNotClosedEx() const { return m_years.LastNotClosedEx(); }
+
+    /// Clears \a dots and sets the plan parameters from the asset, the rule and its formulas.
+    void LoadPlanParams(TDotsObject &dots, const PlanAsset &asset, const PlanRule &rule,
+                        const IPlanFormulas &formulas) const;
+
+    /// Loads the stored annuities of the plan type from \a rows and computes the plan into \a dots.
+    void ComputePlan(TDotsObject &dots, const PlanAsset &asset, const PlanRule &rule, IPlanFormulas &formulas,
+                     const IAnnuityRows &rows, const PlanRequest &request) const;
+
+    /// The annuity amount of \a kind for the current context, rounded to the folder's decimals.
+    rz::Currency evaluateRounded(IPlanFormulas &formulas, TPlanFormula kind, const PlanFormulaContext &context) const;
+
+private:
+    PlanPeriod FindFirstPeriod(TDotsObject &dots, rz::DateTime &dSince, bool bRetrospective) const;
+    PlanPeriod PeriodHolding(rz::DateTime &dSince, bool bRetrospective) const;
+    void ComputeParts(TDotsObject &dots, TDotObject &dot, const PlanAsset &asset, IPlanFormulas &formulas) const;
+    void SpreadForcedAmount(TDotObject &dot) const;
+
+    const FinancialYears &m_years;
+    int m_decimals;
+};

@@ -1,0 +1,37 @@
+#include "assets/PlanFormulas.h"
+
+#include "assets/DotsObject.h"
+#include "framework/ZEPHUtils.h"
+
+rz::Currency FormulaValue::rounded(int decimals) const
+{
+    if (m_isCurrency)
+        return fnArrondi(m_currency, decimals);
+    return rz::Currency::fromLongDouble(fnArrondi(m_number, decimals));
+}
+
+CallablePlanFormulas::CallablePlanFormulas(Formula vo, Formula dotVO, Formula dotVR, Formula dotReval, Formula dotProv)
+    : m_formulas{std::move(vo), std::move(dotVO), std::move(dotVR), std::move(dotReval), std::move(dotProv)}
+{
+}
+
+FormulaValue CallablePlanFormulas::evaluate(TPlanFormula kind, const PlanFormulaContext &context)
+{
+    const Formula &f = m_formulas[index(kind)];
+    return f ? f(context) : FormulaValue();
+}
+
+CallablePlanFormulas CallablePlanFormulas::linear(rz::Currency vo)
+{
+    CallablePlanFormulas formulas;
+    formulas.setFormula(TPlanFormula::VO, [vo](const PlanFormulaContext &) { return FormulaValue::fromCurrency(vo); });
+    // VNCVODEB x DVA / DVR
+    formulas.setFormula(TPlanFormula::DotVO, [](const PlanFormulaContext &c) {
+        const TDotObject &dot = *c.dot;
+        const double dvr = c.plan.Longevity() - dot.DureeCumul() + dot.Duree();
+        if (dvr <= 0)
+            return FormulaValue::fromNumber(0);
+        return FormulaValue::fromNumber(dot.GetVNCVO().toLongDouble() * dot.Duree() / dvr);
+    });
+    return formulas;
+}
