@@ -1,0 +1,1801 @@
+#include "platform/data/DataSet.h"
+
+#include <algorithm>
+
+namespace rz {
+
+/// One row: its values (every field, computed ones included), the data values
+/// as read once the row changed, and its place in the change log.
+struct DataSetRow
+{
+    RowValues values;
+    std::unique_ptr<RowValues> original; // as read; set on the first change of a read row
+    quint64 id = 0;
+    quint64 changeSeq = 0;
+    UpdateStatus status = UpdateStatus::Unmodified;
+    bool applied = false;
+};
+
+struct DataSet::Index
+{
+    IndexDef def;
+    std::vector<int> fields;
+    std::vector<char> desc;
+    std::vector<char> caseIns;
+};
+
+namespace {
+
+const QVariant NullValue;
+
+QStringList splitNames(const QString &names)
+{
+    QStringList out;
+    for (const QString &n : names.split(QChar(u';'), Qt::SkipEmptyParts)) {
+        const QString t = n.trimmed();
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+QString notEditingMessage()
+{
+    return QStringLiteral("L'ensemble de données n'est pas en mode édition ou insertion");
+}
+
+QString pendingMessage()
+{
+    return QStringLiteral(
+        "Les modifications en attente doivent être enregistrées ou annulées avant de relire les données");
+}
+
+/// Runs a field read against a given row (calculated fields, filters) and
+/// restores the dataset's state afterwards, even when the hook raises.
+class TempState
+{
+public:
+    TempState(DataSetState &state, const RowValues *&temp, RowValues *&writable, DataSetState tempState,
+              RowValues *row)
+        : m_state(state), m_temp(temp), m_writable(writable), m_savedState(state), m_savedTemp(temp),
+          m_savedWritable(writable)
+    {
+        m_state = tempState;
+        m_temp = row;
+        m_writable = row;
+    }
+    ~TempState()
+    {
+        m_state = m_savedState;
+        m_temp = m_savedTemp;
+        m_writable = m_savedWritable;
+    }
+    TempState(const TempState &) = delete;
+    TempState &operator=(const TempState &) = delete;
+
+private:
+    DataSetState &m_state;
+    const RowValues *&m_temp;
+    RowValues *&m_writable;
+    DataSetState m_savedState;
+    const RowValues *m_savedTemp;
+    RowValues *m_savedWritable;
+};
+
+} // namespace
+
+QString recordNotFoundMessage()
+{
+    return QStringLiteral("Enregistrement non trouvé ou modifié par un autre utilisateur");
+}
+
+// ---------------------------------------------------------------- ChangeRecord
+
+UpdateKind ChangeRecord::kind() const
+{
+    switch (m_row->status) {
+    case UpdateStatus::Inserted:
+        return UpdateKind::Insert;
+    case UpdateStatus::Deleted:
+        return UpdateKind::Delete;
+    default:
+        return UpdateKind::Modify;
+    }
+}
+
+Bookmark ChangeRecord::bookmark() const
+{
+    return Bookmark{m_row->id};
+}
+
+QVariant ChangeRecord::oldValue(int field) const
+{
+    if (m_row->original)
+        return (*m_row->original)[size_t(field)];
+    if (m_row->status == UpdateStatus::Inserted)
+        return {};
+    return m_row->values[size_t(field)];
+}
+
+QVariant ChangeRecord::value(int field) const
+{
+    return m_row->values[size_t(field)];
+}
+
+bool ChangeRecord::isNewValueAssigned(int field) const
+{
+    switch (m_row->status) {
+    case UpdateStatus::Inserted:
+        return true;
+    case UpdateStatus::Modified:
+        return !m_row->original
+               || !value::same(m_row->values[size_t(field)], (*m_row->original)[size_t(field)],
+                               m_dataSet->field(field).dataType());
+    default:
+        return false;
+    }
+}
+
+QVariant ChangeRecord::newValue(int field) const
+{
+    return isNewValueAssigned(field) ? m_row->values[size_t(field)] : QVariant();
+}
+
+void ChangeRecord::setNewValue(int field, const QVariant &v)
+{
+    m_row->values[size_t(field)] = value::coerce(v, m_dataSet->field(field).dataType());
+    const int pos = m_dataSet->findInView(m_row);
+    if (pos >= 0 && !m_dataSet->controlsDisabled())
+        emit m_dataSet->rowChanged(pos);
+}
+
+void ChangeRecord::setApplied(bool applied)
+{
+    m_row->applied = applied;
+}
+
+bool ChangeRecord::isApplied() const
+{
+    return m_row->applied;
+}
+
+// ---------------------------------------------------------------- DataSet
+
+DataSet::DataSet(QObject *parent) : QObject(parent)
+{
+    value::registerMetaTypes();
+}
+
+DataSet::~DataSet()
+{
+    if (m_master)
+        m_master->m_details.removeAll(this);
+    const QList<DataSet *> details = m_details;
+    for (DataSet *d : details) {
+        d->m_master = nullptr; // the detail stays usable, unlinked and empty
+        d->m_masterFields.clear();
+        d->m_detailFields.clear();
+        d->m_masterFieldNames.clear();
+        d->m_detailFieldNames.clear();
+        d->m_masterHasRow = false;
+        d->dropAllRows();
+    }
+}
+
+Field &DataSet::addField(const QString &name, FieldType type, int size, FieldKind kind)
+{
+    if (isActive())
+        throw DataSetError(QStringLiteral("Impossible d'ajouter le champ '%1' à un ensemble de données ouvert").arg(name));
+    const QString key = name.toLower();
+    if (m_fieldIndex.contains(key))
+        throw DataSetError(QStringLiteral("Le champ '%1' existe déjà").arg(name));
+    auto field = std::make_unique<Field>(this, name, type, size, kind);
+    field->m_index = fieldCount();
+    m_fieldIndex.insert(key, field->m_index);
+    if (kind == FieldKind::Data)
+        m_persistentFields = true;
+    m_fields.push_back(std::move(field));
+    return *m_fields.back();
+}
+
+Field *DataSet::findField(const QString &name) const
+{
+    const auto it = m_fieldIndex.constFind(name.toLower());
+    return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
+}
+
+Field &DataSet::fieldByName(const QString &name) const
+{
+    Field *f = findField(name);
+    if (!f)
+        throw DataSetError(QStringLiteral("Champ '%1' non trouvé").arg(name));
+    return *f;
+}
+
+QList<Field *> DataSet::fieldList(const QString &names) const
+{
+    QList<Field *> out;
+    for (const QString &n : splitNames(names))
+        out << &fieldByName(n);
+    return out;
+}
+
+void DataSet::setParam(const QString &name, const QVariant &v)
+{
+    for (Parameter &p : m_params)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+            p.value = v;
+            return;
+        }
+    m_params.append(Parameter{name, v});
+}
+
+QVariant DataSet::param(const QString &name) const
+{
+    for (const Parameter &p : m_params)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return p.value;
+    return {};
+}
+
+void DataSet::setMaster(DataSet *master, const QString &masterFields, const QString &detailFields)
+{
+    clearMaster();
+    const QStringList mf = splitNames(masterFields), df = splitNames(detailFields);
+    if (!master || mf.isEmpty() || mf.size() != df.size())
+        throw DataSetError(QStringLiteral("Lien maître-détail incorrect"));
+    m_master = master;
+    master->m_details.append(this);
+    m_masterFieldNames = mf;
+    m_detailFieldNames = df;
+    if (isActive()) {
+        resolveMasterLink();
+        masterChanged(true);
+    }
+}
+
+void DataSet::clearMaster()
+{
+    if (m_master)
+        m_master->m_details.removeAll(this);
+    m_master = nullptr;
+    m_masterFields.clear();
+    m_detailFields.clear();
+    m_masterFieldNames.clear();
+    m_detailFieldNames.clear();
+    m_currentMasterKey.clear();
+    if (isActive())
+        reapplyView();
+}
+
+// ---------------------------------------------------------------- opening
+
+void DataSet::checkActive() const
+{
+    if (!isActive())
+        throw DataSetError(QStringLiteral("Opération impossible sur un ensemble de données fermé"));
+}
+
+void DataSet::checkCanModify() const
+{
+    if (m_readOnly)
+        throw DataSetError(QStringLiteral("Impossible de modifier un ensemble de données en lecture seule"));
+}
+
+void DataSet::setState(DataSetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    if (!controlsDisabled())
+        emit stateChanged();
+}
+
+void DataSet::createFieldsFromSource(const QList<ColumnInfo> &columns)
+{
+    m_columnMap.assign(size_t(columns.size()), -1);
+    for (int c = 0; c < columns.size(); ++c) {
+        const ColumnInfo &col = columns[c];
+        Field *f = findField(col.name);
+        if (!f && !m_persistentFields) {
+            auto field = std::make_unique<Field>(this, col.name, col.type, col.size, FieldKind::Data);
+            field->m_index = fieldCount();
+            field->m_required = col.required;
+            field->m_readOnly = col.readOnly;
+            field->m_flags = col.flags;
+            m_fieldIndex.insert(col.name.toLower(), field->m_index);
+            m_fields.push_back(std::move(field));
+            f = m_fields.back().get();
+        }
+        if (f && f->kind() == FieldKind::Data)
+            m_columnMap[size_t(c)] = f->index();
+    }
+    for (const auto &f : m_fields)
+        if (f->kind() == FieldKind::Data
+            && std::find(m_columnMap.begin(), m_columnMap.end(), f->index()) == m_columnMap.end())
+            throw DataSetError(QStringLiteral("Champ '%1' non trouvé").arg(f->fieldName()));
+}
+
+void DataSet::normalize(RowValues &values) const
+{
+    values.resize(m_fields.size());
+    for (const auto &f : m_fields) {
+        QVariant &v = values[size_t(f->index())];
+        if (f->kind() != FieldKind::Data) {
+            v = QVariant();
+            continue;
+        }
+        if (v.isValid() && v.userType() != value::metaTypeId(f->dataType()))
+            v = value::coerce(v, f->dataType());
+    }
+}
+
+DataSetRow *DataSet::addRow(RowValues &&values)
+{
+    auto row = std::make_unique<DataSetRow>();
+    row->values = std::move(values);
+    row->id = ++m_nextRowId;
+    m_rows.push_back(std::move(row));
+    return m_rows.back().get();
+}
+
+void DataSet::readRows(const Parameters &params)
+{
+    const size_t n = m_fields.size();
+    bool identity = m_columnMap.size() == n;
+    for (size_t i = 0; identity && i < n; ++i)
+        identity = m_columnMap[i] == int(i);
+    m_source->read(params, [&](RowValues &&in) {
+        RowValues values;
+        if (identity) {
+            values = std::move(in);
+        } else {
+            values.resize(n);
+            for (size_t c = 0; c < in.size() && c < m_columnMap.size(); ++c)
+                if (m_columnMap[c] >= 0)
+                    values[size_t(m_columnMap[c])] = std::move(in[c]);
+        }
+        normalize(values);
+        DataSetRow *row = addRow(std::move(values));
+        if (m_hasComputed)
+            computeRow(row);
+    });
+}
+
+void DataSet::resolveMasterLink()
+{
+    m_masterFields.clear();
+    m_detailFields.clear();
+    if (!m_master)
+        return;
+    // A master not yet open may not have its fields: the link resolves when it opens.
+    QList<Field *> masterFields;
+    for (const QString &n : std::as_const(m_masterFieldNames)) {
+        Field *f = m_master->findField(n);
+        if (!f && !m_master->isActive())
+            return;
+        masterFields << (f ? f : &m_master->fieldByName(n));
+    }
+    for (const QString &n : std::as_const(m_detailFieldNames))
+        m_detailFields << &fieldByName(n);
+    m_masterFields = masterFields;
+}
+
+Parameters DataSet::effectiveParams() const
+{
+    Parameters params = m_params;
+    if (!m_master)
+        return params;
+    for (int i = 0; i < m_masterFields.size(); ++i) {
+        const QString &name = m_masterFields[i]->fieldName();
+        const QVariant v = m_masterFields[i]->value();
+        bool replaced = false;
+        for (Parameter &p : params)
+            if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+                p.value = v;
+                replaced = true;
+            }
+        if (!replaced)
+            params.append(Parameter{name, v});
+    }
+    return params;
+}
+
+void DataSet::open()
+{
+    if (isActive())
+        return;
+    run(beforeOpen);
+    try {
+        if (m_source)
+            createFieldsFromSource(m_source->columns(effectiveParams()));
+        else if (m_fields.empty())
+            throw DataSetError(QStringLiteral("Fournisseur de données ou paquet de données manquant"));
+        for (Index &idx : m_indexes)
+            resolveIndex(idx);
+        if (m_fieldNamesIndex)
+            resolveIndex(*m_fieldNamesIndex);
+        resolveMasterLink();
+        m_hasComputed = std::any_of(m_fields.begin(), m_fields.end(),
+                                    [](const auto &f) { return f->kind() != FieldKind::Data; });
+        m_rows.clear();
+        m_loadedKeys.clear();
+        m_currentMasterKey.clear();
+        m_state = DataSetState::Browse;
+        if (m_source && !m_master)
+            readRows(m_params);
+        if (m_master && m_master->isActive()) {
+            m_currentMasterKey = masterKey();
+            if (!m_currentMasterKey.isEmpty() && m_source) {
+                m_loadedKeys.insert(m_currentMasterKey);
+                if (m_master->updateStatus() != UpdateStatus::Inserted)
+                    readRows(effectiveParams());
+            }
+        }
+    } catch (...) {
+        m_rows.clear();
+        m_view.clear();
+        m_state = DataSetState::Inactive;
+        throw;
+    }
+    rebuildView();
+    m_cursor = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    if (!controlsDisabled())
+        emit stateChanged();
+    emitReset();
+    run(afterOpen);
+    notifyDetails();
+    run(afterScroll);
+}
+
+void DataSet::close()
+{
+    if (!isActive())
+        return;
+    run(beforeClose);
+    discardEdit();
+    m_rows.clear();
+    m_view.clear();
+    m_loadedKeys.clear();
+    m_currentMasterKey.clear();
+    m_cursor = -1;
+    m_bof = m_eof = true;
+    setState(DataSetState::Inactive);
+    emitReset();
+    for (DataSet *d : std::as_const(m_details))
+        d->dropAllRows();
+    run(afterClose);
+}
+
+void DataSet::dropAllRows()
+{
+    if (!isActive())
+        return;
+    discardEdit();
+    m_rows.clear();
+    m_view.clear();
+    m_loadedKeys.clear();
+    m_currentMasterKey.clear();
+    m_cursor = -1;
+    m_bof = m_eof = true;
+    emitReset();
+    for (DataSet *d : std::as_const(m_details))
+        d->dropAllRows();
+}
+
+void DataSet::discardEdit()
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    if (m_state == DataSetState::Insert) {
+        const int pos = findInView(m_editRow);
+        if (pos >= 0) {
+            m_view.erase(m_view.begin() + pos);
+            if (!controlsDisabled())
+                emit rowRemoved(pos);
+            if (m_cursor >= int(m_view.size()))
+                m_cursor = int(m_view.size()) - 1;
+        }
+        m_newRow.reset();
+    }
+    m_buffer.clear();
+    m_editRow = nullptr;
+    m_insertBefore = nullptr;
+    m_modified = false;
+    setState(DataSetState::Browse);
+}
+
+QList<int> DataSet::keyFieldIndexes() const
+{
+    QList<int> keys;
+    for (const auto &f : m_fields)
+        if (f->kind() == FieldKind::Data && (f->providerFlags() & InKey))
+            keys << f->index();
+    if (keys.isEmpty())
+        for (const auto &f : m_fields)
+            if (f->kind() == FieldKind::Data) {
+                keys << f->index();
+                break;
+            }
+    return keys;
+}
+
+void DataSet::refresh()
+{
+    checkActive();
+    checkBrowseMode();
+    if (hasPendingChanges())
+        throw DataSetError(pendingMessage());
+    run(beforeRefresh);
+    const QList<int> keys = keyFieldIndexes();
+    RowValues keyValues;
+    if (m_cursor >= 0)
+        for (int k : keys)
+            keyValues.push_back(m_view[size_t(m_cursor)]->values[size_t(k)]);
+    const int oldPos = m_cursor;
+
+    if (m_source) {
+        m_rows.clear();
+        m_loadedKeys.clear();
+        if (!m_master) {
+            readRows(m_params);
+        } else {
+            m_currentMasterKey = masterKey();
+            if (!m_currentMasterKey.isEmpty()) {
+                m_loadedKeys.insert(m_currentMasterKey);
+                if (m_master->updateStatus() != UpdateStatus::Inserted)
+                    readRows(effectiveParams());
+            }
+        }
+    } else if (m_hasComputed) {
+        for (auto &row : m_rows)
+            computeRow(row.get());
+    }
+    rebuildView();
+    int pos = -1;
+    if (!keyValues.empty())
+        for (size_t i = 0; i < m_view.size() && pos < 0; ++i) {
+            bool all = true;
+            for (int k = 0; k < keys.size() && all; ++k)
+                all = value::same(m_view[i]->values[size_t(keys[k])], keyValues[size_t(k)],
+                                  m_fields[size_t(keys[k])]->dataType());
+            if (all)
+                pos = int(i);
+        }
+    if (pos < 0 && !m_view.empty())
+        pos = std::clamp(oldPos, 0, int(m_view.size()) - 1);
+    m_cursor = m_view.empty() ? -1 : pos;
+    m_bof = m_eof = m_view.empty();
+    emitReset();
+    for (DataSet *d : std::as_const(m_details)) {
+        d->m_rows.clear();
+        d->m_loadedKeys.clear();
+        d->masterChanged(true);
+    }
+    run(afterRefresh);
+}
+
+void DataSet::refreshRecord()
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_cursor < 0)
+        return;
+    DataSetRow *row = m_view[size_t(m_cursor)];
+    if (row->status == UpdateStatus::Inserted || !m_source)
+        return;
+    if (row->status != UpdateStatus::Unmodified)
+        throw DataSetError(pendingMessage());
+    const QList<int> keys = keyFieldIndexes();
+    QStringList keyColumns;
+    RowValues keyValues;
+    for (int k : keys) {
+        keyColumns << m_fields[size_t(k)]->fieldName();
+        keyValues.push_back(row->values[size_t(k)]);
+    }
+    std::optional<RowValues> read = m_source->readRow(effectiveParams(), keyColumns, keyValues);
+    if (!read)
+        throw DataSetError(recordNotFoundMessage(), DataSetError::RecordNotFound);
+    RowValues values(m_fields.size());
+    for (size_t c = 0; c < read->size() && c < m_columnMap.size(); ++c)
+        if (m_columnMap[c] >= 0)
+            values[size_t(m_columnMap[c])] = std::move((*read)[c]);
+    normalize(values);
+    row->values = std::move(values);
+    if (m_hasComputed)
+        computeRow(row);
+    if (!controlsDisabled())
+        emit rowChanged(m_cursor);
+}
+
+void DataSet::appendLoadedRow(RowValues values)
+{
+    checkActive();
+    checkBrowseMode();
+    normalize(values);
+    DataSetRow *row = addRow(std::move(values));
+    if (m_hasComputed)
+        computeRow(row);
+    if (!accepts(row))
+        return;
+    const int pos = currentIndex() ? insertionPoint(row) : int(m_view.size());
+    m_view.insert(m_view.begin() + pos, row);
+    if (m_cursor < 0) {
+        m_cursor = 0;
+        m_eof = false;
+    } else if (pos <= m_cursor) {
+        ++m_cursor;
+    }
+    if (!controlsDisabled())
+        emit rowInserted(pos);
+}
+
+void DataSet::emptyDataSet()
+{
+    checkActive();
+    discardEdit();
+    m_rows.clear();
+    m_view.clear();
+    m_cursor = -1;
+    m_bof = m_eof = true;
+    emitReset();
+    notifyDetails();
+}
+
+// ---------------------------------------------------------------- view
+
+bool DataSet::matchesMaster(const DataSetRow *row) const
+{
+    if (!m_master)
+        return true;
+    if (!m_masterHasRow)
+        return false;
+    for (int i = 0; i < m_detailFields.size(); ++i) {
+        const Field *f = m_detailFields[i];
+        if (!value::same(row->values[size_t(f->index())], m_masterValues[size_t(i)], f->dataType()))
+            return false;
+    }
+    return true;
+}
+
+bool DataSet::accepts(DataSetRow *row)
+{
+    if (row->status == UpdateStatus::Deleted || !matchesMaster(row))
+        return false;
+    if (!m_filtered || !m_filter)
+        return true;
+    TempState temp(m_state, m_temp, m_tempWritable, DataSetState::Filter, &row->values);
+    return m_filter(*this);
+}
+
+void DataSet::rebuildView()
+{
+    m_masterValues.clear();
+    m_masterHasRow = false;
+    if (m_master && !m_masterFields.isEmpty() && m_master->isActive()
+        && (!m_master->isEmpty() || m_master->state() == DataSetState::Insert)) {
+        m_masterHasRow = true;
+        for (int i = 0; i < m_masterFields.size(); ++i) {
+            QVariant v;
+            if (!value::tryCoerce(m_masterFields[i]->value(), m_detailFields[i]->dataType(), v) || !v.isValid())
+                m_masterHasRow = false;
+            m_masterValues.push_back(v);
+        }
+    }
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    for (const auto &row : m_rows)
+        if (accepts(row.get()))
+            m_view.push_back(row.get());
+    sortView();
+}
+
+void DataSet::resolveIndex(Index &index) const
+{
+    index.fields.clear();
+    index.desc.clear();
+    index.caseIns.clear();
+    const QStringList desc = splitNames(index.def.descFields), ci = splitNames(index.def.caseInsFields);
+    for (const Field *f : fieldList(index.def.fields)) {
+        index.fields.push_back(f->index());
+        auto has = [&](const QStringList &l) {
+            return std::any_of(l.begin(), l.end(),
+                               [&](const QString &n) { return n.compare(f->fieldName(), Qt::CaseInsensitive) == 0; });
+        };
+        index.desc.push_back(has(desc));
+        index.caseIns.push_back(has(ci));
+    }
+}
+
+const DataSet::Index *DataSet::currentIndex() const
+{
+    if (m_fieldNamesIndex)
+        return m_fieldNamesIndex.get();
+    if (m_indexName.isEmpty())
+        return nullptr;
+    for (const Index &idx : m_indexes)
+        if (idx.def.name.compare(m_indexName, Qt::CaseInsensitive) == 0)
+            return &idx;
+    return nullptr;
+}
+
+int DataSet::compareRows(const RowValues &a, const RowValues &b, const Index &index) const
+{
+    for (size_t k = 0; k < index.fields.size(); ++k) {
+        const int f = index.fields[k];
+        int c = value::compare(a[size_t(f)], b[size_t(f)], m_fields[size_t(f)]->dataType(), index.caseIns[k]);
+        if (index.desc[k])
+            c = -c;
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+void DataSet::sortView()
+{
+    const Index *idx = currentIndex();
+    if (!idx || idx->fields.empty())
+        return;
+    std::stable_sort(m_view.begin(), m_view.end(), [&](const DataSetRow *a, const DataSetRow *b) {
+        return compareRows(a->values, b->values, *idx) < 0;
+    });
+}
+
+int DataSet::insertionPoint(DataSetRow *row) const
+{
+    const Index *idx = currentIndex();
+    const auto it = std::upper_bound(m_view.begin(), m_view.end(), row, [&](const DataSetRow *a, const DataSetRow *b) {
+        return compareRows(a->values, b->values, *idx) < 0;
+    });
+    return int(it - m_view.begin());
+}
+
+int DataSet::findInView(const DataSetRow *row) const
+{
+    if (!row)
+        return -1;
+    if (m_cursor >= 0 && m_cursor < int(m_view.size()) && m_view[size_t(m_cursor)] == row)
+        return m_cursor;
+    const auto it = std::find(m_view.begin(), m_view.end(), row);
+    return it == m_view.end() ? -1 : int(it - m_view.begin());
+}
+
+void DataSet::reapplyView()
+{
+    reapplyView(m_cursor >= 0 ? m_view[size_t(m_cursor)] : nullptr, 0);
+}
+
+void DataSet::reapplyView(const DataSetRow *current, int fallbackPos)
+{
+    rebuildView();
+    int pos = findInView(current);
+    if (pos < 0)
+        pos = m_view.empty() ? -1 : std::clamp(fallbackPos, 0, int(m_view.size()) - 1);
+    m_cursor = pos;
+    m_bof = m_eof = m_view.empty();
+    emitReset();
+    notifyDetails();
+}
+
+void DataSet::emitReset()
+{
+    if (controlsDisabled())
+        return; // enableControls sends one reset
+    emit dataReset();
+    emit currentChanged(m_cursor);
+}
+
+// ---------------------------------------------------------------- computed fields
+
+void DataSet::computeLookups(RowValues &values)
+{
+    for (const auto &f : m_fields) {
+        if (f->kind() != FieldKind::Lookup)
+            continue;
+        QVariant result;
+        DataSet *lookupSet = f->lookupDataSet();
+        if (lookupSet && lookupSet->isActive()) {
+            QVariantList keys;
+            bool anyNull = false;
+            for (const Field *k : fieldList(f->keyFields())) {
+                keys << values[size_t(k->index())];
+                anyNull = anyNull || !values[size_t(k->index())].isValid();
+            }
+            if (!anyNull) {
+                QVariant found = lookupSet->lookup(f->lookupKeyFields(), keys, f->lookupResultField());
+                value::tryCoerce(found, f->dataType(), result);
+            }
+        }
+        values[size_t(f->index())] = result;
+    }
+}
+
+void DataSet::computeRow(DataSetRow *row)
+{
+    if (!m_hasComputed)
+        return;
+    for (const auto &f : m_fields)
+        if (f->kind() == FieldKind::Calculated)
+            row->values[size_t(f->index())] = QVariant();
+    computeLookups(row->values);
+    TempState temp(m_state, m_temp, m_tempWritable, DataSetState::CalcFields, &row->values);
+    run(onCalcFields);
+}
+
+void DataSet::computeBuffer()
+{
+    if (!m_hasComputed)
+        return;
+    for (const auto &f : m_fields)
+        if (f->kind() == FieldKind::Calculated)
+            m_buffer[size_t(f->index())] = QVariant();
+    computeLookups(m_buffer);
+    TempState temp(m_state, m_temp, m_tempWritable, DataSetState::CalcFields, &m_buffer);
+    run(onCalcFields);
+}
+
+// ---------------------------------------------------------------- field access
+
+const QVariant &DataSet::currentValue(int field) const
+{
+    switch (m_state) {
+    case DataSetState::Edit:
+    case DataSetState::Insert:
+        return m_buffer[size_t(field)];
+    case DataSetState::CalcFields:
+    case DataSetState::Filter:
+        return (*m_temp)[size_t(field)];
+    case DataSetState::Browse:
+        return m_cursor >= 0 ? m_view[size_t(m_cursor)]->values[size_t(field)] : NullValue;
+    default:
+        return NullValue;
+    }
+}
+
+QVariant DataSet::currentOldValue(int field) const
+{
+    DataSetRow *row = nullptr;
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        row = m_editRow;
+    else if (m_state == DataSetState::Browse && m_cursor >= 0)
+        row = m_view[size_t(m_cursor)];
+    if (!row || row->status == UpdateStatus::Inserted)
+        return {};
+    return row->original ? (*row->original)[size_t(field)] : row->values[size_t(field)];
+}
+
+bool DataSet::currentNewValueAssigned(int field) const
+{
+    if (m_state == DataSetState::Insert)
+        return true;
+    DataSetRow *row = m_state == DataSetState::Edit ? m_editRow
+                      : (m_state == DataSetState::Browse && m_cursor >= 0) ? m_view[size_t(m_cursor)]
+                                                                            : nullptr;
+    if (!row)
+        return false;
+    const QVariant &now = currentValue(field);
+    if (row->status == UpdateStatus::Inserted)
+        return true;
+    const QVariant &read = row->original ? (*row->original)[size_t(field)] : row->values[size_t(field)];
+    return !value::same(now, read, m_fields[size_t(field)]->dataType());
+}
+
+void DataSet::setFieldValue(Field &field, const QVariant &v)
+{
+    const size_t i = size_t(field.index());
+    if (m_state == DataSetState::CalcFields) {
+        if (field.kind() == FieldKind::Data)
+            throw DataSetError(QStringLiteral("Le champ '%1' ne peut pas être modifié").arg(field.displayLabel()));
+        (*m_tempWritable)[i] = value::coerce(v, field.dataType());
+        return;
+    }
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        throw DataSetError(notEditingMessage());
+    if (field.isReadOnly() || field.kind() != FieldKind::Data)
+        throw DataSetError(QStringLiteral("Le champ '%1' ne peut pas être modifié").arg(field.displayLabel()));
+    QVariant converted = value::coerce(v, field.dataType());
+    if (field.size() > 0 && (field.dataType() == FieldType::String) && converted.toString().size() > field.size())
+        throw DataSetError(QStringLiteral("La valeur saisie est trop longue pour le champ '%1' (%2 caractères au plus)")
+                               .arg(field.displayLabel())
+                               .arg(field.size()));
+    if (field.onValidate)
+        field.onValidate(field, converted);
+    m_buffer[i] = std::move(converted);
+    m_modified = true;
+    computeBuffer();
+    if (!controlsDisabled()) {
+        emit fieldChanged(field.index());
+        if (m_cursor >= 0)
+            emit rowChanged(m_cursor);
+    }
+    if (field.onChange)
+        field.onChange(field);
+    if (!m_details.isEmpty())
+        notifyDetails();
+}
+
+// ---------------------------------------------------------------- navigation
+
+void DataSet::scrollTo(int pos, bool alwaysNotify)
+{
+    const int old = m_cursor;
+    m_cursor = m_view.empty() ? -1 : std::clamp(pos, 0, int(m_view.size()) - 1);
+    if (m_cursor != old && !controlsDisabled())
+        emit currentChanged(m_cursor);
+    if (m_cursor != old || alwaysNotify) {
+        notifyDetails();
+        run(afterScroll);
+    }
+}
+
+void DataSet::first()
+{
+    checkActive();
+    checkBrowseMode();
+    run(beforeScroll);
+    scrollTo(0, true);
+    m_bof = true;
+    m_eof = m_view.empty();
+}
+
+void DataSet::last()
+{
+    checkActive();
+    checkBrowseMode();
+    run(beforeScroll);
+    scrollTo(int(m_view.size()) - 1, true);
+    m_eof = true;
+    m_bof = m_view.empty();
+}
+
+void DataSet::next()
+{
+    moveBy(1);
+}
+
+void DataSet::prior()
+{
+    moveBy(-1);
+}
+
+int DataSet::moveBy(int distance)
+{
+    checkActive();
+    checkBrowseMode();
+    run(beforeScroll);
+    const int n = int(m_view.size());
+    if (n == 0) {
+        m_bof = m_eof = true;
+        return 0;
+    }
+    const int old = m_cursor;
+    int target = old + distance;
+    if (distance > 0) {
+        m_bof = false;
+        if (target >= n) {
+            target = n - 1;
+            m_eof = true;
+        }
+    } else if (distance < 0) {
+        m_eof = false;
+        if (target < 0) {
+            target = 0;
+            m_bof = true;
+        }
+    }
+    scrollTo(target, false);
+    return target - old;
+}
+
+void DataSet::moveTo(int row)
+{
+    checkActive();
+    if (row == m_cursor)
+        return;
+    checkBrowseMode();
+    run(beforeScroll);
+    scrollTo(row, false);
+    m_bof = m_eof = m_view.empty();
+}
+
+void DataSet::setRecNo(int recNo)
+{
+    moveTo(recNo - 1);
+}
+
+Bookmark DataSet::bookmark() const
+{
+    return m_cursor >= 0 ? Bookmark{m_view[size_t(m_cursor)]->id} : Bookmark{};
+}
+
+bool DataSet::bookmarkValid(Bookmark b) const
+{
+    return b.isValid()
+           && std::any_of(m_view.begin(), m_view.end(), [&](const DataSetRow *r) { return r->id == b.id; });
+}
+
+void DataSet::gotoBookmark(Bookmark b)
+{
+    checkActive();
+    checkBrowseMode();
+    const auto it = std::find_if(m_view.begin(), m_view.end(), [&](const DataSetRow *r) { return r->id == b.id; });
+    if (!b.isValid() || it == m_view.end())
+        throw DataSetError(QStringLiteral("Enregistrement non trouvé"));
+    run(beforeScroll);
+    scrollTo(int(it - m_view.begin()), true);
+    m_bof = m_eof = false;
+}
+
+int DataSet::findRow(const QList<Field *> &fields, const QVariantList &values, LocateOptions options) const
+{
+    if (fields.size() != values.size())
+        throw DataSetError(QStringLiteral("Nombre de valeurs incorrect pour la recherche"));
+    RowValues wanted;
+    for (int i = 0; i < fields.size(); ++i) {
+        QVariant v;
+        const bool text = fields[i]->dataType() == FieldType::String || fields[i]->dataType() == FieldType::Memo;
+        if (!value::tryCoerce(values[i], fields[i]->dataType(), v))
+            return -1; // a value the field cannot hold matches no row
+        if (text && !values[i].isValid())
+            v = QVariant();
+        wanted.push_back(v);
+    }
+    const Qt::CaseSensitivity cs = (options & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool partial = options & PartialKey;
+
+    // Exact search on the leading fields of the current index: binary search.
+    const Index *idx = currentIndex();
+    bool fast = idx && !options && size_t(fields.size()) <= idx->fields.size()
+                && m_state != DataSetState::Insert;
+    for (int i = 0; fast && i < fields.size(); ++i)
+        fast = idx->fields[size_t(i)] == fields[i]->index() && !idx->desc[size_t(i)] && !idx->caseIns[size_t(i)];
+    if (fast) {
+        auto cmp = [&](const DataSetRow *row) {
+            for (int i = 0; i < fields.size(); ++i) {
+                const int c = value::compare(row->values[size_t(fields[i]->index())], wanted[size_t(i)],
+                                             fields[i]->dataType());
+                if (c != 0)
+                    return c;
+            }
+            return 0;
+        };
+        const auto it = std::partition_point(m_view.begin(), m_view.end(),
+                                             [&](const DataSetRow *row) { return cmp(row) < 0; });
+        return (it != m_view.end() && cmp(*it) == 0) ? int(it - m_view.begin()) : -1;
+    }
+
+    for (size_t r = 0; r < m_view.size(); ++r) {
+        const RowValues &rv = (m_view[r] == m_editRow && !m_buffer.empty()) ? m_buffer : m_view[r]->values;
+        bool all = true;
+        for (int i = 0; i < fields.size() && all; ++i) {
+            const QVariant &have = rv[size_t(fields[i]->index())];
+            const QVariant &want = wanted[size_t(i)];
+            const FieldType type = fields[i]->dataType();
+            if (!want.isValid() || !have.isValid())
+                all = !want.isValid() && !have.isValid();
+            else if (type == FieldType::String || type == FieldType::Memo)
+                all = partial ? have.toString().startsWith(want.toString(), cs)
+                              : have.toString().compare(want.toString(), cs) == 0;
+            else
+                all = value::same(have, want, type);
+        }
+        if (all)
+            return int(r);
+    }
+    return -1;
+}
+
+bool DataSet::locate(const QString &fields, const QVariantList &values, LocateOptions options)
+{
+    checkActive();
+    checkBrowseMode();
+    const int pos = findRow(fieldList(fields), values, options);
+    if (pos < 0)
+        return false;
+    run(beforeScroll);
+    scrollTo(pos, true);
+    m_bof = m_eof = false;
+    return true;
+}
+
+QVariant DataSet::lookup(const QString &keyFields, const QVariantList &keyValues, const QString &resultField) const
+{
+    if (!isActive())
+        return {};
+    const int pos = findRow(fieldList(keyFields), keyValues, 0);
+    if (pos < 0)
+        return {};
+    return m_view[size_t(pos)]->values[size_t(fieldByName(resultField).index())];
+}
+
+// ---------------------------------------------------------------- master/detail
+
+QString DataSet::masterKey() const
+{
+    if (!m_master || m_masterFields.isEmpty() || !m_master->isActive()
+        || (m_master->isEmpty() && m_master->state() != DataSetState::Insert))
+        return {};
+    QString key;
+    for (const Field *f : m_masterFields) {
+        const QVariant v = f->value();
+        if (!v.isValid())
+            return {};
+        key += value::toText(v, f->dataType()) + QChar(0x1F);
+    }
+    return key;
+}
+
+void DataSet::notifyDetails()
+{
+    for (DataSet *d : std::as_const(m_details))
+        d->masterChanged(false);
+}
+
+void DataSet::masterChanged(bool force)
+{
+    if (!isActive())
+        return;
+    if (m_masterFields.isEmpty())
+        resolveMasterLink();
+    const QString key = masterKey();
+    if (!force && key == m_currentMasterKey)
+        return;
+    checkBrowseMode(); // normally done already: the master settles its details before it moves
+    m_currentMasterKey = key;
+    if (!key.isEmpty() && m_source && !m_loadedKeys.contains(key)) {
+        m_loadedKeys.insert(key);
+        if (m_master->updateStatus() != UpdateStatus::Inserted)
+            readRows(effectiveParams());
+    }
+    rebuildView();
+    m_cursor = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    emitReset();
+    notifyDetails();
+}
+
+void DataSet::cascadeDelete(const DataSetRow *masterRow)
+{
+    // The details of a row never written go with it, whatever the setting.
+    if (!isActive() || (!m_cascadeDeletes && masterRow->status != UpdateStatus::Inserted))
+        return;
+    RowValues keys;
+    for (int i = 0; i < m_masterFields.size(); ++i) {
+        QVariant v;
+        value::tryCoerce(masterRow->values[size_t(m_masterFields[i]->index())], m_detailFields[i]->dataType(), v);
+        keys.push_back(v);
+    }
+    discardEdit();
+    std::vector<DataSetRow *> gone;
+    for (const auto &row : m_rows) {
+        if (row->status == UpdateStatus::Deleted)
+            continue;
+        bool all = true;
+        for (int i = 0; i < m_detailFields.size() && all; ++i)
+            all = keys[size_t(i)].isValid()
+                  && value::same(row->values[size_t(m_detailFields[i]->index())], keys[size_t(i)],
+                                 m_detailFields[i]->dataType());
+        if (all)
+            gone.push_back(row.get());
+    }
+    const int pos = m_cursor;
+    const DataSetRow *current = m_cursor >= 0 ? m_view[size_t(m_cursor)] : nullptr;
+    if (std::find(gone.begin(), gone.end(), current) != gone.end())
+        current = nullptr;
+    if (!gone.empty())
+        m_view.clear(); // rows may go: nothing may point to them until the view is rebuilt
+    for (DataSetRow *row : gone) {
+        for (DataSet *d : std::as_const(m_details))
+            d->cascadeDelete(row);
+        if (row->status == UpdateStatus::Inserted) {
+            removeRowObject(row);
+        } else {
+            row->status = UpdateStatus::Deleted;
+            row->changeSeq = nextChangeSeq();
+        }
+    }
+    if (!gone.empty())
+        reapplyView(current, pos);
+}
+
+void DataSet::removeRowObject(DataSetRow *row)
+{
+    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const auto &r) { return r.get() == row; });
+    if (it != m_rows.end())
+        m_rows.erase(it);
+}
+
+// ---------------------------------------------------------------- editing
+
+void DataSet::setReadOnly(bool on)
+{
+    m_readOnly = on;
+    if (!controlsDisabled())
+        emit stateChanged();
+}
+
+void DataSet::insert()
+{
+    insertRecord(false);
+}
+
+void DataSet::append()
+{
+    insertRecord(true);
+}
+
+void DataSet::insertRecord(bool append)
+{
+    checkActive();
+    checkBrowseMode();
+    checkCanModify();
+    run(beforeInsert);
+    run(beforeScroll);
+    auto row = std::make_unique<DataSetRow>();
+    row->id = ++m_nextRowId;
+    row->status = UpdateStatus::Inserted;
+    m_buffer.assign(m_fields.size(), QVariant());
+    for (int i = 0; i < m_detailFields.size() && m_masterHasRow; ++i)
+        m_buffer[size_t(m_detailFields[i]->index())] = m_masterValues[size_t(i)];
+    const int pos = (append || m_cursor < 0) ? int(m_view.size()) : m_cursor;
+    m_insertBefore = (append || m_cursor < 0) ? nullptr : m_view[size_t(m_cursor)];
+    m_newRow = std::move(row);
+    m_editRow = m_newRow.get();
+    m_view.insert(m_view.begin() + pos, m_editRow);
+    m_cursor = pos;
+    m_bof = m_eof = false;
+    setState(DataSetState::Insert);
+    if (!controlsDisabled()) {
+        emit rowInserted(pos);
+        emit currentChanged(pos);
+    }
+    try {
+        computeBuffer();
+        run(onNewRecord);
+    } catch (...) {
+        discardEdit();
+        throw;
+    }
+    m_modified = false;
+    run(afterInsert);
+    notifyDetails();
+    run(afterScroll);
+}
+
+void DataSet::edit()
+{
+    checkActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return;
+    if (m_view.empty()) {
+        insert();
+        return;
+    }
+    checkCanModify();
+    run(beforeEdit);
+    m_editRow = m_view[size_t(m_cursor)];
+    m_buffer = m_editRow->values;
+    m_modified = false;
+    setState(DataSetState::Edit);
+    run(afterEdit);
+}
+
+void DataSet::checkBrowseMode()
+{
+    // A detail's edit settles before its master moves: its failure stops the move.
+    for (DataSet *d : std::as_const(m_details))
+        d->checkBrowseMode();
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void DataSet::post()
+{
+    checkActive();
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    for (DataSet *d : std::as_const(m_details))
+        d->checkBrowseMode();
+    run(beforePost);
+    for (const auto &f : m_fields)
+        if (f->kind() == FieldKind::Data && f->isRequired() && !m_buffer[size_t(f->index())].isValid())
+            throw DataSetError(QStringLiteral("Le champ '%1' doit avoir une valeur").arg(f->displayLabel()));
+    for (;;) {
+        try {
+            doPost();
+            break;
+        } catch (DataSetError &error) {
+            DataAction action = DataAction::Fail;
+            if (onPostError)
+                onPostError(*this, error, action);
+            if (action == DataAction::Retry)
+                continue;
+            if (action == DataAction::Abort)
+                throw Abort();
+            throw;
+        }
+    }
+    run(afterPost);
+}
+
+void DataSet::checkUnique(const RowValues &values, const DataSetRow *self) const
+{
+    for (const Index &idx : m_indexes) {
+        if (!idx.def.unique || idx.fields.empty())
+            continue;
+        bool duplicate = false;
+        if (&idx == currentIndex() && !m_master && !(m_filtered && m_filter)) {
+            // The view holds every row in this index's order: binary search,
+            // the row being posted (maybe out of place) left aside.
+            const int skip = findInView(self ? self : m_editRow);
+            const int n = int(m_view.size()) - (skip >= 0 ? 1 : 0);
+            auto at = [&](int i) { return m_view[size_t(skip >= 0 && i >= skip ? i + 1 : i)]; };
+            int lo = 0, hi = n;
+            while (lo < hi) {
+                const int mid = (lo + hi) / 2;
+                if (compareRows(at(mid)->values, values, idx) < 0)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            duplicate = lo < n && compareRows(at(lo)->values, values, idx) == 0;
+        } else {
+            for (const auto &row : m_rows)
+                if (row.get() != self && row->status != UpdateStatus::Deleted
+                    && compareRows(values, row->values, idx) == 0) {
+                    duplicate = true;
+                    break;
+                }
+        }
+        if (duplicate)
+            throw DataSetError(QStringLiteral("Violation de clé"), DataSetError::KeyViolation);
+    }
+}
+
+void DataSet::doPost()
+{
+    checkUnique(m_buffer, m_editRow);
+    const int oldPos = findInView(m_editRow);
+    DataSetRow *row = m_editRow;
+    if (m_state == DataSetState::Insert) {
+        row->values = std::move(m_buffer);
+        row->changeSeq = nextChangeSeq();
+        auto it = m_insertBefore ? std::find_if(m_rows.begin(), m_rows.end(),
+                                                [&](const auto &r) { return r.get() == m_insertBefore; })
+                                 : m_rows.end();
+        m_rows.insert(it, std::move(m_newRow));
+    } else {
+        if (row->status == UpdateStatus::Unmodified) {
+            row->original = std::make_unique<RowValues>(std::move(row->values));
+            row->status = UpdateStatus::Modified;
+            row->changeSeq = nextChangeSeq();
+        }
+        row->values = std::move(m_buffer);
+    }
+    m_buffer.clear();
+    m_editRow = nullptr;
+    m_insertBefore = nullptr;
+    m_modified = false;
+    m_state = DataSetState::Browse;
+    if (m_hasComputed)
+        computeRow(row);
+
+    // The row takes its place in the order and the filter.
+    int newPos = oldPos;
+    if (oldPos >= 0) {
+        m_view.erase(m_view.begin() + oldPos);
+        if (accepts(row)) {
+            newPos = currentIndex() ? insertionPoint(row) : oldPos;
+            m_view.insert(m_view.begin() + newPos, row);
+        } else {
+            newPos = -1;
+        }
+    }
+    const int cursor = newPos >= 0 ? newPos : std::min(oldPos, int(m_view.size()) - 1);
+    m_cursor = m_view.empty() ? -1 : cursor;
+    if (!controlsDisabled()) {
+        emit stateChanged();
+        if (newPos == oldPos) {
+            emit rowChanged(oldPos);
+        } else {
+            emit rowRemoved(oldPos);
+            if (newPos >= 0)
+                emit rowInserted(newPos);
+            emit currentChanged(m_cursor);
+        }
+    }
+    notifyDetails();
+}
+
+void DataSet::cancel()
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    run(beforeCancel);
+    const bool wasEdit = m_state == DataSetState::Edit;
+    discardEdit();
+    if (wasEdit && m_cursor >= 0 && !controlsDisabled())
+        emit rowChanged(m_cursor);
+    run(afterCancel);
+    notifyDetails();
+}
+
+void DataSet::deleteRecord()
+{
+    checkActive();
+    if (m_state == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_view.empty())
+        throw DataSetError(QStringLiteral("Impossible d'effectuer cette opération sur un ensemble de données vide"));
+    checkCanModify();
+    run(beforeDelete);
+    run(beforeScroll);
+    discardEdit();
+    const int pos = m_cursor;
+    DataSetRow *row = m_view[size_t(pos)];
+    for (DataSet *d : std::as_const(m_details))
+        d->cascadeDelete(row);
+    m_view.erase(m_view.begin() + pos);
+    if (row->status == UpdateStatus::Inserted) {
+        removeRowObject(row);
+    } else {
+        row->status = UpdateStatus::Deleted;
+        row->changeSeq = nextChangeSeq();
+    }
+    m_cursor = m_view.empty() ? -1 : std::min(pos, int(m_view.size()) - 1);
+    m_bof = m_eof = m_view.empty();
+    if (!controlsDisabled()) {
+        emit rowRemoved(pos);
+        emit currentChanged(m_cursor);
+    }
+    run(afterDelete);
+    notifyDetails();
+    run(afterScroll);
+}
+
+// ---------------------------------------------------------------- filter, indexes
+
+void DataSet::setFilter(std::function<bool(DataSet &)> predicate)
+{
+    checkBrowseMode();
+    m_filter = std::move(predicate);
+    if (isActive() && m_filtered)
+        reapplyView();
+}
+
+void DataSet::setFiltered(bool on)
+{
+    if (on == m_filtered)
+        return;
+    checkBrowseMode();
+    m_filtered = on;
+    if (isActive())
+        reapplyView();
+}
+
+void DataSet::addIndex(const IndexDef &def)
+{
+    Index idx;
+    idx.def = def;
+    if (isActive())
+        resolveIndex(idx);
+    for (Index &existing : m_indexes)
+        if (existing.def.name.compare(def.name, Qt::CaseInsensitive) == 0) {
+            existing = std::move(idx);
+            return;
+        }
+    m_indexes.push_back(std::move(idx));
+}
+
+void DataSet::setIndexName(const QString &name)
+{
+    if (!name.isEmpty()
+        && std::none_of(m_indexes.begin(), m_indexes.end(),
+                        [&](const Index &i) { return i.def.name.compare(name, Qt::CaseInsensitive) == 0; }))
+        throw DataSetError(QStringLiteral("Index '%1' non trouvé").arg(name));
+    checkBrowseMode();
+    m_fieldNamesIndex.reset();
+    m_indexName = name;
+    if (isActive())
+        reapplyView();
+}
+
+void DataSet::setIndexFieldNames(const QString &fields)
+{
+    checkBrowseMode();
+    m_indexName.clear();
+    if (splitNames(fields).isEmpty()) {
+        m_fieldNamesIndex.reset();
+    } else {
+        auto idx = std::make_unique<Index>();
+        idx->def.fields = fields;
+        if (isActive())
+            resolveIndex(*idx);
+        m_fieldNamesIndex = std::move(idx);
+    }
+    if (isActive())
+        reapplyView();
+}
+
+QString DataSet::indexFieldNames() const
+{
+    const Index *idx = currentIndex();
+    return idx ? idx->def.fields : QString();
+}
+
+// ---------------------------------------------------------------- aggregates
+
+QVariant DataSet::aggregate(AggregateKind kind, const QString &fieldName, int groupingLevel) const
+{
+    const Field &f = fieldByName(fieldName);
+    const size_t fi = size_t(f.index());
+    const Index *idx = currentIndex();
+    const DataSetRow *current = m_cursor >= 0 ? m_view[size_t(m_cursor)] : nullptr;
+    if (kind == AggregateKind::Sum && !f.isNumeric())
+        throw DataSetError(QStringLiteral("Somme impossible sur le champ '%1'").arg(f.displayLabel()));
+    if (groupingLevel > 0 && (!idx || size_t(groupingLevel) > idx->fields.size()))
+        throw DataSetError(QStringLiteral("Niveau de regroupement incorrect"));
+    auto inGroup = [&](const DataSetRow *row) {
+        if (groupingLevel <= 0)
+            return true;
+        if (!current)
+            return false;
+        for (int k = 0; k < groupingLevel; ++k) {
+            const size_t g = size_t(idx->fields[size_t(k)]);
+            if (value::compare(row->values[g], current->values[g], m_fields[g]->dataType(), idx->caseIns[size_t(k)]))
+                return false;
+        }
+        return true;
+    };
+
+    qint64 count = 0;
+    qint64 intSum = 0;
+    Currency moneySum;
+    long double floatSum = 0;
+    QVariant best;
+    for (const DataSetRow *row : m_view) {
+        const QVariant &v = row == m_editRow && !m_buffer.empty() ? m_buffer[fi] : row->values[fi];
+        if (!v.isValid() || !inGroup(row))
+            continue;
+        ++count;
+        switch (kind) {
+        case AggregateKind::Sum:
+            switch (f.dataType()) {
+            case FieldType::Integer:
+                intSum += v.toLongLong();
+                break;
+            case FieldType::Currency:
+                moneySum += v.value<Currency>();
+                break;
+            case FieldType::Float:
+                floatSum += v.toDouble();
+                break;
+            default:
+                break;
+            }
+            break;
+        case AggregateKind::Min:
+            if (!best.isValid() || value::compare(v, best, f.dataType()) < 0)
+                best = v;
+            break;
+        case AggregateKind::Max:
+            if (!best.isValid() || value::compare(v, best, f.dataType()) > 0)
+                best = v;
+            break;
+        case AggregateKind::Count:
+            break;
+        }
+    }
+    if (kind == AggregateKind::Count)
+        return QVariant(count);
+    if (count == 0)
+        return {};
+    if (kind != AggregateKind::Sum)
+        return best;
+    switch (f.dataType()) {
+    case FieldType::Integer:
+        return QVariant(intSum);
+    case FieldType::Currency:
+        return QVariant::fromValue(moneySum);
+    default:
+        return QVariant(double(floatSum));
+    }
+}
+
+// ---------------------------------------------------------------- controls
+
+void DataSet::disableControls()
+{
+    ++m_disableCount;
+}
+
+void DataSet::enableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount == 0) {
+        emit dataReset();
+        emit currentChanged(m_cursor);
+        emit stateChanged();
+    }
+}
+
+// ---------------------------------------------------------------- cached updates
+
+int DataSet::changeCount() const
+{
+    return int(std::count_if(m_rows.begin(), m_rows.end(),
+                             [](const auto &r) { return r->status != UpdateStatus::Unmodified; }));
+}
+
+bool DataSet::hasPendingChanges() const
+{
+    if (changeCount() > 0)
+        return true;
+    if ((m_state == DataSetState::Edit || m_state == DataSetState::Insert) && m_modified)
+        return true;
+    return std::any_of(m_details.begin(), m_details.end(), [](const DataSet *d) { return d->hasPendingChanges(); });
+}
+
+UpdateStatus DataSet::updateStatus() const
+{
+    if (m_state == DataSetState::Insert)
+        return UpdateStatus::Inserted;
+    return m_cursor >= 0 ? m_view[size_t(m_cursor)]->status : UpdateStatus::Unmodified;
+}
+
+UpdateStatus DataSet::updateStatusAt(int row) const
+{
+    return m_view[size_t(row)]->status;
+}
+
+QVariant DataSet::valueAt(int row, int field) const
+{
+    const DataSetRow *r = m_view[size_t(row)];
+    if (r == m_editRow && !m_buffer.empty())
+        return m_buffer[size_t(field)];
+    return r->values[size_t(field)];
+}
+
+void DataSet::cancelUpdates()
+{
+    if (!isActive())
+        return;
+    discardEdit();
+    for (DataSet *d : std::as_const(m_details))
+        d->cancelUpdates();
+    const int pos = m_cursor;
+    const DataSetRow *current = m_cursor >= 0 ? m_view[size_t(m_cursor)] : nullptr;
+    if (current && current->status == UpdateStatus::Inserted)
+        current = nullptr;
+    m_view.clear(); // rows may go: nothing may point to them until the view is rebuilt
+    std::erase_if(m_rows, [](const auto &r) { return r->status == UpdateStatus::Inserted; });
+    for (auto &row : m_rows) {
+        if (row->status == UpdateStatus::Unmodified)
+            continue;
+        if (row->original) {
+            for (const auto &f : m_fields)
+                if (f->kind() == FieldKind::Data)
+                    row->values[size_t(f->index())] = (*row->original)[size_t(f->index())];
+            row->original.reset();
+        }
+        row->status = UpdateStatus::Unmodified;
+        row->applied = false;
+        row->changeSeq = 0;
+        if (m_hasComputed)
+            computeRow(row.get());
+    }
+    reapplyView(current, pos);
+}
+
+void DataSet::revertRecord()
+{
+    checkActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        cancel();
+    if (m_cursor < 0)
+        return;
+    const int pos = m_cursor;
+    DataSetRow *row = m_view[size_t(pos)];
+    if (row->status == UpdateStatus::Inserted) {
+        for (DataSet *d : std::as_const(m_details))
+            d->cascadeDelete(row);
+        m_view.erase(m_view.begin() + pos);
+        removeRowObject(row);
+        m_cursor = m_view.empty() ? -1 : std::min(pos, int(m_view.size()) - 1);
+        if (!controlsDisabled()) {
+            emit rowRemoved(pos);
+            emit currentChanged(m_cursor);
+        }
+        notifyDetails();
+        return;
+    }
+    if (row->status != UpdateStatus::Modified)
+        return;
+    for (const auto &f : m_fields)
+        if (f->kind() == FieldKind::Data)
+            row->values[size_t(f->index())] = (*row->original)[size_t(f->index())];
+    row->original.reset();
+    row->status = UpdateStatus::Unmodified;
+    row->applied = false;
+    row->changeSeq = 0;
+    if (m_hasComputed)
+        computeRow(row);
+    reapplyView();
+}
+
+std::vector<ChangeRecord> DataSet::changes()
+{
+    std::vector<DataSetRow *> changed;
+    for (const auto &r : m_rows)
+        if (r->status != UpdateStatus::Unmodified)
+            changed.push_back(r.get());
+    std::sort(changed.begin(), changed.end(),
+              [](const DataSetRow *a, const DataSetRow *b) { return a->changeSeq < b->changeSeq; });
+    std::vector<ChangeRecord> out;
+    out.reserve(changed.size());
+    for (DataSetRow *r : changed)
+        out.emplace_back(this, r);
+    return out;
+}
+
+void DataSet::mergeChangeLog()
+{
+    std::erase_if(m_rows, [](const auto &r) { return r->status == UpdateStatus::Deleted; });
+    for (auto &r : m_rows) {
+        r->status = UpdateStatus::Unmodified;
+        r->original.reset();
+        r->applied = false;
+        r->changeSeq = 0;
+    }
+}
+
+void DataSet::mergeAppliedChanges()
+{
+    std::erase_if(m_rows, [](const auto &r) { return r->applied && r->status == UpdateStatus::Deleted; });
+    for (auto &r : m_rows) {
+        if (!r->applied)
+            continue;
+        r->status = UpdateStatus::Unmodified;
+        r->original.reset();
+        r->applied = false;
+        r->changeSeq = 0;
+    }
+}
+
+void DataSet::clearAppliedMarks()
+{
+    for (auto &r : m_rows)
+        r->applied = false;
+}
+
+// ---------------------------------------------------------------- ControlsDisabler
+
+ControlsDisabler::ControlsDisabler(DataSet &dataSet, bool keepPosition)
+    : m_dataSet(dataSet), m_bookmark(dataSet.bookmark()), m_keepPosition(keepPosition)
+{
+    m_dataSet.disableControls();
+}
+
+ControlsDisabler::~ControlsDisabler()
+{
+    try {
+        if (m_keepPosition && m_dataSet.bookmarkValid(m_bookmark) && m_dataSet.bookmark() != m_bookmark)
+            m_dataSet.gotoBookmark(m_bookmark);
+    } catch (...) {
+        // a hook refused the move back: the position stays where the work left it
+    }
+    m_dataSet.enableControls();
+}
+
+} // namespace rz

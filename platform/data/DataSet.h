@@ -1,0 +1,391 @@
+#pragma once
+
+#include "platform/core/Exception.h"
+#include "platform/data/Field.h"
+#include "platform/data/RowSource.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace rz {
+
+enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields, Filter };
+enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+enum class UpdateKind { Modify, Insert, Delete };
+/// Answer of the post-error hook: fail with the (possibly reworded) error,
+/// abort silently, or try the post again.
+enum class DataAction { Fail, Abort, Retry };
+enum LocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
+using LocateOptions = int;
+enum class AggregateKind { Sum, Min, Max, Count };
+
+/// An error of the dataset itself, with the engine's error code.
+class DataSetError : public Exception
+{
+public:
+    /// A post that a unique index refuses.
+    static constexpr int KeyViolation = 9729;
+    /// "Enregistrement non trouvé ou modifié par un autre utilisateur".
+    static constexpr int RecordNotFound = 10245;
+
+    explicit DataSetError(const QString &message, int errorCode = 0) : Exception(message), m_errorCode(errorCode) {}
+    int errorCode() const { return m_errorCode; }
+    using Exception::setMessage;
+
+private:
+    int m_errorCode;
+};
+
+/// The exact text of a row that is no longer where it was read.
+QString recordNotFoundMessage();
+
+/// A client index: fields separated by ";" (the system's field-list syntax),
+/// the subsets sorted descending or compared without regard to case, and
+/// whether two rows may share the key.
+struct IndexDef
+{
+    QString name;
+    QString fields;
+    QString descFields;
+    QString caseInsFields;
+    bool unique = false;
+};
+
+/// A position that survives sorting and filtering (0 = none).
+struct Bookmark
+{
+    quint64 id = 0;
+    bool isValid() const { return id != 0; }
+    bool operator==(const Bookmark &) const = default;
+};
+
+struct DataSetRow;
+class DataSet;
+
+/// One changed row as the provider sees it. Valid while the row is in the
+/// change log (until the log is merged or the change cancelled).
+class ChangeRecord
+{
+public:
+    ChangeRecord(DataSet *dataSet, DataSetRow *row) : m_dataSet(dataSet), m_row(row) {}
+
+    DataSet &dataSet() const { return *m_dataSet; }
+    UpdateKind kind() const;
+    Bookmark bookmark() const;
+    /// The value as read (null for an inserted row).
+    QVariant oldValue(int field) const;
+    /// The value to write: the current one when assigned, else null.
+    QVariant newValue(int field) const;
+    /// The row's current value (the old one for a deleted row).
+    QVariant value(int field) const;
+    bool isNewValueAssigned(int field) const;
+    /// Writes into the row (a before-record hook filling a key, a label id...).
+    void setNewValue(int field, const QVariant &v);
+    /// The provider marks a row written; merged only by mergeAppliedChanges().
+    void setApplied(bool applied);
+    bool isApplied() const;
+
+private:
+    DataSet *m_dataSet;
+    DataSetRow *m_row;
+};
+
+/// A table of rows with a cursor, typed fields and cached updates: the client
+/// dataset every record card, list and batch of the system edits through.
+/// With a RowSource it reads rows (a query through the provider, a detail's
+/// parameters from its master); without one it is an in-memory table.
+/// Changes stay in a change log until mergeChangeLog()/mergeAppliedChanges().
+/// It never talks to widgets: models and bindings listen to its signals.
+class DataSet : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DataSet(QObject *parent = nullptr);
+    ~DataSet() override;
+
+    // --- Fields -----------------------------------------------------------
+    /// Defines a field before opening. Data fields defined this way are the
+    /// only ones the dataset keeps (persistent fields); without any, every
+    /// column of the source becomes a field on open.
+    Field &addField(const QString &name, FieldType type, int size = 0, FieldKind kind = FieldKind::Data);
+    int fieldCount() const { return int(m_fields.size()); }
+    Field &field(int index) const { return *m_fields[size_t(index)]; }
+    /// Case-insensitive; nullptr when absent.
+    Field *findField(const QString &name) const;
+    /// Case-insensitive; raises DataSetError "Champ '%s' non trouvé" when absent.
+    Field &fieldByName(const QString &name) const;
+    /// Fields of a ";" separated list (raises on an unknown name).
+    QList<Field *> fieldList(const QString &names) const;
+
+    // --- Source, parameters, master ----------------------------------------
+    /// Does NOT take ownership.
+    void setRowSource(RowSource *source) { m_source = source; }
+    RowSource *rowSource() const { return m_source; }
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+    /// Makes this a detail of \a master (does NOT take ownership): its rows are
+    /// those whose \a detailFields equal the master's \a masterFields, read
+    /// through the source with parameters named after the master fields.
+    /// Rows read for a master row stay, with their pending changes, when the
+    /// master moves on, as nested details do.
+    void setMaster(DataSet *master, const QString &masterFields, const QString &detailFields);
+    void clearMaster();
+    DataSet *master() const { return m_master; }
+    /// Deleting a master row deletes its loaded detail rows too (default true).
+    void setCascadeDeletes(bool on) { m_cascadeDeletes = on; }
+
+    // --- Opening ------------------------------------------------------------
+    void open();
+    void close();
+    bool isActive() const { return m_state != DataSetState::Inactive; }
+    DataSetState state() const { return m_state; }
+    /// Reads every row again, keeping the position on the same key. Refused
+    /// while changes are pending (they would be lost).
+    void refresh();
+    /// Reads the current row again by key; raises DataSetError with
+    /// recordNotFoundMessage() when it is gone. Refused on a changed row.
+    void refreshRecord();
+    /// Adds a row as read from storage (no change logged): in-memory tables.
+    void appendLoadedRow(RowValues values);
+    /// Removes every row without logging anything (in-memory tables).
+    void emptyDataSet();
+
+    // --- Navigation ---------------------------------------------------------
+    void first();
+    void last();
+    void next();
+    void prior();
+    int moveBy(int distance);
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    bool isEmpty() const { return m_view.empty(); }
+    int recordCount() const { return int(m_view.size()); }
+    /// 1-based position; 0 when empty.
+    int recNo() const { return m_cursor + 1; }
+    void setRecNo(int recNo);
+    Bookmark bookmark() const;
+    bool bookmarkValid(Bookmark b) const;
+    /// Moves to the bookmarked row; raises when it is no longer visible.
+    void gotoBookmark(Bookmark b);
+    /// Moves to the first row whose \a fields (";" list) hold \a values.
+    /// Null matches null only. PartialKey: text fields start with the value.
+    bool locate(const QString &fields, const QVariantList &values, LocateOptions options = 0);
+    bool locate(const QString &field, const QVariant &value, LocateOptions options = 0)
+    {
+        return locate(field, QVariantList{value}, options);
+    }
+    /// The \a resultField of the first matching row, without moving (null when none).
+    QVariant lookup(const QString &keyFields, const QVariantList &keyValues, const QString &resultField) const;
+
+    // --- Editing ------------------------------------------------------------
+    void insert();
+    void append();
+    void edit();
+    /// Always posts (hooks, required fields, unique indexes).
+    void post();
+    void cancel();
+    void deleteRecord();
+    /// Posts a touched edit and drops an untouched one (a new row holding only
+    /// its defaults is never kept). Every move starts with it.
+    void checkBrowseMode();
+    /// True once a field was assigned in the current edit or insert.
+    bool isModified() const { return m_modified; }
+    /// setModified(false) after setting defaults: the new row stays untouched.
+    void setModified(bool modified) { m_modified = modified; }
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool on);
+
+    // --- Filter ---------------------------------------------------------------
+    /// The predicate reads the candidate row through the fields (state Filter).
+    void setFilter(std::function<bool(DataSet &)> predicate);
+    void setFiltered(bool on);
+    bool isFiltered() const { return m_filtered; }
+
+    // --- Indexes ----------------------------------------------------------------
+    void addIndex(const IndexDef &def);
+    /// Makes a defined index current ("" = natural order).
+    void setIndexName(const QString &name);
+    QString indexName() const { return m_indexName; }
+    /// Sorts ascending on the ";" list of fields ("" = natural order).
+    void setIndexFieldNames(const QString &fields);
+    QString indexFieldNames() const;
+
+    // --- Aggregates ----------------------------------------------------------------
+    /// Over the visible rows; with \a groupingLevel n > 0, only the rows whose
+    /// first n fields of the current index equal the current row's. Sums of
+    /// amounts are exact; empty gives null (0 for Count).
+    QVariant aggregate(AggregateKind kind, const QString &field, int groupingLevel = 0) const;
+
+    // --- Controls --------------------------------------------------------------------
+    /// Nesting: notifications stop until the last enableControls, which sends one reset.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // --- Cached updates -----------------------------------------------------
+    /// Number of rows in the change log (this dataset only).
+    int changeCount() const;
+    /// Changes here or in any detail, or an edit in progress with assignments.
+    bool hasPendingChanges() const;
+    UpdateStatus updateStatus() const;
+    /// Every change undone: inserted rows gone, others back to their values as read.
+    void cancelUpdates();
+    /// The current row back to its values as read (a new row disappears).
+    void revertRecord();
+    /// The change log in the order the changes were made.
+    std::vector<ChangeRecord> changes();
+    /// Every change becomes the state as read (deleted rows go).
+    void mergeChangeLog();
+    /// Only the rows marked applied; to be called once the writing
+    /// transaction has committed. Unapplied rows stay pending.
+    void mergeAppliedChanges();
+    /// After a rolled-back transaction: every change stays pending.
+    void clearAppliedMarks();
+
+    // --- Row access for views (0-based view rows, no move) --------------------------
+    QVariant valueAt(int row, int field) const;
+    UpdateStatus updateStatusAt(int row) const;
+    /// Moves the cursor to a view row (scroll hooks run).
+    void moveTo(int row);
+
+    // --- Events ------------------------------------------------------------------
+    // A before-hook that raises (rz::Abort for the silent abort) leaves the
+    // dataset as it was.
+    using Hook = std::function<void(DataSet &)>;
+    Hook beforeOpen, afterOpen, beforeClose, afterClose;
+    Hook beforeInsert, afterInsert, onNewRecord, beforeEdit, afterEdit;
+    Hook beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete;
+    Hook beforeScroll, afterScroll, beforeRefresh, afterRefresh, onCalcFields;
+    /// May reword \a error (setMessage) and choose the action (Fail by default).
+    std::function<void(DataSet &, DataSetError &error, DataAction &action)> onPostError;
+
+    // Internal to fields.
+    const QVariant &currentValue(int field) const;
+    void setFieldValue(Field &field, const QVariant &v);
+    QVariant currentOldValue(int field) const;
+    bool currentNewValueAssigned(int field) const;
+
+signals:
+    /// Everything may have changed (open, close, refresh, sort, filter, enableControls).
+    void dataReset();
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void currentChanged(int row);
+    void stateChanged();
+    void fieldChanged(int field);
+    /// A field's attributes changed (read-only, visible, format).
+    void fieldsChanged();
+
+private:
+    friend class ChangeRecord;
+    friend class Field;
+    struct Index;
+
+    void checkActive() const;
+    void checkCanModify() const;
+    void setState(DataSetState state);
+    void run(const Hook &hook)
+    {
+        if (hook)
+            hook(*this);
+    }
+    void createFieldsFromSource(const QList<ColumnInfo> &columns);
+    void readRows(const Parameters &params);
+    DataSetRow *addRow(RowValues &&values);
+    void rebuildView();
+    bool accepts(DataSetRow *row);
+    bool matchesMaster(const DataSetRow *row) const;
+    void computeRow(DataSetRow *row);
+    void computeBuffer();
+    void computeLookups(RowValues &values);
+    void sortView();
+    int compareRows(const RowValues &a, const RowValues &b, const Index &index) const;
+    int insertionPoint(DataSetRow *row) const;
+    void checkUnique(const RowValues &values, const DataSetRow *self) const;
+    void doPost();
+    int findInView(const DataSetRow *row) const;
+    void notifyDetails();
+    void masterChanged(bool force);
+    void dropAllRows();
+    void resolveMasterLink();
+    void scrollTo(int pos, bool alwaysNotify);
+    int findRow(const QList<Field *> &fields, const QVariantList &values, LocateOptions options) const;
+    void reapplyView();
+    void reapplyView(const DataSetRow *current, int fallbackPos);
+    void insertRecord(bool append);
+    void resolveIndex(Index &index) const;
+    void discardEdit();
+    void normalize(RowValues &values) const;
+    QString masterKey() const;
+    Parameters effectiveParams() const;
+    QList<int> keyFieldIndexes() const;
+    void cascadeDelete(const DataSetRow *masterRow);
+    void emitReset();
+    void removeRowObject(DataSetRow *row);
+    const Index *currentIndex() const;
+    quint64 nextChangeSeq() { return ++m_changeSeq; }
+
+    std::vector<std::unique_ptr<Field>> m_fields;
+    QHash<QString, int> m_fieldIndex; // lower-case name -> index
+    std::vector<std::unique_ptr<DataSetRow>> m_rows; // every row, deleted ones included
+    std::vector<DataSetRow *> m_view;                 // visible rows, in index order
+    std::vector<Index> m_indexes;
+    QString m_indexName;
+    std::unique_ptr<Index> m_fieldNamesIndex;
+    RowSource *m_source = nullptr; // not owned
+    Parameters m_params;
+    DataSet *m_master = nullptr; // not owned
+    QList<DataSet *> m_details;  // not owned
+    QList<Field *> m_masterFields, m_detailFields;
+    QStringList m_masterFieldNames, m_detailFieldNames;
+    QSet<QString> m_loadedKeys;
+    QString m_currentMasterKey;
+    RowValues m_masterValues; // master's link values, coerced to the detail fields' types
+    bool m_masterHasRow = false;
+    DataSetRow *m_insertBefore = nullptr; // natural-order neighbour of the row being inserted
+    std::vector<int> m_columnMap; // source column -> field index (-1 when not kept)
+    std::function<bool(DataSet &)> m_filter;
+    RowValues m_buffer;                 // edit buffer
+    const RowValues *m_temp = nullptr;  // row read during CalcFields / Filter
+    RowValues *m_tempWritable = nullptr;
+    DataSetRow *m_editRow = nullptr;    // row being edited (or the new row)
+    std::unique_ptr<DataSetRow> m_newRow;
+    DataSetState m_state = DataSetState::Inactive;
+    int m_cursor = -1;
+    int m_disableCount = 0;
+    quint64 m_nextRowId = 0;
+    quint64 m_changeSeq = 0;
+    bool m_bof = true;
+    bool m_eof = true;
+    bool m_modified = false;
+    bool m_readOnly = false;
+    bool m_filtered = false;
+    bool m_persistentFields = false;
+    bool m_cascadeDeletes = true;
+    bool m_hasComputed = false;
+};
+
+/// Disables a dataset's controls for a scope and, optionally, brings the
+/// cursor back to where it was.
+class ControlsDisabler
+{
+public:
+    explicit ControlsDisabler(DataSet &dataSet, bool keepPosition = false);
+    ~ControlsDisabler();
+    ControlsDisabler(const ControlsDisabler &) = delete;
+    ControlsDisabler &operator=(const ControlsDisabler &) = delete;
+
+private:
+    DataSet &m_dataSet;
+    Bookmark m_bookmark;
+    bool m_keepPosition;
+};
+
+} // namespace rz

@@ -1,0 +1,181 @@
+#include "platform/data/DataSetModel.h"
+
+#include "platform/core/MessageBox.h"
+#include "platform/data/DataSet.h"
+
+namespace rz {
+
+DataSetModel::DataSetModel(DataSet *dataSet, QObject *parent) : QAbstractTableModel(parent), m_dataSet(dataSet)
+{
+    rebuildColumns();
+    m_rowCount = m_dataSet && m_dataSet->isActive() ? m_dataSet->recordCount() : 0;
+    connect(dataSet, &DataSet::dataReset, this, &DataSetModel::onReset);
+    connect(dataSet, &DataSet::fieldsChanged, this, &DataSetModel::onReset);
+    connect(dataSet, &DataSet::rowInserted, this, &DataSetModel::onRowInserted);
+    connect(dataSet, &DataSet::rowRemoved, this, &DataSetModel::onRowRemoved);
+    connect(dataSet, &DataSet::rowChanged, this, &DataSetModel::onRowChanged);
+}
+
+void DataSetModel::rebuildColumns()
+{
+    m_columns.clear();
+    if (!m_dataSet)
+        return;
+    for (int i = 0; i < m_dataSet->fieldCount(); ++i)
+        if (m_dataSet->field(i).isVisible())
+            m_columns << i;
+}
+
+Field *DataSetModel::fieldAt(int column) const
+{
+    if (!m_dataSet || column < 0 || column >= m_columns.size())
+        return nullptr;
+    return &m_dataSet->field(m_columns[column]);
+}
+
+int DataSetModel::columnOf(const Field *field) const
+{
+    return field ? int(m_columns.indexOf(field->index())) : -1;
+}
+
+int DataSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int DataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex &index, int role) const
+{
+    Field *f = fieldAt(index.column());
+    if (!f || !index.isValid() || index.row() >= m_rowCount || index.row() >= m_dataSet->recordCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return f->textOf(m_dataSet->valueAt(index.row(), f->index()), true);
+    case Qt::EditRole:
+        return f->textOf(m_dataSet->valueAt(index.row(), f->index()), false);
+    case Qt::TextAlignmentRole:
+        if (f->isNumeric())
+            return QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+        if (f->dataType() == FieldType::Boolean)
+            return QVariant(int(Qt::AlignCenter));
+        return QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        if (Field *f = fieldAt(section))
+            return f->displayLabel();
+        return {};
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags fl = QAbstractTableModel::flags(index);
+    Field *f = fieldAt(index.column());
+    if (f && !f->isReadOnly() && f->kind() == FieldKind::Data && !m_dataSet->isReadOnly())
+        fl |= Qt::ItemIsEditable;
+    return fl;
+}
+
+bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    Field *f = fieldAt(index.column());
+    if (role != Qt::EditRole || !f || !index.isValid())
+        return false;
+    try {
+        if (m_dataSet->recNo() - 1 != index.row())
+            m_dataSet->moveTo(index.row());
+        m_dataSet->edit();
+        if (value.userType() == QMetaType::QString)
+            f->setText(value.toString());
+        else
+            f->setValue(value);
+        return true;
+    } catch (const Abort &) {
+        return false;
+    } catch (const Exception &e) {
+        showMessage(MessageIcon::Error, e.message());
+        return false;
+    }
+}
+
+void DataSetModel::sort(int column, Qt::SortOrder order)
+{
+    Field *f = fieldAt(column);
+    if (!f || !m_dataSet->isActive())
+        return;
+    try {
+        IndexDef def;
+        def.name = QStringLiteral("__grid_sort");
+        def.fields = f->fieldName();
+        if (order == Qt::DescendingOrder)
+            def.descFields = f->fieldName();
+        m_dataSet->addIndex(def);
+        m_dataSet->setIndexName(def.name);
+    } catch (const Abort &) {
+    } catch (const Exception &e) {
+        showMessage(MessageIcon::Error, e.message());
+    }
+}
+
+bool DataSetModel::submit()
+{
+    if (!m_dataSet || !m_dataSet->isActive())
+        return true;
+    try {
+        m_dataSet->checkBrowseMode();
+        return true;
+    } catch (const Abort &) {
+        return false;
+    } catch (const Exception &e) {
+        showMessage(MessageIcon::Error, e.message());
+        return false;
+    }
+}
+
+void DataSetModel::revert()
+{
+    if (m_dataSet && m_dataSet->isActive())
+        m_dataSet->cancel();
+}
+
+void DataSetModel::onReset()
+{
+    beginResetModel();
+    rebuildColumns();
+    m_rowCount = m_dataSet->isActive() ? m_dataSet->recordCount() : 0;
+    endResetModel();
+}
+
+void DataSetModel::onRowInserted(int row)
+{
+    beginInsertRows({}, row, row);
+    ++m_rowCount;
+    endInsertRows();
+}
+
+void DataSetModel::onRowRemoved(int row)
+{
+    beginRemoveRows({}, row, row);
+    --m_rowCount;
+    endRemoveRows();
+}
+
+void DataSetModel::onRowChanged(int row)
+{
+    if (row >= 0 && row < m_rowCount && !m_columns.isEmpty())
+        emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+}
+
+} // namespace rz

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QtCore/QAbstractTableModel>
+#include <QtCore/QPointer>
+
+namespace rz {
+
+class DataSet;
+class Field;
+
+/// A table model over a dataset for grids: one column per visible field, the
+/// display text through the field's display format, the edit text through its
+/// edit format, alignment by type. Edits go through the dataset (edit, field
+/// text, post on submit or when the row changes); sort requests become client
+/// indexes. The model only translates the dataset's notifications.
+class DataSetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    /// Does NOT take ownership of \a dataSet.
+    explicit DataSetModel(DataSet *dataSet, QObject *parent = nullptr);
+
+    DataSet *dataSet() const { return m_dataSet; }
+    /// The field shown in a column (nullptr outside).
+    Field *fieldAt(int column) const;
+    int columnOf(const Field *field) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    /// Moves the dataset to the row, starts an edit and sets the field's text.
+    /// A refused value is reported through the message-box service.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    /// Posts the row being edited.
+    bool submit() override;
+    /// Cancels the row being edited.
+    void revert() override;
+
+private:
+    void rebuildColumns();
+    void onReset();
+    void onRowInserted(int row);
+    void onRowRemoved(int row);
+    void onRowChanged(int row);
+
+    QPointer<DataSet> m_dataSet;
+    QList<int> m_columns; // field index per column
+    int m_rowCount = 0;
+};
+
+} // namespace rz

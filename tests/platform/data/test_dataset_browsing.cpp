@@ -1,0 +1,259 @@
+// Moving in a dataset: cursor, bookmarks, locate, filters, client indexes,
+// aggregates, disabled controls, calculated and lookup fields.
+#include "DataSetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+using namespace rz::test;
+
+namespace {
+
+class Browsing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fillGroupings(source);
+        ds.setRowSource(&source);
+        ds.open();
+    }
+    qint64 key() const { return ds.fieldByName(QStringLiteral("Id_Regroupement")).asInteger(); }
+    QList<qint64> keys()
+    {
+        QList<qint64> out;
+        for (ds.first(); !ds.eof(); ds.next())
+            out << key();
+        return out;
+    }
+
+    MemoryRowSource source;
+    DataSet ds;
+};
+
+TEST_F(Browsing, CursorBofEofAndRecordNumbers)
+{
+    EXPECT_TRUE(ds.bof());
+    EXPECT_EQ(ds.recNo(), 1);
+    ds.prior();
+    EXPECT_TRUE(ds.bof());
+    EXPECT_EQ(ds.moveBy(2), 2);
+    EXPECT_EQ(ds.recNo(), 3);
+    ds.last();
+    EXPECT_TRUE(ds.eof());
+    ds.next();
+    EXPECT_TRUE(ds.eof());
+    EXPECT_EQ(key(), 4);
+    ds.setRecNo(2);
+    EXPECT_EQ(key(), 2);
+    EXPECT_EQ(keys(), (QList<qint64>{1, 2, 3, 4}));
+}
+
+TEST_F(Browsing, BookmarksSurviveSortingAndFailOnceTheRowIsGone)
+{
+    ds.setRecNo(3);
+    const Bookmark b = ds.bookmark();
+    ds.setIndexFieldNames(QStringLiteral("Libellé"));
+    ds.first();
+    ds.gotoBookmark(b);
+    EXPECT_EQ(key(), 3);
+    ds.deleteRecord();
+    EXPECT_FALSE(ds.bookmarkValid(b));
+    EXPECT_THROW(ds.gotoBookmark(b), DataSetError);
+}
+
+struct LocateCase
+{
+    const char *name;
+    QString fields;
+    QVariantList values;
+    LocateOptions options;
+    qint64 expected; // 0: not found
+};
+
+class Locate : public Browsing, public ::testing::WithParamInterface<LocateCase>
+{
+};
+
+TEST_P(Locate, FindsTheFirstMatchingRow)
+{
+    const LocateCase &c = GetParam();
+    ds.last();
+    const bool found = ds.locate(c.fields, c.values, c.options);
+    EXPECT_EQ(found, c.expected != 0);
+    EXPECT_EQ(key(), c.expected != 0 ? c.expected : 4) << "a failed locate does not move";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Locate,
+    ::testing::Values(
+        LocateCase{"key", QStringLiteral("Id_Regroupement"), {id(2)}, 0, 2},
+        LocateCase{"keyAsText", QStringLiteral("Id_Regroupement"), {text("3")}, 0, 3},
+        LocateCase{"twoFields", QStringLiteral("Id_Type;Libellé"), {id(2), text("Bureaux")}, 0, 4},
+        LocateCase{"nullMatchesNull", QStringLiteral("Montant"), {QVariant()}, 0, 4},
+        LocateCase{"nullDateMatchesNull", QStringLiteral("Id_Type;DateDébut"), {id(1), QVariant()}, 0, 2},
+        LocateCase{"nullMatchesNoValue", QStringLiteral("Libellé"), {QVariant()}, 0, 0},
+        LocateCase{"caseSensitiveByDefault", QStringLiteral("Libellé"), {text("ATELIER")}, 0, 0},
+        LocateCase{"caseInsensitive", QStringLiteral("Libellé"), {text("BÂTIMENTS")}, CaseInsensitive, 1},
+        LocateCase{"partial", QStringLiteral("Libellé"), {text("Mat")}, PartialKey, 2},
+        LocateCase{"partialCaseInsensitive", QStringLiteral("Libellé"), {text("bur")}, PartialKey | CaseInsensitive, 4},
+        LocateCase{"amount", QStringLiteral("Montant"), {money("0,3")}, 0, 3},
+        LocateCase{"date", QStringLiteral("DateDébut"), {day(2023, 6, 30)}, 0, 3},
+        LocateCase{"wrongType", QStringLiteral("Id_Type"), {text("abc")}, 0, 0}),
+    [](const auto &param) { return std::string(param.param.name); });
+
+TEST_F(Browsing, LocateOnTheCurrentIndexFindsTheFirstOfEqualKeys)
+{
+    ds.setIndexFieldNames(QStringLiteral("Id_Type;Libellé"));
+    EXPECT_TRUE(ds.locate(QStringLiteral("Id_Type"), id(2)));
+    EXPECT_EQ(key(), 3); // "atelier" sorts before "Bureaux" in French order
+    EXPECT_FALSE(ds.locate(QStringLiteral("Id_Type"), id(5)));
+    EXPECT_EQ(ds.lookup(QStringLiteral("Id_Type;Libellé"), {id(1), text("Matériel")}, QStringLiteral("Montant"))
+                  .value<Currency>(),
+              Currency::parse(QStringLiteral("200.20")));
+}
+
+TEST_F(Browsing, IndexesSortAndKeepThePosition)
+{
+    ds.setRecNo(2);
+    ds.setIndexFieldNames(QStringLiteral("Libellé"));
+    EXPECT_EQ(key(), 2) << "the current row stays current";
+    EXPECT_EQ(keys(), (QList<qint64>{3, 1, 4, 2})); // atelier, Bâtiments, Bureaux, Matériel
+    ds.addIndex({QStringLiteral("ByTypeDesc"), QStringLiteral("Id_Type;Montant"), QStringLiteral("Id_Type;Montant"), {},
+                 false});
+    ds.setIndexName(QStringLiteral("ByTypeDesc"));
+    EXPECT_EQ(keys(), (QList<qint64>{3, 4, 2, 1})); // type 2 first; null amount last when descending
+    EXPECT_THROW(ds.setIndexName(QStringLiteral("Absent")), DataSetError);
+    ds.setIndexFieldNames(QString());
+    EXPECT_EQ(keys(), (QList<qint64>{1, 2, 3, 4}));
+}
+
+TEST_F(Browsing, APostedRowMovesToItsPlaceInTheIndex)
+{
+    ds.setIndexFieldNames(QStringLiteral("Libellé"));
+    ds.append();
+    ds.fieldByName(QStringLiteral("Id_Regroupement")).setAsInteger(5);
+    ds.fieldByName(QStringLiteral("Libellé")).setAsString(QStringLiteral("Agencements"));
+    ds.post();
+    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_EQ(key(), 5);
+    ds.edit();
+    ds.fieldByName(QStringLiteral("Libellé")).setAsString(QStringLiteral("Terrains"));
+    ds.post();
+    EXPECT_EQ(ds.recNo(), 5);
+    EXPECT_EQ(key(), 5);
+}
+
+TEST_F(Browsing, FiltersSwitchOnAndOffKeepingThePosition)
+{
+    ds.setFilter([](DataSet &d) { return d.fieldByName(QStringLiteral("Id_Type")).asInteger() == 2; });
+    ds.setRecNo(4);
+    ds.setFiltered(true);
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(key(), 4);
+    EXPECT_EQ(keys(), (QList<qint64>{3, 4}));
+    ds.setFiltered(false);
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(key(), 4);
+    ds.setFiltered(true);
+    ds.first();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("Id_Type")).setAsInteger(1);
+    ds.post();
+    EXPECT_EQ(ds.recordCount(), 1) << "a row leaving the filter disappears";
+    EXPECT_EQ(ds.changeCount(), 1);
+}
+
+TEST_F(Browsing, AggregatesAreExactAndFollowTheIndexLevel)
+{
+    EXPECT_EQ(ds.aggregate(AggregateKind::Sum, QStringLiteral("Montant")).value<Currency>(),
+              Currency::parse(QStringLiteral("300.60")));
+    EXPECT_EQ(ds.aggregate(AggregateKind::Min, QStringLiteral("DateDébut")).value<DateTime>(),
+              DateTime::encodeDate(2022, 3, 15));
+    EXPECT_EQ(ds.aggregate(AggregateKind::Max, QStringLiteral("DateDébut")).value<DateTime>(),
+              DateTime::encodeDate(2024, 1, 1));
+    EXPECT_EQ(ds.aggregate(AggregateKind::Count, QStringLiteral("Montant")).toLongLong(), 3);
+    ds.setIndexFieldNames(QStringLiteral("Id_Type;Libellé"));
+    ds.locate(QStringLiteral("Id_Regroupement"), id(3));
+    EXPECT_EQ(ds.aggregate(AggregateKind::Sum, QStringLiteral("Montant"), 1).value<Currency>(),
+              Currency::parse(QStringLiteral("0.30")));
+    EXPECT_EQ(ds.aggregate(AggregateKind::Max, QStringLiteral("Id_Regroupement"), 1).toLongLong(), 4);
+    ds.setFilter([](DataSet &) { return false; });
+    ds.setFiltered(true);
+    EXPECT_FALSE(ds.aggregate(AggregateKind::Max, QStringLiteral("DateDébut")).isValid());
+    EXPECT_THROW(ds.aggregate(AggregateKind::Sum, QStringLiteral("Libellé")), DataSetError);
+}
+
+TEST_F(Browsing, DisabledControlsNestAndSendOneResetAtTheEnd)
+{
+    int resets = 0, moves = 0;
+    QObject::connect(&ds, &DataSet::dataReset, [&resets] { ++resets; });
+    QObject::connect(&ds, &DataSet::currentChanged, [&moves] { ++moves; });
+    {
+        ControlsDisabler outer(ds, true);
+        ds.disableControls();
+        ds.last();
+        ds.edit();
+        ds.fieldByName(QStringLiteral("Libellé")).setAsString(QStringLiteral("Z"));
+        ds.post();
+        ds.enableControls();
+        EXPECT_EQ(resets, 0);
+        EXPECT_EQ(moves, 0);
+    }
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(key(), 1) << "the position was kept";
+}
+
+TEST_F(Browsing, CalculatedAndLookupFieldsFollowTheRow)
+{
+    MemoryRowSource typeSource({{QStringLiteral("Id_Enum"), FieldType::Integer}, {QStringLiteral("Libellé"), FieldType::String}});
+    typeSource.addRow({id(1), text("Regroupement 1")});
+    typeSource.addRow({id(2), text("Regroupement 2")});
+    DataSet types;
+    types.setRowSource(&typeSource);
+    types.open();
+
+    DataSet groups;
+    groups.setRowSource(&source);
+    groups.addField(QStringLiteral("Id_Regroupement"), FieldType::Integer);
+    groups.addField(QStringLiteral("Id_Type"), FieldType::Integer);
+    groups.addField(QStringLiteral("Montant"), FieldType::Currency);
+    Field &typeLabel = groups.addField(QStringLiteral("LibType"), FieldType::String, 40, FieldKind::Lookup);
+    typeLabel.setLookup(&types, QStringLiteral("Id_Type"), QStringLiteral("Id_Enum"), QStringLiteral("Libellé"));
+    groups.addField(QStringLiteral("Double"), FieldType::Currency, 0, FieldKind::Calculated);
+    groups.onCalcFields = [](DataSet &d) {
+        const Field &amount = d.fieldByName(QStringLiteral("Montant"));
+        if (!amount.isNull())
+            d.fieldByName(QStringLiteral("Double")).setAsCurrency(amount.asCurrency() * 2);
+    };
+    groups.open();
+    EXPECT_EQ(groups.fieldCount(), 5) << "persistent fields only";
+    groups.setRecNo(3);
+    EXPECT_EQ(typeLabel.asString(), QStringLiteral("Regroupement 2"));
+    EXPECT_EQ(groups.fieldByName(QStringLiteral("Double")).asCurrency(), Currency::parse(QStringLiteral("0.6")));
+    groups.edit();
+    groups.fieldByName(QStringLiteral("Montant")).setText(QStringLiteral("1,25"));
+    groups.fieldByName(QStringLiteral("Id_Type")).setAsInteger(1);
+    EXPECT_EQ(groups.fieldByName(QStringLiteral("Double")).asCurrency(), Currency::parse(QStringLiteral("2.5")));
+    EXPECT_EQ(typeLabel.asString(), QStringLiteral("Regroupement 1"));
+    EXPECT_THROW(typeLabel.setAsString(QStringLiteral("x")), DataSetError);
+    groups.post();
+    groups.setRecNo(4);
+    EXPECT_TRUE(groups.fieldByName(QStringLiteral("Double")).isNull());
+}
+
+TEST_F(Browsing, DisplayAndEditTextsFollowTheFormats)
+{
+    Field &amount = ds.fieldByName(QStringLiteral("Montant"));
+    Field &start = ds.fieldByName(QStringLiteral("DateDébut"));
+    amount.setDisplayFormat(QStringLiteral("#,##0.00"));
+    start.setDisplayFormat(QStringLiteral("dd mmmm yyyy"));
+    EXPECT_EQ(amount.displayText(), QStringLiteral("100,10"));
+    EXPECT_EQ(amount.editText(), QStringLiteral("100,1"));
+    EXPECT_EQ(start.displayText(), QStringLiteral("01 janvier 2024"));
+    EXPECT_EQ(start.editText(), QStringLiteral("01/01/2024"));
+    ds.setRecNo(4);
+    EXPECT_EQ(amount.displayText(), QString());
+}
+
+} // namespace

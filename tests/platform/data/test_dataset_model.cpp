@@ -1,0 +1,106 @@
+// The grid model over a dataset: texts through the formats, edits posting
+// through the dataset, sorting through client indexes.
+#include "DataSetTestSupport.h"
+
+#include "platform/core/MessageBox.h"
+#include "platform/data/DataSetModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+using namespace rz::test;
+
+namespace {
+
+class GridModel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        source.setColumns({{QStringLiteral("Id"), FieldType::Integer, 0, true, false, InUpdate | InWhere | InKey},
+                           {QStringLiteral("Libellé"), FieldType::String, 30},
+                           {QStringLiteral("ValeurHT"), FieldType::Currency}});
+        source.addRow({id(1), text("Bâtiment"), money("1234.5678")});
+        source.addRow({id(2), text("Atelier"), money("-0.0004")});
+        ds.setRowSource(&source);
+        ds.open();
+        ds.fieldByName(QStringLiteral("Id")).setVisible(false);
+        // The folder keeps 3 decimals: its amount format.
+        ds.fieldByName(QStringLiteral("ValeurHT")).setDisplayFormat(QStringLiteral("#,##0.000"));
+        ds.fieldByName(QStringLiteral("ValeurHT")).setEditFormat(QStringLiteral("0.000"));
+    }
+    QString shown(int row, int column, int role = Qt::DisplayRole)
+    {
+        return model.data(model.index(row, column), role).toString();
+    }
+
+    MemoryRowSource source;
+    DataSet ds;
+    DataSetModel model{&ds};
+};
+
+TEST_F(GridModel, ShowsVisibleFieldsThroughTheirFormats)
+{
+    EXPECT_EQ(model.rowCount(), 2);
+    ASSERT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("ValeurHT"));
+    EXPECT_EQ(shown(0, 1), QStringLiteral("1 234,568"));
+    EXPECT_EQ(shown(0, 1, Qt::EditRole), QStringLiteral("1234,568"));
+    EXPECT_EQ(shown(1, 1), QStringLiteral("0,000"));
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    ds.fieldByName(QStringLiteral("ValeurHT")).setReadOnly(true);
+    EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+}
+
+TEST_F(GridModel, EditsGoThroughTheDataSetAndKeepAmountsExact)
+{
+    EXPECT_TRUE(model.setData(model.index(1, 1), QStringLiteral("2 500,125")));
+    EXPECT_EQ(ds.state(), DataSetState::Edit);
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_EQ(shown(1, 1), QStringLiteral("2 500,125"));
+    EXPECT_TRUE(model.submit());
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    EXPECT_EQ(ds.changeCount(), 1);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ValeurHT")).asCurrency(), Currency::fromTicks(25001250));
+
+    ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(model.setData(model.index(0, 1), QStringLiteral("douze")));
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(boxes.texts().first(), QStringLiteral("'douze' n'est pas une valeur numérique correcte"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ValeurHT")).asCurrency(), Currency::parse(QStringLiteral("1234.5678")));
+    model.revert();
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+}
+
+TEST_F(GridModel, FollowsRowsAddedAndRemovedInTheDataSet)
+{
+    int inserted = 0, removed = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&inserted] { ++inserted; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&removed] { ++removed; });
+    ds.append();
+    EXPECT_EQ(model.rowCount(), 3);
+    ds.cancel();
+    EXPECT_EQ(model.rowCount(), 2);
+    ds.deleteRecord();
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(removed, 2);
+    ds.close();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(GridModel, SortRequestsBecomeClientIndexes)
+{
+    model.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(shown(0, 0), QStringLiteral("Atelier"));
+    model.sort(1, Qt::DescendingOrder);
+    EXPECT_EQ(shown(0, 0), QStringLiteral("Bâtiment"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("Libellé")).asString(), QStringLiteral("Bâtiment"))
+        << "the dataset stays on its row";
+    model.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(ds.recNo(), 2);
+}
+
+} // namespace
