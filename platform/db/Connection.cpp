@@ -1,0 +1,461 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/NameDictionary.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqliteExtensions.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+
+#include <atomic>
+
+namespace rz {
+
+const QString Connection::HostNameParam = QStringLiteral("HostName");
+const QString Connection::DatabaseParam = QStringLiteral("Database");
+const QString Connection::UserNameParam = QStringLiteral("USER_NAME");
+const QString Connection::PasswordParam = QStringLiteral("PASSWORD");
+const QString Connection::MasterDatabase = QStringLiteral("master");
+
+namespace {
+
+const QString SqliteDriver = QStringLiteral("QSQLITE");
+const QString PostgresDriver = QStringLiteral("QPSQL");
+const QString CatalogueFile = QStringLiteral("master.sqlite");
+const QString FolderSuffix = QStringLiteral(".sqlite");
+
+QString newConnectionName()
+{
+    static std::atomic<quint64> counter{0};
+    return QStringLiteral("rz_connection_%1").arg(++counter);
+}
+
+// "host", "host:port", "[v6]:port", or a socket directory (absolute path).
+void splitHostPort(const QString &hostName, QString &host, int &port)
+{
+    host = hostName.trimmed();
+    port = -1;
+    if (host.startsWith(u'/'))
+        return;
+    if (host.startsWith(u'[')) {
+        const qsizetype close = host.indexOf(u']');
+        if (close > 0) {
+            const QString rest = host.mid(close + 1);
+            if (rest.startsWith(u':'))
+                port = rest.mid(1).toInt();
+            host = host.mid(1, close - 1);
+        }
+        return;
+    }
+    const qsizetype colon = host.lastIndexOf(u':');
+    if (colon > 0 && host.indexOf(u':') == colon) {
+        bool ok = false;
+        const int p = host.mid(colon + 1).toInt(&ok);
+        if (ok) {
+            port = p;
+            host = host.left(colon);
+        }
+    }
+}
+
+} // namespace
+
+Engine engineForHostName(const QString &hostName)
+{
+    const QString host = hostName.trimmed();
+    if (host.isEmpty() || host.contains(u'/') || host.contains(u'\\') || host.startsWith(u'.'))
+        return Engine::SQLite;
+    return QFileInfo(host).isDir() ? Engine::SQLite : Engine::PostgreSQL;
+}
+
+Connection::Connection()
+    : m_connectionName(newConnectionName()),
+      m_names(std::make_shared<NameDictionary>()),
+      m_procedures(ProcedureRegistry::standard())
+{
+}
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (...) {
+        // A destructor must not throw; the session ends with the handle.
+    }
+    m_db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QString Connection::param(const QString &name) const
+{
+    if (name.compare(HostNameParam, Qt::CaseInsensitive) == 0)
+        return m_hostName;
+    if (name.compare(DatabaseParam, Qt::CaseInsensitive) == 0)
+        return m_database;
+    if (name.compare(UserNameParam, Qt::CaseInsensitive) == 0)
+        return m_userName;
+    if (name.compare(PasswordParam, Qt::CaseInsensitive) == 0)
+        return m_password;
+    return {};
+}
+
+void Connection::setParam(const QString &name, const QString &value)
+{
+    if (name.compare(HostNameParam, Qt::CaseInsensitive) == 0)
+        m_hostName = value;
+    else if (name.compare(DatabaseParam, Qt::CaseInsensitive) == 0)
+        m_database = value;
+    else if (name.compare(UserNameParam, Qt::CaseInsensitive) == 0)
+        m_userName = value;
+    else if (name.compare(PasswordParam, Qt::CaseInsensitive) == 0)
+        m_password = value;
+    else
+        throw Exception(QStringLiteral("Paramètre de connexion inconnu: '%1'").arg(name));
+}
+
+Engine Connection::engine() const
+{
+    if (isConnected())
+        return m_sessionEngine;
+    return m_engine ? *m_engine : engineForHostName(m_hostName);
+}
+
+bool Connection::isMaster() const
+{
+    const QString db = m_database.trimmed();
+    return db.isEmpty() || db.compare(MasterDatabase, Qt::CaseInsensitive) == 0;
+}
+
+QString Connection::sqliteDirectory() const
+{
+    const QString host = m_hostName.trimmed();
+    if (!host.isEmpty())
+        return QDir::cleanPath(host);
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Data");
+}
+
+QString Connection::sqliteFilePath() const
+{
+    const QString dir = sqliteDirectory();
+    const QString catalogue = dir + u'/' + CatalogueFile;
+    if (isMaster())
+        return catalogue;
+    const QString folder = m_database.trimmed();
+    if (QFileInfo::exists(catalogue)) {
+        const QString registered = sqliteRegisteredFolderPath(catalogue, folder);
+        if (!registered.isEmpty())
+            return registered;
+    }
+    return dir + u'/' + folder + FolderSuffix;
+}
+
+const Dialect &Connection::dialect() const { return Dialect::forEngine(engine()); }
+
+void Connection::setNames(std::shared_ptr<NameDictionary> names)
+{
+    m_names = names ? std::move(names) : std::make_shared<NameDictionary>();
+}
+
+void Connection::setProcedures(std::shared_ptr<const ProcedureRegistry> registry)
+{
+    m_procedures = registry ? std::move(registry) : ProcedureRegistry::standard();
+}
+
+bool Connection::isConnected() const { return m_db.isValid() && m_db.isOpen(); }
+
+void Connection::open()
+{
+    close();
+    m_sessionEngine = engine();
+    const QString driver = m_sessionEngine == Engine::SQLite ? SqliteDriver : PostgresDriver;
+    if (m_db.isValid() && m_db.driverName() != driver) {
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+    if (!m_db.isValid()) {
+        m_db = QSqlDatabase::addDatabase(driver, m_connectionName);
+        if (!m_db.isValid())
+            throw DbError(QStringLiteral("Le pilote de base de données %1 n'est pas disponible").arg(driver));
+    }
+    if (m_sessionEngine == Engine::SQLite)
+        openSqlite();
+    else
+        openPostgres();
+    finishOpen();
+}
+
+void Connection::openSqlite()
+{
+    const QString path = sqliteFilePath();
+    if (isMaster()) {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw DbError(QStringLiteral("Impossible de créer le répertoire de données '%1'").arg(sqliteDirectory()));
+    } else if (!QFileInfo::exists(path)) {
+        // Opening must never create an empty folder in place of a missing one.
+        throw DbError(QStringLiteral("Le dossier '%1' est introuvable (%2)").arg(m_database.trimmed(), path));
+    }
+    m_db.setDatabaseName(path);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!m_db.open()) {
+        const DbError error = DbError::fromSqlError(m_db.lastError());
+        m_db.close();
+        throw error;
+    }
+    try {
+        installSqliteExtensions(m_db, *m_procedures);
+        runControl(QStringLiteral("PRAGMA foreign_keys = ON"));
+        if (isMaster())
+            runControl(QStringLiteral("CREATE TABLE IF NOT EXISTS sys_databases (name VARCHAR(128) NOT NULL PRIMARY KEY, "
+                                      "path VARCHAR(1024) NOT NULL, create_date TIMESTAMP(3))"));
+    } catch (...) {
+        m_db.close();
+        throw;
+    }
+}
+
+void Connection::openPostgres()
+{
+    QString host;
+    int port = -1;
+    splitHostPort(m_hostName, host, port);
+    m_db.setHostName(host);
+    m_db.setPort(port);
+    m_db.setUserName(m_userName);
+    m_db.setPassword(m_password);
+    // The program's name lets the server list who is connected to a folder.
+    QString app = QCoreApplication::applicationName();
+    app.removeIf([](QChar c) { return !(c.isLetterOrNumber() && c.unicode() < 128) && c != u'_' && c != u'-'; });
+    if (app.isEmpty())
+        app = QStringLiteral("Riza");
+    m_db.setConnectOptions(QStringLiteral("application_name=%1;connect_timeout=10").arg(app));
+
+    const QString database = isMaster() ? m_catalogue : m_database.trimmed();
+    m_db.setDatabaseName(database);
+    if (m_db.open()) {
+        // Notices ("table does not exist, skipping") are no errors: keep them
+        // out of the program's output.
+        runControl(QStringLiteral("SET client_min_messages TO warning"));
+        return;
+    }
+    DbError error = DbError::fromSqlError(m_db.lastError());
+    m_db.close();
+    if (isMaster()) {
+        // Until the administration creates the catalogue database, the
+        // server's own default database stands for it.
+        m_db.setDatabaseName(QStringLiteral("postgres"));
+        if (m_db.open()) {
+            runControl(QStringLiteral("SET client_min_messages TO warning"));
+            return;
+        }
+        error = DbError::fromSqlError(m_db.lastError());
+        m_db.close();
+    }
+    throw error;
+}
+
+void Connection::finishOpen()
+{
+    ++m_session;
+    m_inTrans = false;
+    m_transFailed = false;
+    m_guards.clear();
+    try {
+        if (m_loginCheck)
+            m_loginCheck(*this);
+        for (const Hook &hook : m_afterConnect)
+            hook(*this);
+    } catch (...) {
+        if (m_inTrans)
+            abortTrans();
+        m_db.close();
+        throw;
+    }
+}
+
+void Connection::close()
+{
+    if (!isConnected())
+        return;
+    std::exception_ptr failure;
+    for (const Hook &hook : m_beforeDisconnect) {
+        try {
+            hook(*this);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (m_inTrans) {
+        try {
+            abortTrans();
+        } catch (...) {
+            // Closing ends the server session, which rolls back anyway.
+        }
+    }
+    for (Query *query : m_queries)
+        query->releaseStatement();
+    m_disposed.clear();
+    m_db.close();
+    m_inTrans = false;
+    m_guards.clear();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+std::unique_ptr<Connection> Connection::clone(const QString &databaseName) const
+{
+    auto copy = std::make_unique<Connection>();
+    copy->m_hostName = m_hostName;
+    copy->m_database = databaseName;
+    copy->m_userName = m_userName;
+    copy->m_password = m_password;
+    copy->m_catalogue = m_catalogue;
+    copy->m_engine = m_engine;
+    copy->m_names = m_names;
+    copy->m_procedures = m_procedures;
+    return copy;
+}
+
+void Connection::runControl(const QString &sql)
+{
+    if (!isConnected())
+        throw DbError(QStringLiteral("La connexion à la base de données n'est pas ouverte"), QString(), sql);
+    QSqlQuery query(m_db);
+    if (!query.exec(sql))
+        throw DbError::fromSqlError(query.lastError(), sql);
+}
+
+void Connection::execute(const QString &sql)
+{
+    try {
+        runControl(sql);
+    } catch (const DbError &) {
+        noteStatementFailure();
+        throw;
+    }
+}
+
+void Connection::beginTrans()
+{
+    if (m_inTrans)
+        return;
+    runControl(engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
+                                          : QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
+    m_inTrans = true;
+    m_transFailed = false;
+    m_guards.clear();
+}
+
+void Connection::endTrans()
+{
+    if (!m_inTrans)
+        return;
+    if (m_transFailed) {
+        abortTrans();
+        throw DbError(QStringLiteral("La transaction a été annulée: une instruction a échoué en cours de transaction."));
+    }
+    try {
+        runControl(QStringLiteral("COMMIT"));
+    } catch (const DbError &) {
+        // SQLite keeps the transaction open after a failed commit; end it so
+        // that a failed save changes nothing.
+        try {
+            abortTrans();
+        } catch (...) {
+        }
+        m_inTrans = false;
+        throw;
+    }
+    endTransaction();
+}
+
+void Connection::endTransaction()
+{
+    m_inTrans = false;
+    m_transFailed = false;
+    m_guards.clear();
+    m_disposed.clear();
+}
+
+void Connection::abortTrans()
+{
+    if (!m_inTrans)
+        return;
+    // SQLite ends a transaction by itself on some errors: nothing left to undo.
+    const bool active = engine() != Engine::SQLite || sqliteInTransaction(m_db);
+    m_inTrans = false;
+    m_transFailed = false;
+    m_guards.clear();
+    if (active) {
+        try {
+            runControl(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            m_disposed.clear();
+            throw;
+        }
+    }
+    m_disposed.clear();
+}
+
+void Connection::attach(Query *query) { m_queries.push_back(query); }
+
+void Connection::detach(Query *query) { std::erase(m_queries, query); }
+
+void Connection::disposeAfterTransaction(std::unique_ptr<QSqlQuery> query)
+{
+    if (query)
+        m_disposed.push_back(std::move(query));
+}
+
+void Connection::noteStatementFailure()
+{
+    if (!m_guards.empty())
+        m_guards.back().failed = true;
+    else if (m_inTrans)
+        m_transFailed = true;
+}
+
+quint64 Connection::pushGuard()
+{
+    const quint64 id = m_nextGuardId++;
+    const bool savepoint = m_inTrans;
+    if (savepoint)
+        runControl(QStringLiteral("SAVEPOINT rz_guard_%1").arg(id));
+    m_guards.push_back(Guard{id, savepoint, false});
+    return id;
+}
+
+bool Connection::popGuard(quint64 id, bool keep)
+{
+    auto it = std::find_if(m_guards.begin(), m_guards.end(), [id](const Guard &g) { return g.id == id; });
+    if (it == m_guards.end())
+        return true; // the transaction ended meanwhile
+    const Guard guard = *it;
+    // Guards opened after this one and not yet ended are undone with it.
+    bool failed = guard.failed;
+    for (auto inner = it + 1; inner != m_guards.end(); ++inner)
+        failed = failed || inner->failed;
+    m_guards.erase(it, m_guards.end());
+    if (guard.savepoint && m_inTrans) {
+        const QString name = QStringLiteral("rz_guard_%1").arg(id);
+        try {
+            if (!keep || failed)
+                runControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+            runControl(QStringLiteral("RELEASE SAVEPOINT ") + name);
+        } catch (const DbError &) {
+            noteStatementFailure();
+            throw;
+        }
+    }
+    return !failed;
+}
+
+} // namespace rz

@@ -1,0 +1,203 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace rz {
+
+class Dialect;
+class NameDictionary;
+class Query;
+class ProcedureRegistry;
+
+/// The two database engines. SQLite is the embedded default (a "server" is a
+/// local data directory, a folder one database file in it); PostgreSQL serves
+/// several users (a folder is a database).
+enum class Engine { SQLite, PostgreSQL };
+
+/// The engine that a "HostName" designates: empty or a directory path gives
+/// SQLite, `host[:port]` gives PostgreSQL.
+Engine engineForHostName(const QString &hostName);
+
+/// One connection to a database of either engine, with the system's four
+/// parameters "HostName", "Database", "USER_NAME" and "PASSWORD", and its
+/// transaction rules: one transaction at a time, a begin while one is active
+/// does nothing, the first commit or rollback ends it.
+///
+/// Values reach the server only as bound parameters (Query, StoredProc): the
+/// layer has no call that splices a value into SQL text, because a typed code
+/// or label holding a quote would then change the statement. Identifiers
+/// that come from data go through Dialect's checked quoting.
+///
+/// Queries and procedure objects refer to their connection and must not
+/// outlive it. A connection belongs to the thread that opened it (QtSql's
+/// rule). Not copyable; use clone() for a second connection.
+class Connection
+{
+public:
+    static const QString HostNameParam;  ///< "HostName"
+    static const QString DatabaseParam;  ///< "Database"
+    static const QString UserNameParam;  ///< "USER_NAME"
+    static const QString PasswordParam;  ///< "PASSWORD"
+    /// The database name that means "the server itself, no folder".
+    static const QString MasterDatabase; ///< "master"
+
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    /// One of the four parameters by its name (compared without case); an
+    /// unknown name reads as empty.
+    QString param(const QString &name) const;
+    /// Sets one of the four parameters; takes effect at the next open().
+    /// An unknown name raises rz::Exception (a programming error).
+    void setParam(const QString &name, const QString &value);
+
+    QString hostName() const { return m_hostName; }
+    QString databaseName() const { return m_database; }
+    QString userName() const { return m_userName; }
+    QString password() const { return m_password; }
+    void setHostName(const QString &value) { m_hostName = value; }
+    void setDatabaseName(const QString &value) { m_database = value; }
+    void setUserName(const QString &value) { m_userName = value; }
+    void setPassword(const QString &value) { m_password = value; }
+
+    /// The engine set explicitly, else the one "HostName" designates (while
+    /// connected: the engine of the open session). The explicit choice lets a
+    /// socket directory name a PostgreSQL server.
+    Engine engine() const;
+    void setEngine(std::optional<Engine> engine) { m_engine = engine; }
+    std::optional<Engine> explicitEngine() const { return m_engine; }
+
+    /// PostgreSQL: the catalogue database that "master" opens (a setting,
+    /// default "riza_master"); while it does not exist, "postgres" is opened.
+    QString catalogueDatabase() const { return m_catalogue; }
+    void setCatalogueDatabase(const QString &name) { m_catalogue = name; }
+
+    /// True when no folder is named: the database is empty or "master".
+    bool isMaster() const;
+    /// SQLite: the data directory that "HostName" designates (the default one
+    /// under the user's data location when empty).
+    QString sqliteDirectory() const;
+    /// SQLite: the file of the named folder (as the server catalogue lists it,
+    /// else "<directory>/<name>.sqlite"), or the catalogue file for "master".
+    QString sqliteFilePath() const;
+
+    /// Opens with the current parameters (closing first). Raises DbError with
+    /// the server's message when the server, the login or the database is
+    /// refused; the connection is then closed. A missing SQLite folder file is
+    /// refused, never created; "master" creates the catalogue when missing.
+    void open();
+    /// Runs the before-disconnect hooks, rolls back an open transaction, closes.
+    void close();
+    bool isConnected() const;
+
+    using Hook = std::function<void(Connection &)>;
+    /// Runs after every successful open (in the order added).
+    void addAfterConnect(Hook hook) { m_afterConnect.push_back(std::move(hook)); }
+    /// Runs before every close of an open connection (in the order added).
+    void addBeforeDisconnect(Hook hook) { m_beforeDisconnect.push_back(std::move(hook)); }
+    /// The seam for login checks (administration): runs after the engine
+    /// accepted the connection and before the after-connect hooks; raising
+    /// refuses the connection, which is then closed.
+    void setLoginCheck(Hook check) { m_loginCheck = std::move(check); }
+
+    /// A new, closed connection to the same server with another database: same
+    /// parameters, engine, name dictionary and procedures; no hooks.
+    std::unique_ptr<Connection> clone(const QString &databaseName) const;
+
+    const Dialect &dialect() const;
+    NameDictionary &names() { return *m_names; }
+    const NameDictionary &names() const { return *m_names; }
+    /// Shares a dictionary between connections (clones share their source's).
+    void setNames(std::shared_ptr<NameDictionary> names);
+    std::shared_ptr<NameDictionary> sharedNames() const { return m_names; }
+    const ProcedureRegistry &procedures() const { return *m_procedures; }
+    void setProcedures(std::shared_ptr<const ProcedureRegistry> registry);
+    std::shared_ptr<const ProcedureRegistry> sharedProcedures() const { return m_procedures; }
+
+    /// Executes one statement that takes no values (DDL, catalogue commands).
+    /// Anything with a value goes through Query and its parameters.
+    void execute(const QString &sql);
+
+    /// Starts a transaction unless one is active (SQLite: BEGIN IMMEDIATE, so
+    /// a save never meets a busy database halfway; PostgreSQL: READ COMMITTED).
+    void beginTrans();
+    /// Commits the active transaction; does nothing without one. When a
+    /// statement failed inside the transaction outside a StatementGuard, the
+    /// transaction is rolled back instead and DbError is raised: PostgreSQL
+    /// would otherwise report the commit of an aborted transaction as a
+    /// success, and SQLite would keep half of a save.
+    void endTrans();
+    /// Rolls back the active transaction; does nothing without one.
+    void abortTrans();
+    bool inTrans() const { return m_inTrans; }
+
+    // ---- For the layer's own classes (Query, StatementGuard, dialects) ----
+    QSqlDatabase sqlDatabase() const { return m_db; }
+    /// Changes at each open: prepared statements of an earlier session are redone.
+    quint64 session() const { return m_session; }
+    /// A statement failed: marks the innermost statement guard, or else the
+    /// active transaction.
+    void noteStatementFailure();
+    /// Statement guards: a savepoint inside a transaction, a plain marker
+    /// outside one. Returns an id for the two calls below.
+    quint64 pushGuard();
+    /// Ends the guard \a id: keeps its work when \a keep and nothing failed
+    /// under it, else rolls back to its savepoint. Returns false when a
+    /// statement under it failed. Guards end in reverse order of creation.
+    bool popGuard(quint64 id, bool keep);
+    /// Queries register so that their server-side statements are freed in
+    /// the session that prepared them, before a close.
+    void attach(Query *query);
+    void detach(Query *query);
+    /// Takes a driver statement whose freeing must wait for the end of the
+    /// transaction (PostgreSQL refuses every command in an aborted one).
+    void disposeAfterTransaction(std::unique_ptr<QSqlQuery> query);
+    bool transactionFailed() const { return m_transFailed; }
+
+private:
+    void endTransaction();
+    void runControl(const QString &sql);
+    void openSqlite();
+    void openPostgres();
+    void finishOpen();
+
+    struct Guard
+    {
+        quint64 id;
+        bool savepoint;
+        bool failed;
+    };
+
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    QString m_hostName;
+    QString m_database;
+    QString m_userName;
+    QString m_password;
+    QString m_catalogue = QStringLiteral("riza_master");
+    std::optional<Engine> m_engine;
+    Engine m_sessionEngine = Engine::SQLite;
+    std::vector<Hook> m_afterConnect;
+    std::vector<Hook> m_beforeDisconnect;
+    Hook m_loginCheck;
+    std::shared_ptr<NameDictionary> m_names;
+    std::shared_ptr<const ProcedureRegistry> m_procedures;
+    quint64 m_session = 0;
+    bool m_inTrans = false;
+    bool m_transFailed = false;
+    std::vector<Guard> m_guards;
+    quint64 m_nextGuardId = 1;
+    std::vector<Query *> m_queries;                     // not owned
+    std::vector<std::unique_ptr<QSqlQuery>> m_disposed; // freed when the transaction ends
+};
+
+} // namespace rz

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/core/DateTime.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace rz {
+
+class Connection;
+enum class Engine;
+
+/// What the portable SQL subset cannot say, one named answer per difference
+/// between the engines. SQL is otherwise written once (LIMIT, COALESCE, ||,
+/// unquoted names in the system's spelling).
+///
+/// The fragments returned here are SQL text built from the program's own
+/// expressions, never from values: values are always bound (see Query).
+class Dialect
+{
+public:
+    enum class DatePart { Year, Month, Day };
+
+    virtual ~Dialect() = default;
+    static const Dialect &forEngine(Engine engine);
+
+    virtual Engine engine() const = 0;
+
+    /// Appended to a SELECT that reads a row the caller will update: " FOR
+    /// UPDATE" on PostgreSQL; empty on SQLite, whose write transaction
+    /// (BEGIN IMMEDIATE) already holds the whole database.
+    virtual QString forUpdateClause() const = 0;
+    /// Column type of binary data: "BLOB" or "BYTEA".
+    virtual QString blobType() const = 0;
+    /// Column type of dates and times with milliseconds: "TIMESTAMP(3)" on
+    /// both (SQLite stores the layer's fixed text form in it).
+    virtual QString timestampType() const { return QStringLiteral("TIMESTAMP(3)"); }
+    /// An integer expression for the year, month or day of a date expression.
+    virtual QString datePart(DatePart part, const QString &expression) const = 0;
+    /// The expression with French collation, for ORDER BY and comparisons of
+    /// labels: "x COLLATE FRENCH" (registered on each SQLite connection) or
+    /// x COLLATE "fr-FR-x-icu" (ICU).
+    virtual QString collateFrench(const QString &expression) const = 0;
+    /// Case-insensitive equality of two expressions, Unicode-aware on both
+    /// engines (SQLite gets a Unicode upper() on each connection).
+    QString equalsIgnoreCase(const QString &left, const QString &right) const;
+
+    /// The current time, to bind where the system asked the server for it:
+    /// the workstation's clock, as every other date of the program.
+    static DateTime now() { return DateTime::now(); }
+
+    /// Tables and views of the connected database, in the system's spelling.
+    virtual QStringList tables(Connection &connection) const = 0;
+    virtual QStringList views(Connection &connection) const = 0;
+    /// Columns of a table or view (name compared without case), in the
+    /// system's spelling; empty when there is no such table.
+    virtual QStringList columns(Connection &connection, const QString &table) const = 0;
+    bool tableExists(Connection &connection, const QString &table) const;
+    bool columnExists(Connection &connection, const QString &table, const QString &column) const;
+
+    /// The quoted name of an existing table or view, for an identifier that
+    /// comes from data (a profile, a file, a setting). The name is first
+    /// checked against the catalogue, so nothing but a real name reaches the
+    /// SQL text; an unknown name raises DbError.
+    QString quoteTable(Connection &connection, const QString &table) const;
+    /// The same for a column of an existing table or view.
+    QString quoteColumn(Connection &connection, const QString &table, const QString &column) const;
+
+protected:
+    /// Double quotes around a name that the catalogue gave, doubling any inside.
+    static QString quoted(const QString &catalogueName);
+    /// The catalogue's own spelling of a table (for the catalogue queries), or empty.
+    QString catalogueTableName(Connection &connection, const QString &table) const;
+    virtual QStringList catalogueTables(Connection &connection) const = 0;
+    virtual QStringList catalogueColumns(Connection &connection, const QString &catalogueTable) const = 0;
+};
+
+} // namespace rz

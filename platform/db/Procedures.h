@@ -1,0 +1,126 @@
+#pragma once
+
+#include "platform/db/SqlValues.h"
+
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace rz {
+
+class Connection;
+
+enum class ParamDirection { Return, Input, InputOutput };
+
+/// One parameter of a folder procedure, as the system's stored-procedure
+/// components list them ("RETURN_VALUE" first, then the in and in/out
+/// parameters in the system's order).
+struct ProcParam
+{
+    QString name;
+    ParamDirection direction = ParamDirection::Input;
+    ColumnType type = ColumnType::Text;
+    QVariant value;
+};
+using ProcParams = QList<ProcParam>;
+
+/// The C++ body of a procedure: runs on the caller's connection, inside the
+/// caller's transaction when there is one, reads its inputs from \a params and
+/// writes its outputs there (by position: the declared order).
+using ProcRoutine = std::function<void(Connection &connection, ProcParams &params)>;
+
+struct ProcedureDef
+{
+    QString name;
+    ProcParams params; ///< declared parameters, values empty
+    ProcRoutine routine;
+};
+
+/// A scalar function that SQL of the folder calls. One definition serves both
+/// engines: SQLite runs \a evaluate (registered on every connection as it
+/// opens); PostgreSQL runs \a postgresDefinition, a `CREATE OR REPLACE
+/// FUNCTION` statement executed by createFunctions() when a folder is
+/// created or upgraded.
+struct ScalarFunction
+{
+    QString name;
+    int argCount = 0;
+    std::function<QVariant(const QVariantList &args)> evaluate;
+    QString postgresDefinition;
+};
+
+/// The folder's procedures and scalar functions by name (case-insensitive).
+/// They live in C++ rather than in the database, so that one implementation
+/// serves both engines.
+class ProcedureRegistry
+{
+public:
+    /// Adds or replaces.
+    void addProcedure(ProcedureDef def);
+    /// Null when there is no procedure of that name.
+    const ProcedureDef *procedure(const QString &name) const;
+    QStringList procedureNames() const;
+
+    void addFunction(ScalarFunction function);
+    const std::vector<std::shared_ptr<const ScalarFunction>> &functions() const { return m_functions; }
+    /// PostgreSQL: creates (or replaces) every function in the connected
+    /// database. SQLite: nothing to do (functions come with each connection).
+    void createFunctions(Connection &connection) const;
+
+    /// The registry that connections use unless told otherwise, holding the
+    /// layer's own procedures (IM_spIncID). Modules add theirs at start-up.
+    static std::shared_ptr<ProcedureRegistry> standard();
+
+private:
+    QMap<QString, ProcedureDef> m_procedures; // key: case-folded name
+    std::vector<std::shared_ptr<const ScalarFunction>> m_functions;
+};
+
+/// The stored-procedure object the system's modules fill and execute: bound
+/// to a procedure by name, it takes its parameter list from the registry
+/// (as the original took it from the server), keeps the values between
+/// executions, and runs the routine on its connection.
+class StoredProc
+{
+public:
+    /// Does NOT take ownership of \a connection.
+    explicit StoredProc(Connection &connection, const QString &procName = {});
+
+    /// Binds to a procedure; raises DbError when no procedure has that name.
+    void setProcName(const QString &name);
+    const QString &procName() const { return m_name; }
+
+    int paramCount() const { return int(m_params.size()); }
+    ProcParam &param(int index);
+    /// Raises DbError on an unknown name.
+    ProcParam &paramByName(const QString &name);
+    void setParamValue(const QString &name, const QVariant &value) { paramByName(name).value = value; }
+    QVariant paramValue(const QString &name) { return paramByName(name).value; }
+
+    /// Runs the procedure with the current parameter values.
+    void execProc();
+
+    Connection &connection() const { return m_connection; }
+
+private:
+    Connection &m_connection;
+    QString m_name;
+    ProcParams m_params;
+    ProcRoutine m_routine;
+};
+
+/// The identifier counters behind IM_spIncID: one row per key (a table name,
+/// or a table name followed by "_STD").
+struct IdentCounters
+{
+    static const QString TableName; ///< "IM_SysCompteurs"
+    /// Portable DDL of the counter table (idempotent).
+    static QString createTableSql();
+};
+
+} // namespace rz

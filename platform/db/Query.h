@@ -1,0 +1,132 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
+#include "platform/db/SqlValues.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <memory>
+
+class QSqlQuery;
+
+namespace rz {
+
+/// One SQL statement on a connection: prepared once, executed as often as
+/// needed with new parameter values, and read row by row.
+///
+/// Values are always bound: positional `?` and named `:Name` markers (names
+/// may hold accents and may repeat; binding by name ignores case). There is
+/// deliberately no way to put a value into the SQL text, so that nothing a
+/// user typed or a file brought can change a statement.
+///
+/// Rows are read forward only. Each column has a ColumnType from its declared
+/// type; value() gives rz::Currency for decimal columns (exact: PostgreSQL's
+/// NUMERIC is read as text, SQLite's REAL rounded to 1/10000), rz::DateTime
+/// for dates, qint64, double, QString or QByteArray, and a null QVariant for
+/// NULL. Column names come back in the system's spelling (NameDictionary).
+///
+/// Does NOT take ownership of the connection and must not outlive it.
+class Query
+{
+public:
+    explicit Query(Connection &connection);
+    Query(Connection &connection, const QString &sql);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    /// Sets the statement; the driver prepares it at the first exec().
+    void prepare(const QString &sql);
+    const QString &sql() const { return m_sql; }
+
+    int paramCount() const { return int(m_parsed.names.size()); }
+    /// The name of a parameter, empty for a positional one.
+    QString paramName(int index) const { return m_parsed.names.value(index); }
+    /// -1 when the statement has no parameter of that name.
+    int paramIndex(const QString &name) const;
+
+    /// Values: anything QVariant holds, rz::Currency and rz::DateTime included;
+    /// a null QVariant binds NULL. Values stay bound for the next exec().
+    void bind(int index, const QVariant &value);
+    /// Raises DbError when the statement has no parameter of that name.
+    void bind(const QString &name, const QVariant &value);
+    /// Binds every parameter in order.
+    void bindAll(const QVariantList &values);
+
+    /// Runs the statement. Raises DbError (server code and message kept) on
+    /// failure, and marks the transaction as failed unless a StatementGuard
+    /// is active (see Connection::endTrans).
+    void exec();
+    /// Runs the statement under a StatementGuard: false on failure (the
+    /// error is in lastError()), the transaction staying usable.
+    bool execGuarded();
+    /// The error of the last failed execGuarded(), empty otherwise.
+    const QString &lastError() const { return m_lastError; }
+    const QString &lastErrorCode() const { return m_lastErrorCode; }
+
+    /// Rows inserted, changed or deleted by the last exec().
+    int rowsAffected() const;
+
+    bool next();
+    /// Ends reading (frees the driver's cursor and, on SQLite, its read lock).
+    void finish();
+
+    int columnCount() const { return int(m_columns.size()); }
+    QString columnName(int column) const;
+    /// -1 when no column has that name (compared without case, Unicode-aware).
+    int columnIndex(const QString &name) const;
+    ColumnType columnType(int column) const;
+
+    bool isNull(int column) const;
+    QVariant value(int column) const;
+    /// Raises DbError when no column has that name.
+    QVariant value(const QString &name) const;
+
+    /// Typed reads: a NULL gives 0, the null date, an empty text or array.
+    qint64 integer(int column) const;
+    double number(int column) const;
+    Currency currency(int column) const;
+    DateTime dateTime(int column) const;
+    QString text(int column) const;
+    QByteArray blob(int column) const;
+
+    /// Convenience: prepares \a sql, binds \a values in order, runs it and
+    /// returns the rows affected.
+    static int run(Connection &connection, const QString &sql, const QVariantList &values = {});
+    /// Convenience: the first column of the first row, or a null QVariant.
+    static QVariant scalar(Connection &connection, const QString &sql, const QVariantList &values = {});
+
+    /// Frees the driver's statement (the connection calls it before closing);
+    /// the next exec() prepares again.
+    void releaseStatement();
+
+private:
+    struct Column
+    {
+        QString name;
+        ColumnType type;
+    };
+
+    void ensurePrepared();
+    void readColumns();
+    int checkedColumn(int column) const;
+    bool postgresText(int column, DateTime &out) const;
+
+    Connection &m_connection;
+    QString m_sql;
+    ParsedSql m_parsed;
+    QVariantList m_values;
+    std::unique_ptr<QSqlQuery> m_query;
+    quint64 m_session = 0;
+    Engine m_engine = Engine::SQLite; // of the session the statement was prepared in
+    bool m_prepared = false;
+    QList<Column> m_columns;
+    bool m_columnsRead = false;
+    QString m_lastError;
+    QString m_lastErrorCode;
+};
+
+} // namespace rz

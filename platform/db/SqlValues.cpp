@@ -1,0 +1,313 @@
+#include "platform/db/SqlValues.h"
+
+#include "platform/db/Connection.h"
+
+#include <cmath>
+#include <limits>
+
+namespace rz {
+
+ColumnType columnTypeOfDeclaredType(QStringView declared)
+{
+    const QString t = declared.toString().toUpper();
+    if (t.contains(u"INT"))
+        return ColumnType::Integer;
+    if (t.startsWith(u"NUMERIC") || t.startsWith(u"DECIMAL") || t.startsWith(u"MONEY"))
+        return ColumnType::Currency;
+    if (t.contains(u"DATE") || t.contains(u"TIME"))
+        return ColumnType::DateTime;
+    if (t.contains(u"CHAR") || t.contains(u"CLOB") || t.contains(u"TEXT"))
+        return ColumnType::Text;
+    if (t.contains(u"BLOB") || t.contains(u"BYTEA") || t.contains(u"BINARY"))
+        return ColumnType::Blob;
+    if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB"))
+        return ColumnType::Float;
+    if (t.startsWith(u"BOOL"))
+        return ColumnType::Integer;
+    return ColumnType::Text;
+}
+
+namespace {
+
+void putDigits(char16_t *&out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    out += count;
+}
+
+// Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm);
+// used in place of QDate on the bulk read path.
+constexpr qint64 daysFromCivil(int y, int m, int d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+constexpr qint64 SerialOfUnixEpoch = -daysFromCivil(1899, 12, 30);
+constexpr double MsecPerDay = 86400000.0;
+
+} // namespace
+
+QString dateTimeToSqlText(DateTime value)
+{
+    int y, mo, d, h, mi, s, ms;
+    value.decodeDate(y, mo, d);
+    value.decodeTime(h, mi, s, ms);
+    if (y < 0 || y > 9999)
+        y = 0;
+    char16_t buffer[23];
+    char16_t *out = buffer;
+    putDigits(out, y, 4);
+    *out++ = u'-';
+    putDigits(out, mo, 2);
+    *out++ = u'-';
+    putDigits(out, d, 2);
+    *out++ = u' ';
+    putDigits(out, h, 2);
+    *out++ = u':';
+    putDigits(out, mi, 2);
+    *out++ = u':';
+    putDigits(out, s, 2);
+    *out++ = u'.';
+    putDigits(out, ms, 3);
+    return QString(reinterpret_cast<const QChar *>(buffer), 23);
+}
+
+namespace {
+
+bool readDigits(QStringView text, qsizetype &pos, int count, int &out)
+{
+    if (pos + count > text.size())
+        return false;
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        const QChar c = text[pos + i];
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    pos += count;
+    out = v;
+    return true;
+}
+
+bool expect(QStringView text, qsizetype &pos, char16_t c)
+{
+    if (pos >= text.size() || text[pos] != c)
+        return false;
+    ++pos;
+    return true;
+}
+
+} // namespace
+
+bool dateTimeFromSqlText(QStringView text, DateTime &out)
+{
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        text = text.trimmed();
+    qsizetype p = 0;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+    if (!readDigits(text, p, 4, y) || !expect(text, p, u'-') || !readDigits(text, p, 2, mo)
+        || !expect(text, p, u'-') || !readDigits(text, p, 2, d))
+        return false;
+    if (p < text.size()) {
+        if (text[p] != u' ' && text[p] != u'T')
+            return false;
+        ++p;
+        if (!readDigits(text, p, 2, h) || !expect(text, p, u':') || !readDigits(text, p, 2, mi))
+            return false;
+        if (p < text.size() && text[p] == u':') {
+            ++p;
+            if (!readDigits(text, p, 2, s))
+                return false;
+            if (p < text.size() && text[p] == u'.') {
+                ++p;
+                // Fraction of a second: the first three digits are milliseconds,
+                // a fourth rounds (PostgreSQL may print microseconds).
+                int digits = 0;
+                int frac = 0;
+                int next = 0;
+                while (p < text.size() && text[p].isDigit()) {
+                    const int dv = text[p].unicode() - u'0';
+                    if (digits < 3)
+                        frac = frac * 10 + dv;
+                    else if (digits == 3)
+                        next = dv;
+                    ++digits;
+                    ++p;
+                }
+                if (digits == 0)
+                    return false;
+                for (int i = digits; i < 3; ++i)
+                    frac *= 10;
+                ms = frac + (next >= 5 ? 1 : 0);
+            }
+        }
+        if (p != text.size())
+            return false;
+    }
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo))
+        return false;
+    if (ms == 1000) // a rounded fraction that reaches the next second
+        ms = 999;
+    if (h > 23 || mi > 59 || s > 59)
+        return false;
+    // The same arithmetic as DateTime::encodeDateTime, so equal dates give
+    // equal serials.
+    const double date = static_cast<double>(daysFromCivil(y, mo, d) + SerialOfUnixEpoch);
+    const double time = (((h * 60.0 + mi) * 60.0 + s) * 1000.0 + ms) / MsecPerDay;
+    out = DateTime::fromSerial(date >= 0 ? date + time : date - time);
+    return true;
+}
+
+bool currencyFromSqlText(QStringView text, Currency &out)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    std::int64_t whole = 0;
+    bool any = false;
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        if (whole > (std::numeric_limits<std::int64_t>::max() / Currency::Scale - 9) / 10)
+            return false;
+        whole = whole * 10 + (text[i].unicode() - u'0');
+        any = true;
+    }
+    std::int64_t frac = 0;
+    int fracDigits = 0;
+    if (i < n && text[i] == u'.') {
+        ++i;
+        const qsizetype start = i;
+        for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+            if (fracDigits < 4) {
+                frac = frac * 10 + (text[i].unicode() - u'0');
+                ++fracDigits;
+            } else {
+                // More than four decimals: leave the rounding to the general parser.
+                return Currency::tryParse(text.toString(), out);
+            }
+        }
+        any = any || i > start;
+    }
+    if (!any || i != n)
+        return false;
+    for (int k = fracDigits; k < 4; ++k)
+        frac *= 10;
+    const std::int64_t ticks = whole * Currency::Scale + frac;
+    out = Currency::fromTicks(negative ? -ticks : ticks);
+    return true;
+}
+
+QVariant toDriverValue(const QVariant &value, Engine engine)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<Currency>()) {
+        const Currency c = value.value<Currency>();
+        // SQLite keeps decimals as REAL: 13 significant digits survive exactly
+        // in a double. PostgreSQL gets the exact decimal text.
+        if (engine == Engine::SQLite)
+            return QVariant(c.toDouble());
+        return QVariant(c.toString());
+    }
+    if (type == QMetaType::fromType<DateTime>())
+        return QVariant(dateTimeToSqlText(value.value<DateTime>()));
+    switch (type.id()) {
+    case QMetaType::QDateTime:
+        return QVariant(dateTimeToSqlText(DateTime::fromDateTime(value.toDateTime())));
+    case QMetaType::QDate:
+        return QVariant(dateTimeToSqlText(DateTime::fromDate(value.toDate())));
+    case QMetaType::Bool:
+        return QVariant(value.toBool() ? 1 : 0);
+    default:
+        return value;
+    }
+}
+
+QVariant fromDriverValue(const QVariant &raw, ColumnType type)
+{
+    if (!raw.isValid() || raw.isNull())
+        return QVariant();
+    switch (type) {
+    case ColumnType::Integer:
+        switch (raw.metaType().id()) {
+        case QMetaType::LongLong:
+            return raw;
+        case QMetaType::Double: {
+            // An integer column may hold a decimal on SQLite (no type checks):
+            // keep the value rather than cutting it.
+            const double d = raw.toDouble();
+            if (d != std::trunc(d))
+                return raw;
+            return QVariant(static_cast<qlonglong>(d));
+        }
+        default:
+            return QVariant(raw.toLongLong());
+        }
+    case ColumnType::Float:
+        return QVariant(raw.toDouble());
+    case ColumnType::Currency:
+        switch (raw.metaType().id()) {
+        case QMetaType::Double: {
+            // SQLite keeps amounts as REAL: back to the nearest 1/10000. Within
+            // 2^50 ticks the scaled double is within far less than half a tick
+            // of the amount, so the short path is exact.
+            const double scaled = raw.toDouble() * Currency::Scale;
+            if (std::fabs(scaled) < 1125899906842624.0)
+                return QVariant::fromValue(Currency::fromTicks(static_cast<std::int64_t>(std::nearbyint(scaled))));
+            return QVariant::fromValue(Currency::fromDouble(raw.toDouble()));
+        }
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            return QVariant::fromValue(Currency::fromUnits(raw.toLongLong()));
+        case QMetaType::QString: {
+            Currency c;
+            if (currencyFromSqlText(raw.toString(), c) || Currency::tryParse(raw.toString(), c))
+                return QVariant::fromValue(c);
+            return raw;
+        }
+        default:
+            return raw;
+        }
+    case ColumnType::DateTime:
+        switch (raw.metaType().id()) {
+        case QMetaType::QString: {
+            DateTime d;
+            if (dateTimeFromSqlText(*static_cast<const QString *>(raw.constData()), d))
+                return QVariant::fromValue(d);
+            return raw;
+        }
+        case QMetaType::QDateTime:
+            return QVariant::fromValue(DateTime::fromDateTime(raw.toDateTime()));
+        case QMetaType::QDate:
+            return QVariant::fromValue(DateTime::fromDate(raw.toDate()));
+        case QMetaType::QTime:
+            return QVariant::fromValue(DateTime::fromTime(raw.toTime()));
+        default:
+            return raw;
+        }
+    case ColumnType::Text:
+        if (raw.metaType().id() == QMetaType::QString)
+            return raw;
+        return QVariant(raw.toString());
+    case ColumnType::Blob:
+        if (raw.metaType().id() == QMetaType::QByteArray)
+            return raw;
+        return QVariant(raw.toByteArray());
+    }
+    return raw;
+}
+
+} // namespace rz

@@ -1,0 +1,196 @@
+#include "platform/db/SqliteExtensions.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Procedures.h"
+
+#include <QtCore/QCollator>
+#include <QtCore/QLocale>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlDriver>
+
+#include <sqlite3.h>
+
+namespace rz {
+
+namespace {
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    return nullptr;
+}
+
+QStringView textOf(sqlite3_value *value)
+{
+    const void *text = sqlite3_value_text16(value);
+    const int bytes = sqlite3_value_bytes16(value);
+    return QStringView(static_cast<const char16_t *>(text), bytes / 2);
+}
+
+int compareFrench(void *context, int length1, const void *text1, int length2, const void *text2)
+{
+    const auto *collator = static_cast<const QCollator *>(context);
+    return collator->compare(QStringView(static_cast<const char16_t *>(text1), length1 / 2),
+                             QStringView(static_cast<const char16_t *>(text2), length2 / 2));
+}
+
+void destroyCollator(void *context) { delete static_cast<QCollator *>(context); }
+
+void resultText(sqlite3_context *context, const QString &text)
+{
+    sqlite3_result_text16(context, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+void unicodeUpper(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        sqlite3_result_null(context);
+    else
+        resultText(context, textOf(argv[0]).toString().toUpper());
+}
+
+void unicodeLower(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        sqlite3_result_null(context);
+    else
+        resultText(context, textOf(argv[0]).toString().toLower());
+}
+
+using SharedFunction = std::shared_ptr<const ScalarFunction>;
+
+QVariant argumentOf(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_value_int64(value)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(value));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(value)), sqlite3_value_bytes(value)));
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        return QVariant(textOf(value).toString());
+    }
+}
+
+void setResult(sqlite3_context *context, const QVariant &result)
+{
+    const QVariant value = toDriverValue(result, Engine::SQLite);
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_result_null(context);
+        return;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        sqlite3_result_int64(context, value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_result_double(context, value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_result_blob(context, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        resultText(context, value.toString());
+    }
+}
+
+void callScalar(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    const auto *function = static_cast<const SharedFunction *>(sqlite3_user_data(context));
+    QVariantList args;
+    args.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        args.append(argumentOf(argv[i]));
+    try {
+        setResult(context, (*function)->evaluate(args));
+    } catch (const Exception &e) {
+        const QString message = e.message();
+        sqlite3_result_error16(context, message.utf16(), int(message.size() * 2));
+    } catch (const std::exception &e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
+void destroyFunction(void *data) { delete static_cast<SharedFunction *>(data); }
+
+void check(int rc, sqlite3 *db, const QString &what)
+{
+    if (rc != SQLITE_OK)
+        throw DbError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(db))), QString::number(rc));
+}
+
+} // namespace
+
+void installSqliteExtensions(const QSqlDatabase &db, const ProcedureRegistry &registry)
+{
+    sqlite3 *handle = handleOf(db);
+    if (!handle)
+        throw DbError(QStringLiteral("Le pilote SQLite ne donne pas accès à sa connexion"));
+
+    auto collator = std::make_unique<QCollator>(QLocale(QLocale::French, QLocale::France));
+    check(sqlite3_create_collation_v2(handle, "FRENCH", SQLITE_UTF16_ALIGNED, collator.get(), compareFrench,
+                                      destroyCollator),
+          handle, QStringLiteral("Collation FRENCH"));
+    collator.release(); // SQLite owns it now (destroyCollator)
+
+    const int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
+    check(sqlite3_create_function_v2(handle, "upper", 1, flags, nullptr, unicodeUpper, nullptr, nullptr, nullptr),
+          handle, QStringLiteral("Fonction upper"));
+    check(sqlite3_create_function_v2(handle, "lower", 1, flags, nullptr, unicodeLower, nullptr, nullptr, nullptr),
+          handle, QStringLiteral("Fonction lower"));
+
+    for (const SharedFunction &function : registry.functions()) {
+        auto data = std::make_unique<SharedFunction>(function);
+        const QByteArray name = function->name.toUtf8();
+        // On failure SQLite calls destroyFunction itself.
+        check(sqlite3_create_function_v2(handle, name.constData(), function->argCount, SQLITE_UTF16, data.release(),
+                                         callScalar, nullptr, nullptr, destroyFunction),
+              handle, QStringLiteral("Fonction %1").arg(function->name));
+    }
+}
+
+bool sqliteInTransaction(const QSqlDatabase &db)
+{
+    sqlite3 *handle = handleOf(db);
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}
+
+QString sqliteRegisteredFolderPath(const QString &catalogueFile, const QString &folder)
+{
+    sqlite3 *db = nullptr;
+    QString path;
+    if (sqlite3_open_v2(catalogueFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt *statement = nullptr;
+        // Names compare without case, Unicode-aware: done here rather than
+        // with SQLite's ASCII-only upper().
+        if (sqlite3_prepare_v2(db, "SELECT name, path FROM sys_databases", -1, &statement, nullptr) == SQLITE_OK) {
+            const QString key = folder.toCaseFolded();
+            while (path.isEmpty() && sqlite3_step(statement) == SQLITE_ROW) {
+                const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+                if (name && QString::fromUtf8(name).toCaseFolded() == key)
+                    path = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)));
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return path;
+}
+
+} // namespace rz

@@ -1,0 +1,211 @@
+// Connection parameters, hooks, clones, the server catalogue, procedures.
+#include "platform/db/DbError.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/Query.h"
+#include "tests/support/db/TestDatabase.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace rz;
+
+namespace {
+
+TEST(ConnectionParams, EngineFollowsTheHostUnlessSetExplicitly)
+{
+    const QTemporaryDir dir;
+    struct Case
+    {
+        QString host;
+        Engine engine;
+    };
+    const Case cases[] = {
+        {QString(), Engine::SQLite},
+        {QStringLiteral("/srv/riza/data"), Engine::SQLite},
+        {QStringLiteral("C:\\Riza\\Data"), Engine::SQLite},
+        {QStringLiteral("./data"), Engine::SQLite},
+        {QStringLiteral("serveur"), Engine::PostgreSQL},
+        {QStringLiteral("serveur:5433"), Engine::PostgreSQL},
+        {QStringLiteral("192.168.1.10"), Engine::PostgreSQL},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(engineForHostName(c.host), c.engine) << qPrintable(c.host);
+
+    Connection connection;
+    connection.setParam(QStringLiteral("HostName"), dir.path());
+    EXPECT_EQ(connection.engine(), Engine::SQLite);
+    connection.setEngine(Engine::PostgreSQL); // a socket directory names a PostgreSQL server
+    EXPECT_EQ(connection.engine(), Engine::PostgreSQL);
+}
+
+TEST(ConnectionParams, TheFourParametersByTheirNames)
+{
+    Connection connection;
+    connection.setParam(QStringLiteral("HostName"), QStringLiteral("h"));
+    connection.setParam(QStringLiteral("Database"), QStringLiteral("Compta"));
+    connection.setParam(QStringLiteral("USER_NAME"), QStringLiteral("U1_COMPTA"));
+    connection.setParam(QStringLiteral("PASSWORD"), QStringLiteral("secret"));
+    EXPECT_EQ(connection.hostName(), QStringLiteral("h"));
+    EXPECT_EQ(connection.param(QStringLiteral("database")), QStringLiteral("Compta"));
+    EXPECT_EQ(connection.userName(), QStringLiteral("U1_COMPTA"));
+    EXPECT_EQ(connection.password(), QStringLiteral("secret"));
+    EXPECT_FALSE(connection.isMaster());
+    EXPECT_THROW(connection.setParam(QStringLiteral("Port"), QStringLiteral("1")), Exception);
+    for (const char *master : {"", "  ", "master", "MASTER"}) {
+        connection.setDatabaseName(QString::fromUtf8(master));
+        EXPECT_TRUE(connection.isMaster()) << master;
+    }
+}
+
+TEST(SqliteServer, AMissingFolderIsRefusedNeverCreated)
+{
+    const QTemporaryDir dir;
+    Connection connection;
+    connection.setHostName(dir.path());
+    connection.setDatabaseName(QStringLiteral("Absent"));
+    try {
+        connection.open();
+        FAIL() << "opened a missing folder";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Absent")));
+    }
+    EXPECT_FALSE(connection.isConnected());
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/Absent.sqlite")));
+}
+
+TEST(SqliteServer, MasterIsTheCatalogueThatLocatesFolders)
+{
+    const QTemporaryDir dir;
+    const QTemporaryDir elsewhere;
+    Connection master;
+    master.setHostName(dir.path());
+    master.setDatabaseName(QStringLiteral("master"));
+    master.open();
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/master.sqlite")));
+    const QString path = elsewhere.path() + QStringLiteral("/Compta2024.db");
+    Query::run(master, QStringLiteral("INSERT INTO sys_databases (name, path, create_date) VALUES (?, ?, ?)"),
+               {QStringLiteral("Compta"), path, QVariant::fromValue(DateTime::now())});
+    master.close();
+
+    auto folder = master.clone(QStringLiteral("COMPTA"));
+    EXPECT_EQ(folder->sqliteFilePath(), path);
+    EXPECT_THROW(folder->open(), DbError); // registered, but the file is missing
+    auto other = master.clone(QStringLiteral("Autre"));
+    EXPECT_EQ(other->sqliteFilePath(), dir.path() + QStringLiteral("/Autre.sqlite"));
+}
+
+class ConnectionTest : public test::DatabaseTest
+{
+};
+
+TEST_F(ConnectionTest, HooksRunAroundTheSession)
+{
+    QStringList events;
+    auto connection = std::make_unique<Connection>();
+    database().configure(*connection);
+    connection->setLoginCheck([&](Connection &) { events.append(QStringLiteral("login")); });
+    connection->addAfterConnect([&](Connection &c) {
+        events.append(QStringLiteral("after"));
+        EXPECT_TRUE(c.isConnected());
+    });
+    connection->addBeforeDisconnect([&](Connection &c) {
+        events.append(QStringLiteral("before"));
+        EXPECT_TRUE(c.isConnected());
+    });
+    connection->open();
+    connection->close();
+    connection->close(); // already closed: no hook
+    EXPECT_EQ(events, (QStringList{QStringLiteral("login"), QStringLiteral("after"), QStringLiteral("before")}));
+}
+
+TEST_F(ConnectionTest, ARefusedLoginLeavesTheConnectionClosed)
+{
+    auto connection = std::make_unique<Connection>();
+    database().configure(*connection);
+    connection->setLoginCheck([](Connection &) { throw DbError(QStringLiteral("Connexion refusée")); });
+    EXPECT_THROW(connection->open(), DbError);
+    EXPECT_FALSE(connection->isConnected());
+}
+
+TEST_F(ConnectionTest, CloneReachesTheSameServerWithAnotherDatabase)
+{
+    // Another database of the same server: a file in the same data directory
+    // on SQLite, another database on PostgreSQL.
+    std::unique_ptr<test::TestDatabase> second;
+    QString name = QStringLiteral("Second");
+    if (engine() == Engine::SQLite) {
+        QFile file(db().sqliteDirectory() + QStringLiteral("/Second.sqlite"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    } else {
+        second = std::make_unique<test::TestDatabase>(engine());
+        name = second->name();
+    }
+    auto clone = db().clone(name);
+    EXPECT_FALSE(clone->isConnected());
+    clone->open();
+    clone->execute(QStringLiteral("CREATE TABLE Seule (Id INTEGER)"));
+    EXPECT_TRUE(clone->dialect().tableExists(*clone, QStringLiteral("Seule")));
+    EXPECT_FALSE(db().dialect().tableExists(db(), QStringLiteral("Seule")));
+    EXPECT_EQ(&clone->names(), &db().names()); // one dictionary of names
+}
+
+TEST_F(ConnectionTest, MasterOpensTheServerWithoutAFolder)
+{
+    auto master = db().clone(QStringLiteral("MASTER"));
+    EXPECT_TRUE(master->isMaster());
+    master->open(); // PostgreSQL: the catalogue database, or "postgres" until it exists
+    EXPECT_TRUE(master->isConnected());
+    EXPECT_EQ(Query::scalar(*master, QStringLiteral("SELECT 1")).toInt(), 1);
+}
+
+TEST_F(ConnectionTest, StoredProcFollowsTheRegistry)
+{
+    db().execute(IdentCounters::createTableSql());
+    StoredProc proc(db(), QStringLiteral("im_spincid"));
+    EXPECT_EQ(proc.procName(), QStringLiteral("IM_spIncID"));
+    ASSERT_EQ(proc.paramCount(), 3);
+    EXPECT_EQ(proc.param(0).name, QStringLiteral("RETURN_VALUE"));
+    EXPECT_EQ(proc.param(1).direction, ParamDirection::Input);
+    EXPECT_EQ(proc.param(2).direction, ParamDirection::InputOutput);
+    proc.setParamValue(QStringLiteral("ObjectName"), QStringLiteral("IM_Biens"));
+    proc.execProc();
+    EXPECT_EQ(proc.paramValue(QStringLiteral("Ident")).toInt(), 1);
+    proc.execProc();
+    EXPECT_EQ(proc.paramValue(QStringLiteral("ident")).toInt(), 2);
+    EXPECT_THROW(proc.paramByName(QStringLiteral("Absent")), DbError);
+    EXPECT_THROW(StoredProc(db(), QStringLiteral("IM_spAbsente")), DbError);
+}
+
+TEST_F(ConnectionTest, ProceduresRunInTheCallersTransaction)
+{
+    db().execute(IdentCounters::createTableSql());
+    StoredProc proc(db(), QStringLiteral("IM_spIncID"));
+    proc.setParamValue(QStringLiteral("ObjectName"), QStringLiteral("IM_Biens"));
+    db().beginTrans();
+    proc.execProc();
+    db().abortTrans();
+    proc.execProc();
+    EXPECT_EQ(proc.paramValue(QStringLiteral("Ident")).toInt(), 1);
+}
+
+TEST_F(ConnectionTest, ScalarFunctionsServeBothEngines)
+{
+    auto registry = std::make_shared<ProcedureRegistry>(*ProcedureRegistry::standard());
+    registry->addFunction(ScalarFunction{
+        QStringLiteral("RZ_Double"), 1,
+        [](const QVariantList &args) { return args[0].isNull() ? QVariant() : QVariant(args[0].toLongLong() * 2); },
+        QStringLiteral("CREATE OR REPLACE FUNCTION RZ_Double(x integer) RETURNS integer LANGUAGE sql IMMUTABLE "
+                       "AS $$ SELECT x * 2 $$")});
+    auto connection = std::make_unique<Connection>();
+    database().configure(*connection);
+    connection->setProcedures(registry);
+    connection->open();
+    registry->createFunctions(*connection);
+    EXPECT_EQ(Query::scalar(*connection, QStringLiteral("SELECT RZ_Double(?)"), {21}).toInt(), 42);
+    EXPECT_FALSE(Query::scalar(*connection, QStringLiteral("SELECT RZ_Double(NULL)")).isValid());
+}
+
+} // namespace

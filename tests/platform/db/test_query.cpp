@@ -1,0 +1,267 @@
+// Queries on both engines: bound values, exact types, names, French order.
+#include "platform/db/DbError.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/NameDictionary.h"
+#include "platform/db/Query.h"
+#include "tests/support/db/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+
+namespace {
+
+class QueryTest : public test::DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        db().execute(QStringLiteral("CREATE TABLE IM_Essais (Id_Essai INTEGER NOT NULL PRIMARY KEY, "
+                                    "Libellé VARCHAR(60), Montant NUMERIC(13,4), Taux DOUBLE PRECISION, "
+                                    "DateModif TIMESTAMP(3), DateAcq DATE, Clos SMALLINT, Image %1)")
+                         .arg(db().dialect().blobType()));
+    }
+
+    void insert(int id, const QString &label)
+    {
+        Query::run(db(), QStringLiteral("INSERT INTO IM_Essais (Id_Essai, Libellé) VALUES (?, ?)"), {id, label});
+    }
+
+    QStringList labelsInFrenchOrder()
+    {
+        Query q(db(), QStringLiteral("SELECT Libellé FROM IM_Essais ORDER BY ")
+                          + db().dialect().collateFrench(QStringLiteral("Libellé")));
+        q.exec();
+        QStringList out;
+        while (q.next())
+            out.append(q.text(0));
+        return out;
+    }
+};
+
+TEST_F(QueryTest, NamedParametersWithAccentsBindByName)
+{
+    Query insert(db(), QStringLiteral("INSERT INTO IM_Essais (Id_Essai, Libellé, Clos) VALUES (:Id_Essai, :Libellé, "
+                                      ":Clôturé)"));
+    ASSERT_EQ(insert.paramCount(), 3);
+    insert.bind(QStringLiteral("libellé"), QStringLiteral("Véhicule"));
+    insert.bind(QStringLiteral("Id_Essai"), 1);
+    insert.bind(QStringLiteral("CLÔTURÉ"), true);
+    insert.exec();
+    EXPECT_EQ(insert.rowsAffected(), 1);
+    EXPECT_THROW(insert.bind(QStringLiteral("Libelle"), 1), DbError);
+
+    Query select(db(), QStringLiteral("SELECT Libellé, Clos FROM IM_Essais WHERE Id_Essai = :Id"));
+    select.bind(QStringLiteral("Id"), 1);
+    select.exec();
+    ASSERT_TRUE(select.next());
+    EXPECT_EQ(select.text(0), QStringLiteral("Véhicule"));
+    EXPECT_EQ(select.value(1), QVariant(qlonglong(1))); // flags are 0/1
+}
+
+TEST_F(QueryTest, AValueWithQuotesAndSemicolonStaysAValue)
+{
+    const QString nasty = QStringLiteral("O'Brien'); DROP TABLE IM_Essais; -- \"x\" :y ?");
+    insert(1, nasty);
+    EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT Libellé FROM IM_Essais WHERE Libellé = ?"), {nasty}).toString(),
+              nasty);
+    EXPECT_TRUE(db().dialect().tableExists(db(), QStringLiteral("IM_Essais")));
+}
+
+TEST_F(QueryTest, AmountsDatesBlobsAndNullsRoundTripExactly)
+{
+    const Currency amounts[] = {Currency::fromTicks(1234567), Currency::fromTicks(-1), Currency::fromUnits(0),
+                                Currency::fromTicks(9999999999999), Currency::fromTicks(-9999999999999),
+                                Currency::parse(QStringLiteral("0,1")) + Currency::parse(QStringLiteral("0,2"))};
+    const DateTime stamp = DateTime::encodeDateTime(2023, 12, 31, 23, 59, 59, 999);
+    const DateTime day = DateTime::encodeDate(1999, 1, 1);
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+
+    Query insert(db(), QStringLiteral("INSERT INTO IM_Essais (Id_Essai, Montant, Taux, DateModif, DateAcq, Image) "
+                                      "VALUES (?, ?, ?, ?, ?, ?)"));
+    int id = 0;
+    for (const Currency &amount : amounts) {
+        insert.bindAll({++id, QVariant::fromValue(amount), 0.1, QVariant::fromValue(stamp), QVariant::fromValue(day),
+                        bytes});
+        insert.exec(); // prepared once, executed again with new values
+    }
+    insert.bindAll({++id, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    insert.exec();
+
+    Query select(db(), QStringLiteral("SELECT Id_Essai, Montant, Taux, DateModif, DateAcq, Image FROM IM_Essais "
+                                      "ORDER BY Id_Essai"));
+    select.exec();
+    ASSERT_EQ(select.columnCount(), 6);
+    EXPECT_EQ(select.columnType(0), ColumnType::Integer);
+    EXPECT_EQ(select.columnType(1), ColumnType::Currency);
+    EXPECT_EQ(select.columnType(2), ColumnType::Float);
+    EXPECT_EQ(select.columnType(3), ColumnType::DateTime);
+    EXPECT_EQ(select.columnType(4), ColumnType::DateTime);
+    EXPECT_EQ(select.columnType(5), ColumnType::Blob);
+    for (const Currency &amount : amounts) {
+        ASSERT_TRUE(select.next());
+        const QVariant v = select.value(1);
+        ASSERT_EQ(v.metaType(), QMetaType::fromType<Currency>());
+        EXPECT_EQ(v.value<Currency>(), amount) << qPrintable(amount.toString());
+        EXPECT_DOUBLE_EQ(select.number(2), 0.1);
+        EXPECT_EQ(dateTimeToSqlText(select.dateTime(3)), QStringLiteral("2023-12-31 23:59:59.999"));
+        EXPECT_EQ(select.value(4).value<DateTime>(), day);
+        EXPECT_EQ(select.blob(5), bytes);
+    }
+    ASSERT_TRUE(select.next());
+    for (int c = 1; c < 6; ++c) {
+        EXPECT_TRUE(select.isNull(c)) << c;
+        EXPECT_FALSE(select.value(c).isValid()) << c;
+    }
+    EXPECT_EQ(select.currency(1), Currency());
+    EXPECT_TRUE(select.dateTime(3).isNull());
+    EXPECT_FALSE(select.next());
+}
+
+TEST_F(QueryTest, DatesKeepTheirWallClockWhateverTheTimeZone)
+{
+    // A summer time and the hour that a spring change of time skips in
+    // Europe: stored dates are wall-clock values, never shifted.
+    const DateTime stamps[] = {DateTime::encodeDateTime(2024, 7, 14, 12, 34, 56, 789),
+                               DateTime::encodeDateTime(2024, 3, 31, 2, 30, 0, 1),
+                               DateTime::encodeDateTime(1899, 12, 30, 0, 0, 0, 0),
+                               DateTime::encodeDateTime(1850, 6, 1, 18, 0, 0, 500)};
+    Query insert(db(), QStringLiteral("INSERT INTO IM_Essais (Id_Essai, DateModif) VALUES (?, ?)"));
+    int id = 0;
+    for (const DateTime &stamp : stamps) {
+        insert.bindAll({++id, QVariant::fromValue(stamp)});
+        insert.exec();
+    }
+    Query select(db(), QStringLiteral("SELECT DateModif FROM IM_Essais ORDER BY Id_Essai"));
+    select.exec();
+    for (const DateTime &stamp : stamps) {
+        ASSERT_TRUE(select.next());
+        EXPECT_EQ(dateTimeToSqlText(select.dateTime(0)), dateTimeToSqlText(stamp));
+    }
+}
+
+TEST_F(QueryTest, ColumnNamesComeBackInTheSystemsSpelling)
+{
+    db().names().add(QStringList{QStringLiteral("IM_Essais"), QStringLiteral("Id_Essai"), QStringLiteral("Libellé"),
+                                 QStringLiteral("DateModif")});
+    insert(1, QStringLiteral("A"));
+    // Both engines ignore the case of ASCII letters only in unquoted names:
+    // an accented letter keeps its case in SQL text.
+    Query q(db(), QStringLiteral("SELECT id_essai, LIBELLé, DateModif AS datemodif FROM im_essais"));
+    q.exec();
+    EXPECT_EQ(q.columnName(0), QStringLiteral("Id_Essai"));
+    EXPECT_EQ(q.columnName(1), QStringLiteral("Libellé"));
+    EXPECT_EQ(q.columnName(2), QStringLiteral("DateModif"));
+    EXPECT_EQ(q.columnIndex(QStringLiteral("libellé")), 1);
+    EXPECT_EQ(q.columnIndex(QStringLiteral("Inconnu")), -1);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(QStringLiteral("LIBELLÉ")).toString(), QStringLiteral("A"));
+
+    db().execute(QStringLiteral("CREATE VIEW IMV_Essais AS SELECT Id_Essai, Libellé FROM IM_Essais"));
+    db().names().add(QStringLiteral("IMV_Essais"));
+    EXPECT_TRUE(db().dialect().tables(db()).contains(QStringLiteral("IM_Essais")));
+    EXPECT_FALSE(db().dialect().tables(db()).contains(QStringLiteral("IMV_Essais")));
+    EXPECT_EQ(db().dialect().views(db()), QStringList{QStringLiteral("IMV_Essais")});
+    EXPECT_TRUE(db().dialect().columns(db(), QStringLiteral("im_essais")).contains(QStringLiteral("Libellé")));
+}
+
+TEST_F(QueryTest, FrenchOrderAndCaseInsensitiveEquality)
+{
+    int id = 0;
+    for (const char *label : {"zèbre", "Zoo", "école", "Ecole"})
+        insert(++id, QString::fromUtf8(label));
+    EXPECT_EQ(labelsInFrenchOrder(),
+              (QStringList{QStringLiteral("Ecole"), QStringLiteral("école"), QStringLiteral("zèbre"),
+                           QStringLiteral("Zoo")}));
+
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM IM_Essais WHERE ")
+                        + db().dialect().equalsIgnoreCase(QStringLiteral("Libellé"), QStringLiteral("?"));
+    EXPECT_EQ(Query::scalar(db(), sql, {QStringLiteral("ÉCOLE")}).toInt(), 1);
+    EXPECT_EQ(Query::scalar(db(), sql, {QStringLiteral("ZÈBRE")}).toInt(), 1);
+}
+
+TEST_F(QueryTest, ServerErrorsKeepTheirCodeAndMessage)
+{
+    insert(1, QStringLiteral("A"));
+    try {
+        insert(1, QStringLiteral("B"));
+        FAIL() << "duplicate key accepted";
+    } catch (const DbError &e) {
+        EXPECT_FALSE(e.code().isEmpty());
+        EXPECT_FALSE(e.message().isEmpty());
+        if (engine() == Engine::PostgreSQL) {
+            EXPECT_EQ(e.code(), QStringLiteral("23505"));
+        }
+        EXPECT_TRUE(e.statement().startsWith(QStringLiteral("INSERT INTO IM_Essais")));
+    }
+    EXPECT_THROW(Query::run(db(), QStringLiteral("SELECT * FROM TableAbsente")), DbError);
+}
+
+TEST_F(QueryTest, DialectDateParts)
+{
+    Query::run(db(), QStringLiteral("INSERT INTO IM_Essais (Id_Essai, DateAcq, DateModif) VALUES (1, ?, ?)"),
+               {QVariant::fromValue(DateTime::encodeDate(2024, 2, 29)),
+                QVariant::fromValue(DateTime::encodeDateTime(2025, 11, 3, 8, 0, 0, 1))});
+    const Dialect &d = db().dialect();
+    Query q(db(), QStringLiteral("SELECT %1, %2, %3, %4 FROM IM_Essais")
+                      .arg(d.datePart(Dialect::DatePart::Year, QStringLiteral("DateAcq")),
+                           d.datePart(Dialect::DatePart::Month, QStringLiteral("DateAcq")),
+                           d.datePart(Dialect::DatePart::Day, QStringLiteral("DateAcq")),
+                           d.datePart(Dialect::DatePart::Month, QStringLiteral("DateModif"))));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), 2024);
+    EXPECT_EQ(q.integer(1), 2);
+    EXPECT_EQ(q.integer(2), 29);
+    EXPECT_EQ(q.integer(3), 11);
+}
+
+TEST_F(QueryTest, DialectQuotesOnlyNamesTheCatalogueKnows)
+{
+    const Dialect &d = db().dialect();
+    EXPECT_TRUE(d.columnExists(db(), QStringLiteral("IM_ESSAIS"), QStringLiteral("libellé")));
+    EXPECT_FALSE(d.columnExists(db(), QStringLiteral("IM_Essais"), QStringLiteral("Absente")));
+    EXPECT_FALSE(d.columnExists(db(), QStringLiteral("Absente"), QStringLiteral("Libellé")));
+
+    const QString table = d.quoteTable(db(), QStringLiteral("im_essais"));
+    const QString column = d.quoteColumn(db(), QStringLiteral("IM_Essais"), QStringLiteral("LIBELLÉ"));
+    EXPECT_TRUE(table.startsWith(u'"') && table.endsWith(u'"'));
+    insert(1, QStringLiteral("A"));
+    EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT %1 FROM %2").arg(column, table)).toString(),
+              QStringLiteral("A"));
+
+    EXPECT_THROW(d.quoteTable(db(), QStringLiteral("IM_Essais; DROP TABLE IM_Essais")), DbError);
+    EXPECT_THROW(d.quoteColumn(db(), QStringLiteral("IM_Essais"), QStringLiteral("x\" FROM y --")), DbError);
+}
+
+TEST_F(QueryTest, RowLockClauseRunsInATransaction)
+{
+    insert(1, QStringLiteral("A"));
+    db().beginTrans();
+    Query q(db(), QStringLiteral("SELECT Libellé FROM IM_Essais WHERE Id_Essai = ?") + db().dialect().forUpdateClause());
+    q.bind(0, 1);
+    q.exec();
+    ASSERT_TRUE(q.next());
+    q.finish();
+    db().endTrans();
+}
+
+TEST_F(QueryTest, StatementsArePreparedAgainAfterAReconnection)
+{
+    Query q(db(), QStringLiteral("INSERT INTO IM_Essais (Id_Essai, Libellé) VALUES (?, ?)"));
+    q.bindAll({1, QStringLiteral("A")});
+    q.exec();
+    db().close();
+    EXPECT_THROW(q.exec(), DbError);
+    db().open();
+    q.bindAll({2, QStringLiteral("B")});
+    q.exec();
+    EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM IM_Essais")).toInt(), 2);
+}
+
+} // namespace

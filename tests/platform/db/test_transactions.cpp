@@ -1,0 +1,145 @@
+// The one-transaction rules, the scoped guards and statement guards.
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "tests/support/db/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+
+namespace {
+
+class TransactionTest : public test::DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        db().execute(QStringLiteral("CREATE TABLE T (Id INTEGER NOT NULL PRIMARY KEY, Libellé VARCHAR(20))"));
+        m_other = connectAgain();
+    }
+    void TearDown() override
+    {
+        m_other.reset();
+        DatabaseTest::TearDown();
+    }
+
+    void insert(int id) { Query::run(db(), QStringLiteral("INSERT INTO T (Id) VALUES (?)"), {id}); }
+    // Counted from a second connection: only committed rows.
+    int committedRows() { return Query::scalar(*m_other, QStringLiteral("SELECT COUNT(*) FROM T")).toInt(); }
+
+    std::unique_ptr<Connection> m_other;
+};
+
+TEST_F(TransactionTest, NestedBeginAndOneEndCommitsEverything)
+{
+    EXPECT_FALSE(db().inTrans());
+    db().beginTrans();
+    insert(1);
+    db().beginTrans(); // does nothing: one transaction at a time
+    insert(2);
+    EXPECT_TRUE(db().inTrans());
+    db().endTrans(); // the first end ends the whole transaction
+    EXPECT_FALSE(db().inTrans());
+    EXPECT_EQ(committedRows(), 2);
+    db().endTrans(); // nothing left: silent
+    db().abortTrans();
+    EXPECT_EQ(committedRows(), 2);
+}
+
+TEST_F(TransactionTest, AbortUndoesEverythingSinceTheBegin)
+{
+    insert(1);
+    db().beginTrans();
+    insert(2);
+    db().beginTrans();
+    insert(3);
+    db().abortTrans();
+    EXPECT_FALSE(db().inTrans());
+    EXPECT_EQ(committedRows(), 1);
+}
+
+TEST_F(TransactionTest, ScopedTransactionCommitsOnlyWhatItBegan)
+{
+    {
+        Transaction outer(db());
+        EXPECT_TRUE(outer.owns());
+        insert(1);
+        {
+            Transaction inner(db());
+            EXPECT_FALSE(inner.owns());
+            insert(2);
+            inner.commit(); // not the outermost writer: nothing happens
+        }
+        EXPECT_TRUE(db().inTrans());
+        // leaving without commit: rolled back
+    }
+    EXPECT_FALSE(db().inTrans());
+    EXPECT_EQ(committedRows(), 0);
+
+    Transaction t(db());
+    insert(3);
+    t.commit();
+    EXPECT_EQ(committedRows(), 1);
+}
+
+TEST_F(TransactionTest, AFailedGuardedStatementLetsTheNextOneRun)
+{
+    db().beginTrans();
+    insert(1);
+    Query duplicate(db(), QStringLiteral("INSERT INTO T (Id) VALUES (?)"));
+    duplicate.bind(0, 1);
+    EXPECT_FALSE(duplicate.execGuarded());
+    EXPECT_FALSE(duplicate.lastError().isEmpty());
+    insert(2); // PostgreSQL would refuse this without the savepoint
+    {
+        StatementGuard guard(db());
+        insert(3);
+        EXPECT_TRUE(guard.release());
+    }
+    {
+        StatementGuard guard(db());
+        insert(4);
+        // not released: undone
+    }
+    db().endTrans();
+    EXPECT_EQ(committedRows(), 3);
+    EXPECT_EQ(Query::scalar(*m_other, QStringLiteral("SELECT COUNT(*) FROM T WHERE Id = 4")).toInt(), 0);
+}
+
+TEST_F(TransactionTest, AnUnguardedFailureMakesTheCommitFailAndChangeNothing)
+{
+    db().beginTrans();
+    insert(1);
+    EXPECT_THROW(insert(1), DbError);
+    EXPECT_THROW(db().endTrans(), DbError);
+    EXPECT_FALSE(db().inTrans());
+    EXPECT_EQ(committedRows(), 0);
+    // The connection works on.
+    insert(5);
+    EXPECT_EQ(committedRows(), 1);
+}
+
+TEST_F(TransactionTest, GuardOutsideATransactionReportsTheFailure)
+{
+    insert(1);
+    Query duplicate(db(), QStringLiteral("INSERT INTO T (Id) VALUES (1)"));
+    EXPECT_FALSE(duplicate.execGuarded());
+    Query fine(db(), QStringLiteral("INSERT INTO T (Id) VALUES (2)"));
+    EXPECT_TRUE(fine.execGuarded());
+    EXPECT_EQ(committedRows(), 2);
+}
+
+TEST_F(TransactionTest, ClosingRollsBackAnOpenTransaction)
+{
+    db().beginTrans();
+    insert(1);
+    db().close();
+    EXPECT_FALSE(db().inTrans());
+    EXPECT_EQ(committedRows(), 0);
+}
+
+} // namespace
