@@ -1,0 +1,98 @@
+#pragma once
+
+#include "framework/ZEPHException.h"
+#include "shell/ScriptsTree.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace rz {
+class AdminLogSink;
+class Connection;
+} // namespace rz
+
+ZEPH_DECLARE_EXCEPTION(EAdmin_DM, EZEPHException);
+
+/// The administration module, headless part: the script runner and the
+/// data-file import through which a folder's schema and default data are laid
+/// from the Scripts tree, the creation of a folder's schema and the upgrade
+/// engine that replays each later version's step. The dialogs and the server
+/// operations (backup, logins...) come on top of it.
+///
+/// Works on the given connection, inside its caller's transaction when one is
+/// open. Every statement runs under a statement guard, so that a failing batch
+/// or row is undone alone and the transaction stays usable; errors are logged
+/// and make the result false, the caller deciding to roll back.
+/// Does NOT take ownership of the connection or of the log sink.
+class TAdmin_DM
+{
+public:
+    TAdmin_DM(rz::Connection &connection, rz::ScriptsTree scripts = rz::ScriptsTree());
+
+    rz::Connection &SQLConnection() const { return m_connection; }
+    const rz::ScriptsTree &Scripts() const { return m_scripts; }
+
+    /// The log panel; null: errors go to ResultError() and other lines nowhere.
+    void SetResultLog(rz::AdminLogSink *sink) { m_log = sink; }
+    rz::AdminLogSink *ResultLog() const { return m_log; }
+    /// The errors collected while no log is set, one per line.
+    const QString &ResultError() const { return m_resultError; }
+    void ClearResultError() { m_resultError.clear(); }
+
+    /// One log line: a title as it is, any other line after three blanks.
+    void AddLog(const QString &text, bool title = false);
+    /// "Erreur: " and the message, then an empty line; without a log the
+    /// message is added to ResultError().
+    void LogError(const QString &message);
+
+    /// Runs a script given as its lines: "/*** title ***/" and "-- comment"
+    /// lines (at the very start of the line) are logged and not sent, a line
+    /// "GO" sends the batch, the rest joins it. A batch "EXEC name" calls the
+    /// folder procedure of that name. True when no batch failed.
+    bool ExecuteScript(const QStringList &lines);
+    /// Loads a tab-separated data file into \a tableName: the first line names
+    /// the columns (the first is the key), each row updates the row of its key
+    /// or is inserted, an empty cell is NULL. Memo and blob cells name a file
+    /// read from \a fileFolder1 (then \a fileFolder2 for blobs). True when no
+    /// row failed.
+    bool ImportDataFile(const QString &tableName, const QString &dataFile, const QString &fileFolder1,
+                        const QString &fileFolder2);
+
+    /// The files of a version's folders; a missing one raises EAdmin_DM
+    /// "Script '%s' non trouvé.".
+    QString CreateScriptFileName(const QString &version, const QString &name) const;
+    QString DropScriptFileName(const QString &version, const QString &name) const;
+    QString DataFileName(const QString &version, const QString &name) const;
+
+    /// Lays the schema and default data of a new folder in the connected, empty
+    /// database: the first version's scripts and data, then the upgrade engine
+    /// up to the current version, all in one transaction (the caller's when one
+    /// is open, else its own, committed on success and rolled back on failure).
+    /// The database itself and its removal after a failure belong to the
+    /// server administration. A missing file raises EAdmin_DM after the
+    /// rollback.
+    bool CreateFolderSchema(bool bKVIntegrated);
+
+    /// The upgrade engine: from \a actualVers, runs every later version's step.
+    /// Owns the transaction only when none is open. An unknown version raises
+    /// EAdmin_DM "La version %s n'est pas reconnue!".
+    bool ConvertDataBase(const QString &actualVers, bool bKVIntegrated, bool bCreation);
+
+private:
+    bool sendBatch(const QString &batch);
+    bool runCreateScript(const QString &version, const QString &name);
+    bool runDropScript(const QString &version, const QString &name);
+    bool runScriptFile(const QString &path);
+    bool importData(const QString &version, const QString &file, const QString &table, const QString &folder1 = {},
+                    const QString &folder2 = {});
+    bool runStep(const QString &version, bool integrated, bool creation, QStringList &notes);
+    bool refreshReportsDefinitions(const QString &version);
+    bool checkAccountingForOrigin();
+    void installFunctions();
+    QString requireFile(const QString &path, const QString &shown) const;
+
+    rz::Connection &m_connection;
+    rz::ScriptsTree m_scripts;
+    rz::AdminLogSink *m_log = nullptr; // not owned
+    QString m_resultError;
+};

@@ -1,0 +1,486 @@
+#include "shell/FolderProcedures.h"
+
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/NameDictionary.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqlValues.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QDateTime>
+#include <QtCore/QSet>
+
+#include <mutex>
+#include <optional>
+
+namespace rz {
+namespace {
+
+// Financial-year and journal-period states, in the system's order.
+constexpr int StateNotClosed = 0;
+constexpr int StateClosed = 1;
+constexpr int StateNotOpen = 2;
+
+DateTime dateOf(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.metaType() == QMetaType::fromType<DateTime>())
+        return value.value<DateTime>();
+    if (value.metaType().id() == QMetaType::QDate)
+        return DateTime::fromDate(value.toDate());
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return DateTime::fromDateTime(value.toDateTime());
+    if (value.metaType().id() == QMetaType::QString) {
+        DateTime out;
+        return dateTimeFromSqlText(value.toString(), out) ? out : DateTime();
+    }
+    bool ok = false;
+    const double serial = value.toDouble(&ok);
+    return ok ? DateTime::fromSerial(serial) : DateTime();
+}
+
+QVariant dateValue(DateTime value)
+{
+    return QVariant::fromValue(value);
+}
+
+ProcParam param(const char *name, ParamDirection direction, ColumnType type)
+{
+    return ProcParam{QString::fromUtf8(name), direction, type, {}};
+}
+
+ProcParam returnValue()
+{
+    return param("RETURN_VALUE", ParamDirection::Return, ColumnType::Integer);
+}
+
+/// A financial year or a journal period as the procedures answer it.
+struct Period
+{
+    int id = 0;
+    int state = StateNotOpen;
+    DateTime begin;
+    DateTime end;
+    DateTime firstNotClosed;
+};
+
+/// Reads periods (id, start, end, state) in start order: the one holding
+/// \a date (the last such in that order, as the program's own search does) and
+/// the start of the first one not closed. A null date looks for no period.
+template <typename StateOf> Period findPeriod(Query &query, DateTime date, StateOf stateOf)
+{
+    Period found;
+    const DateTime day = date.datePart();
+    while (query.next()) {
+        const int state = stateOf(query);
+        const DateTime begin = query.dateTime(1).datePart();
+        const DateTime end = query.dateTime(2).datePart();
+        if (state == StateNotClosed && found.firstNotClosed.isNull())
+            found.firstNotClosed = begin;
+        if (!date.isNull() && begin <= day && day <= end) {
+            found.id = int(query.integer(0));
+            found.state = state;
+            found.begin = begin;
+            found.end = end;
+        }
+    }
+    query.finish();
+    return found;
+}
+
+Period folderYear(Connection &connection, DateTime date)
+{
+    Query query(connection, QStringLiteral("SELECT Id_Exercice, Début, Fin, Clos FROM IM_Exercices ORDER BY Début"));
+    query.exec();
+    return findPeriod(query, date, [](Query &q) { return q.integer(3) != 0 ? StateClosed : StateNotClosed; });
+}
+
+int accountingState(const QString &code)
+{
+    const QString state = code.trimmed().toUpper();
+    if (state == u"CL")
+        return StateClosed;
+    return state == u"OU" ? StateNotClosed : StateNotOpen;
+}
+
+Period accountingYear(Connection &connection, DateTime date)
+{
+    Query query(connection, QStringLiteral("SELECT Id_Exercice, Début, Fin, Etat FROM IMVkv_Exercices ORDER BY Début"));
+    query.exec();
+    return findPeriod(query, date, [](Query &q) { return accountingState(q.text(3)); });
+}
+
+Period accountingJournalPeriod(Connection &connection, int journal, DateTime date)
+{
+    Query query(connection, QStringLiteral("SELECT JPEID, JPEDEBUT, JPEFIN, JPEETAT FROM JOURNAUXPERIODES "
+                                           "WHERE JOUID = ? ORDER BY JPEDEBUT"));
+    query.bind(0, journal);
+    query.exec();
+    return findPeriod(query, date, [](Query &q) { return accountingState(q.text(3)); });
+}
+
+/// The journal set for an entry type (401 to 406): the entry-journal
+/// parameters keep one column per type, in type order after the key.
+int journalOfType(Connection &connection, int entryType)
+{
+    const int column = entryType - 400;
+    if (column < 1)
+        return 0;
+    Query query(connection, QStringLiteral("SELECT * FROM IM_ParamsJournaux ORDER BY 1 LIMIT 1"));
+    query.exec();
+    if (!query.next() || column >= query.columnCount())
+        return 0;
+    return int(query.integer(column));
+}
+
+bool journalExists(Connection &connection, const QString &view, int journal)
+{
+    if (journal <= 0)
+        return false;
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Id_Journal = ?").arg(view);
+    return Query::scalar(connection, sql, {journal}).toLongLong() > 0;
+}
+
+void setPeriodOutputs(ProcParams &params, int first, const Period &period)
+{
+    params[first].value = period.state;
+    params[first + 1].value = dateValue(period.begin);
+    params[first + 2].value = dateValue(period.end);
+    params[first + 3].value = dateValue(period.firstNotClosed);
+}
+
+ProcParams checkTypeJournParams()
+{
+    return {
+        returnValue(),
+        param("DateEffet", ParamDirection::Input, ColumnType::DateTime),
+        param("IdType", ParamDirection::Input, ColumnType::Integer),
+        param("JnFound", ParamDirection::InputOutput, ColumnType::Integer),
+        param("ExEtat", ParamDirection::InputOutput, ColumnType::Integer),
+        param("ExDebut", ParamDirection::InputOutput, ColumnType::DateTime),
+        param("ExFin", ParamDirection::InputOutput, ColumnType::DateTime),
+        param("ExPremNonClos", ParamDirection::InputOutput, ColumnType::DateTime),
+        param("JnPerEtat", ParamDirection::InputOutput, ColumnType::Integer),
+        param("JnPerDebut", ParamDirection::InputOutput, ColumnType::DateTime),
+        param("JnPerFin", ParamDirection::InputOutput, ColumnType::DateTime),
+        param("JnPerPremNonClos", ParamDirection::InputOutput, ColumnType::DateTime),
+    };
+}
+
+// ---- the procedures -------------------------------------------------------
+
+void appInfo(Connection &connection, ProcParams &params)
+{
+    // A database without the identity table is no folder: the procedure is
+    // "missing", as it was on the original server.
+    if (!connection.dialect().tableExists(connection, QStringLiteral("IM_SysAppInfo")))
+        throw DbError(QStringLiteral("Procédure stockée 'IM_spAppInfo' introuvable: la base n'est pas un dossier"));
+    Query query(connection,
+                QStringLiteral("SELECT AppName, Version, Integrated FROM IM_SysAppInfo WHERE Id_AppInfo = 1"));
+    query.exec();
+    if (!query.next())
+        throw DbError(QStringLiteral("Le dossier n'a pas d'identité (IM_SysAppInfo est vide)"));
+    params[1].value = query.text(0).trimmed();
+    params[2].value = query.text(1).trimmed();
+    params[3].value = query.integer(2) != 0;
+    params[0].value = 0;
+}
+
+struct Counter
+{
+    const char *name;
+    const char *table;
+    const char *column; ///< null: the table's key (its first column)
+    int range;          ///< 0 every id, 1 standard objects (<= 65536), 2 user objects (> 65536)
+};
+
+constexpr int StandardLimit = 65536;
+
+const Counter Counters[] = {
+    {"IM_Biens", "IM_Biens", nullptr, 0},
+    {"IM_Annuités", "IM_Annuités", nullptr, 0},
+    {"IM_Provisions", "IM_Provisions", nullptr, 0},
+    {"IM_Revalorisations", "IM_Revalorisations", nullptr, 0},
+    {"IM_Ecritures", "IM_Ecritures", nullptr, 0},
+    {"IM_Ecritures_Seq", "IM_Ecritures", "LocSeq", 0},
+    {"IM_AnaParamRepart", "IM_AnaParamRepart", nullptr, 0},
+    {"IM_RèglesCalcul", "IM_RèglesCalcul", nullptr, 0},
+    {"IM_Regroupements", "IM_Regroupements", nullptr, 0},
+    {"IM_Sociétés", "IM_Sociétés", nullptr, 0},
+    {"IM_Journaux", "IM_Journaux", nullptr, 0},
+    {"IM_Plafonds", "IM_Plafonds", nullptr, 0},
+    {"IM_Exercices", "IM_Exercices", nullptr, 0},
+    {"IM_ParamsJournaux", "IM_ParamsJournaux", nullptr, 0},
+    {"IM_ParamsComptes", "IM_ParamsComptes", nullptr, 0},
+    {"IM_Coefficients", "IM_Coefficients", nullptr, 0},
+    {"IM_Profils", "IM_Profils", nullptr, 0},
+    {"IM_CreditsBails", "IM_CreditsBails", nullptr, 0},
+    {"IM_SysReportTree", "IM_SysReportTree", nullptr, 2},
+    {"IM_SysReportTree_STD", "IM_SysReportTree", nullptr, 1},
+    {"IM_SysReportLayout", "IM_SysReportLayout", nullptr, 2},
+    {"IM_SysReportLayout_STD", "IM_SysReportLayout", nullptr, 1},
+    {"IM_SysReportFilters", "IM_SysReportFilters", nullptr, 0},
+    {"IM_SysReportFilterRows", "IM_SysReportFilterRows", nullptr, 0},
+    {"IM_SysReportSorts", "IM_SysReportSorts", nullptr, 0},
+    {"IM_SysReportSortRows", "IM_SysReportSortRows", nullptr, 0},
+    {"IM_SysProfilsList", "IM_SysProfilsList", nullptr, 0},
+};
+
+// IM_spCheckIDs: every counter is raised (never lowered) to the largest
+// identifier present, so that no identifier drawn later collides with a row
+// that a script or a copy wrote with its own key.
+void checkIds(Connection &connection, ProcParams &params)
+{
+    const Dialect &dialect = connection.dialect();
+    QSet<QString> tables;
+    for (const QString &table : dialect.tables(connection))
+        tables.insert(NameDictionary::key(table));
+    Query raise(connection, QStringLiteral("INSERT INTO IM_SysCompteurs (ObjectName, Ident) VALUES (?, ?) "
+                                           "ON CONFLICT (ObjectName) DO UPDATE SET Ident = excluded.Ident "
+                                           "WHERE IM_SysCompteurs.Ident < excluded.Ident"));
+    for (const Counter &counter : Counters) {
+        // The names are the program's own constants and the catalogue's
+        // spelling of the key, never data: they go into the text as they are.
+        const QString table = QString::fromUtf8(counter.table);
+        if (!tables.contains(NameDictionary::key(table)))
+            continue;
+        QString column = counter.column ? QString::fromUtf8(counter.column) : QString();
+        if (column.isEmpty()) {
+            const QStringList columns = dialect.columns(connection, table);
+            if (columns.isEmpty())
+                continue;
+            column = columns.constFirst();
+        }
+        QString sql = QStringLiteral("SELECT MAX(%1) FROM %2").arg(column, table);
+        if (counter.range == 1)
+            sql += QStringLiteral(" WHERE %1 <= %2").arg(column).arg(StandardLimit);
+        else if (counter.range == 2)
+            sql += QStringLiteral(" WHERE %1 > %2").arg(column).arg(StandardLimit);
+        qint64 highest = Query::scalar(connection, sql).toLongLong();
+        if (counter.range == 2)
+            highest = std::max<qint64>(highest, StandardLimit);
+        raise.bindAll({QString::fromUtf8(counter.name), highest});
+        raise.exec();
+    }
+    params[0].value = 0;
+}
+
+void exerciceFound(Connection &connection, ProcParams &params)
+{
+    const Period year = folderYear(connection, dateOf(params[1].value));
+    params[2].value = year.id;
+    setPeriodOutputs(params, 3, year);
+    params[0].value = 0;
+}
+
+void checkTypeJourn(Connection &connection, ProcParams &params)
+{
+    const DateTime date = dateOf(params[1].value);
+    const int journal = journalOfType(connection, params[2].value.toInt());
+    params[3].value = journalExists(connection, QStringLiteral("IM_Journaux"), journal);
+    const Period year = folderYear(connection, date);
+    setPeriodOutputs(params, 4, year);
+    // An independent folder has no journal periods: the year stands for them.
+    setPeriodOutputs(params, 8, year);
+    params[0].value = 0;
+}
+
+void kvCheckTypeJourn(Connection &connection, ProcParams &params)
+{
+    const DateTime date = dateOf(params[1].value);
+    const int journal = journalOfType(connection, params[2].value.toInt());
+    const bool found = journalExists(connection, QStringLiteral("IMV_Journaux"), journal);
+    params[3].value = found;
+    setPeriodOutputs(params, 4, accountingYear(connection, date));
+    setPeriodOutputs(params, 8, found ? accountingJournalPeriod(connection, journal, date) : Period());
+    params[0].value = 0;
+}
+
+void kvCptFound(Connection &connection, ProcParams &params)
+{
+    const QVariant count =
+        Query::scalar(connection, QStringLiteral("SELECT COUNT(*) FROM IMVkv_LISTCOMPTES WHERE Compte = ?"),
+                      {params[1].value.toString().trimmed()});
+    params[2].value = count.toLongLong() > 0;
+    params[0].value = 0;
+}
+
+// IM_spGetCoeff: the coefficients in force at the date are those of the
+// latest date of application not after it (no date: the oldest rules); among
+// them the band of the life is the one with the smallest bound (in months)
+// above the life, the band without bound taking the longest lives.
+void getCoeff(Connection &connection, ProcParams &params)
+{
+    const DateTime date = dateOf(params[1].value).datePart();
+    const int months = params[2].value.toInt();
+    params[0].value = 0;
+    params[3].value = QVariant::fromValue(Currency::fromUnits(1));
+    if (date.isNull() || months <= 0)
+        return;
+    Query query(connection, QStringLiteral("SELECT DateDébut, Durée, Coefficient FROM IM_Coefficients"));
+    query.exec();
+    struct Row
+    {
+        DateTime from;
+        std::optional<int> bound;
+        Currency coeff;
+    };
+    std::vector<Row> rows;
+    std::optional<DateTime> inForce;
+    while (query.next()) {
+        Row row{query.dateTime(0).datePart(), std::nullopt, query.currency(2)};
+        if (!query.isNull(1))
+            row.bound = int(query.integer(1));
+        if (row.from <= date && (!inForce || *inForce < row.from))
+            inForce = row.from;
+        rows.push_back(row);
+    }
+    query.finish();
+    if (!inForce)
+        return;
+    const Row *best = nullptr;
+    for (const Row &row : rows) {
+        if (row.from != *inForce)
+            continue;
+        if (row.bound) {
+            if (months < *row.bound && (!best || !best->bound || *row.bound < *best->bound))
+                best = &row;
+        } else if (!best) {
+            best = &row;
+        }
+    }
+    if (best)
+        params[3].value = QVariant::fromValue(best->coeff);
+}
+
+// IM_spGetPlafond: the ceiling of the category whose date of application is
+// the latest not after the date; 0 when none is in force yet.
+void getPlafond(Connection &connection, ProcParams &params)
+{
+    const DateTime date = dateOf(params[2].value).datePart();
+    Currency ceiling;
+    if (!date.isNull()) {
+        Query query(connection, QStringLiteral("SELECT DateDébut, Plafond FROM IM_Plafonds WHERE Id_Catégorie = ? "
+                                               "ORDER BY DateDébut"));
+        query.bind(0, params[1].value.toInt());
+        query.exec();
+        while (query.next()) {
+            if (query.dateTime(0).datePart() <= date)
+                ceiling = query.currency(1);
+        }
+    }
+    params[3].value = QVariant::fromValue(ceiling);
+    params[0].value = 0;
+}
+
+// IM_BienPresent: acquired on or before the date and not disposed of before
+// it (an asset is still present on the day of its disposal).
+QVariant bienPresent(const QVariantList &args)
+{
+    if (args.size() < 3)
+        return 0;
+    const DateTime date = dateOf(args.at(0)).datePart();
+    const DateTime acquired = dateOf(args.at(1)).datePart();
+    const DateTime disposed = dateOf(args.at(2)).datePart();
+    if (date.isNull() || acquired.isNull() || date < acquired)
+        return 0;
+    return (disposed.isNull() || disposed >= date) ? 1 : 0;
+}
+
+ScalarFunction bienPresentFunction()
+{
+    return ScalarFunction{
+        QStringLiteral("IM_BienPresent"),
+        3,
+        bienPresent,
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION IM_BienPresent(d TIMESTAMP, acq TIMESTAMP, ces TIMESTAMP) "
+            "RETURNS INTEGER LANGUAGE SQL IMMUTABLE AS $$ SELECT CASE WHEN d IS NOT NULL AND acq IS NOT NULL "
+            "AND CAST(acq AS DATE) <= CAST(d AS DATE) AND (ces IS NULL OR CAST(ces AS DATE) >= CAST(d AS DATE)) "
+            "THEN 1 ELSE 0 END $$"),
+    };
+}
+
+ScalarFunction ecrValidatedFunction()
+{
+    // PL/pgSQL: the body names the accounting's tables, which an independent
+    // folder does not have; it is checked only when called.
+    return ScalarFunction{
+        QStringLiteral("IMkv_IsEcrEcrValidated"),
+        3,
+        // SQLite runs scalar functions without access to the tables: answering
+        // "not validated" could let a validated accounting entry be changed,
+        // so the call fails instead.
+        [](const QVariantList &) -> QVariant {
+            throw Exception(QStringLiteral("IMkv_IsEcrEcrValidated n'est pas disponible sur ce moteur"));
+        },
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION IMkv_IsEcrEcrValidated(p_type INTEGER, p_bien INTEGER, p_ref INTEGER) "
+            "RETURNS INTEGER LANGUAGE plpgsql STABLE AS $$ BEGIN RETURN (SELECT CASE WHEN EXISTS ("
+            "SELECT 1 FROM ECRITURES WHERE ECRAPPLIC = 'I' AND ECRIDAPPLIC = p_ref AND ECRISVALIDEE = 1) "
+            "THEN 1 ELSE 0 END); END $$"),
+    };
+}
+
+} // namespace
+
+void registerFolderProcedures(ProcedureRegistry &registry)
+{
+    registry.addProcedure(ProcedureDef{
+        QStringLiteral("IM_spAppInfo"),
+        {returnValue(), param("AppName", ParamDirection::InputOutput, ColumnType::Text),
+         param("Version", ParamDirection::InputOutput, ColumnType::Text),
+         param("Integrated", ParamDirection::InputOutput, ColumnType::Integer)},
+        appInfo,
+    });
+    registry.addProcedure(ProcedureDef{QStringLiteral("IM_spCheckIDs"), {returnValue()}, checkIds});
+    registry.addProcedure(ProcedureDef{
+        QStringLiteral("IM_spExerciceFound"),
+        {returnValue(), param("DateEffet", ParamDirection::Input, ColumnType::DateTime),
+         param("IdExercice", ParamDirection::InputOutput, ColumnType::Integer),
+         param("ExEtat", ParamDirection::InputOutput, ColumnType::Integer),
+         param("ExDebut", ParamDirection::InputOutput, ColumnType::DateTime),
+         param("ExFin", ParamDirection::InputOutput, ColumnType::DateTime),
+         param("ExPremNonClos", ParamDirection::InputOutput, ColumnType::DateTime)},
+        exerciceFound,
+    });
+    registry.addProcedure(ProcedureDef{QStringLiteral("IM_spCheckTypeJourn"), checkTypeJournParams(), checkTypeJourn});
+    registry.addProcedure(
+        ProcedureDef{QStringLiteral("IMkv_spCheckTypeJourn"), checkTypeJournParams(), kvCheckTypeJourn});
+    registry.addProcedure(ProcedureDef{
+        QStringLiteral("IMkv_spCptFound"),
+        {returnValue(), param("Compte", ParamDirection::Input, ColumnType::Text),
+         param("Found", ParamDirection::InputOutput, ColumnType::Integer)},
+        kvCptFound,
+    });
+    registry.addProcedure(ProcedureDef{
+        QStringLiteral("IM_spGetCoeff"),
+        {returnValue(), param("Date", ParamDirection::Input, ColumnType::DateTime),
+         param("Duree", ParamDirection::Input, ColumnType::Integer),
+         param("Coeff", ParamDirection::InputOutput, ColumnType::Currency)},
+        getCoeff,
+    });
+    registry.addProcedure(ProcedureDef{
+        QStringLiteral("IM_spGetPlafond"),
+        {returnValue(), param("IdCateg", ParamDirection::Input, ColumnType::Integer),
+         param("Date", ParamDirection::InputOutput, ColumnType::DateTime),
+         param("Plafond", ParamDirection::InputOutput, ColumnType::Currency)},
+        getPlafond,
+    });
+    registry.addFunction(bienPresentFunction());
+    registry.addFunction(ecrValidatedFunction());
+}
+
+void installFolderProcedures()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { registerFolderProcedures(*ProcedureRegistry::standard()); });
+}
+
+} // namespace rz

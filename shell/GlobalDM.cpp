@@ -1,0 +1,313 @@
+#include "shell/GlobalDM.h"
+
+#include "platform/core/Format.h"
+#include "platform/core/MessageBox.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/WindowMessage.h"
+#include "shell/AdminDM.h"
+#include "shell/FolderProcedures.h"
+#include "shell/ScriptsTree.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSysInfo>
+
+#ifndef RIZA_FILE_VERSION
+#define RIZA_FILE_VERSION "6.2.0.0"
+#endif
+#ifndef RIZA_FILE_DESCRIPTION
+#define RIZA_FILE_DESCRIPTION "Divavuzoduduviz"
+#endif
+
+const QString TGlobalDataModule::QKZ = QStringLiteral("QKZ");
+
+namespace {
+const QString FolderNotUpgraded = QStringLiteral("Le dossier n'a pas été mis à jour, et ne peut être ouvert!");
+}
+
+TGlobalDataModule::TGlobalDataModule()
+{
+    // Before the first connection opens: SQLite takes the folder's scalar
+    // functions as a connection opens.
+    rz::installFolderProcedures();
+    m_connection.addAfterConnect([this](rz::Connection &) { afterConnect(); });
+    m_connection.addBeforeDisconnect([this](rz::Connection &connection) {
+        if (m_baseCanWork && m_beforeDisconnect)
+            m_beforeDisconnect(connection);
+    });
+    InitSQLConnectionParams();
+    CheckAppVersion();
+}
+
+TGlobalDataModule::~TGlobalDataModule()
+{
+    try {
+        m_connection.close();
+    } catch (...) {
+        // Closing at the end of the program: nothing left to tell.
+    }
+}
+
+void TGlobalDataModule::afterConnect()
+{
+    m_forceRefreshLookupSources = true;
+    // PostgreSQL gives names back folded to lower case: the Scripts tree holds
+    // the system's spelling of every table and column.
+    if (!m_namesRegistered) {
+        rz::ScriptsTree(scriptsRoot()).registerNames(m_connection.names());
+        m_namesRegistered = true;
+    }
+}
+
+void TGlobalDataModule::BeginTrans()
+{
+    if (m_connection.inTrans())
+        return;
+    m_connection.beginTrans();
+    if (m_transactionHooks.started)
+        m_transactionHooks.started();
+}
+
+void TGlobalDataModule::EndTrans()
+{
+    if (!m_connection.inTrans())
+        return;
+    try {
+        m_connection.endTrans();
+    } catch (...) {
+        // The layer rolled back a transaction in which a statement had failed.
+        if (m_transactionHooks.rolledBack)
+            m_transactionHooks.rolledBack();
+        throw;
+    }
+    if (m_transactionHooks.committed)
+        m_transactionHooks.committed();
+}
+
+void TGlobalDataModule::AbortTrans()
+{
+    if (!m_connection.inTrans())
+        return;
+    m_connection.abortTrans();
+    if (m_transactionHooks.rolledBack)
+        m_transactionHooks.rolledBack();
+}
+
+void TGlobalDataModule::InitSQLConnectionParams()
+{
+    m_connection.close();
+    m_connection.setParam(rz::Connection::DatabaseParam, {});
+    m_connection.setParam(rz::Connection::UserNameParam, {});
+    m_connection.setParam(rz::Connection::PasswordParam, {});
+}
+
+void TGlobalDataModule::CheckAppVersion()
+{
+    m_appVersion = QStringLiteral(RIZA_FILE_VERSION);
+    m_appDescription = QStringLiteral(RIZA_FILE_DESCRIPTION);
+}
+
+void TGlobalDataModule::CheckBaseVersion()
+{
+    m_baseAppName.clear();
+    m_baseVersion.clear();
+    m_kvIntegrated = false;
+    if (!m_connection.isConnected())
+        return;
+    try {
+        // Under a savepoint: a database that is no folder must not spoil an
+        // open transaction.
+        rz::StatementGuard guard(m_connection);
+        rz::StoredProc proc(m_connection, QStringLiteral("IM_spAppInfo"));
+        proc.execProc();
+        if (!guard.release())
+            return;
+        m_baseAppName = proc.param(1).value.toString();
+        m_baseVersion = proc.param(2).value.toString();
+        m_kvIntegrated = proc.param(3).value.toBool();
+    } catch (const std::exception &) {
+        // No identity: the connection handler refuses the database.
+        m_baseAppName.clear();
+        m_baseVersion.clear();
+        m_kvIntegrated = false;
+    }
+}
+
+int TGlobalDataModule::CompareVersions(const QString &appVersion, const QString &baseVersion)
+{
+    const int app = rz::versionRank(appVersion);
+    const int base = rz::versionRank(baseVersion);
+    return base < app ? -1 : (base > app ? 1 : 0);
+}
+
+void TGlobalDataModule::closeAndRaise(const QString &message)
+{
+    m_connection.close();
+    throw EAdmin_DM(message, 1);
+}
+
+void TGlobalDataModule::CheckUpgradeBaseNeeded()
+{
+    m_baseCanWork = false;
+    if (m_upgrader)
+        m_upgrader->UpdateLocalRegisterVersion(m_appVersion, m_registryRoot);
+    const int comparison = CompareVersions(m_appVersion, m_baseVersion);
+    const rz::FormatArgs args{BaseName(), m_baseVersion, m_appVersion};
+    if (comparison > 0)
+        closeAndRaise(rz::Format(
+            QStringLiteral("La version du dossier '%s' (%s) est postérieure à la version de l'application (%s)"),
+            args));
+    if (comparison < 0) {
+        const QString question = rz::Format(
+            QStringLiteral("La version du dossier '%s' (%s) est antérieure à la version de l'application (%s). Une "
+                           "mise à jour est nécessaire. Confirmez-vous la mise à jour?"),
+            args);
+        if (rz::showMessage(rz::MessageIcon::Question, question, rz::MessageButton::Yes | rz::MessageButton::No,
+                            rz::MessageButton::Yes) != rz::MessageButton::Yes)
+            closeAndRaise(FolderNotUpgraded);
+        if (!m_upgrader || !m_upgrader->ShowConvertDataBase()) {
+            const QString errors = m_upgrader ? m_upgrader->ResultError() : QString();
+            closeAndRaise(errors.isEmpty() ? FolderNotUpgraded : errors + QStringLiteral("\n\n") + FolderNotUpgraded);
+        }
+        rz::StoredProc checkIds(m_connection, QStringLiteral("IM_spCheckIDs"));
+        checkIds.execProc();
+        m_baseCanWork = true;
+        CheckBaseVersion();
+    }
+    m_baseCanWork = true;
+}
+
+void TGlobalDataModule::RefreshLookupSources(int idTable)
+{
+    if (m_forceRefreshLookupSources && m_messageHook)
+        m_messageHook(rz::UM_LOOKUP_CHANGED, idTable, 0);
+}
+
+QString TGlobalDataModule::scriptsRoot() const
+{
+    return m_programDir.isEmpty() ? rz::ScriptsTree::defaultRoot()
+                                  : QDir::cleanPath(m_programDir + QStringLiteral("/Scripts"));
+}
+
+QString TGlobalDataModule::ScriptsFolder(const QString &sVer) const
+{
+    const QString root = scriptsRoot();
+    const QString version = sVer.isEmpty() ? m_baseVersion.trimmed() : sVer;
+    return version.isEmpty() ? root : root + u'/' + version;
+}
+
+QString TGlobalDataModule::subFolder(const QString &sVer, const char *name) const
+{
+    return ScriptsFolder(sVer) + u'/' + QString::fromUtf8(name);
+}
+
+QString TGlobalDataModule::CreateScriptsFolder(const QString &sVer) const
+{
+    return subFolder(sVer, "Create");
+}
+QString TGlobalDataModule::DropScriptsFolder(const QString &sVer) const
+{
+    return subFolder(sVer, "Drop");
+}
+QString TGlobalDataModule::DataScriptsFolder(const QString &sVer) const
+{
+    return subFolder(sVer, "Data");
+}
+QString TGlobalDataModule::FormulaFolder(const QString &sVer) const
+{
+    return subFolder(sVer, "Formules");
+}
+QString TGlobalDataModule::StdReportsFolder(const QString &sVer) const
+{
+    return subFolder(sVer, "Reports");
+}
+QString TGlobalDataModule::IconsFolder(const QString &sVer) const
+{
+    return subFolder(sVer, "Icons");
+}
+QString TGlobalDataModule::DefFullListsFolder(const QString &sVer) const
+{
+    return subFolder(sVer, "FullLists");
+}
+
+QString TGlobalDataModule::BaseName() const
+{
+    if (!m_connection.isConnected())
+        return {};
+    const QString name = m_connection.databaseName();
+    return name.toUpper() == rz::Connection::MasterDatabase.toUpper() ? QString() : name;
+}
+
+QString TGlobalDataModule::ServerName() const
+{
+    return m_connection.isConnected() ? m_connection.hostName() : QString();
+}
+
+QString TGlobalDataModule::UserName() const
+{
+    // The connection carries the SQL login; the user is that login without
+    // its folder suffix.
+    return m_connection.isConnected() ? DropBaseNameFromUser(m_connection.userName()) : QString();
+}
+
+QString TGlobalDataModule::SQLServerMachineName() const
+{
+    if (!m_connection.isConnected())
+        return {};
+    // An SQLite "server" is a data directory of this machine, and so is a
+    // PostgreSQL server reached through a socket directory.
+    const QString server = ServerName().trimmed();
+    if (m_connection.engine() == rz::Engine::SQLite || server.isEmpty() || server.startsWith(u'/'))
+        return QSysInfo::machineHostName().toUpper();
+    QString name = server.toUpper();
+    const qsizetype cut = name.indexOf(QRegularExpression(QStringLiteral("[\\\\:]")));
+    if (cut >= 0)
+        name.truncate(cut);
+    if (name.isEmpty() || name == u"LOCALHOST" || name == u"127.0.0.1")
+        return QSysInfo::machineHostName().toUpper();
+    return name;
+}
+
+bool TGlobalDataModule::ISSQLServerDistant() const
+{
+    return SQLServerMachineName() != QSysInfo::machineHostName().toUpper();
+}
+
+QString TGlobalDataModule::folderNameForLogins() const
+{
+    const QString folder = m_connection.databaseName().trimmed().toUpper();
+    return folder == u"MASTER" ? QString() : folder;
+}
+
+QString TGlobalDataModule::AddBaseNameToUser(const QString &sUser) const
+{
+    const QString user = sUser.toUpper();
+    if (user == u"SA")
+        return QStringLiteral("sa");
+    if (user == QKZ.toUpper())
+        return QKZ;
+    const QString folder = folderNameForLogins();
+    return folder.isEmpty() ? user : user + u'_' + folder;
+}
+
+QString TGlobalDataModule::DropBaseNameFromUser(const QString &sUser) const
+{
+    // Only the suffix is removed: the user "A_COMPTA" of the folder COMPTA logs
+    // in as "A_COMPTA_COMPTA" and must come back whole.
+    const QString user = sUser.toUpper();
+    const QString folder = folderNameForLogins();
+    if (folder.isEmpty())
+        return user;
+    const QString suffix = u'_' + folder;
+    if (user.size() > suffix.size() && user.endsWith(suffix))
+        return user.left(user.size() - suffix.size());
+    return user;
+}
+
+bool TGlobalDataModule::ISAdminUser(const QString &sUser)
+{
+    const QString user = sUser.toUpper();
+    return user == u"SA" || user == QKZ.toUpper();
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+
+/// What the administration module does for the global data module when a
+/// folder is opened: migrate the user's settings and upgrade an old folder
+/// (with its dialog). Implemented by the administration; the global data
+/// module only calls it.
+class IFolderUpgrader
+{
+public:
+    virtual ~IFolderUpgrader() = default;
+    /// Migrates the current user's settings written by an older program;
+    /// raises EAdmin_DM when the user refuses.
+    virtual void UpdateLocalRegisterVersion(const QString &ActualVers, const QString &sRoot) = 0;
+    /// Runs the upgrade of the open folder with its dialog; true on success.
+    virtual bool ShowConvertDataBase() = 0;
+    /// The errors of the last upgrade.
+    virtual QString ResultError() const = 0;
+};
+
+/// The object of the connected folder: the program's one connection and its
+/// transaction, the identity of the folder (application name, schema
+/// version, integrated flag), the version checks, the Scripts tree beside the
+/// program and the SQL login names of the users.
+///
+/// Headless: messages to the windows go through hooks that the window layer
+/// connects (the lookup broadcast, the transaction notifications for the
+/// broadcasts held until commit).
+class TGlobalDataModule
+{
+public:
+    /// The "administrator" login besides "sa".
+    static const QString QKZ;
+
+    TGlobalDataModule();
+    ~TGlobalDataModule();
+    TGlobalDataModule(const TGlobalDataModule &) = delete;
+    TGlobalDataModule &operator=(const TGlobalDataModule &) = delete;
+
+    rz::Connection &SQLConnection() { return m_connection; }
+    const rz::Connection &SQLConnection() const { return m_connection; }
+
+    // ---- transactions: one at a time, outermost writer only ----
+    void BeginTrans();
+    void EndTrans();
+    void AbortTrans();
+    bool InTrans() const { return m_connection.inTrans(); }
+
+    /// Notified as the one transaction starts and ends (the window layer holds
+    /// its broadcasts until the commit).
+    struct TransactionHooks
+    {
+        std::function<void()> started;
+        std::function<void()> committed;
+        std::function<void()> rolledBack;
+    };
+    void SetTransactionHooks(TransactionHooks hooks) { m_transactionHooks = std::move(hooks); }
+
+    // ---- identity and versions ----
+    void InitSQLConnectionParams();
+    void CheckAppVersion();
+    /// Tests and tools may stand for another program version.
+    void SetAppVersion(const QString &version) { m_appVersion = version; }
+    void CheckBaseVersion();
+    void CheckUpgradeBaseNeeded();
+    void SetUpgrader(IFolderUpgrader *upgrader) { m_upgrader = upgrader; }
+    /// The root of the main window's settings, handed to the settings migration.
+    void SetRegistryRoot(const QString &root) { m_registryRoot = root; }
+    /// Major × 65025 + minor × 255 of each: negative when the folder is older
+    /// than the program, 0 when they match, positive when it is newer.
+    static int CompareVersions(const QString &appVersion, const QString &baseVersion);
+
+    const QString &AppVersion() const { return m_appVersion; }
+    const QString &AppDescription() const { return m_appDescription; }
+    const QString &BaseAppName() const { return m_baseAppName; }
+    const QString &BaseVersion() const { return m_baseVersion; }
+    bool KVIntegrated() const { return m_kvIntegrated; }
+    bool BaseCanWork() const { return m_baseCanWork; }
+    void SetBaseCanWork(bool value) { m_baseCanWork = value; }
+    bool ForceRefreshLookupSources() const { return m_forceRefreshLookupSources; }
+
+    // ---- lookups ----
+    using MessageHook = std::function<void(quint16 msg, qint32 wParam, qint32 lParam)>;
+    /// Receives the broadcasts (the window layer delivers them to the windows).
+    void SetMessageHook(MessageHook hook) { m_messageHook = std::move(hook); }
+    /// Tells the windows that the rows of a reference table changed (0: all),
+    /// once the first connection was made.
+    void RefreshLookupSources(int idTable);
+
+    /// Runs before each disconnect while the folder may be worked on (the
+    /// reports manager stores its default style sheet there).
+    void SetBeforeDisconnectHook(std::function<void(rz::Connection &)> hook) { m_beforeDisconnect = std::move(hook); }
+
+    // ---- Scripts tree ----
+    /// The program's directory; defaults to the executable's.
+    void SetProgramDir(const QString &dir) { m_programDir = dir; }
+    QString ScriptsFolder(const QString &sVer = {}) const;
+    QString CreateScriptsFolder(const QString &sVer = {}) const;
+    QString DropScriptsFolder(const QString &sVer = {}) const;
+    QString DataScriptsFolder(const QString &sVer = {}) const;
+    QString FormulaFolder(const QString &sVer = {}) const;
+    QString StdReportsFolder(const QString &sVer = {}) const;
+    QString IconsFolder(const QString &sVer = {}) const;
+    QString DefFullListsFolder(const QString &sVer = {}) const;
+
+    // ---- server, folder and users ----
+    QString BaseName() const;
+    QString ServerName() const;
+    QString UserName() const;
+    QString SQLServerMachineName() const;
+    bool ISSQLServerDistant() const;
+    QString AddBaseNameToUser(const QString &sUser) const;
+    QString DropBaseNameFromUser(const QString &sUser) const;
+    bool ISAdminUser() const { return ISAdminUser(UserName()); }
+    static bool ISAdminUser(const QString &sUser);
+
+private:
+    QString folderNameForLogins() const;
+    QString scriptsRoot() const;
+    QString subFolder(const QString &sVer, const char *name) const;
+    void afterConnect();
+    void closeAndRaise(const QString &message);
+
+    rz::Connection m_connection;
+    QString m_appVersion;
+    QString m_appDescription;
+    QString m_baseAppName;
+    QString m_baseVersion;
+    bool m_kvIntegrated = false;
+    bool m_baseCanWork = false;
+    bool m_forceRefreshLookupSources = false;
+    bool m_namesRegistered = false;
+    QString m_programDir;
+    QString m_registryRoot;
+    IFolderUpgrader *m_upgrader = nullptr; // not owned
+    TransactionHooks m_transactionHooks;
+    MessageHook m_messageHook;
+    std::function<void(rz::Connection &)> m_beforeDisconnect;
+};

@@ -1,0 +1,410 @@
+#include "ShellTestSupport.h"
+
+#include "framework/db/ZEPHDbxUtils.h"
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/MessageBox.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/NameDictionary.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/Query.h"
+#include "shell/GlobalDM.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace rz::test {
+namespace {
+
+const QStringList FolderTables{
+    QStringLiteral("IM_SysCompteurs"),
+    QStringLiteral("IM_SysAppInfo"),
+    QStringLiteral("IM_Enums"),
+    QStringLiteral("IM_Params"),
+    QStringLiteral("IM_Sociétés"),
+    QStringLiteral("IM_Regroupements"),
+    QStringLiteral("IM_Journaux"),
+    QStringLiteral("IM_Plafonds"),
+    QStringLiteral("IM_Coefficients"),
+    QStringLiteral("IM_Exercices"),
+    QStringLiteral("IM_ParamsJournaux"),
+    QStringLiteral("IM_ParamsComptes"),
+    QStringLiteral("IM_RèglesCalcul"),
+    QStringLiteral("IM_Profils"),
+    QStringLiteral("IM_Biens"),
+    QStringLiteral("IM_Annuités"),
+    QStringLiteral("IM_Provisions"),
+    QStringLiteral("IM_Revalorisations"),
+    QStringLiteral("IM_Ecritures"),
+    QStringLiteral("IM_AnaParamRepart"),
+    QStringLiteral("IM_CreditsBails"),
+    QStringLiteral("IM_Taches"),
+    QStringLiteral("IM_SysReportTree"),
+    QStringLiteral("IM_SysReportLayout"),
+    QStringLiteral("IM_SysReportClass"),
+    QStringLiteral("IM_SysReportFilters"),
+    QStringLiteral("IM_SysReportFilterRows"),
+    QStringLiteral("IM_SysReportSorts"),
+    QStringLiteral("IM_SysReportSortRows"),
+    QStringLiteral("IM_SysReportHLists"),
+    QStringLiteral("IM_SysProfilsList"),
+    QStringLiteral("IM_SysFullListHLists"),
+};
+
+const QStringList FolderViews{
+    QStringLiteral("IMV_Biens"),
+    QStringLiteral("IMV_Annuités"),
+    QStringLiteral("IMV_Profils"),
+    QStringLiteral("IMV_CreditsBails"),
+    QStringLiteral("IMV_Journaux"),
+    QStringLiteral("IMV_EcrStatus"),
+    QStringLiteral("IMV_EcrForExp"),
+    QStringLiteral("IMV_EcrForExp_Full"),
+    QStringLiteral("IMV_ReportBiens"),
+    QStringLiteral("IMV_ReportAnnuités"),
+    QStringLiteral("IMV_ReportRevalorisations"),
+    QStringLiteral("IMV_ReportProvisions"),
+    QStringLiteral("IMV_ReportEcritures"),
+    QStringLiteral("IMV_ReportEcrCentral"),
+    QStringLiteral("IMV_ReportBiensEx"),
+    QStringLiteral("IMV_ReportCreditsBails"),
+};
+
+const QStringList AccountingViews{
+    QStringLiteral("IMVkv_INFOSOCIETE"),    QStringLiteral("IMVkv_PREFERENCES"),
+    QStringLiteral("IMVkv_LISTCOMPTES"),    QStringLiteral("IMVkv_Exercices"),
+    QStringLiteral("IMVkv_Etablissements"), QStringLiteral("IMVkv_ANAPLANS"),
+    QStringLiteral("IMVkv_ANASECTIONS"),    QStringLiteral("IMVkv_ANAPLANSSECTIONS"),
+    QStringLiteral("IMVkv_ANAMODELEENT"),   QStringLiteral("IMVkv_ANAMODELELIG"),
+};
+
+QStringList missingFrom(const QStringList &present, const QStringList &wanted)
+{
+    QStringList keys;
+    for (const QString &name : present)
+        keys.append(NameDictionary::key(name));
+    QStringList missing;
+    for (const QString &name : wanted) {
+        if (!keys.contains(NameDictionary::key(name)))
+            missing.append(name);
+    }
+    return missing;
+}
+
+class FolderTest : public ShellDatabaseTest
+{
+protected:
+    /// The global data module connected to this test's database.
+    std::unique_ptr<TGlobalDataModule> connectModule()
+    {
+        auto module = std::make_unique<TGlobalDataModule>();
+        database().configure(module->SQLConnection());
+        module->SQLConnection().open();
+        return module;
+    }
+};
+
+TEST_F(FolderTest, FreshFolderHasTheWholeSchemaAndItsIdentity)
+{
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    EXPECT_EQ(missingFrom(db().dialect().tables(db()), FolderTables), QStringList());
+    EXPECT_EQ(missingFrom(db().dialect().views(db()), FolderViews), QStringList());
+
+    auto module = connectModule();
+    module->CheckBaseVersion();
+    EXPECT_EQ(module->BaseAppName(), QStringLiteral("Divavuzoduduviz"));
+    EXPECT_EQ(module->BaseVersion(), QStringLiteral("6.2"));
+    EXPECT_FALSE(module->KVIntegrated());
+
+    // Same versions: the folder may be worked on without any question.
+    ScriptedMessageBoxes boxes;
+    module->CheckUpgradeBaseNeeded();
+    EXPECT_TRUE(module->BaseCanWork());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(FolderTest, IntegratedFolderHasTheAccountingViews)
+{
+    ASSERT_TRUE(layFolder(true)) << layLog().toStdString();
+    EXPECT_EQ(missingFrom(db().dialect().views(db()), AccountingViews), QStringList());
+    auto module = connectModule();
+    module->CheckBaseVersion();
+    EXPECT_EQ(module->BaseVersion(), QStringLiteral("6.2"));
+    EXPECT_TRUE(module->KVIntegrated());
+
+    StoredProc account(db(), QStringLiteral("IMkv_spCptFound"));
+    account.setParamValue(QStringLiteral("Compte"), QStringLiteral("2154"));
+    account.execProc();
+    EXPECT_TRUE(account.paramValue(QStringLiteral("Found")).toBool());
+    account.setParamValue(QStringLiteral("Compte"), QStringLiteral("9999"));
+    account.execProc();
+    EXPECT_FALSE(account.paramValue(QStringLiteral("Found")).toBool());
+
+    // Disposals go to the accounting's "OD" journal, whose January is closed.
+    StoredProc journal(db(), QStringLiteral("IMkv_spCheckTypeJourn"));
+    journal.setParamValue(QStringLiteral("IdType"), 403);
+    journal.setParamValue(QStringLiteral("DateEffet"), QVariant::fromValue(DateTime::encodeDate(2024, 2, 10)));
+    journal.execProc();
+    EXPECT_TRUE(journal.paramValue(QStringLiteral("JnFound")).toBool());
+    EXPECT_EQ(journal.paramValue(QStringLiteral("ExEtat")).toInt(), 0);
+    EXPECT_EQ(journal.paramValue(QStringLiteral("JnPerEtat")).toInt(), 0);
+    EXPECT_EQ(journal.paramValue(QStringLiteral("JnPerDebut")).value<DateTime>(), DateTime::encodeDate(2024, 2, 1));
+    EXPECT_EQ(journal.paramValue(QStringLiteral("JnPerPremNonClos")).value<DateTime>(),
+              DateTime::encodeDate(2024, 2, 1));
+    journal.setParamValue(QStringLiteral("DateEffet"), QVariant::fromValue(DateTime::encodeDate(2024, 1, 15)));
+    journal.execProc();
+    EXPECT_EQ(journal.paramValue(QStringLiteral("JnPerEtat")).toInt(), 1);
+    journal.setParamValue(QStringLiteral("DateEffet"), QVariant::fromValue(DateTime::encodeDate(2023, 6, 1)));
+    journal.execProc();
+    EXPECT_EQ(journal.paramValue(QStringLiteral("ExEtat")).toInt(), 1);
+
+    if (engine() == Engine::PostgreSQL) {
+        Query::run(db(),
+                   QStringLiteral("INSERT INTO ECRITURES (ECRID, JOUID, ECRDATE, ECRISVALIDEE, ECRAPPLIC, "
+                                  "ECRORIGINE, ECRIDAPPLIC) VALUES (900, 12, ?, 1, 'I', 'I', 55)"),
+                   {QVariant::fromValue(DateTime::encodeDate(2024, 2, 10))});
+        const auto validated = [&](int reference) {
+            return Query::scalar(db(), QStringLiteral("SELECT IMkv_IsEcrEcrValidated(?, ?, ?) AS ISVALIDATED"),
+                                 {403, 1, reference})
+                .toInt();
+        };
+        EXPECT_EQ(validated(55), 1);
+        EXPECT_EQ(validated(56), 0);
+    } else {
+        // No silent "not validated" where the answer cannot be read.
+        EXPECT_THROW(Query::scalar(db(), QStringLiteral("SELECT IMkv_IsEcrEcrValidated(1, 2, 3)")), DbError);
+    }
+}
+
+TEST_F(FolderTest, IntegratedUpgradeNeedsTheOriginOfAccountingEntries)
+{
+    ASSERT_TRUE(layFolder(true)) << layLog().toStdString();
+    Query::run(db(), QStringLiteral("UPDATE IM_SysAppInfo SET Version = ? WHERE Id_AppInfo = 1"),
+               {QStringLiteral("6.1")});
+    db().execute(QStringLiteral("ALTER TABLE ECRITURES DROP COLUMN ECRORIGINE"));
+    TAdmin_DM admin(db(), deliveredScripts());
+    AdminLogLines log;
+    admin.SetResultLog(&log);
+    EXPECT_FALSE(admin.ConvertDataBase(QStringLiteral("6.1"), true, false));
+    EXPECT_TRUE(log.titles().contains(
+        QStringLiteral("Les versions 6.2 de kvRiza et plus nécessitent une version V22 ou plus de zuZuzevu ")));
+    EXPECT_TRUE(log.titles().constLast().endsWith(QStringLiteral("n'a pas pu être converti ")));
+    EXPECT_FALSE(db().inTrans());
+    EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT Version FROM IM_SysAppInfo")).toString(),
+              QStringLiteral("6.1"));
+}
+
+TEST_F(FolderTest, DatabaseThatIsNoFolderHasNoIdentity)
+{
+    auto module = connectModule();
+    module->BeginTrans();
+    EXPECT_NO_THROW(module->CheckBaseVersion());
+    EXPECT_TRUE(module->BaseAppName().isEmpty());
+    EXPECT_TRUE(module->BaseVersion().isEmpty());
+    EXPECT_FALSE(module->KVIntegrated());
+    // The open transaction is still usable.
+    module->SQLConnection().execute(QStringLiteral("CREATE TABLE Essai (A INTEGER)"));
+    EXPECT_NO_THROW(module->EndTrans());
+}
+
+TEST_F(FolderTest, VersionChecksRefuseANewerFolderAndAnUnconfirmedUpgrade)
+{
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    auto module = connectModule();
+    module->CheckBaseVersion();
+
+    module->SetAppVersion(QStringLiteral("6.1.0.0"));
+    try {
+        module->CheckUpgradeBaseNeeded();
+        FAIL() << "newer folder accepted";
+    } catch (const EAdmin_DM &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("La version du dossier '%1' (6.2) est postérieure à la version de "
+                                              "l'application (6.1.0.0)")
+                                   .arg(database().name()));
+    }
+    EXPECT_FALSE(module->SQLConnection().isConnected());
+    EXPECT_FALSE(module->BaseCanWork());
+
+    module->SQLConnection().open();
+    module->SetAppVersion(QStringLiteral("7.0.0.0"));
+    ScriptedMessageBoxes boxes({MessageButton::No});
+    EXPECT_THROW(module->CheckUpgradeBaseNeeded(), EAdmin_DM);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown().constFirst().text.contains(QStringLiteral("Confirmez-vous la mise à jour?")));
+    EXPECT_FALSE(module->SQLConnection().isConnected());
+}
+
+/// Stands for the administration's upgrade dialog.
+class FakeUpgrader : public IFolderUpgrader
+{
+public:
+    void UpdateLocalRegisterVersion(const QString &actualVers, const QString &) override { migrated = actualVers; }
+    bool ShowConvertDataBase() override { return ++upgrades, succeed; }
+    QString ResultError() const override { return QStringLiteral("Erreur: script en échec"); }
+    QString migrated;
+    int upgrades = 0;
+    bool succeed = false;
+};
+
+TEST_F(FolderTest, FailedUpgradeClosesTheFolderWithTheUpgradeErrors)
+{
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    auto module = connectModule();
+    module->CheckBaseVersion();
+    FakeUpgrader upgrader;
+    module->SetUpgrader(&upgrader);
+    module->SetAppVersion(QStringLiteral("6.3.0.0"));
+    ScriptedMessageBoxes boxes({MessageButton::Yes});
+    try {
+        module->CheckUpgradeBaseNeeded();
+        FAIL() << "failed upgrade accepted";
+    } catch (const EAdmin_DM &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Erreur: script en échec\n\nLe dossier n'a pas été mis à jour, et ne "
+                                              "peut être ouvert!"));
+    }
+    EXPECT_EQ(upgrader.migrated, QStringLiteral("6.3.0.0"));
+    EXPECT_EQ(upgrader.upgrades, 1);
+
+    module->SQLConnection().open();
+    upgrader.succeed = true;
+    ScriptedMessageBoxes again({MessageButton::Yes});
+    module->CheckUpgradeBaseNeeded();
+    EXPECT_TRUE(module->BaseCanWork());
+}
+
+TEST_F(FolderTest, UpgradeReplaysEveryLaterStepInItsOwnTransaction)
+{
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    TAdmin_DM admin(db(), deliveredScripts());
+    AdminLogLines log;
+    admin.SetResultLog(&log);
+
+    // The whole chain again over a current folder: every step is idempotent,
+    // and an upgrade from 1.0 ends with the notes of 2.0 and 3.0.
+    ASSERT_TRUE(admin.ConvertDataBase(QStringLiteral("1.0"), false, false)) << log.text().toStdString();
+    EXPECT_FALSE(db().inTrans());
+    EXPECT_TRUE(
+        log.titles().contains(QStringLiteral("Le dossier '%1' a été converti de la version '1.0' à la version '6.2' ")
+                                  .arg(db().databaseName())));
+    EXPECT_TRUE(log.titles().contains(QStringLiteral("Passage version 1.1 à 2.0")));
+    EXPECT_TRUE(log.titles().contains(QStringLiteral("Passage version 2.5 à 3.0")));
+
+    log.clear();
+    ASSERT_TRUE(admin.ConvertDataBase(QStringLiteral("6.1"), false, false)) << log.text().toStdString();
+    EXPECT_FALSE(log.titles().contains(QStringLiteral("Passage version 1.1 à 2.0")));
+    EXPECT_TRUE(log.titles().contains(QStringLiteral("Modification des états")));
+
+    log.clear();
+    EXPECT_TRUE(admin.ConvertDataBase(QStringLiteral("6.2"), false, false));
+    EXPECT_TRUE(log.lines().isEmpty());
+    try {
+        admin.ConvertDataBase(QStringLiteral("9.9"), false, false);
+        FAIL() << "unknown version accepted";
+    } catch (const EAdmin_DM &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("La version 9.9 n'est pas reconnue!"));
+    }
+}
+
+TEST_F(FolderTest, ProceduresAnswerFromTheDeliveredData)
+{
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+
+    StoredProc coeff(db(), QStringLiteral("IM_spGetCoeff"));
+    const auto coefficient = [&](DateTime date, int months) {
+        coeff.setParamValue(QStringLiteral("Date"), QVariant::fromValue(date));
+        coeff.setParamValue(QStringLiteral("Duree"), months);
+        coeff.setParamValue(QStringLiteral("Coeff"), QVariant::fromValue(Currency()));
+        coeff.execProc();
+        return coeff.paramValue(QStringLiteral("Coeff")).value<Currency>();
+    };
+    EXPECT_EQ(coefficient(DateTime::encodeDate(2009, 6, 15), 60), Currency::parse(QStringLiteral("2.25")));
+    EXPECT_EQ(coefficient(DateTime::encodeDate(2012, 6, 15), 60), Currency::parse(QStringLiteral("1.75")));
+    EXPECT_EQ(coefficient(DateTime::encodeDate(2012, 6, 15), 36), Currency::parse(QStringLiteral("1.25")));
+    EXPECT_EQ(coefficient(DateTime::encodeDate(2000, 6, 15), 120), Currency::parse(QStringLiteral("2.5")));
+
+    StoredProc ceiling(db(), QStringLiteral("IM_spGetPlafond"));
+    ceiling.setParamValue(QStringLiteral("IdCateg"), 802);
+    ceiling.setParamValue(QStringLiteral("Date"), QVariant::fromValue(DateTime::encodeDate(2010, 1, 1)));
+    ceiling.execProc();
+    EXPECT_EQ(ceiling.paramValue(QStringLiteral("Plafond")).value<Currency>(), Currency::fromUnits(9900));
+
+    // Years of an independent folder.
+    Query::run(db(), QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, ?)"),
+               {1, QVariant::fromValue(DateTime::encodeDate(2023, 1, 1)),
+                QVariant::fromValue(DateTime::encodeDate(2023, 12, 31)), 1});
+    Query::run(db(), QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, ?)"),
+               {2, QVariant::fromValue(DateTime::encodeDate(2024, 1, 1)),
+                QVariant::fromValue(DateTime::encodeDate(2024, 12, 31)), 0});
+    StoredProc year(db(), QStringLiteral("IM_spExerciceFound"));
+    year.setParamValue(QStringLiteral("DateEffet"), QVariant::fromValue(DateTime::encodeDate(2023, 5, 1)));
+    year.execProc();
+    EXPECT_EQ(year.paramValue(QStringLiteral("IdExercice")).toInt(), 1);
+    EXPECT_EQ(year.paramValue(QStringLiteral("ExEtat")).toInt(), 1);
+    EXPECT_EQ(year.paramValue(QStringLiteral("ExPremNonClos")).value<DateTime>(), DateTime::encodeDate(2024, 1, 1));
+    year.setParamValue(QStringLiteral("DateEffet"), QVariant::fromValue(DateTime::encodeDate(2026, 5, 1)));
+    year.execProc();
+    EXPECT_EQ(year.paramValue(QStringLiteral("IdExercice")).toInt(), 0);
+    EXPECT_EQ(year.paramValue(QStringLiteral("ExEtat")).toInt(), 2);
+
+    StoredProc journal(db(), QStringLiteral("IM_spCheckTypeJourn"));
+    journal.setParamValue(QStringLiteral("DateEffet"), QVariant::fromValue(DateTime::encodeDate(2024, 3, 1)));
+    journal.setParamValue(QStringLiteral("IdType"), 401);
+    journal.execProc();
+    EXPECT_TRUE(journal.paramValue(QStringLiteral("JnFound")).toBool());
+    EXPECT_EQ(journal.paramValue(QStringLiteral("ExEtat")).toInt(), 0);
+    EXPECT_EQ(journal.paramValue(QStringLiteral("JnPerFin")).value<DateTime>(), DateTime::encodeDate(2024, 12, 31));
+
+    // The presence function inside SQL, as the report selection calls it.
+    const auto present = [&](DateTime at, DateTime acquired, QVariant disposed) {
+        return Query::scalar(db(), QStringLiteral("SELECT IM_BienPresent(?, ?, ?)"),
+                             {QVariant::fromValue(at), QVariant::fromValue(acquired), disposed})
+            .toInt();
+    };
+    const DateTime acquired = DateTime::encodeDate(2020, 3, 1);
+    EXPECT_EQ(present(DateTime::encodeDate(2021, 1, 1), acquired, QVariant()), 1);
+    EXPECT_EQ(present(DateTime::encodeDate(2019, 1, 1), acquired, QVariant()), 0);
+    EXPECT_EQ(
+        present(DateTime::encodeDate(2022, 1, 1), acquired, QVariant::fromValue(DateTime::encodeDate(2021, 6, 30))), 0);
+}
+
+TEST_F(FolderTest, CheckIdsRaisesCountersAboveTheRowsPresent)
+{
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    Query::run(db(), QStringLiteral("INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (?, ?, ?)"),
+               {40, QStringLiteral("ZZ"), QStringLiteral("Journal importé")});
+    StoredProc checkIds(db(), QStringLiteral("IM_spCheckIDs"));
+    checkIds.execProc();
+    StoredProc incId(db(), QStringLiteral("IM_spIncID"));
+    EXPECT_EQ(GetNextID(&incId, QStringLiteral("IM_Journaux")), 41);
+    // User report objects are numbered above the standard ones.
+    EXPECT_GT(GetNextID(&incId, QStringLiteral("IM_SysReportLayout")), 65536);
+}
+
+TEST_F(FolderTest, IdentifiersFromTwoSessionsAreNeverTheSame)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite holds one writer at a time";
+    db().execute(IdentCounters::createTableSql());
+    db().beginTrans();
+    StoredProc first(db(), QStringLiteral("IM_spIncID"));
+    EXPECT_EQ(GetNextID(&first, QStringLiteral("IM_Biens")), 1);
+
+    int second = 0;
+    std::thread other([&] {
+        auto connection = database().connect();
+        connection->beginTrans();
+        StoredProc proc(*connection, QStringLiteral("IM_spIncID"));
+        second = GetNextID(&proc, QStringLiteral("IM_Biens"));
+        connection->endTrans();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    db().endTrans();
+    other.join();
+    EXPECT_EQ(second, 2);
+}
+
+} // namespace
+} // namespace rz::test

@@ -1,0 +1,110 @@
+#include "ShellTestSupport.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "platform/ui/WindowMessage.h"
+#include "shell/GlobalDM.h"
+
+#include <gtest/gtest.h>
+
+namespace rz::test {
+namespace {
+
+TEST(VersionComparison, OnlyMajorAndMinorCount)
+{
+    struct Case
+    {
+        const char *app;
+        const char *base;
+        int expected;
+    };
+    const Case cases[] = {
+        {"6.2.0.0", "6.2", 0},   {"6.2.0.0", "6.1", -1}, {"6.2.0.0", "7.0", 1},
+        {"6.2.0.0", "6.2.5", 0}, {"6.2.0.0", "5.9", -1}, {"6.2.0.0", "", -1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(TGlobalDataModule::CompareVersions(QString::fromUtf8(c.app), QString::fromUtf8(c.base)), c.expected)
+            << c.app << " / " << c.base;
+    }
+    EXPECT_EQ(versionRank(QStringLiteral("6.2")), 6 * 65025 + 2 * 255);
+}
+
+TEST(LoginNames, FolderSuffixIsAddedAndRemovedAtTheEndOnly)
+{
+    TGlobalDataModule module;
+    struct Case
+    {
+        const char *folder;
+        const char *user;
+        const char *login;
+        const char *back;
+    };
+    const Case cases[] = {
+        {"Compta2", "u1", "U1_COMPTA2", "U1"}, {"COMPTA", "A_COMPTA", "A_COMPTA_COMPTA", "A_COMPTA"},
+        {"COMPTA", "b", "B_COMPTA", "B"},      {"master", "dupont", "DUPONT", "DUPONT"},
+        {"COMPTA", "Sa", "sa", "SA"},          {"COMPTA", "qkz", "QKZ", "QKZ"},
+    };
+    for (const Case &c : cases) {
+        module.SQLConnection().setDatabaseName(QString::fromUtf8(c.folder));
+        const QString login = module.AddBaseNameToUser(QString::fromUtf8(c.user));
+        EXPECT_EQ(login, QString::fromUtf8(c.login)) << c.folder << " " << c.user;
+        EXPECT_EQ(module.DropBaseNameFromUser(login), QString::fromUtf8(c.back)) << c.folder << " " << c.user;
+    }
+    EXPECT_TRUE(TGlobalDataModule::ISAdminUser(QStringLiteral("Sa")));
+    EXPECT_TRUE(TGlobalDataModule::ISAdminUser(QStringLiteral("qkz")));
+    EXPECT_FALSE(TGlobalDataModule::ISAdminUser(QStringLiteral("A_COMPTA")));
+}
+
+TEST(ScriptsFolders, FollowTheFolderVersionBesideTheProgram)
+{
+    TGlobalDataModule module;
+    module.SetProgramDir(QStringLiteral("/opt/riza"));
+    EXPECT_EQ(module.ScriptsFolder(QStringLiteral("1.0")), QStringLiteral("/opt/riza/Scripts/1.0"));
+    EXPECT_EQ(module.FormulaFolder(QStringLiteral("6.2")), QStringLiteral("/opt/riza/Scripts/6.2/Formules"));
+    EXPECT_EQ(module.DefFullListsFolder(QStringLiteral("4.1")), QStringLiteral("/opt/riza/Scripts/4.1/FullLists"));
+    EXPECT_EQ(module.AppVersion(), QStringLiteral("6.2.0.0"));
+}
+
+class GlobalModuleTest : public ShellDatabaseTest
+{
+protected:
+    std::unique_ptr<TGlobalDataModule> module = std::make_unique<TGlobalDataModule>();
+};
+
+TEST_F(GlobalModuleTest, LookupRefreshWaitsForTheFirstConnection)
+{
+    QList<QList<int>> sent;
+    module->SetMessageHook([&sent](quint16 msg, qint32 w, qint32 l) { sent.append({int(msg), int(w), int(l)}); });
+    module->RefreshLookupSources(4);
+    EXPECT_TRUE(sent.isEmpty());
+    database().configure(module->SQLConnection());
+    module->SQLConnection().open();
+    module->RefreshLookupSources(4);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.constFirst(), (QList<int>{int(UM_LOOKUP_CHANGED), 4, 0}));
+    EXPECT_EQ(module->BaseName(), database().name());
+    // The test server runs on this machine (a data directory or a local socket).
+    EXPECT_FALSE(module->ISSQLServerDistant());
+}
+
+TEST_F(GlobalModuleTest, OneTransactionWithoutNesting)
+{
+    database().configure(module->SQLConnection());
+    module->SQLConnection().open();
+    QStringList events;
+    module->SetTransactionHooks({[&] { events.append(QStringLiteral("start")); },
+                                 [&] { events.append(QStringLiteral("commit")); },
+                                 [&] { events.append(QStringLiteral("rollback")); }});
+    module->BeginTrans();
+    module->SQLConnection().execute(QStringLiteral("CREATE TABLE Essai (A INTEGER)"));
+    module->BeginTrans();
+    module->EndTrans();
+    EXPECT_FALSE(module->InTrans());
+    module->EndTrans();
+    module->AbortTrans();
+    EXPECT_EQ(events, (QStringList{QStringLiteral("start"), QStringLiteral("commit")}));
+    EXPECT_TRUE(db().dialect().tableExists(db(), QStringLiteral("Essai")));
+}
+
+} // namespace
+} // namespace rz::test

@@ -1,0 +1,211 @@
+#include "ShellTestSupport.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/Query.h"
+
+#include <gtest/gtest.h>
+
+namespace rz::test {
+namespace {
+
+class ScriptRunnerTest : public ShellDatabaseTest
+{
+protected:
+    qint64 count(const QString &table)
+    {
+        return Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    }
+};
+
+TEST_F(ScriptRunnerTest, ScriptWithoutGoIsSentAtTheEnd)
+{
+    TAdmin_DM admin(db());
+    EXPECT_TRUE(
+        admin.ExecuteScript({QStringLiteral("CREATE TABLE Essai (A INTEGER,"), QStringLiteral("  B VARCHAR(10))")}));
+    EXPECT_TRUE(db().dialect().tableExists(db(), QStringLiteral("Essai")));
+}
+
+TEST_F(ScriptRunnerTest, EmptyBatchBetweenTwoGoSendsNothing)
+{
+    TAdmin_DM admin(db());
+    AdminLogLines log;
+    admin.SetResultLog(&log);
+    EXPECT_TRUE(admin.ExecuteScript({QStringLiteral("CREATE TABLE Essai (A INTEGER)"), QStringLiteral("GO"),
+                                     QStringLiteral(" go "), QStringLiteral("INSERT INTO Essai VALUES (1)"),
+                                     QStringLiteral("GO")}));
+    EXPECT_EQ(count(QStringLiteral("Essai")), 1);
+    EXPECT_FALSE(log.text().contains(QStringLiteral("Erreur")));
+}
+
+TEST_F(ScriptRunnerTest, TitleAndCommentLinesAreLoggedNotSent)
+{
+    TAdmin_DM admin(db());
+    AdminLogLines log;
+    admin.SetResultLog(&log);
+    EXPECT_TRUE(admin.ExecuteScript({
+        QStringLiteral("/*** Tables ***/"),
+        QStringLiteral("-- création de la table"),
+        QStringLiteral("CREATE TABLE Essai (A INTEGER)"),
+        QStringLiteral("GO"),
+        QStringLiteral("INSERT INTO Essai VALUES (1)"),
+        QStringLiteral(" -- indenté : envoyé avec le lot, le serveur l'ignore"),
+        QStringLiteral("GO"),
+    }));
+    EXPECT_EQ(log.titles(), (QStringList{QString(), QStringLiteral("Tables")}));
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("   - création de la table")));
+    EXPECT_FALSE(log.text().contains(QStringLiteral("indenté")));
+    EXPECT_EQ(count(QStringLiteral("Essai")), 1);
+}
+
+TEST_F(ScriptRunnerTest, FailingBatchIsLoggedAndTheNextOneStillAppliedInTheTransaction)
+{
+    db().execute(QStringLiteral("CREATE TABLE Essai (A INTEGER NOT NULL)"));
+    TAdmin_DM admin(db());
+    AdminLogLines log;
+    admin.SetResultLog(&log);
+    db().beginTrans();
+    EXPECT_FALSE(admin.ExecuteScript({QStringLiteral("INSERT INTO TableAbsente VALUES (1)"), QStringLiteral("GO"),
+                                      QStringLiteral("INSERT INTO Essai VALUES (2)"), QStringLiteral("GO")}));
+    db().endTrans();
+    EXPECT_EQ(count(QStringLiteral("Essai")), 1);
+    ASSERT_GE(log.lines().size(), 2);
+    EXPECT_TRUE(log.lines().at(0).startsWith(QStringLiteral("   Erreur: ")));
+    EXPECT_EQ(log.lines().at(1), QStringLiteral("   "));
+}
+
+TEST_F(ScriptRunnerTest, ErrorsGoToResultErrorWithoutALog)
+{
+    TAdmin_DM admin(db());
+    EXPECT_FALSE(admin.ExecuteScript({QStringLiteral("SELECT * FROM TableAbsente"), QStringLiteral("GO"),
+                                      QStringLiteral("SELECT * FROM AutreAbsente")}));
+    EXPECT_TRUE(admin.ResultError().contains(QStringLiteral("TableAbsente"), Qt::CaseInsensitive));
+    EXPECT_TRUE(admin.ResultError().contains(QStringLiteral("AutreAbsente"), Qt::CaseInsensitive));
+}
+
+TEST_F(ScriptRunnerTest, ExecBatchCallsTheRegisteredRoutine)
+{
+    db().execute(QStringLiteral("CREATE TABLE Essai (A INTEGER)"));
+    auto registry = std::make_shared<ProcedureRegistry>(*ProcedureRegistry::standard());
+    registry->addProcedure(ProcedureDef{
+        QStringLiteral("IM_spEssai"),
+        {ProcParam{QStringLiteral("RETURN_VALUE"), ParamDirection::Return, ColumnType::Integer, {}}},
+        [](Connection &connection, ProcParams &) {
+            Query::run(connection, QStringLiteral("INSERT INTO Essai VALUES (?)"), {7});
+        },
+    });
+    db().setProcedures(registry);
+    TAdmin_DM admin(db());
+    EXPECT_TRUE(admin.ExecuteScript({QStringLiteral("EXEC IM_spEssai"), QStringLiteral("GO")}));
+    EXPECT_EQ(count(QStringLiteral("Essai")), 1);
+    EXPECT_FALSE(admin.ExecuteScript({QStringLiteral("EXEC IM_spInconnue")}));
+}
+
+TEST_F(ScriptRunnerTest, EngineVariantIsTakenBeforeThePlainScript)
+{
+    const ScriptsTree tree(fixture(QStringLiteral("scripts/variant")));
+    const QString chosen =
+        tree.findScript(QStringLiteral("1.0"), QStringLiteral("Create"), QStringLiteral("Choix.sql"), engine());
+    EXPECT_TRUE(chosen.endsWith(engine() == Engine::PostgreSQL ? QStringLiteral("Choix.pgsql.sql")
+                                                               : QStringLiteral("Choix.sqlite.sql")));
+    EXPECT_TRUE(tree.findScript(QStringLiteral("1.0"), QStringLiteral("Create"), QStringLiteral("Commun.sql"), engine())
+                    .endsWith(QStringLiteral("/Commun.sql")));
+    TAdmin_DM admin(db(), tree);
+    try {
+        admin.CreateScriptFileName(QStringLiteral("1.0"), QStringLiteral("ValidId.sql"));
+        FAIL() << "missing script accepted";
+    } catch (const EAdmin_DM &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Script '")));
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("ValidId.sql' non trouvé.")));
+    }
+}
+
+// ---- data files ----------------------------------------------------------
+
+class DataImportTest : public ScriptRunnerTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptRunnerTest::SetUp();
+        db().execute(QStringLiteral("CREATE TABLE IM_RèglesCalcul (Id_RègleCalcul INTEGER NOT NULL PRIMARY KEY, "
+                                    "Libellé VARCHAR(30) NOT NULL, FormuleVO TEXT, Note TEXT)"));
+        db().execute(QStringLiteral("CREATE TABLE IM_SysReportTree (Id_ReportTree INTEGER NOT NULL PRIMARY KEY, "
+                                    "Description VARCHAR(30), ButtonIcon %1)")
+                         .arg(db().dialect().blobType()));
+    }
+    QString folder(const char *sub) const
+    {
+        return fixture(QStringLiteral("scripts/import/") + QString::fromUtf8(sub));
+    }
+    QString label(int id)
+    {
+        return Query::scalar(db(), QStringLiteral("SELECT Libellé FROM IM_RèglesCalcul WHERE Id_RègleCalcul = ?"), {id})
+            .toString();
+    }
+};
+
+TEST_F(DataImportTest, RowsAreUpsertedOnTheirKey)
+{
+    Query::run(db(), QStringLiteral("INSERT INTO IM_RèglesCalcul VALUES (?, ?, ?, ?)"),
+               {1, QStringLiteral("Ancien"), QStringLiteral("x"), QStringLiteral("ancienne note")});
+    // A user's rule that carries the label of a delivered rule keeps it with a star.
+    Query::run(db(), QStringLiteral("INSERT INTO IM_RèglesCalcul VALUES (?, ?, ?, ?)"),
+               {70000, QStringLiteral("Règle d'usage"), QVariant(), QVariant()});
+    TAdmin_DM admin(db());
+    AdminLogLines log;
+    admin.SetResultLog(&log);
+    ASSERT_TRUE(admin.ImportDataFile(QStringLiteral("IM_RèglesCalcul"), folder("Regles.dat"), folder("Formules"), {}))
+        << log.text().toStdString();
+
+    EXPECT_EQ(log.lines().constFirst(), QStringLiteral("   - IM_RèglesCalcul"));
+    Query row(db(), QStringLiteral("SELECT Id_RègleCalcul, Libellé, FormuleVO, Note FROM IM_RèglesCalcul "
+                                   "ORDER BY Id_RègleCalcul"));
+    row.exec();
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.integer(0), 1);
+    EXPECT_EQ(row.text(1), QStringLiteral("Linéaire"));
+    EXPECT_EQ(row.text(2), QStringLiteral("SI(DUREE > 0; VO / DUREE; 0)\n"));
+    EXPECT_TRUE(row.isNull(3)); // empty cell
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.integer(0), 2);
+    EXPECT_EQ(row.text(1), QStringLiteral("Règle d'usage"));
+    EXPECT_TRUE(row.isNull(2));
+    EXPECT_EQ(row.text(3), QStringLiteral("Nouvelle règle"));
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.text(1), QStringLiteral("Règle d'usage*"));
+    EXPECT_FALSE(row.next());
+}
+
+TEST_F(DataImportTest, MissingBlobFileFailsThatRowOnly)
+{
+    TAdmin_DM admin(db());
+    AdminLogLines log;
+    admin.SetResultLog(&log);
+    db().beginTrans();
+    EXPECT_FALSE(admin.ImportDataFile(QStringLiteral("IM_SysReportTree"), folder("Tree.dat"), folder("Reports"),
+                                      folder("Icons")));
+    db().endTrans();
+    EXPECT_EQ(count(QStringLiteral("IM_SysReportTree")), 2);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Erreur: Fichier '") + folder("Icons") +
+                                    QStringLiteral("/manquant.bmp' non trouvé.")))
+        << log.text().toStdString();
+    const QByteArray icon =
+        Query::scalar(db(), QStringLiteral("SELECT ButtonIcon FROM IM_SysReportTree WHERE Id_ReportTree = 1"))
+            .toByteArray();
+    EXPECT_EQ(icon, QByteArray("BM\x00\x01\x02\xff\xfe", 7));
+    EXPECT_EQ(count(QStringLiteral("IM_SysReportTree WHERE Id_ReportTree = 3 AND ButtonIcon IS NULL")), 1);
+}
+
+TEST_F(DataImportTest, UnknownHeaderColumnIsRefusedBeforeAnyRow)
+{
+    TAdmin_DM admin(db());
+    EXPECT_FALSE(admin.ImportDataFile(QStringLiteral("IM_SysReportTree"), folder("BadHeader.dat"), {}, {}));
+    EXPECT_EQ(admin.ResultError(),
+              QStringLiteral("La colonne 'Descriptionn' n'existe pas dans la table 'IM_SysReportTree'."));
+    EXPECT_EQ(count(QStringLiteral("IM_SysReportTree")), 0);
+}
+
+} // namespace
+} // namespace rz::test
