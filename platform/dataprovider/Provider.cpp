@@ -1,0 +1,460 @@
+#include "platform/dataprovider/Provider.h"
+
+#include "platform/dataprovider/StatementCache.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Transaction.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+#include <optional>
+
+namespace rz {
+
+struct Provider::Target
+{
+    DataSet *dataSet = nullptr; // not owned
+    QString table;
+    Target *master = nullptr;
+    QStringList masterFields;
+    QStringList detailFields;
+    std::vector<Target *> details;
+    // Names checked against the catalogue once, then reused.
+    QString quotedTable;
+    QHash<QString, QString> quotedColumns; // lower-case field name -> quoted column
+    // Link values of the master rows deleted in the current apply.
+    QSet<QString> deletedMasterKeys;
+
+    void setTable(const QString &name)
+    {
+        table = name;
+        quotedTable.clear();
+        quotedColumns.clear();
+    }
+};
+
+namespace {
+
+QStringList splitNames(const QString &names)
+{
+    QStringList out;
+    for (const QString &n : names.split(u';', Qt::SkipEmptyParts))
+        if (!n.trimmed().isEmpty())
+            out << n.trimmed();
+    return out;
+}
+
+DataSetError toDataSetError(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DataSetError &e) {
+        return e;
+    } catch (const DbError &e) {
+        return DataSetError(e.message(), e.code().toInt());
+    } catch (const Exception &e) {
+        return DataSetError(e.message());
+    } catch (const std::exception &e) {
+        return DataSetError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return DataSetError(QStringLiteral("Erreur inconnue lors de l'enregistrement"));
+    }
+}
+
+QList<int> keyFields(const DataSet &ds)
+{
+    QList<int> keys;
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        if (ds.field(i).kind() == FieldKind::Data && (ds.field(i).providerFlags() & InKey))
+            keys << i;
+    if (keys.isEmpty())
+        for (int i = 0; i < ds.fieldCount(); ++i)
+            if (ds.field(i).kind() == FieldKind::Data) {
+                keys << i;
+                break;
+            }
+    return keys;
+}
+
+/// The link values of a row as one text (null gives an empty key).
+QString linkKey(const ChangeRecord &change, const QList<Field *> &fields, const QList<Field *> &types)
+{
+    QString key;
+    for (int i = 0; i < fields.size(); ++i) {
+        QVariant v;
+        if (!value::tryCoerce(change.oldValue(fields[i]->index()), types[i]->dataType(), v) || !v.isValid())
+            return {};
+        key += value::toText(v, types[i]->dataType()) + QChar(0x1F);
+    }
+    return key;
+}
+
+} // namespace
+
+Provider::Provider(Connection &connection, DataSet &dataSet, const QString &tableName)
+    : m_connection(connection), m_statements(std::make_unique<StatementCache>(connection))
+{
+    auto root = std::make_unique<Target>();
+    root->dataSet = &dataSet;
+    root->table = tableName;
+    m_targets.push_back(std::move(root));
+}
+
+Provider::~Provider() = default;
+
+DataSet &Provider::dataSet() const
+{
+    return *m_targets.front()->dataSet;
+}
+
+void Provider::setTableName(const QString &tableName)
+{
+    m_targets.front()->setTable(tableName);
+}
+
+QString Provider::tableName() const
+{
+    return m_targets.front()->table;
+}
+
+void Provider::addDetail(DataSet &detail, const QString &tableName, const QString &masterFields,
+                         const QString &detailFields, DataSet *master)
+{
+    Target *parent = m_targets.front().get();
+    if (master) {
+        parent = nullptr;
+        for (const auto &t : m_targets)
+            if (t->dataSet == master)
+                parent = t.get();
+        if (!parent)
+            throw DataSetError(QStringLiteral("Maître du détail inconnu du fournisseur"));
+    }
+    auto target = std::make_unique<Target>();
+    target->dataSet = &detail;
+    target->table = tableName;
+    target->master = parent;
+    target->masterFields = splitNames(masterFields);
+    target->detailFields = splitNames(detailFields);
+    if (target->masterFields.isEmpty() || target->masterFields.size() != target->detailFields.size())
+        throw DataSetError(QStringLiteral("Lien maître-détail incorrect"));
+    parent->details.push_back(target.get());
+    m_targets.push_back(std::move(target));
+}
+
+void Provider::forEachTarget(const std::function<void(DataSet &)> &fn)
+{
+    for (const auto &t : m_targets)
+        if (t->dataSet->isActive())
+            fn(*t->dataSet);
+}
+
+void Provider::collectNonDeletes(Target &target, std::vector<Step> &steps)
+{
+    if (target.dataSet->isActive())
+        for (ChangeRecord &c : target.dataSet->changes())
+            if (c.kind() != UpdateKind::Delete)
+                steps.push_back(Step{&target, c});
+    for (Target *d : target.details)
+        collectNonDeletes(*d, steps);
+}
+
+void Provider::collectDeletes(Target &target, std::vector<Step> &steps)
+{
+    for (Target *d : target.details)
+        collectDeletes(*d, steps);
+    if (target.dataSet->isActive())
+        for (ChangeRecord &c : target.dataSet->changes())
+            if (c.kind() == UpdateKind::Delete)
+                steps.push_back(Step{&target, c});
+}
+
+std::vector<Provider::Step> Provider::collectSteps()
+{
+    for (const auto &t : m_targets) {
+        t->deletedMasterKeys.clear();
+        if (!m_masterDeletesDetails || !t->master || !t->master->dataSet->isActive() || !t->dataSet->isActive())
+            continue;
+        const QList<Field *> mf = t->master->dataSet->fieldList(t->masterFields.join(u';'));
+        const QList<Field *> df = t->dataSet->fieldList(t->detailFields.join(u';'));
+        for (const ChangeRecord &c : t->master->dataSet->changes())
+            if (c.kind() == UpdateKind::Delete)
+                t->deletedMasterKeys.insert(linkKey(c, mf, df));
+    }
+    std::vector<Step> steps;
+    collectNonDeletes(*m_targets.front(), steps);
+    collectDeletes(*m_targets.front(), steps);
+    return steps;
+}
+
+bool Provider::deletedWithMaster(const Target &target, const ChangeRecord &change) const
+{
+    if (target.deletedMasterKeys.isEmpty() || change.kind() != UpdateKind::Delete)
+        return false;
+    const QList<Field *> df = target.dataSet->fieldList(target.detailFields.join(u';'));
+    const QString key = linkKey(change, df, df);
+    return !key.isEmpty() && target.deletedMasterKeys.contains(key);
+}
+
+QString Provider::quotedTable(Target &target)
+{
+    if (target.quotedTable.isEmpty())
+        target.quotedTable = m_connection.dialect().quoteTable(m_connection, target.table);
+    return target.quotedTable;
+}
+
+QString Provider::quotedColumn(Target &target, const QString &field)
+{
+    const QString key = field.toLower();
+    auto it = target.quotedColumns.constFind(key);
+    if (it != target.quotedColumns.constEnd())
+        return *it;
+    const QString quoted = m_connection.dialect().quoteColumn(m_connection, target.table, field);
+    target.quotedColumns.insert(key, quoted);
+    return quoted;
+}
+
+void Provider::write(Target &target, ChangeRecord &change)
+{
+    const DataSet &ds = *target.dataSet;
+    const UpdateKind kind = change.kind();
+    QVariantList params;
+    QString sql;
+    if (kind == UpdateKind::Insert) {
+        // Null values are left out, so that the columns' defaults apply.
+        QStringList columns, markers;
+        for (int i = 0; i < ds.fieldCount(); ++i) {
+            const Field &f = ds.field(i);
+            const QVariant v = change.value(i);
+            if (f.kind() != FieldKind::Data || !(f.providerFlags() & InUpdate) || !v.isValid())
+                continue;
+            columns << quotedColumn(target, f.fieldName());
+            markers << QStringLiteral("?");
+            params << v;
+        }
+        sql = QStringLiteral("INSERT INTO ") + quotedTable(target)
+              + (columns.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
+                                   : QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+                                         + QStringLiteral(") VALUES (") + markers.join(QStringLiteral(", "))
+                                         + QStringLiteral(")"));
+    } else {
+        if (kind == UpdateKind::Modify) {
+            QStringList items;
+            for (int i = 0; i < ds.fieldCount(); ++i) {
+                const Field &f = ds.field(i);
+                if (f.kind() != FieldKind::Data || !(f.providerFlags() & InUpdate) || !change.isNewValueAssigned(i))
+                    continue;
+                items << quotedColumn(target, f.fieldName()) + QStringLiteral(" = ?");
+                params << change.value(i);
+            }
+            if (items.isEmpty())
+                return; // nothing the table holds has changed
+            sql = QStringLiteral("UPDATE ") + quotedTable(target) + QStringLiteral(" SET ")
+                  + items.join(QStringLiteral(", "));
+        } else {
+            sql = QStringLiteral("DELETE FROM ") + quotedTable(target);
+        }
+        const QList<int> keys = keyFields(ds);
+        QList<int> where = keys;
+        if (m_updateMode != UpdateMode::WhereKeyOnly)
+            for (int i = 0; i < ds.fieldCount(); ++i) {
+                const Field &f = ds.field(i);
+                if (f.kind() != FieldKind::Data || !(f.providerFlags() & InWhere) || keys.contains(i))
+                    continue;
+                if (m_updateMode == UpdateMode::WhereChanged
+                    && (kind != UpdateKind::Modify || !change.isNewValueAssigned(i)))
+                    continue;
+                where << i;
+            }
+        QStringList conditions;
+        for (int i : std::as_const(where)) {
+            const QVariant old = change.oldValue(i);
+            const QString column = quotedColumn(target, ds.field(i).fieldName());
+            if (old.isValid()) {
+                conditions << column + QStringLiteral(" = ?");
+                params << old;
+            } else {
+                conditions << column + QStringLiteral(" IS NULL");
+            }
+        }
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    }
+    const int rows = m_statements->run(sql, params);
+    if (rows == 0)
+        throw DataSetError(recordNotFoundMessage(), DataSetError::RecordNotFound);
+    // A key that is not unique would change rows nobody edited: undone.
+    if (rows > 1 && kind != UpdateKind::Insert)
+        throw DataSetError(
+            QStringLiteral("Plusieurs enregistrements de la table '%1' correspondent à la clé").arg(target.table));
+}
+
+int Provider::applyUpdates(int maxErrors)
+{
+    forEachTarget([](DataSet &ds) { ds.checkBrowseMode(); });
+    std::vector<Step> steps = collectSteps();
+    if (steps.empty())
+        return 0;
+
+    const bool owns = !m_connection.inTrans();
+    if (owns)
+        m_connection.beginTrans();
+    ApplyContext context{m_ownerData, 0, false};
+    int errors = 0;
+    bool aborted = false;
+    bool keep = false;
+    try {
+        // The whole save under one savepoint: undone alone inside a caller's
+        // transaction, whatever else that transaction holds.
+        std::optional<StatementGuard> save(std::in_place, m_connection);
+        if (beforeApply)
+            beforeApply(context);
+        // A savepoint per change where part of a save may be undone alone:
+        // errors tolerated, or a hook running statements of its own. Without
+        // one, a refused statement ends the save (undone whole), which is
+        // what stopping at the first error asks anyway, and spares two
+        // round trips per row.
+        const bool guardEach = maxErrors != 0 || bool(beforeUpdateRecord);
+        for (Step &step : steps) {
+            ChangeRecord &change = step.change;
+            if (deletedWithMaster(*step.target, change)) {
+                change.setApplied(true);
+                continue;
+            }
+            const UpdateKind kind = change.kind();
+            std::exception_ptr failure;
+            {
+                std::optional<StatementGuard> guard;
+                if (guardEach)
+                    guard.emplace(m_connection);
+                try {
+                    bool applied = false;
+                    if (beforeUpdateRecord)
+                        beforeUpdateRecord(change, kind, applied);
+                    if (!applied)
+                        write(*step.target, change);
+                    if (guard && !guard->release())
+                        throw DataSetError(QStringLiteral("Une instruction a échoué pendant l'enregistrement"));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            if (!failure) {
+                change.setApplied(true);
+                continue;
+            }
+            UpdateError error{change, kind, toDataSetError(failure), failure};
+            // Without a savepoint only a statement that touched no row leaves
+            // the transaction as it was; anything else can only be undone whole.
+            const bool undoneAlone = guardEach || error.error.errorCode() == DataSetError::RecordNotFound;
+            if (onUpdateError)
+                onUpdateError(error);
+            if (error.response == ResolverResponse::Ignore && undoneAlone) {
+                change.setApplied(true);
+                continue;
+            }
+            ++errors;
+            if (!undoneAlone || error.response == ResolverResponse::Abort || (maxErrors >= 0 && errors > maxErrors)) {
+                aborted = true;
+                break;
+            }
+        }
+        if (aborted)
+            save.reset(); // undone now: the after-apply hook finds a usable transaction
+        context.errorCount = errors;
+        context.rollback = aborted;
+        if (afterApply)
+            afterApply(context);
+        if (!m_connection.inTrans())
+            throw Exception(QStringLiteral("La transaction de l'enregistrement a été terminée avant sa fin"));
+        keep = !context.rollback && !aborted && save->release();
+    } catch (...) {
+        if (owns)
+            m_connection.abortTrans();
+        clearAppliedMarks();
+        throw;
+    }
+    if (!keep) {
+        if (owns)
+            m_connection.abortTrans();
+        clearAppliedMarks();
+        return std::max(errors, 1);
+    }
+    if (owns) {
+        try {
+            m_connection.endTrans();
+        } catch (...) {
+            clearAppliedMarks();
+            throw;
+        }
+        mergeAppliedChanges();
+    }
+    return errors;
+}
+
+void Provider::mergeAppliedChanges()
+{
+    forEachTarget([](DataSet &ds) { ds.mergeAppliedChanges(); });
+}
+
+void Provider::clearAppliedMarks()
+{
+    forEachTarget([](DataSet &ds) { ds.clearAppliedMarks(); });
+}
+
+// ---------------------------------------------------------------- ApplyTransaction
+
+ApplyTransaction::ApplyTransaction(Connection &connection) : m_connection(connection)
+{
+    // Merging after our commit is only sound when the commit is ours.
+    if (m_connection.inTrans())
+        throw Exception(QStringLiteral("Une transaction est déjà en cours"));
+    m_connection.beginTrans();
+}
+
+ApplyTransaction::~ApplyTransaction()
+{
+    if (!m_done)
+        rollback();
+}
+
+int ApplyTransaction::apply(Provider &provider, int maxErrors)
+{
+    if (std::find(m_providers.begin(), m_providers.end(), &provider) == m_providers.end())
+        m_providers.push_back(&provider);
+    return provider.applyUpdates(maxErrors);
+}
+
+void ApplyTransaction::rollback()
+{
+    m_done = true;
+    try {
+        m_connection.abortTrans();
+    } catch (...) {
+        // the connection is lost: nothing was committed either way
+    }
+    for (Provider *p : m_providers)
+        p->clearAppliedMarks();
+}
+
+void ApplyTransaction::commit()
+{
+    if (m_done)
+        return;
+    if (!m_connection.inTrans()) {
+        rollback();
+        throw Exception(QStringLiteral("La transaction de l'enregistrement a été terminée avant sa fin"));
+    }
+    m_done = true;
+    try {
+        m_connection.endTrans();
+    } catch (...) {
+        for (Provider *p : m_providers)
+            p->clearAppliedMarks();
+        throw;
+    }
+    for (Provider *p : m_providers)
+        p->mergeAppliedChanges();
+}
+
+} // namespace rz

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "platform/data/DataSet.h"
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace rz {
+
+class Connection;
+class StatementCache;
+
+/// Which columns the WHERE clause of an UPDATE or DELETE compares with their
+/// values as read: the key only (a concurrent change of another column is
+/// overwritten), the key and every in-where column, or the key and the
+/// in-where columns that the change modifies.
+enum class UpdateMode { WhereKeyOnly, WhereAll, WhereChanged };
+
+/// The answer of the update-error hook: keep the change pending and count
+/// the error (Skip), count it and stop applying (Abort), or drop the change
+/// as if it had been written, without counting an error (Ignore).
+enum class ResolverResponse { Skip, Abort, Ignore };
+
+/// One change that could not be written.
+struct UpdateError
+{
+    ChangeRecord change;
+    UpdateKind kind;
+    /// The failure's message and code (the server's message for a refused
+    /// statement; recordNotFoundMessage() when no row had the key).
+    DataSetError error;
+    /// The exception itself, so that a module can recognise its own class.
+    std::exception_ptr cause;
+    ResolverResponse response = ResolverResponse::Skip;
+};
+
+/// What the before- and after-apply hooks see.
+struct ApplyContext
+{
+    QVariant ownerData;
+    /// Errors counted so far.
+    int errorCount = 0;
+    /// After apply: true when the errors exceed the maximum; a hook may set it
+    /// (its own collected errors) to undo the whole save.
+    bool rollback = false;
+};
+
+/// Writes the change log of a dataset (and of its registered details) to the
+/// folder: one INSERT, UPDATE or DELETE per change, every value bound, table
+/// and column names checked against the catalogue and quoted by the dialect.
+///
+/// Transactions: applyUpdates() works inside the connection's transaction,
+/// beginning one only when none is open. A transaction it began is committed
+/// when the errors do not exceed the maximum (and no hook asked for a
+/// rollback), and rolled back otherwise; only after the commit do the written
+/// changes leave the change log. When it rolls back, every change stays
+/// pending. Inside a caller's transaction nothing is merged: the caller calls
+/// mergeAppliedChanges() once its commit succeeded, or clearAppliedMarks()
+/// after a rollback (ApplyTransaction does both).
+///
+/// Where part of a save may be undone alone (errors tolerated, or a
+/// before-record hook that may run statements of its own), each change is
+/// written under a savepoint: a refused statement undoes only that change's
+/// work and the transaction stays usable (PostgreSQL included). Otherwise a
+/// refused statement stops the save, which is undone whole, whatever the
+/// update-error hook answers (a change whose key no row holds any more
+/// wrote nothing, and may still be ignored).
+///
+/// Statements: an INSERT lists the in-update columns holding a value (a
+/// null is left to the column's default); an UPDATE sets the in-update
+/// columns the change modified; the WHERE clause follows the update mode. An
+/// UPDATE or DELETE reaching no row fails with recordNotFoundMessage(); one
+/// reaching several rows (a key that is not unique) fails and is undone.
+///
+/// Order: inserts and modifications of the master, then of each detail
+/// (depth first), then deletions from the deepest details up to the master.
+///
+/// Does NOT take ownership of the connection nor of the datasets.
+class Provider
+{
+public:
+    Provider(Connection &connection, DataSet &dataSet, const QString &tableName);
+    ~Provider();
+    Provider(const Provider &) = delete;
+    Provider &operator=(const Provider &) = delete;
+
+    DataSet &dataSet() const;
+    /// The table written (a view's query writes its base table).
+    void setTableName(const QString &tableName);
+    QString tableName() const;
+    void setUpdateMode(UpdateMode mode) { m_updateMode = mode; }
+    UpdateMode updateMode() const { return m_updateMode; }
+
+    /// A detail dataset applied in the same transaction, written to
+    /// \a tableName; \a masterFields of \a master (nullptr: the provider's
+    /// dataset, or a detail registered before) hold the values of the
+    /// detail's \a detailFields (";" lists).
+    void addDetail(DataSet &detail, const QString &tableName, const QString &masterFields,
+                   const QString &detailFields, DataSet *master = nullptr);
+    /// The module deletes the details of a deleted master itself: no DELETE
+    /// is sent for the detail rows of a master row deleted in the same save.
+    void setMasterDeletesDetails(bool on) { m_masterDeletesDetails = on; }
+    bool masterDeletesDetails() const { return m_masterDeletesDetails; }
+
+    void setOwnerData(const QVariant &data) { m_ownerData = data; }
+
+    /// Writes the pending changes; returns the number of errors (at least 1
+    /// when the save was undone). \a maxErrors is the number of errors
+    /// tolerated (0: stop at the first, -1: no limit); above it the save stops
+    /// and is undone, inside a caller's transaction too (back to where the
+    /// save began). Nothing pending: returns 0
+    /// without opening a transaction or calling a hook. An exception of a
+    /// before- or after-apply hook undoes a transaction begun here, leaves
+    /// every change pending and propagates.
+    int applyUpdates(int maxErrors = 0);
+
+    /// After the caller's transaction committed: the written changes become
+    /// the state as read.
+    void mergeAppliedChanges();
+    /// After the caller's transaction rolled back: every change stays pending.
+    void clearAppliedMarks();
+
+    /// Runs inside the transaction, before the first change.
+    std::function<void(ApplyContext &)> beforeApply;
+    /// Runs inside the transaction after the last change (errors or not),
+    /// before the commit or rollback; when the save stopped on an error, its
+    /// writes are already undone. It must not end the transaction itself: it
+    /// sets ApplyContext::rollback to undo the save.
+    std::function<void(ApplyContext &)> afterApply;
+    /// Before each change is written. Setting \a applied means the hook wrote
+    /// (or dropped) the change itself; the provider then sends nothing for it.
+    /// It may fill values through the record (a new key). Raising makes the
+    /// exception that change's update error.
+    std::function<void(ChangeRecord &change, UpdateKind kind, bool &applied)> beforeUpdateRecord;
+    /// For each change that failed; sets the response.
+    std::function<void(UpdateError &error)> onUpdateError;
+
+private:
+    struct Target;
+    struct Step
+    {
+        Target *target;
+        ChangeRecord change;
+    };
+
+    std::vector<Step> collectSteps();
+    void collectNonDeletes(Target &target, std::vector<Step> &steps);
+    void collectDeletes(Target &target, std::vector<Step> &steps);
+    bool deletedWithMaster(const Target &target, const ChangeRecord &change) const;
+    void write(Target &target, ChangeRecord &change);
+    QString quotedTable(Target &target);
+    QString quotedColumn(Target &target, const QString &field);
+    void forEachTarget(const std::function<void(DataSet &)> &fn);
+
+    Connection &m_connection;
+    std::vector<std::unique_ptr<Target>> m_targets; // [0] = the provider's dataset
+    std::unique_ptr<StatementCache> m_statements;
+    UpdateMode m_updateMode = UpdateMode::WhereKeyOnly;
+    QVariant m_ownerData;
+    bool m_masterDeletesDetails = false;
+};
+
+/// The transaction of a save of several datasets: begins one (there must be
+/// none open), applies each provider in it, and on commit() merges every
+/// written change once the commit succeeded. Destroyed without commit() it
+/// rolls back and every change stays pending: nothing is lost, nothing
+/// written. Does NOT take ownership of the connection nor of the providers.
+class ApplyTransaction
+{
+public:
+    explicit ApplyTransaction(Connection &connection);
+    ~ApplyTransaction();
+    ApplyTransaction(const ApplyTransaction &) = delete;
+    ApplyTransaction &operator=(const ApplyTransaction &) = delete;
+
+    /// Applies \a provider inside this transaction; returns its error count.
+    int apply(Provider &provider, int maxErrors = 0);
+    /// Commits and merges. When the commit fails, everything stays pending
+    /// and the error propagates.
+    void commit();
+
+private:
+    void rollback();
+
+    Connection &m_connection;
+    std::vector<Provider *> m_providers; // not owned
+    bool m_done = false;
+};
+
+} // namespace rz

@@ -1,0 +1,211 @@
+#include "platform/dataprovider/QueryRowSource.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+
+namespace rz {
+
+namespace {
+
+FieldType fieldTypeOf(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Integer:
+        return FieldType::Integer;
+    case ColumnType::Float:
+        return FieldType::Float;
+    case ColumnType::Currency:
+        return FieldType::Currency;
+    case ColumnType::DateTime:
+        return FieldType::DateTime;
+    case ColumnType::Blob:
+        return FieldType::Blob;
+    case ColumnType::Text:
+        break;
+    }
+    return FieldType::String;
+}
+
+/// A column name as the program writes it: letters (accents included),
+/// digits and "_", not starting with a digit. Anything else never reaches
+/// the SQL text.
+bool isPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty() || name.front().isDigit())
+        return false;
+    for (const QChar c : name)
+        if (!c.isLetterOrNumber() && c != u'_')
+            return false;
+    return true;
+}
+
+bool sameParams(const Parameters &a, const Parameters &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].name.compare(b[i].name, Qt::CaseInsensitive) != 0 || a[i].value != b[i].value)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QueryRowSource::QueryRowSource(Connection &connection, const QString &sql) : m_connection(connection)
+{
+    setSql(sql);
+}
+
+QueryRowSource::~QueryRowSource() = default;
+
+void QueryRowSource::setSql(const QString &sql)
+{
+    m_sql = sql;
+    m_query.reset();
+    m_rowQuery.reset();
+    m_rowQueryKey.clear();
+    m_columns.clear();
+    m_described = false;
+    m_pending = false;
+}
+
+void QueryRowSource::setKeyFields(const QString &fields)
+{
+    m_keyFields.clear();
+    for (const QString &f : fields.split(u';', Qt::SkipEmptyParts))
+        if (!f.trimmed().isEmpty())
+            m_keyFields << f.trimmed();
+    if (m_described)
+        describe();
+}
+
+void QueryRowSource::setColumnFlags(const QString &column, ProviderFlags flags)
+{
+    m_flags.insert(column.toLower(), flags);
+    if (m_described)
+        describe();
+}
+
+void QueryRowSource::execute(Query &query, const Parameters &params)
+{
+    for (int i = 0; i < query.paramCount(); ++i)
+        query.bind(i, QVariant());
+    for (const Parameter &p : params)
+        if (query.paramIndex(p.name) >= 0)
+            query.bind(p.name, p.value);
+    query.exec();
+}
+
+void QueryRowSource::describe()
+{
+    m_columns.clear();
+    for (int c = 0; c < m_query->columnCount(); ++c) {
+        ColumnInfo info;
+        info.name = m_query->columnName(c);
+        info.type = fieldTypeOf(m_query->columnType(c));
+        info.flags = InUpdate | InWhere;
+        for (const QString &k : std::as_const(m_keyFields))
+            if (k.compare(info.name, Qt::CaseInsensitive) == 0)
+                info.flags |= InKey;
+        const auto flags = m_flags.constFind(info.name.toLower());
+        if (flags != m_flags.constEnd())
+            info.flags = *flags;
+        m_columns << info;
+    }
+    m_described = true;
+}
+
+QList<ColumnInfo> QueryRowSource::columns(const Parameters &params)
+{
+    if (!m_described) {
+        // The types come with the first execution: it is kept for the read
+        // that follows, so that opening runs the statement once.
+        if (!m_query)
+            m_query = std::make_unique<Query>(m_connection, m_sql);
+        execute(*m_query, params);
+        describe();
+        m_pending = true;
+        m_pendingParams = params;
+    }
+    return m_columns;
+}
+
+void QueryRowSource::read(const Parameters &params, const std::function<void(RowValues &&)> &addRow)
+{
+    if (!m_query)
+        m_query = std::make_unique<Query>(m_connection, m_sql);
+    if (!m_pending || !sameParams(params, m_pendingParams))
+        execute(*m_query, params);
+    m_pending = false;
+    if (!m_described)
+        describe();
+    const int n = m_query->columnCount();
+    while (m_query->next()) {
+        RowValues values;
+        values.reserve(size_t(n));
+        for (int c = 0; c < n; ++c)
+            values.push_back(m_query->value(c));
+        addRow(std::move(values));
+    }
+    m_query->finish();
+}
+
+int QueryRowSource::columnOf(const QString &name) const
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].name.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+std::optional<RowValues> QueryRowSource::readRow(const Parameters &params, const QStringList &keyColumns,
+                                                 const RowValues &keyValues)
+{
+    if (!m_described)
+        columns(params);
+    if (m_pending) {
+        m_query->finish();
+        m_pending = false;
+    }
+    // The same SELECT restricted to the key, so that a view or a join reads
+    // the row as a full read would.
+    QString where;
+    QString shape;
+    for (int i = 0; i < keyColumns.size(); ++i) {
+        const QString &name = keyColumns[i];
+        if (!isPlainIdentifier(name) || columnOf(name) < 0)
+            throw DbError(QStringLiteral("Colonne clé inconnue: '%1'").arg(name), QString(), m_sql);
+        const bool isNull = !keyValues[size_t(i)].isValid();
+        where += (i ? QStringLiteral(" AND ") : QString()) + QStringLiteral("rz_row.") + name
+                 + (isNull ? QStringLiteral(" IS NULL") : QStringLiteral(" = :RzKey%1").arg(i));
+        shape += name + (isNull ? u'0' : u'1');
+    }
+    if (!m_rowQuery || shape != m_rowQueryKey) {
+        m_rowQuery = std::make_unique<Query>(
+            m_connection, QStringLiteral("SELECT * FROM (%1) rz_row WHERE %2").arg(m_sql, where));
+        m_rowQueryKey = shape;
+    }
+    Parameters all = params;
+    for (int i = 0; i < keyColumns.size(); ++i)
+        if (keyValues[size_t(i)].isValid())
+            all.append(Parameter{QStringLiteral("RzKey%1").arg(i), keyValues[size_t(i)]});
+    execute(*m_rowQuery, all);
+    std::optional<RowValues> out;
+    if (m_rowQuery->next()) {
+        RowValues values;
+        const int n = std::min(m_rowQuery->columnCount(), int(m_columns.size()));
+        for (int c = 0; c < n; ++c) {
+            QVariant v;
+            // Read through a derived table, a column may lose its declared type.
+            if (!value::tryCoerce(m_rowQuery->value(c), m_columns[c].type, v))
+                v = m_rowQuery->value(c);
+            values.push_back(v);
+        }
+        out = std::move(values);
+    }
+    m_rowQuery->finish();
+    return out;
+}
+
+} // namespace rz

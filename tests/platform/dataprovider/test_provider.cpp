@@ -1,0 +1,383 @@
+// The provider's hooks, answers, error limits, transactions of the caller,
+// several datasets in one save, and master/detail.
+#include "ProviderTestSupport.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
+
+using namespace rz;
+using namespace rz::test;
+
+namespace {
+
+using ProviderHooks = ProviderTest;
+
+/// Changes rows 1..3: row 2 gets a label that already exists.
+void changeThreeRowsOneBad(DataSet &ds)
+{
+    setLabel(ds, 1, QStringLiteral("Un"));
+    setLabel(ds, 2, QStringLiteral("Gamma"));
+    setLabel(ds, 3, QStringLiteral("Trois"));
+}
+
+TEST_F(ProviderHooks, TheErrorLimitDecidesBetweenCommitAndRollback)
+{
+    struct Case
+    {
+        int maxErrors;
+        int result;
+        bool written; // rows 1 and 3
+    };
+    for (const Case c : {Case{0, 1, false}, Case{1, 1, true}, Case{-1, 1, true}}) {
+        SCOPED_TRACE(c.maxErrors);
+        Query::run(db(), QStringLiteral("UPDATE IM_Essais SET Libellé = 'Alpha' WHERE Id_Essai = 1"));
+        Query::run(db(), QStringLiteral("UPDATE IM_Essais SET Libellé = 'Gamma' WHERE Id_Essai = 3"));
+        Editor e(db(), essais(), table());
+        e.dataSet.open();
+        changeThreeRowsOneBad(e.dataSet);
+
+        EXPECT_EQ(e.provider.applyUpdates(c.maxErrors), c.result);
+        EXPECT_EQ(labelOf(1), c.written ? QStringLiteral("Un") : QStringLiteral("Alpha"));
+        EXPECT_EQ(labelOf(2), QStringLiteral("Bêta"));
+        // Written rows leave the log; the failed one always stays.
+        EXPECT_EQ(e.dataSet.changeCount(), c.written ? 1 : 3);
+    }
+}
+
+TEST_F(ProviderHooks, TheAnswersOfTheErrorHookHold)
+{
+    struct Case
+    {
+        ResolverResponse response;
+        int result;
+        int pending;
+        int hookCalls; // before-record calls: Abort stops at the failing row
+    };
+    for (const Case c : {Case{ResolverResponse::Skip, 1, 1, 3}, Case{ResolverResponse::Abort, 1, 3, 2},
+                         Case{ResolverResponse::Ignore, 0, 0, 3}}) {
+        SCOPED_TRACE(int(c.response));
+        Query::run(db(), QStringLiteral("UPDATE IM_Essais SET Libellé = 'Alpha' WHERE Id_Essai = 1"));
+        Query::run(db(), QStringLiteral("UPDATE IM_Essais SET Libellé = 'Gamma' WHERE Id_Essai = 3"));
+        Editor e(db(), essais(), table());
+        e.dataSet.open();
+        changeThreeRowsOneBad(e.dataSet);
+        int calls = 0;
+        e.provider.beforeUpdateRecord = [&](ChangeRecord &, UpdateKind, bool &) { ++calls; };
+        e.provider.onUpdateError = [&](UpdateError &error) { error.response = c.response; };
+
+        EXPECT_EQ(e.provider.applyUpdates(-1), c.result);
+        EXPECT_EQ(e.dataSet.changeCount(), c.pending);
+        EXPECT_EQ(calls, c.hookCalls);
+        EXPECT_EQ(labelOf(2), QStringLiteral("Bêta"));
+    }
+}
+
+TEST_F(ProviderHooks, StoppingAtTheFirstErrorIgnoresOnlyARowThatIsGone)
+{
+    // Without tolerated errors nor a before-record hook, changes are written
+    // without a savepoint each: a refused statement undoes the whole save even
+    // when the hook answers Ignore; a row already gone may still be ignored.
+    Editor e(db(), essais(), table());
+    e.dataSet.open();
+    changeThreeRowsOneBad(e.dataSet);
+    e.provider.onUpdateError = [](UpdateError &error) { error.response = ResolverResponse::Ignore; };
+    EXPECT_EQ(e.provider.applyUpdates(0), 1);
+    EXPECT_EQ(labelOf(1), QStringLiteral("Alpha"));
+    EXPECT_EQ(e.dataSet.changeCount(), 3);
+
+    setLabel(e.dataSet, 2, QStringLiteral("Deux"));
+    auto other = connectAgain();
+    Query::run(*other, QStringLiteral("DELETE FROM IM_Essais WHERE Id_Essai = 3"));
+    EXPECT_EQ(e.provider.applyUpdates(0), 0);
+    EXPECT_EQ(labelOf(1), QStringLiteral("Un"));
+    EXPECT_EQ(labelOf(2), QStringLiteral("Deux"));
+    EXPECT_EQ(e.dataSet.changeCount(), 0);
+}
+
+TEST_F(ProviderHooks, TheBeforeRecordHookMayWriteTheRowItselfOrRaise)
+{
+    Editor e(db(), essais(), table());
+    e.dataSet.open();
+    setLabel(e.dataSet, 1, QStringLiteral("Un"));
+    setLabel(e.dataSet, 2, QStringLiteral("Deux"));
+    e.provider.beforeUpdateRecord = [&](ChangeRecord &change, UpdateKind, bool &applied) {
+        const int id = change.oldValue(0).toInt();
+        if (id == 1) {
+            // Written by the module its own way; the provider sends nothing.
+            Query::run(db(), QStringLiteral("UPDATE IM_Essais SET Code = 'MODULE' WHERE Id_Essai = 1"));
+            applied = true;
+        } else {
+            throw rz::Exception(QStringLiteral("L'essai vient d'être supprimé par un autre utilisateur"));
+        }
+    };
+    std::vector<UpdateError> errors;
+    e.provider.onUpdateError = [&](UpdateError &error) { errors.push_back(error); };
+
+    EXPECT_EQ(e.provider.applyUpdates(-1), 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error.message(), QStringLiteral("L'essai vient d'être supprimé par un autre utilisateur"));
+    EXPECT_THROW(std::rethrow_exception(errors[0].cause), rz::Exception);
+    EXPECT_EQ(cell(QStringLiteral("SELECT Code FROM IM_Essais WHERE Id_Essai = 1")).toString(),
+              QStringLiteral("MODULE"));
+    EXPECT_EQ(labelOf(1), QStringLiteral("Alpha"));
+    EXPECT_EQ(e.dataSet.changeCount(), 1);
+}
+
+TEST_F(ProviderHooks, AFailedStatementOfTheHookUndoesOnlyItsRecord)
+{
+    Editor e(db(), essais(), table());
+    e.dataSet.open();
+    setLabel(e.dataSet, 1, QStringLiteral("Un"));
+    setLabel(e.dataSet, 2, QStringLiteral("Deux"));
+    e.provider.beforeUpdateRecord = [&](ChangeRecord &change, UpdateKind, bool &) {
+        if (change.oldValue(0).toInt() == 1) {
+            Query::run(db(), QStringLiteral("UPDATE IM_Essais SET Code = 'AVANT' WHERE Id_Essai = 1"));
+            Query::run(db(), QStringLiteral("INSERT INTO IM_Essais (Id_Essai, Libellé) VALUES (2, 'doublon')"));
+        }
+    };
+    e.provider.onUpdateError = [](UpdateError &error) { error.response = ResolverResponse::Ignore; };
+
+    // The transaction stays usable (PostgreSQL included) and commits the rest.
+    EXPECT_EQ(e.provider.applyUpdates(0), 0);
+    EXPECT_EQ(labelOf(2), QStringLiteral("Deux"));
+    EXPECT_EQ(labelOf(1), QStringLiteral("Alpha"));
+    EXPECT_EQ(cell(QStringLiteral("SELECT Code FROM IM_Essais WHERE Id_Essai = 1")).toString(),
+              QStringLiteral("C1"));
+}
+
+TEST_F(ProviderHooks, TheAfterApplyHookMayUndoTheSaveAndAnExceptionUndoesIt)
+{
+    for (const bool raise : {false, true}) {
+        SCOPED_TRACE(raise);
+        Editor e(db(), essais(), table());
+        e.dataSet.open();
+        setLabel(e.dataSet, 1, QStringLiteral("Un"));
+        e.provider.setOwnerData(42);
+        QVariant owner;
+        e.provider.beforeApply = [&](ApplyContext &context) { owner = context.ownerData; };
+        e.provider.afterApply = [&](ApplyContext &context) {
+            if (raise)
+                throw rz::Exception(QStringLiteral("échec après"));
+            context.rollback = true; // the module collected an error of its own
+        };
+        if (raise)
+            EXPECT_THROW(e.provider.applyUpdates(0), rz::Exception);
+        else
+            EXPECT_EQ(e.provider.applyUpdates(0), 1);
+        EXPECT_EQ(owner.toInt(), 42);
+        EXPECT_FALSE(db().inTrans());
+        EXPECT_EQ(labelOf(1), QStringLiteral("Alpha"));
+        EXPECT_EQ(e.dataSet.changeCount(), 1);
+    }
+}
+
+TEST_F(ProviderHooks, AHookThatEndsTheProvidersTransactionIsRefused)
+{
+    Editor e(db(), essais(), table());
+    e.dataSet.open();
+    setLabel(e.dataSet, 1, QStringLiteral("Un"));
+    e.provider.afterApply = [&](ApplyContext &) { db().abortTrans(); };
+    EXPECT_THROW(e.provider.applyUpdates(0), rz::Exception);
+    EXPECT_EQ(labelOf(1), QStringLiteral("Alpha"));
+    EXPECT_EQ(e.dataSet.changeCount(), 1);
+}
+
+TEST_F(ProviderHooks, InACallersTransactionNothingIsMergedBeforeItsCommit)
+{
+    Editor e(db(), essais(), table());
+    e.dataSet.open();
+    setLabel(e.dataSet, 1, QStringLiteral("Un"));
+
+    db().beginTrans();
+    EXPECT_EQ(e.provider.applyUpdates(0), 0);
+    EXPECT_TRUE(db().inTrans());
+    EXPECT_EQ(e.dataSet.changeCount(), 1);
+    db().abortTrans();
+    e.provider.clearAppliedMarks();
+    EXPECT_EQ(labelOf(1), QStringLiteral("Alpha"));
+    EXPECT_EQ(e.dataSet.changeCount(), 1);
+
+    db().beginTrans();
+    EXPECT_EQ(e.provider.applyUpdates(0), 0);
+    db().endTrans();
+    e.provider.mergeAppliedChanges();
+    EXPECT_EQ(labelOf(1), QStringLiteral("Un"));
+    EXPECT_EQ(e.dataSet.changeCount(), 0);
+}
+
+TEST_F(ProviderHooks, AFailedSaveInsideACallersTransactionUndoesOnlyItsOwnWork)
+{
+    Editor e(db(), essais(), table());
+    e.dataSet.open();
+    changeThreeRowsOneBad(e.dataSet);
+    db().beginTrans();
+    Query::run(db(), QStringLiteral("UPDATE IM_Categories SET Intitulé = 'Avant'"));
+    EXPECT_EQ(e.provider.applyUpdates(0), 1);
+    ASSERT_TRUE(db().inTrans());
+    EXPECT_EQ(labelOf(1), QStringLiteral("Alpha"));
+    EXPECT_EQ(cell(QStringLiteral("SELECT Intitulé FROM IM_Categories")).toString(), QStringLiteral("Avant"));
+    db().endTrans(); // still usable on PostgreSQL
+    EXPECT_EQ(e.dataSet.changeCount(), 3);
+}
+
+TEST_F(ProviderHooks, SeveralDatasetsInOneTransactionLoseNothingAndWriteNothingOnFailure)
+{
+    Editor first(db(), essais(), table());
+    Editor lines(db(), QStringLiteral("SELECT * FROM IM_Lignes ORDER BY Id_Ligne"), QStringLiteral("IM_Lignes"),
+                 QStringLiteral("Id_Ligne"));
+    first.dataSet.open();
+    lines.dataSet.open();
+    setLabel(first.dataSet, 1, QStringLiteral("Un"));
+    lines.dataSet.append();
+    lines.dataSet.fieldByName(QStringLiteral("Id_Ligne")).setAsInteger(1); // duplicate key
+    lines.dataSet.fieldByName(QStringLiteral("Id_Essai")).setAsInteger(1);
+    lines.dataSet.post();
+    {
+        ApplyTransaction save(db());
+        EXPECT_EQ(save.apply(first.provider), 0);
+        EXPECT_EQ(save.apply(lines.provider), 1);
+    }
+    EXPECT_FALSE(db().inTrans());
+    EXPECT_EQ(labelOf(1), QStringLiteral("Alpha"));
+    EXPECT_EQ(first.dataSet.changeCount(), 1);
+    EXPECT_EQ(lines.dataSet.changeCount(), 1);
+
+    lines.dataSet.edit();
+    lines.dataSet.fieldByName(QStringLiteral("Id_Ligne")).setAsInteger(9);
+    lines.dataSet.post();
+    {
+        ApplyTransaction save(db());
+        EXPECT_EQ(save.apply(first.provider), 0);
+        EXPECT_EQ(save.apply(lines.provider), 0);
+        save.commit();
+    }
+    EXPECT_EQ(labelOf(1), QStringLiteral("Un"));
+    EXPECT_EQ(count(QStringLiteral("IM_Lignes")), 5);
+    EXPECT_EQ(first.dataSet.changeCount(), 0);
+    EXPECT_EQ(lines.dataSet.changeCount(), 0);
+
+    db().beginTrans();
+    EXPECT_THROW(ApplyTransaction nested(db()), rz::Exception);
+    db().abortTrans();
+}
+
+TEST_F(ProviderHooks, AnUnknownTableOrColumnNeverReachesTheSqlText)
+{
+    for (const QString &name : {QStringLiteral("IM_Essais; DROP TABLE IM_Lignes"), QStringLiteral("IM_Absente")}) {
+        Editor e(db(), essais(), name);
+        e.dataSet.open();
+        setLabel(e.dataSet, 1, QStringLiteral("Un"));
+        QString message;
+        e.provider.onUpdateError = [&](UpdateError &error) { message = error.error.message(); };
+        EXPECT_EQ(e.provider.applyUpdates(0), 1);
+        EXPECT_FALSE(message.isEmpty());
+    }
+    EXPECT_EQ(count(QStringLiteral("IM_Lignes")), 4);
+}
+
+// ---------------------------------------------------------------- master/detail
+
+class MasterDetail : public ProviderTest
+{
+protected:
+    void SetUp() override
+    {
+        ProviderTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        master = std::make_unique<Editor>(db(), essais(), table());
+        detailSource = std::make_unique<QueryRowSource>(
+            db(), QStringLiteral("SELECT * FROM IM_Lignes WHERE Id_Essai = :Id_Essai ORDER BY Id_Ligne"));
+        detailSource->setKeyFields(QStringLiteral("Id_Ligne"));
+        detail = std::make_unique<DataSet>();
+        detail->setRowSource(detailSource.get());
+        detail->setMaster(&master->dataSet, QStringLiteral("Id_Essai"), QStringLiteral("Id_Essai"));
+        master->provider.addDetail(*detail, QStringLiteral("IM_Lignes"), QStringLiteral("Id_Essai"),
+                                   QStringLiteral("Id_Essai"));
+        master->dataSet.open();
+        detail->open();
+    }
+
+    void TearDown() override
+    {
+        detail.reset();
+        detailSource.reset();
+        master.reset();
+        ProviderTest::TearDown();
+    }
+
+    void addLine(int id, int units)
+    {
+        detail->append();
+        detail->fieldByName(QStringLiteral("Id_Ligne")).setAsInteger(id);
+        detail->fieldByName(QStringLiteral("Montant")).setAsCurrency(Currency::fromUnits(units));
+        detail->post();
+    }
+
+    std::unique_ptr<Editor> master;
+    std::unique_ptr<QueryRowSource> detailSource;
+    std::unique_ptr<DataSet> detail;
+};
+
+TEST_F(MasterDetail, DetailsAreReadWithTheMastersKeyAndAppliedInTheSameTransaction)
+{
+    ASSERT_TRUE(master->dataSet.locate(QStringLiteral("Id_Essai"), 1));
+    EXPECT_EQ(detail->recordCount(), 2);
+    setLabel(master->dataSet, 1, QStringLiteral("Un"));
+    detail->first();
+    detail->edit();
+    detail->fieldByName(QStringLiteral("Montant")).setAsCurrency(Currency::parse(QStringLiteral("0,0001")));
+    detail->post();
+    addLine(10, 7);
+    EXPECT_EQ(detail->fieldByName(QStringLiteral("Id_Essai")).asInteger(), 1);
+    ASSERT_TRUE(master->dataSet.locate(QStringLiteral("Id_Essai"), 2));
+    EXPECT_EQ(detail->recordCount(), 2);
+    addLine(3, 8); // the key of an existing line
+
+    EXPECT_EQ(master->provider.applyUpdates(0), 1);
+    EXPECT_EQ(labelOf(1), QStringLiteral("Alpha"));
+    EXPECT_EQ(count(QStringLiteral("IM_Lignes")), 4);
+    EXPECT_EQ(master->dataSet.changeCount(), 1);
+    EXPECT_EQ(detail->changeCount(), 3);
+
+    detail->edit();
+    detail->fieldByName(QStringLiteral("Id_Ligne")).setAsInteger(11);
+    detail->post();
+    EXPECT_EQ(master->provider.applyUpdates(0), 0);
+    EXPECT_EQ(labelOf(1), QStringLiteral("Un"));
+    EXPECT_EQ(count(QStringLiteral("IM_Lignes")), 6);
+    EXPECT_EQ(cell(QStringLiteral("SELECT Montant FROM IM_Lignes WHERE Id_Ligne = 1")).value<Currency>(),
+              Currency::fromTicks(1));
+    EXPECT_EQ(cell(QStringLiteral("SELECT Id_Essai FROM IM_Lignes WHERE Id_Ligne = 11")).toInt(), 2);
+    EXPECT_EQ(master->dataSet.changeCount(), 0);
+    EXPECT_EQ(detail->changeCount(), 0);
+}
+
+TEST_F(MasterDetail, NoDetailDeleteIsSentForAMasterWhoseModuleDeletesItsDetails)
+{
+    for (const bool moduleDeletes : {false, true}) {
+        SCOPED_TRACE(moduleDeletes);
+        const int id = moduleDeletes ? 2 : 1;
+        master->provider.setMasterDeletesDetails(moduleDeletes);
+        int calls = 0;
+        master->provider.beforeUpdateRecord = [&](ChangeRecord &change, UpdateKind kind, bool &) {
+            ++calls;
+            if (moduleDeletes && kind == UpdateKind::Delete && &change.dataSet() == &master->dataSet)
+                Query::run(db(), QStringLiteral("DELETE FROM IM_Lignes WHERE Id_Essai = ?"), {id});
+        };
+        QStringList errors;
+        master->provider.onUpdateError = [&](UpdateError &error) { errors << error.error.message(); };
+        ASSERT_TRUE(master->dataSet.locate(QStringLiteral("Id_Essai"), id));
+        master->dataSet.deleteRecord();
+        EXPECT_EQ(detail->changeCount(), 2);
+
+        EXPECT_EQ(master->provider.applyUpdates(0), 0) << errors.join(u'\n').toStdString();
+        // The details' deletions go first (the lines refer to their master).
+        EXPECT_EQ(calls, moduleDeletes ? 1 : 3);
+        EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM IM_Lignes WHERE Id_Essai = ?"), {id}).toInt(), 0);
+        EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM IM_Essais WHERE Id_Essai = ?"), {id}).toInt(), 0);
+        EXPECT_EQ(detail->changeCount(), 0);
+    }
+}
+
+} // namespace
