@@ -1,6 +1,9 @@
 /*** Tables du dossier ***/
--- Schéma complet du dossier, identique sur les deux moteurs hormis les types
--- des horodatages et des données binaires (voir CreateTables.sqlite.sql).
+-- Schéma complet du dossier, le même sur les deux moteurs. SQLite accepte les
+-- types TIMESTAMP(3) et BYTEA tels quels : les horodatages y sont rangés en texte
+-- 'AAAA-MM-JJ HH:MM:SS.zzz' par la couche d'accès, les données binaires en BLOB.
+-- Les clés sont déclarées INT et non INTEGER : sous SQLite une clé oubliée est
+-- refusée au lieu d'être numérotée d'office.
 -- Indicateurs : SMALLINT 0/1, montants : NUMERIC(13,4), durées en mois : NUMERIC(9,4).
 -- Les clés sont tirées des compteurs de IM_SysCompteurs, jamais d'une colonne auto-incrémentée.
 
