@@ -179,6 +179,65 @@ void TZEPHDataSetsItem::GetValue(const QString &sFieldName, ZEPHValue &Result) c
 
 // ---------------------------------------------------------------- lists
 
+template <typename T> bool TZEPHNamedItems<T>::insertItem(std::unique_ptr<T> item)
+{
+    if (!item || item->DisplayName().isEmpty() || m_byName.contains(key(item->DisplayName())))
+        return false;
+    m_byName.insert(key(item->DisplayName()), item.get());
+    m_items.push_back(std::move(item));
+    return true;
+}
+
+template <typename T> T *TZEPHNamedItems<T>::findItem(const QString &name) const
+{
+    return m_byName.value(key(name), nullptr);
+}
+
+template <typename T> void TZEPHNamedItems<T>::removeItem(const QString &name)
+{
+    T *item = findItem(name);
+    if (!item)
+        return;
+    if (m_parser)
+        m_parser->ForgetItem(item);
+    m_byName.remove(key(name));
+    std::erase_if(m_items, [item](const auto &p) { return p.get() == item; });
+}
+
+template <typename T> void TZEPHNamedItems<T>::clearItems()
+{
+    if (m_parser)
+        for (const auto &item : m_items)
+            m_parser->ForgetItem(item.get());
+    m_items.clear();
+    m_byName.clear();
+}
+
+template <typename T> bool TZEPHNamedItems<T>::renameItem(T *item, const QString &name)
+{
+    T *other = findItem(name);
+    if (other && other != item)
+        return false;
+    m_byName.remove(key(item->DisplayName()));
+    if (!name.isEmpty())
+        m_byName.insert(key(name), item);
+    return true;
+}
+
+template <typename T> QStringList TZEPHNamedItems<T>::categoryList(bool bSorted) const
+{
+    return categories(m_items, bSorted);
+}
+
+template <typename T>
+QList<T *> TZEPHNamedItems<T>::itemsOfCategory(const QString &sCategory, bool bSorted) const
+{
+    return itemsOf(m_items, sCategory, bSorted);
+}
+
+template class TZEPHNamedItems<TZEPHFunctionsItem>;
+template class TZEPHNamedItems<TZEPHVarsItem>;
+
 bool TZEPHFunctionsList::AddFunction(bool bAutoCalcArgs, const QString &sFuncName, const QString &sCategory,
                                      const QString &sDescription, TZEPHFunctionsItem::TZEPHFunction FunctionEvent)
 {
@@ -190,39 +249,18 @@ bool TZEPHFunctionsList::AddFunction(bool bAutoCalcArgs, const QString &sFuncNam
 
 bool TZEPHFunctionsList::Add(std::unique_ptr<TZEPHFunctionsItem> item)
 {
-    if (!item || item->FuncName().isEmpty() || m_byName.contains(key(item->FuncName())))
+    TZEPHFunctionsItem *raw = item.get();
+    if (!insertItem(std::move(item)))
         return false;
-    item->m_list = this;
-    m_byName.insert(key(item->FuncName()), item.get());
-    m_items.push_back(std::move(item));
+    raw->m_list = this;
     return true;
-}
-
-TZEPHFunctionsItem *TZEPHFunctionsList::FindFunction(const QString &sFuncName) const
-{
-    return m_byName.value(key(sFuncName), nullptr);
-}
-
-void TZEPHFunctionsList::RemoveFunc(const QString &sFuncName)
-{
-    TZEPHFunctionsItem *item = FindFunction(sFuncName);
-    if (!item)
-        return;
-    if (m_parser)
-        m_parser->ForgetItem(item);
-    m_byName.remove(key(sFuncName));
-    std::erase_if(m_items, [item](const auto &p) { return p.get() == item; });
 }
 
 void TZEPHFunctionsList::Assign(const TZEPHFunctionsList &other)
 {
     if (&other == this)
         return;
-    for (const auto &item : m_items)
-        if (m_parser)
-            m_parser->ForgetItem(item.get());
-    m_items.clear();
-    m_byName.clear();
+    clearItems();
     for (const auto &item : other.m_items) {
         auto copy = std::make_unique<TZEPHFunctionsItem>(item->FuncName(), item->Category(), item->Description());
         copy->SetParamsCount(item->ParamsCount());
@@ -234,23 +272,9 @@ void TZEPHFunctionsList::Assign(const TZEPHFunctionsList &other)
 
 void TZEPHFunctionsList::rename(TZEPHFunctionsItem *item, const QString &name)
 {
-    TZEPHFunctionsItem *other = FindFunction(name);
-    if (other && other != item)
+    if (!renameItem(item, name))
         throw EZEPHFunctionsItem::CreateErrorProg(QStringLiteral("La fonction '%s' est déja définie!"), {name});
-    m_byName.remove(key(item->m_name));
     item->m_name = name;
-    if (!name.isEmpty())
-        m_byName.insert(key(name), item);
-}
-
-QStringList TZEPHFunctionsList::GetFuncsCategoryList(bool bSorted) const
-{
-    return categories(m_items, bSorted);
-}
-
-QList<TZEPHFunctionsItem *> TZEPHFunctionsList::GetFunctionsList(const QString &sCategory, bool bSorted) const
-{
-    return itemsOf(m_items, sCategory, bSorted);
 }
 
 bool TZEPHVarsList::AddVar(const QString &sVarName, const QString &sCategory, TZEPHVarsItem::TZEPHVar GetVarEvent,
@@ -263,62 +287,27 @@ bool TZEPHVarsList::AddVar(const QString &sVarName, const QString &sCategory, TZ
 
 bool TZEPHVarsList::Add(std::unique_ptr<TZEPHVarsItem> item)
 {
-    if (!item || item->VarName().isEmpty() || m_byName.contains(key(item->VarName())))
+    TZEPHVarsItem *raw = item.get();
+    if (!insertItem(std::move(item)))
         return false;
-    item->m_list = this;
-    m_byName.insert(key(item->VarName()), item.get());
-    m_items.push_back(std::move(item));
+    raw->m_list = this;
     return true;
-}
-
-TZEPHVarsItem *TZEPHVarsList::FindVar(const QString &sVarName) const
-{
-    return m_byName.value(key(sVarName), nullptr);
-}
-
-void TZEPHVarsList::RemoveVar(const QString &sVarName)
-{
-    TZEPHVarsItem *item = FindVar(sVarName);
-    if (!item)
-        return;
-    if (m_parser)
-        m_parser->ForgetItem(item);
-    m_byName.remove(key(sVarName));
-    std::erase_if(m_items, [item](const auto &p) { return p.get() == item; });
 }
 
 void TZEPHVarsList::Assign(const TZEPHVarsList &other)
 {
     if (&other == this)
         return;
-    for (const auto &item : m_items)
-        if (m_parser)
-            m_parser->ForgetItem(item.get());
-    m_items.clear();
-    m_byName.clear();
+    clearItems();
     for (const auto &item : other.m_items)
         AddVar(item->VarName(), item->Category(), item->OnGetVar(), item->Description());
 }
 
 void TZEPHVarsList::rename(TZEPHVarsItem *item, const QString &name)
 {
-    TZEPHVarsItem *other = FindVar(name);
-    if (other && other != item)
+    if (!renameItem(item, name))
         throw EZEPHVarsItem::CreateErrorProg(QStringLiteral("La variable '%s' est déja définie!"), {name});
-    m_byName.remove(key(item->m_name));
     item->m_name = name;
-    if (!name.isEmpty())
-        m_byName.insert(key(name), item);
-}
-
-QStringList TZEPHVarsList::GetVarsCategoryList(bool bSorted) const
-{
-    return categories(m_items, bSorted);
-}
-
-QList<TZEPHVarsItem *> TZEPHVarsList::GetVarsList(const QString &sCategory, bool bSorted) const
-{
-    return itemsOf(m_items, sCategory, bSorted);
 }
 
 bool TZEPHDataSetsList::AddDataSet(ZEPHDataSet *aDataSet, const QString &sDataSetName)

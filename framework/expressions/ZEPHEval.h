@@ -136,71 +136,94 @@ private:
     QString m_name;
 };
 
-/// Functions in use, names compared without regard to case. Owns its items.
-class TZEPHFunctionsList
+/// What the function and variable lists share: owned items in insertion
+/// order, found by name without regard to case; the parser forgets an item
+/// that leaves, so a compiled text never reaches a freed one.
+template <typename T> class TZEPHNamedItems
 {
 public:
-    explicit TZEPHFunctionsList(TZEPHParser *parser = nullptr) : m_parser(parser) {}
-    TZEPHFunctionsList(const TZEPHFunctionsList &) = delete;
-    TZEPHFunctionsList &operator=(const TZEPHFunctionsList &) = delete;
+    TZEPHNamedItems(const TZEPHNamedItems &) = delete;
+    TZEPHNamedItems &operator=(const TZEPHNamedItems &) = delete;
 
     TZEPHParser *Parser() const { return m_parser; }
+    int Count() const { return static_cast<int>(m_items.size()); }
+    T *Item(int index) const { return m_items[static_cast<size_t>(index)].get(); }
+
+protected:
+    explicit TZEPHNamedItems(TZEPHParser *parser) : m_parser(parser) {}
+    ~TZEPHNamedItems() = default;
+
+    /// Takes ownership; false (and the item is dropped) when the name is empty or present.
+    bool insertItem(std::unique_ptr<T> item);
+    T *findItem(const QString &name) const;
+    void removeItem(const QString &name);
+    void clearItems();
+    /// False when another item already bears \a name.
+    bool renameItem(T *item, const QString &name);
+    /// Distinct categories in item order (or sorted).
+    QStringList categoryList(bool bSorted) const;
+    /// The items of a category (all for an empty one), in item order or by name.
+    QList<T *> itemsOfCategory(const QString &sCategory, bool bSorted) const;
+
+    std::vector<std::unique_ptr<T>> m_items;
+
+private:
+    TZEPHParser *m_parser; // not owned
+    QHash<QString, T *> m_byName; // upper-cased names
+};
+
+/// Functions in use, names compared without regard to case. Owns its items.
+class TZEPHFunctionsList : public TZEPHNamedItems<TZEPHFunctionsItem>
+{
+public:
+    explicit TZEPHFunctionsList(TZEPHParser *parser = nullptr) : TZEPHNamedItems(parser) {}
+
     /// False when the name is empty or already present.
     bool AddFunction(bool bAutoCalcArgs, const QString &sFuncName, const QString &sCategory,
                      const QString &sDescription, TZEPHFunctionsItem::TZEPHFunction FunctionEvent);
     /// Takes ownership; false (and the item is dropped) when the name is empty or present.
     bool Add(std::unique_ptr<TZEPHFunctionsItem> item);
-    TZEPHFunctionsItem *FindFunction(const QString &sFuncName) const;
-    void RemoveFunc(const QString &sFuncName);
+    TZEPHFunctionsItem *FindFunction(const QString &sFuncName) const { return findItem(sFuncName); }
+    void RemoveFunc(const QString &sFuncName) { removeItem(sFuncName); }
     /// Replaces the content by plain copies of \a other's items (name,
     /// category, description, count, AutoCalcArgs, handler).
     void Assign(const TZEPHFunctionsList &other);
-    int Count() const { return static_cast<int>(m_items.size()); }
-    TZEPHFunctionsItem *Item(int index) const { return m_items[static_cast<size_t>(index)].get(); }
 
-    /// Distinct categories in item order (or sorted).
-    QStringList GetFuncsCategoryList(bool bSorted) const;
-    /// The items of a category (all for an empty one), in item order or by name.
-    QList<TZEPHFunctionsItem *> GetFunctionsList(const QString &sCategory, bool bSorted) const;
+    QStringList GetFuncsCategoryList(bool bSorted) const { return categoryList(bSorted); }
+    QList<TZEPHFunctionsItem *> GetFunctionsList(const QString &sCategory, bool bSorted) const
+    {
+        return itemsOfCategory(sCategory, bSorted);
+    }
 
 private:
     friend class TZEPHFunctionsItem;
     void rename(TZEPHFunctionsItem *item, const QString &name);
-
-    TZEPHParser *m_parser; // not owned
-    std::vector<std::unique_ptr<TZEPHFunctionsItem>> m_items;
-    QHash<QString, TZEPHFunctionsItem *> m_byName; // upper-cased names
 };
 
 /// Variables in use, names compared without regard to case. Owns its items.
-class TZEPHVarsList
+class TZEPHVarsList : public TZEPHNamedItems<TZEPHVarsItem>
 {
 public:
-    explicit TZEPHVarsList(TZEPHParser *parser = nullptr) : m_parser(parser) {}
-    TZEPHVarsList(const TZEPHVarsList &) = delete;
-    TZEPHVarsList &operator=(const TZEPHVarsList &) = delete;
+    explicit TZEPHVarsList(TZEPHParser *parser = nullptr) : TZEPHNamedItems(parser) {}
 
     bool AddVar(const QString &sVarName, const QString &sCategory, TZEPHVarsItem::TZEPHVar GetVarEvent,
                 const QString &sDescription);
     /// Takes ownership; false (and the item is dropped) when the name is empty or present.
     bool Add(std::unique_ptr<TZEPHVarsItem> item);
-    TZEPHVarsItem *FindVar(const QString &sVarName) const;
-    void RemoveVar(const QString &sVarName);
+    TZEPHVarsItem *FindVar(const QString &sVarName) const { return findItem(sVarName); }
+    void RemoveVar(const QString &sVarName) { removeItem(sVarName); }
     /// Replaces the content by plain copies of \a other's items.
     void Assign(const TZEPHVarsList &other);
-    int Count() const { return static_cast<int>(m_items.size()); }
-    TZEPHVarsItem *Item(int index) const { return m_items[static_cast<size_t>(index)].get(); }
 
-    QStringList GetVarsCategoryList(bool bSorted) const;
-    QList<TZEPHVarsItem *> GetVarsList(const QString &sCategory, bool bSorted) const;
+    QStringList GetVarsCategoryList(bool bSorted) const { return categoryList(bSorted); }
+    QList<TZEPHVarsItem *> GetVarsList(const QString &sCategory, bool bSorted) const
+    {
+        return itemsOfCategory(sCategory, bSorted);
+    }
 
 private:
     friend class TZEPHVarsItem;
     void rename(TZEPHVarsItem *item, const QString &name);
-
-    TZEPHParser *m_parser; // not owned
-    std::vector<std::unique_ptr<TZEPHVarsItem>> m_items;
-    QHash<QString, TZEPHVarsItem *> m_byName;
 };
 
 /// Registered datasets, the first one answering unqualified field names.
