@@ -1,9 +1,11 @@
 #pragma once
 
+#include "assets/FinancialYears.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 
 #include <ostream>
+#include <vector>
 
 // Readable amounts and dates in failure messages.
 namespace rz {
@@ -16,3 +18,26 @@ inline void PrintTo(const DateTime &d, std::ostream *os)
     *os << (d.isNull() ? std::string("(0)") : d.toDate().toString(Qt::ISODate).toStdString());
 }
 } // namespace rz
+
+namespace testsupport {
+
+inline rz::Currency C(const char *text)
+{
+    return rz::Currency::parse(QString::fromLatin1(text));
+}
+
+inline rz::DateTime D(int y, int m, int d)
+{
+    return rz::DateTime::encodeDate(y, m, d);
+}
+
+/// \a count calendar years from \a first, the first \a closed of them closed.
+inline std::vector<FinancialYear> calendarYears(int first, int count, int closed = 0)
+{
+    std::vector<FinancialYear> years;
+    for (int i = 0; i < count; ++i)
+        years.push_back(FinancialYear{i + 1, D(first + i, 1, 1), D(first + i, 12, 31), i < closed});
+    return years;
+}
+
+} // namespace testsupport

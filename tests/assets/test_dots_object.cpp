@@ -6,14 +6,8 @@
 
 namespace {
 
-rz::Currency C(const char *text)
-{
-    return rz::Currency::parse(QString::fromLatin1(text));
-}
-rz::DateTime D(int y, int m, int d)
-{
-    return rz::DateTime::encodeDate(y, m, d);
-}
+using namespace testsupport;
+
 
 TEST(DotObject, ToleranceFollowsCumulatedMonths)
 {

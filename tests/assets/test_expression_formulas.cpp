@@ -9,22 +9,9 @@
 
 namespace {
 
-rz::Currency C(const char *text)
-{
-    return rz::Currency::parse(QString::fromLatin1(text));
-}
-rz::DateTime D(int y, int m, int d)
-{
-    return rz::DateTime::encodeDate(y, m, d);
-}
+using namespace testsupport;
 
-std::vector<FinancialYear> calendarYears(int first, int count, int closed = 0)
-{
-    std::vector<FinancialYear> years;
-    for (int i = 0; i < count; ++i)
-        years.push_back(FinancialYear{i + 1, D(first + i, 1, 1), D(first + i, 12, 31), i < closed});
-    return years;
-}
+
 
 class ExpressionPlan : public ::testing::Test
 {

@@ -7,12 +7,9 @@
 
 namespace {
 
-rz::DateTime D(int y, int m, int d)
-{
-    return rz::DateTime::encodeDate(y, m, d);
-}
+using namespace testsupport;
 
-FinancialYears calendarYears(int first, int count, int closed)
+FinancialYears yearsOutOfOrder(int first, int count, int closed)
 {
     std::vector<FinancialYear> years;
     for (int i = count - 1; i >= 0; --i) // given out of order: the list sorts them
@@ -33,7 +30,7 @@ TEST(FinancialYears, BoundsOfTheOpenYears)
         {3, D(2023, 1, 1), rz::DateTime()},
     };
     for (const Case &c : cases) {
-        const FinancialYears years = calendarYears(2020, 3, c.closed);
+        const FinancialYears years = yearsOutOfOrder(2020, 3, c.closed);
         EXPECT_EQ(years.FirstNotClosedEx(), c.firstNotClosed) << c.closed;
         EXPECT_EQ(years.LastNotClosedEx(), c.lastNotClosed) << c.closed;
     }
@@ -55,7 +52,7 @@ TEST(FinancialYears, TwelveMonthPeriodsKeepTheEndOfFebruary)
 
 TEST(FinancialYears, WalkGoesThroughTheYearsThenTwelveMonthPeriods)
 {
-    const FinancialYears years = calendarYears(2020, 2, 0);
+    const FinancialYears years = yearsOutOfOrder(2020, 2, 0);
     PlanPeriod p = years.yearPeriod(0);
     p = years.nextPeriod(p);
     EXPECT_EQ(p.Id_Exercice, 2);
@@ -69,7 +66,7 @@ TEST(FinancialYears, WalkGoesThroughTheYearsThenTwelveMonthPeriods)
 
 TEST(FinancialYears, ExerciceBounds)
 {
-    const FinancialYears years = calendarYears(2020, 2, 1);
+    const FinancialYears years = yearsOutOfOrder(2020, 2, 1);
     struct Case
     {
         rz::DateTime x;
@@ -94,7 +91,7 @@ TEST(FinancialYears, ExerciceBoundsErrors)
 {
     rz::DateTime start, end;
     try {
-        calendarYears(2020, 2, 0).GetExerciceBounds(D(2019, 12, 31), start, end);
+        yearsOutOfOrder(2020, 2, 0).GetExerciceBounds(D(2019, 12, 31), start, end);
         FAIL() << "no error";
     } catch (const EVazor_DM &e) {
         EXPECT_EQ(e.message(), QStringLiteral("La date est antérieure au premier exercice"));

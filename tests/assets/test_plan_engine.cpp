@@ -8,22 +8,9 @@
 
 namespace {
 
-rz::Currency C(const char *text)
-{
-    return rz::Currency::parse(QString::fromLatin1(text));
-}
-rz::DateTime D(int y, int m, int d)
-{
-    return rz::DateTime::encodeDate(y, m, d);
-}
+using namespace testsupport;
 
-std::vector<FinancialYear> calendarYears(int first, int count, int closed = 0)
-{
-    std::vector<FinancialYear> years;
-    for (int i = 0; i < count; ++i)
-        years.push_back(FinancialYear{i + 1, D(first + i, 1, 1), D(first + i, 12, 31), i < closed});
-    return years;
-}
+
 
 /// One asset, the folder's years and the stored annuities of its plan.
 class Plan : public ::testing::Test
