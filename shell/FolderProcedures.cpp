@@ -10,11 +10,14 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlValues.h"
+#include "platform/db/SqliteCallReader.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
 #include <QtCore/QSet>
 
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -407,24 +410,71 @@ ScalarFunction bienPresentFunction()
     };
 }
 
+// IMkv_IsEcrEcrValidated: 1 when the accounting holds a validated entry that
+// came from the asset program for the reference, else 0. One query text
+// serves both engines, so that they give the same answers; the entry type
+// and the asset are part of the call but do not narrow the search.
+QString ecrValidatedSql(const QString &reference)
+{
+    return QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM ECRITURES WHERE ECRAPPLIC = 'I' "
+                          "AND ECRIDAPPLIC = %1 AND ECRISVALIDEE = 1) THEN 1 ELSE 0 END")
+        .arg(reference);
+}
+
+/// An argument of an INTEGER parameter, read as PostgreSQL reads one: a
+/// whole number within 32 bits, given as an integer, a real or a text; null
+/// stays null; anything else is refused rather than compared.
+QVariant integerArgument(const QVariantList &args, int index)
+{
+    const QVariant &value = args.at(index);
+    if (!value.isValid() || value.isNull())
+        return {};
+    bool ok = false;
+    qint64 number = 0;
+    switch (value.metaType().id()) {
+    case QMetaType::LongLong:
+        number = value.toLongLong();
+        ok = true;
+        break;
+    case QMetaType::Double: {
+        const double real = value.toDouble();
+        ok = real == std::trunc(real) && std::abs(real) <= double(std::numeric_limits<qint32>::max()) + 1;
+        number = ok ? qint64(real) : 0;
+        break;
+    }
+    case QMetaType::QString:
+        number = value.toString().trimmed().toLongLong(&ok);
+        break;
+    default:
+        break;
+    }
+    if (!ok || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+        throw Exception(QStringLiteral("IMkv_IsEcrEcrValidated : valeur entière attendue, reçu '%1'")
+                            .arg(value.toString()));
+    return QVariant(number);
+}
+
+QVariant ecrValidated(const QVariantList &args, const SqliteCallReader &tables)
+{
+    // The type and the asset are checked as PostgreSQL checks them.
+    integerArgument(args, 0);
+    integerArgument(args, 1);
+    const QVariant reference = integerArgument(args, 2);
+    return tables.scalar(ecrValidatedSql(QStringLiteral("?")), {reference}).toLongLong() != 0 ? 1 : 0;
+}
+
 ScalarFunction ecrValidatedFunction()
 {
     // PL/pgSQL: the body names the accounting's tables, which an independent
-    // folder does not have; it is checked only when called.
+    // folder does not have; it is checked only when called (as on SQLite,
+    // where the reading fails then).
     return ScalarFunction{
         QStringLiteral("IMkv_IsEcrEcrValidated"),
         3,
-        // SQLite runs scalar functions without access to the tables: answering
-        // "not validated" could let a validated accounting entry be changed,
-        // so the call fails instead.
-        [](const QVariantList &) -> QVariant {
-            throw Exception(QStringLiteral("IMkv_IsEcrEcrValidated n'est pas disponible sur ce moteur"));
-        },
-        QStringLiteral(
-            "CREATE OR REPLACE FUNCTION IMkv_IsEcrEcrValidated(p_type INTEGER, p_bien INTEGER, p_ref INTEGER) "
-            "RETURNS INTEGER LANGUAGE plpgsql STABLE AS $$ BEGIN RETURN (SELECT CASE WHEN EXISTS ("
-            "SELECT 1 FROM ECRITURES WHERE ECRAPPLIC = 'I' AND ECRIDAPPLIC = p_ref AND ECRISVALIDEE = 1) "
-            "THEN 1 ELSE 0 END); END $$"),
+        ecrValidated,
+        QStringLiteral("CREATE OR REPLACE FUNCTION IMkv_IsEcrEcrValidated(p_type INTEGER, p_bien INTEGER, "
+                       "p_ref INTEGER) RETURNS INTEGER LANGUAGE plpgsql STABLE AS $$ BEGIN RETURN (%1); END $$")
+            .arg(ecrValidatedSql(QStringLiteral("p_ref"))),
     };
 }
 

@@ -74,6 +74,22 @@ QStringList ProcedureRegistry::procedureNames() const
     return names;
 }
 
+ScalarFunction::ScalarFunction(QString functionName, int arguments, Pure body, QString postgres)
+    : name(std::move(functionName)),
+      argCount(arguments),
+      evaluate([pure = std::move(body)](const QVariantList &args, const SqliteCallReader &) { return pure(args); }),
+      postgresDefinition(std::move(postgres))
+{
+}
+
+ScalarFunction::ScalarFunction(QString functionName, int arguments, Reading body, QString postgres)
+    : name(std::move(functionName)),
+      argCount(arguments),
+      evaluate(std::move(body)),
+      postgresDefinition(std::move(postgres))
+{
+}
+
 void ProcedureRegistry::addFunction(ScalarFunction function)
 {
     const QString key = NameDictionary::key(function.name);

@@ -14,6 +14,7 @@
 namespace rz {
 
 class Connection;
+class SqliteCallReader;
 
 enum class ParamDirection { Return, Input, InputOutput };
 
@@ -45,12 +46,22 @@ struct ProcedureDef
 /// engines: SQLite runs \a evaluate (registered on every connection as it
 /// opens); PostgreSQL runs \a postgresDefinition, a `CREATE OR REPLACE
 /// FUNCTION` statement executed by createFunctions() when a folder is
-/// created or upgraded.
+/// created or upgraded. A body that needs tables (as the PostgreSQL
+/// definition may read them) reads through the SqliteCallReader it is given:
+/// statements that only read, values bound, on the connection of the call.
 struct ScalarFunction
 {
+    /// A body that reads only its arguments.
+    using Pure = std::function<QVariant(const QVariantList &args)>;
+    /// A body that also reads tables of the database running the call.
+    using Reading = std::function<QVariant(const QVariantList &args, const SqliteCallReader &tables)>;
+
+    ScalarFunction(QString functionName, int arguments, Pure body, QString postgres);
+    ScalarFunction(QString functionName, int arguments, Reading body, QString postgres);
+
     QString name;
     int argCount = 0;
-    std::function<QVariant(const QVariantList &args)> evaluate;
+    Reading evaluate;
     QString postgresDefinition;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Procedures.h"
+#include "platform/db/SqliteCallReader.h"
 
 #include <QtCore/QCollator>
 #include <QtCore/QLocale>
@@ -117,7 +118,8 @@ void callScalar(sqlite3_context *context, int argc, sqlite3_value **argv)
     for (int i = 0; i < argc; ++i)
         args.append(argumentOf(argv[i]));
     try {
-        setResult(context, (*function)->evaluate(args));
+        const SqliteCallReader tables(sqlite3_context_db_handle(context));
+        setResult(context, (*function)->evaluate(args, tables));
     } catch (const Exception &e) {
         const QString message = e.message();
         sqlite3_result_error16(context, message.utf16(), int(message.size() * 2));

@@ -160,23 +160,62 @@ TEST_F(FolderTest, IntegratedFolderHasTheAccountingViews)
     journal.setParamValue(QStringLiteral("DateEffet"), QVariant::fromValue(DateTime::encodeDate(2023, 6, 1)));
     journal.execProc();
     EXPECT_EQ(journal.paramValue(QStringLiteral("ExEtat")).toInt(), 1);
+}
 
-    if (engine() == Engine::PostgreSQL) {
-        Query::run(db(),
-                   QStringLiteral("INSERT INTO ECRITURES (ECRID, JOUID, ECRDATE, ECRISVALIDEE, ECRAPPLIC, "
-                                  "ECRORIGINE, ECRIDAPPLIC) VALUES (900, 12, ?, 1, 'I', 'I', 55)"),
-                   {QVariant::fromValue(DateTime::encodeDate(2024, 2, 10))});
-        const auto validated = [&](int reference) {
-            return Query::scalar(db(), QStringLiteral("SELECT IMkv_IsEcrEcrValidated(?, ?, ?) AS ISVALIDATED"),
-                                 {403, 1, reference})
-                .toInt();
-        };
-        EXPECT_EQ(validated(55), 1);
-        EXPECT_EQ(validated(56), 0);
-    } else {
-        // No silent "not validated" where the answer cannot be read.
-        EXPECT_THROW(Query::scalar(db(), QStringLiteral("SELECT IMkv_IsEcrEcrValidated(1, 2, 3)")), DbError);
+TEST_F(FolderTest, AccountingEntryValidationReadsTheAccounting)
+{
+    ASSERT_TRUE(layFolder(true)) << layLog().toStdString();
+    // Validated entry 55 and entry 56 not validated came from the assets;
+    // validated entry 57 was typed in the accounting.
+    Query insert(db(), QStringLiteral("INSERT INTO ECRITURES (ECRID, JOUID, ECRDATE, ECRISVALIDEE, ECRAPPLIC, "
+                                      "ECRORIGINE, ECRIDAPPLIC) VALUES (?, 12, ?, ?, ?, ?, ?)"));
+    const QVariant date = QVariant::fromValue(DateTime::encodeDate(2024, 2, 10));
+    for (const QVariantList &row : {QVariantList{900, date, 1, QStringLiteral("I"), QStringLiteral("I"), 55},
+                                    QVariantList{901, date, 0, QStringLiteral("I"), QStringLiteral("I"), 56},
+                                    QVariantList{902, date, 1, QStringLiteral("C"), QStringLiteral("C"), 57}}) {
+        insert.bindAll(row);
+        insert.exec();
     }
+
+    const auto validated = [&](const QVariant &reference) {
+        return Query::scalar(db(), QStringLiteral("SELECT IMkv_IsEcrEcrValidated(?, ?, ?) AS ISVALIDATED"),
+                             {403, 1, reference});
+    };
+    const struct
+    {
+        QVariant reference;
+        int expected;
+    } cases[] = {
+        {55, 1},
+        {56, 0},
+        {57, 0},
+        {58, 0},
+        {QVariant(), 0},
+        {QStringLiteral("55"), 1},
+    };
+    for (const auto &c : cases) {
+        const QVariant answer = validated(c.reference);
+        EXPECT_EQ(answer.toInt(), c.expected) << c.reference.toString().toStdString();
+        EXPECT_FALSE(answer.isNull()) << c.reference.toString().toStdString();
+    }
+
+    // A text holding a quote is a value to compare, never SQL: not an integer,
+    // so the call fails, and nothing was touched.
+    EXPECT_THROW(validated(QStringLiteral("55' OR '1'='1")), DbError);
+    EXPECT_THROW(validated(QStringLiteral("0); DELETE FROM ECRITURES; --")), DbError);
+    EXPECT_THROW(validated(QStringLiteral("4294967351")), DbError); // beyond an INTEGER
+    EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ECRITURES WHERE ECRID >= 900")).toInt(), 3);
+    EXPECT_EQ(validated(55).toInt(), 1);
+}
+
+TEST_F(FolderTest, AccountingEntryValidationNeedsTheAccounting)
+{
+    // An independent folder has no accounting entries: the program does not
+    // call the function there, and a call fails rather than answer "no".
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    EXPECT_THROW(Query::scalar(db(), QStringLiteral("SELECT IMkv_IsEcrEcrValidated(?, ?, ?) AS ISVALIDATED"),
+                               {403, 1, 55}),
+                 DbError);
 }
 
 TEST_F(FolderTest, IntegratedUpgradeNeedsTheOriginOfAccountingEntries)

@@ -3,12 +3,16 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqliteCallReader.h"
 #include "tests/support/db/TestDatabase.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 using namespace rz;
 
@@ -206,6 +210,89 @@ TEST_F(ConnectionTest, ScalarFunctionsServeBothEngines)
     registry->createFunctions(*connection);
     EXPECT_EQ(Query::scalar(*connection, QStringLiteral("SELECT RZ_Double(?)"), {21}).toInt(), 42);
     EXPECT_FALSE(Query::scalar(*connection, QStringLiteral("SELECT RZ_Double(NULL)")).isValid());
+}
+
+} // namespace
+
+namespace {
+
+// A body that reads tables runs on SQLite inside the statement calling it,
+// in the caller's transaction; on PostgreSQL the function's own SQL reads.
+TEST_F(ConnectionTest, FunctionBodiesReadTheDatabaseOfTheCall)
+{
+    if (engine() != Engine::SQLite)
+        GTEST_SKIP() << "PostgreSQL runs the function's SQL definition";
+    struct Reading
+    {
+        QString sql;
+        QVariantList values;
+    };
+    const QString byCode = QStringLiteral("SELECT Libelle, Montant, Quand, Donnees FROM Lignes WHERE Code = ?");
+    const std::vector<Reading> readings{
+        {byCode, {QStringLiteral("O'Brien")}},
+        {byCode, {QStringLiteral("x' OR '1'='1")}},
+        {QStringLiteral("DELETE FROM Lignes"), {}},
+        {QStringLiteral("SELECT 1; DELETE FROM Lignes"), {}},
+        {byCode, {}},
+        {QStringLiteral("SELECT COUNT(*) FROM Lignes WHERE Quand = ?"),
+         {QVariant::fromValue(DateTime::encodeDateTime(2024, 2, 29, 10, 30, 0, 0))}},
+        {QStringLiteral("SELECT Absente FROM Lignes"), {}},
+    };
+    std::optional<QVariantList> lastRow;
+    auto registry = std::make_shared<ProcedureRegistry>(*ProcedureRegistry::standard());
+    registry->addFunction(ScalarFunction{
+        QStringLiteral("RZ_Read"), 1,
+        [&](const QVariantList &args, const SqliteCallReader &tables) -> QVariant {
+            const Reading &reading = readings.at(std::size_t(args.at(0).toInt()));
+            lastRow = tables.firstRow(reading.sql, reading.values);
+            return lastRow ? lastRow->value(0) : QVariant();
+        },
+        QString()});
+    auto connection = std::make_unique<Connection>();
+    database().configure(*connection);
+    connection->setProcedures(registry);
+    connection->open();
+    connection->execute(QStringLiteral("CREATE TABLE Lignes (Code VARCHAR(20), Libelle VARCHAR(50), "
+                                       "Montant NUMERIC(13,4), Quand TIMESTAMP(3), Donnees BLOB)"));
+    Query::run(*connection, QStringLiteral("INSERT INTO Lignes VALUES (?, ?, ?, ?, ?)"),
+               {QStringLiteral("O'Brien"), QStringLiteral("Trouvé"), QVariant::fromValue(Currency::parse(QStringLiteral("12.5"))),
+                QVariant::fromValue(DateTime::encodeDateTime(2024, 2, 29, 10, 30, 0, 0)), QByteArray("\x01\x02", 2)});
+    const auto read = [&](int reading) {
+        return Query::scalar(*connection, QStringLiteral("SELECT RZ_Read(?)"), {reading});
+    };
+
+    // A quote is a value: found as it is, and never turned into SQL.
+    EXPECT_EQ(read(0).toString(), QStringLiteral("Trouvé"));
+    ASSERT_TRUE(lastRow.has_value());
+    ASSERT_EQ(lastRow->size(), 4);
+    EXPECT_EQ(lastRow->at(1).metaType().id(), QMetaType::Double);
+    EXPECT_EQ(lastRow->at(1).toDouble(), 12.5);
+    EXPECT_EQ(lastRow->at(2).toString(), QStringLiteral("2024-02-29 10:30:00.000"));
+    EXPECT_EQ(lastRow->at(3).toByteArray(), QByteArray("\x01\x02", 2));
+    EXPECT_TRUE(read(1).isNull());
+    EXPECT_FALSE(lastRow.has_value());
+    EXPECT_EQ(read(5).toInt(), 1); // dates bound in the stored form
+
+    // Writing, a second statement, a missing value, a fault: the call fails.
+    for (const int refused : {2, 3, 4, 6})
+        EXPECT_THROW(read(refused), DbError) << refused;
+    EXPECT_EQ(Query::scalar(*connection, QStringLiteral("SELECT COUNT(*) FROM Lignes")).toInt(), 1);
+
+    // Inside the caller's transaction, and while the calling statement reads
+    // the same table row by row.
+    connection->beginTrans();
+    Query::run(*connection, QStringLiteral("INSERT INTO Lignes (Code, Libelle) VALUES (?, ?)"),
+               {QStringLiteral("B"), QStringLiteral("Pas encore validé")});
+    Query each(*connection, QStringLiteral("SELECT Code, RZ_Read(0) FROM Lignes ORDER BY Code"));
+    each.exec();
+    int rows = 0;
+    while (each.next()) {
+        EXPECT_EQ(each.text(1), QStringLiteral("Trouvé"));
+        ++rows;
+    }
+    each.finish();
+    EXPECT_EQ(rows, 2);
+    connection->abortTrans();
 }
 
 } // namespace

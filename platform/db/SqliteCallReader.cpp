@@ -1,0 +1,144 @@
+#include "platform/db/SqliteCallReader.h"
+
+#include "platform/core/Exception.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqlValues.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+#include <memory>
+
+namespace rz {
+
+namespace {
+
+struct FinalizeStatement
+{
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+[[noreturn]] void fail(sqlite3 *handle, const QString &sql, const QString &why = {})
+{
+    const QString reason = why.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(handle)) : why;
+    throw Exception(QStringLiteral("Lecture impossible (%1) : %2").arg(reason, sql));
+}
+
+QString textOf(const void *text, int bytes)
+{
+    return QString(reinterpret_cast<const QChar *>(text), bytes / int(sizeof(QChar)));
+}
+
+void bindValue(sqlite3 *handle, sqlite3_stmt *statement, int slot, const QVariant &value, const QString &sql)
+{
+    const QVariant driver = toDriverValue(value, Engine::SQLite);
+    int rc = SQLITE_OK;
+    if (!driver.isValid() || driver.isNull()) {
+        rc = sqlite3_bind_null(statement, slot);
+    } else {
+        switch (driver.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(statement, slot, driver.toLongLong());
+            break;
+        case QMetaType::ULongLong:
+            if (driver.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+                fail(handle, sql, QStringLiteral("entier hors limites"));
+            rc = sqlite3_bind_int64(statement, slot, driver.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(statement, slot, driver.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = driver.toByteArray();
+            rc = sqlite3_bind_blob(statement, slot, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString text = driver.toString();
+            rc = sqlite3_bind_text16(statement, slot, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        fail(handle, sql);
+}
+
+QVariant columnOf(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB: {
+        const void *blob = sqlite3_column_blob(statement, column);
+        return QVariant(QByteArray(static_cast<const char *>(blob), sqlite3_column_bytes(statement, column)));
+    }
+    case SQLITE_NULL:
+        return QVariant();
+    default: {
+        const void *text = sqlite3_column_text16(statement, column);
+        return QVariant(textOf(text, sqlite3_column_bytes16(statement, column)));
+    }
+    }
+}
+
+} // namespace
+
+std::optional<QVariantList> SqliteCallReader::firstRow(const QString &sql, const QVariantList &values) const
+{
+    if (!m_handle)
+        fail(m_handle, sql, QStringLiteral("aucune connexion"));
+    sqlite3_stmt *raw = nullptr;
+    const void *tail = nullptr;
+    const int bytes = int(sql.size() * sizeof(QChar));
+    const int rc = sqlite3_prepare16_v2(m_handle, sql.utf16(), bytes, &raw, &tail);
+    const Statement statement(raw);
+    if (rc != SQLITE_OK)
+        fail(m_handle, sql);
+    if (!statement)
+        fail(m_handle, sql, QStringLiteral("aucune instruction"));
+    // One statement only, and one that reads: the body of a function must
+    // never change what the statement calling it is reading or writing.
+    const auto consumed = static_cast<const char16_t *>(tail) - reinterpret_cast<const char16_t *>(sql.utf16());
+    if (!QStringView(sql).mid(consumed).trimmed().isEmpty())
+        fail(m_handle, sql, QStringLiteral("une seule instruction est permise"));
+    if (!sqlite3_stmt_readonly(statement.get()))
+        fail(m_handle, sql, QStringLiteral("l'instruction écrirait dans la base"));
+    if (sqlite3_bind_parameter_count(statement.get()) != values.size())
+        fail(m_handle, sql,
+             QStringLiteral("%1 valeurs pour %2 paramètres")
+                 .arg(values.size())
+                 .arg(sqlite3_bind_parameter_count(statement.get())));
+    for (int i = 0; i < values.size(); ++i)
+        bindValue(m_handle, statement.get(), i + 1, values.at(i), sql);
+
+    switch (sqlite3_step(statement.get())) {
+    case SQLITE_ROW: {
+        QVariantList row;
+        const int columns = sqlite3_column_count(statement.get());
+        row.reserve(columns);
+        for (int column = 0; column < columns; ++column)
+            row.append(columnOf(statement.get(), column));
+        return row;
+    }
+    case SQLITE_DONE:
+        return std::nullopt;
+    default:
+        fail(m_handle, sql);
+    }
+}
+
+QVariant SqliteCallReader::scalar(const QString &sql, const QVariantList &values) const
+{
+    const std::optional<QVariantList> row = firstRow(sql, values);
+    return row && !row->isEmpty() ? row->constFirst() : QVariant();
+}
+
+} // namespace rz
