@@ -8,8 +8,8 @@ namespace rz {
 /// as read once the row changed, and its place in the change log.
 struct DataSetRow
 {
-    RowValues values;
-    std::unique_ptr<RowValues> original; // as read; set on the first change of a read row
+    PackedRow values;
+    PackedRow original; // as read; set on the first change of a read row
     quint64 id = 0;
     quint64 changeSeq = 0;
     UpdateStatus status = UpdateStatus::Unmodified;
@@ -25,8 +25,6 @@ struct DataSet::Index
 };
 
 namespace {
-
-const QVariant NullValue;
 
 QStringList splitNames(const QString &names)
 {
@@ -55,20 +53,22 @@ QString pendingMessage()
 class TempState
 {
 public:
-    TempState(DataSetState &state, const RowValues *&temp, RowValues *&writable, DataSetState tempState,
-              RowValues *row)
-        : m_state(state), m_temp(temp), m_writable(writable), m_savedState(state), m_savedTemp(temp),
-          m_savedWritable(writable)
+    TempState(DataSetState &state, const RowValues *&temp, RowValues *&writable, const PackedRow *&packed,
+              DataSetState tempState, RowValues *row, const PackedRow *packedRow)
+        : m_state(state), m_temp(temp), m_writable(writable), m_packed(packed), m_savedState(state),
+          m_savedTemp(temp), m_savedWritable(writable), m_savedPacked(packed)
     {
         m_state = tempState;
         m_temp = row;
         m_writable = row;
+        m_packed = packedRow;
     }
     ~TempState()
     {
         m_state = m_savedState;
         m_temp = m_savedTemp;
         m_writable = m_savedWritable;
+        m_packed = m_savedPacked;
     }
     TempState(const TempState &) = delete;
     TempState &operator=(const TempState &) = delete;
@@ -77,9 +77,11 @@ private:
     DataSetState &m_state;
     const RowValues *&m_temp;
     RowValues *&m_writable;
+    const PackedRow *&m_packed;
     DataSetState m_savedState;
     const RowValues *m_savedTemp;
     RowValues *m_savedWritable;
+    const PackedRow *m_savedPacked;
 };
 
 } // namespace
@@ -110,16 +112,16 @@ Bookmark ChangeRecord::bookmark() const
 
 QVariant ChangeRecord::oldValue(int field) const
 {
-    if (m_row->original)
-        return (*m_row->original)[size_t(field)];
+    if (!m_row->original.isEmpty())
+        return m_dataSet->cell(m_row->original, field);
     if (m_row->status == UpdateStatus::Inserted)
         return {};
-    return m_row->values[size_t(field)];
+    return m_dataSet->cell(m_row->values, field);
 }
 
 QVariant ChangeRecord::value(int field) const
 {
-    return m_row->values[size_t(field)];
+    return m_dataSet->cell(m_row->values, field);
 }
 
 bool ChangeRecord::isNewValueAssigned(int field) const
@@ -128,9 +130,10 @@ bool ChangeRecord::isNewValueAssigned(int field) const
     case UpdateStatus::Inserted:
         return true;
     case UpdateStatus::Modified:
-        return !m_row->original
-               || !value::same(m_row->values[size_t(field)], (*m_row->original)[size_t(field)],
-                               m_dataSet->field(field).dataType());
+        return m_row->original.isEmpty()
+               || PackedRow::compare(m_row->values, m_row->original, field, m_dataSet->field(field).dataType(),
+                                     false)
+                      != 0;
     default:
         return false;
     }
@@ -138,12 +141,14 @@ bool ChangeRecord::isNewValueAssigned(int field) const
 
 QVariant ChangeRecord::newValue(int field) const
 {
-    return isNewValueAssigned(field) ? m_row->values[size_t(field)] : QVariant();
+    return isNewValueAssigned(field) ? value(field) : QVariant();
 }
 
 void ChangeRecord::setNewValue(int field, const QVariant &v)
 {
-    m_row->values[size_t(field)] = value::coerce(v, m_dataSet->field(field).dataType());
+    RowValues values = m_dataSet->unpack(m_row->values);
+    values[size_t(field)] = value::coerce(v, m_dataSet->field(field).dataType());
+    m_row->values = m_dataSet->pack(values);
     const int pos = m_dataSet->findInView(m_row);
     if (pos >= 0 && !m_dataSet->controlsDisabled())
         emit m_dataSet->rowChanged(pos);
@@ -333,7 +338,9 @@ void DataSet::normalize(RowValues &values) const
 DataSetRow *DataSet::addRow(RowValues &&values)
 {
     auto row = std::make_unique<DataSetRow>();
-    row->values = std::move(values);
+    if (m_hasComputed)
+        computeValues(values);
+    row->values = pack(values);
     row->id = ++m_nextRowId;
     m_rows.push_back(std::move(row));
     return m_rows.back().get();
@@ -356,9 +363,7 @@ void DataSet::readRows(const Parameters &params)
                     values[size_t(m_columnMap[c])] = std::move(in[c]);
         }
         normalize(values);
-        DataSetRow *row = addRow(std::move(values));
-        if (m_hasComputed)
-            computeRow(row);
+        addRow(std::move(values));
     });
 }
 
@@ -411,6 +416,9 @@ void DataSet::open()
             createFieldsFromSource(m_source->columns(effectiveParams()));
         else if (m_fields.empty())
             throw DataSetError(QStringLiteral("Fournisseur de données ou paquet de données manquant"));
+        m_types.clear();
+        for (const auto &f : m_fields)
+            m_types.push_back(f->dataType());
         for (Index &idx : m_indexes)
             resolveIndex(idx);
         if (m_fieldNamesIndex)
@@ -533,7 +541,7 @@ void DataSet::refresh()
     RowValues keyValues;
     if (m_cursor >= 0)
         for (int k : keys)
-            keyValues.push_back(m_view[size_t(m_cursor)]->values[size_t(k)]);
+            keyValues.push_back(cell(m_view[size_t(m_cursor)]->values, k));
     const int oldPos = m_cursor;
 
     if (m_source) {
@@ -559,8 +567,7 @@ void DataSet::refresh()
         for (size_t i = 0; i < m_view.size() && pos < 0; ++i) {
             bool all = true;
             for (int k = 0; k < keys.size() && all; ++k)
-                all = value::same(m_view[i]->values[size_t(keys[k])], keyValues[size_t(k)],
-                                  m_fields[size_t(keys[k])]->dataType());
+                all = m_view[i]->values.holds(keys[k], m_types[size_t(keys[k])], keyValues[size_t(k)]);
             if (all)
                 pos = int(i);
         }
@@ -593,7 +600,7 @@ void DataSet::refreshRecord()
     RowValues keyValues;
     for (int k : keys) {
         keyColumns << m_fields[size_t(k)]->fieldName();
-        keyValues.push_back(row->values[size_t(k)]);
+        keyValues.push_back(cell(row->values, k));
     }
     std::optional<RowValues> read = m_source->readRow(effectiveParams(), keyColumns, keyValues);
     if (!read)
@@ -603,9 +610,9 @@ void DataSet::refreshRecord()
         if (m_columnMap[c] >= 0)
             values[size_t(m_columnMap[c])] = std::move((*read)[c]);
     normalize(values);
-    row->values = std::move(values);
     if (m_hasComputed)
-        computeRow(row);
+        computeValues(values);
+    row->values = pack(values);
     if (!controlsDisabled())
         emit rowChanged(m_cursor);
 }
@@ -616,8 +623,6 @@ void DataSet::appendLoadedRow(RowValues values)
     checkBrowseMode();
     normalize(values);
     DataSetRow *row = addRow(std::move(values));
-    if (m_hasComputed)
-        computeRow(row);
     if (!accepts(row))
         return;
     const int pos = currentIndex() ? insertionPoint(row) : int(m_view.size());
@@ -654,7 +659,7 @@ bool DataSet::matchesMaster(const DataSetRow *row) const
         return false;
     for (int i = 0; i < m_detailFields.size(); ++i) {
         const Field *f = m_detailFields[i];
-        if (!value::same(row->values[size_t(f->index())], m_masterValues[size_t(i)], f->dataType()))
+        if (!row->values.holds(f->index(), f->dataType(), m_masterValues[size_t(i)]))
             return false;
     }
     return true;
@@ -666,7 +671,7 @@ bool DataSet::accepts(DataSetRow *row)
         return false;
     if (!m_filtered || !m_filter)
         return true;
-    TempState temp(m_state, m_temp, m_tempWritable, DataSetState::Filter, &row->values);
+    TempState temp(m_state, m_temp, m_tempWritable, m_tempPacked, DataSetState::Filter, nullptr, &row->values);
     return m_filter(*this);
 }
 
@@ -721,11 +726,24 @@ const DataSet::Index *DataSet::currentIndex() const
     return nullptr;
 }
 
-int DataSet::compareRows(const RowValues &a, const RowValues &b, const Index &index) const
+int DataSet::compareRows(const PackedRow &a, const PackedRow &b, const Index &index) const
 {
     for (size_t k = 0; k < index.fields.size(); ++k) {
         const int f = index.fields[k];
-        int c = value::compare(a[size_t(f)], b[size_t(f)], m_fields[size_t(f)]->dataType(), index.caseIns[k]);
+        int c = PackedRow::compare(a, b, f, m_types[size_t(f)], index.caseIns[k]);
+        if (index.desc[k])
+            c = -c;
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+int DataSet::compareRows(const PackedRow &a, const RowValues &b, const Index &index) const
+{
+    for (size_t k = 0; k < index.fields.size(); ++k) {
+        const int f = index.fields[k];
+        int c = a.compareTo(f, m_types[size_t(f)], b[size_t(f)], index.caseIns[k]);
         if (index.desc[k])
             c = -c;
         if (c != 0)
@@ -817,11 +835,18 @@ void DataSet::computeRow(DataSetRow *row)
 {
     if (!m_hasComputed)
         return;
+    RowValues values = unpack(row->values);
+    computeValues(values);
+    row->values = pack(values);
+}
+
+void DataSet::computeValues(RowValues &values)
+{
     for (const auto &f : m_fields)
         if (f->kind() == FieldKind::Calculated)
-            row->values[size_t(f->index())] = QVariant();
-    computeLookups(row->values);
-    TempState temp(m_state, m_temp, m_tempWritable, DataSetState::CalcFields, &row->values);
+            values[size_t(f->index())] = QVariant();
+    computeLookups(values);
+    TempState temp(m_state, m_temp, m_tempWritable, m_tempPacked, DataSetState::CalcFields, &values, nullptr);
     run(onCalcFields);
 }
 
@@ -833,13 +858,13 @@ void DataSet::computeBuffer()
         if (f->kind() == FieldKind::Calculated)
             m_buffer[size_t(f->index())] = QVariant();
     computeLookups(m_buffer);
-    TempState temp(m_state, m_temp, m_tempWritable, DataSetState::CalcFields, &m_buffer);
+    TempState temp(m_state, m_temp, m_tempWritable, m_tempPacked, DataSetState::CalcFields, &m_buffer, nullptr);
     run(onCalcFields);
 }
 
 // ---------------------------------------------------------------- field access
 
-const QVariant &DataSet::currentValue(int field) const
+QVariant DataSet::currentValue(int field) const
 {
     switch (m_state) {
     case DataSetState::Edit:
@@ -847,11 +872,11 @@ const QVariant &DataSet::currentValue(int field) const
         return m_buffer[size_t(field)];
     case DataSetState::CalcFields:
     case DataSetState::Filter:
-        return (*m_temp)[size_t(field)];
+        return m_temp ? (*m_temp)[size_t(field)] : cell(*m_tempPacked, field);
     case DataSetState::Browse:
-        return m_cursor >= 0 ? m_view[size_t(m_cursor)]->values[size_t(field)] : NullValue;
+        return m_cursor >= 0 ? cell(m_view[size_t(m_cursor)]->values, field) : QVariant();
     default:
-        return NullValue;
+        return {};
     }
 }
 
@@ -864,7 +889,7 @@ QVariant DataSet::currentOldValue(int field) const
         row = m_view[size_t(m_cursor)];
     if (!row || row->status == UpdateStatus::Inserted)
         return {};
-    return row->original ? (*row->original)[size_t(field)] : row->values[size_t(field)];
+    return cell(row->original.isEmpty() ? row->values : row->original, field);
 }
 
 bool DataSet::currentNewValueAssigned(int field) const
@@ -876,11 +901,10 @@ bool DataSet::currentNewValueAssigned(int field) const
                                                                             : nullptr;
     if (!row)
         return false;
-    const QVariant &now = currentValue(field);
     if (row->status == UpdateStatus::Inserted)
         return true;
-    const QVariant &read = row->original ? (*row->original)[size_t(field)] : row->values[size_t(field)];
-    return !value::same(now, read, m_fields[size_t(field)]->dataType());
+    const PackedRow &read = row->original.isEmpty() ? row->values : row->original;
+    return !read.holds(field, m_types[size_t(field)], currentValue(field));
 }
 
 void DataSet::setFieldValue(Field &field, const QVariant &v)
@@ -919,12 +943,20 @@ void DataSet::setFieldValue(Field &field, const QVariant &v)
 
 // ---------------------------------------------------------------- navigation
 
-void DataSet::scrollTo(int pos, bool alwaysNotify)
+void DataSet::scrollTo(int pos, bool alwaysNotify, bool bof, bool eof, bool hitEnd)
 {
+    // The flags are settled before anyone hears of the move: listeners read them.
     const int old = m_cursor;
+    const bool flagsChanged = m_bof != bof || m_eof != eof;
     m_cursor = m_view.empty() ? -1 : std::clamp(pos, 0, int(m_view.size()) - 1);
-    if (m_cursor != old && !controlsDisabled())
-        emit currentChanged(m_cursor);
+    m_bof = bof;
+    m_eof = eof;
+    if (!controlsDisabled()) {
+        if (m_cursor != old)
+            emit currentChanged(m_cursor);
+        else if (flagsChanged || hitEnd)
+            emit stateChanged();
+    }
     if (m_cursor != old || alwaysNotify) {
         notifyDetails();
         run(afterScroll);
@@ -936,9 +968,7 @@ void DataSet::first()
     checkActive();
     checkBrowseMode();
     run(beforeScroll);
-    scrollTo(0, true);
-    m_bof = true;
-    m_eof = m_view.empty();
+    scrollTo(0, true, true, m_view.empty(), false);
 }
 
 void DataSet::last()
@@ -946,9 +976,7 @@ void DataSet::last()
     checkActive();
     checkBrowseMode();
     run(beforeScroll);
-    scrollTo(int(m_view.size()) - 1, true);
-    m_eof = true;
-    m_bof = m_view.empty();
+    scrollTo(int(m_view.size()) - 1, true, m_view.empty(), true, false);
 }
 
 void DataSet::next()
@@ -968,25 +996,26 @@ int DataSet::moveBy(int distance)
     run(beforeScroll);
     const int n = int(m_view.size());
     if (n == 0) {
-        m_bof = m_eof = true;
+        scrollTo(-1, false, true, true, true);
         return 0;
     }
     const int old = m_cursor;
     int target = old + distance;
+    bool bof = m_bof, eof = m_eof, hitEnd = false;
     if (distance > 0) {
-        m_bof = false;
+        bof = false;
         if (target >= n) {
             target = n - 1;
-            m_eof = true;
+            eof = hitEnd = true;
         }
     } else if (distance < 0) {
-        m_eof = false;
+        eof = false;
         if (target < 0) {
             target = 0;
-            m_bof = true;
+            bof = hitEnd = true;
         }
     }
-    scrollTo(target, false);
+    scrollTo(target, false, bof, eof, hitEnd);
     return target - old;
 }
 
@@ -997,8 +1026,7 @@ void DataSet::moveTo(int row)
         return;
     checkBrowseMode();
     run(beforeScroll);
-    scrollTo(row, false);
-    m_bof = m_eof = m_view.empty();
+    scrollTo(row, false, m_view.empty(), m_view.empty(), false);
 }
 
 void DataSet::setRecNo(int recNo)
@@ -1025,8 +1053,7 @@ void DataSet::gotoBookmark(Bookmark b)
     if (!b.isValid() || it == m_view.end())
         throw DataSetError(QStringLiteral("Enregistrement non trouvé"));
     run(beforeScroll);
-    scrollTo(int(it - m_view.begin()), true);
-    m_bof = m_eof = false;
+    scrollTo(int(it - m_view.begin()), true, false, false, false);
 }
 
 int DataSet::findRow(const QList<Field *> &fields, const QVariantList &values, LocateOptions options) const
@@ -1055,8 +1082,7 @@ int DataSet::findRow(const QList<Field *> &fields, const QVariantList &values, L
     if (fast) {
         auto cmp = [&](const DataSetRow *row) {
             for (int i = 0; i < fields.size(); ++i) {
-                const int c = value::compare(row->values[size_t(fields[i]->index())], wanted[size_t(i)],
-                                             fields[i]->dataType());
+                const int c = row->values.compareTo(fields[i]->index(), fields[i]->dataType(), wanted[size_t(i)]);
                 if (c != 0)
                     return c;
             }
@@ -1068,19 +1094,30 @@ int DataSet::findRow(const QList<Field *> &fields, const QVariantList &values, L
     }
 
     for (size_t r = 0; r < m_view.size(); ++r) {
-        const RowValues &rv = (m_view[r] == m_editRow && !m_buffer.empty()) ? m_buffer : m_view[r]->values;
+        const bool buffered = m_view[r] == m_editRow && !m_buffer.empty();
+        const PackedRow &stored = m_view[r]->values;
         bool all = true;
         for (int i = 0; i < fields.size() && all; ++i) {
-            const QVariant &have = rv[size_t(fields[i]->index())];
+            const int f = fields[i]->index();
             const QVariant &want = wanted[size_t(i)];
             const FieldType type = fields[i]->dataType();
-            if (!want.isValid() || !have.isValid())
-                all = !want.isValid() && !have.isValid();
-            else if (type == FieldType::String || type == FieldType::Memo)
-                all = partial ? have.toString().startsWith(want.toString(), cs)
-                              : have.toString().compare(want.toString(), cs) == 0;
-            else
-                all = value::same(have, want, type);
+            const bool text = type == FieldType::String || type == FieldType::Memo;
+            if (buffered) {
+                const QVariant &have = m_buffer[size_t(f)];
+                if (!want.isValid() || !have.isValid())
+                    all = !want.isValid() && !have.isValid();
+                else if (text)
+                    all = partial ? have.toString().startsWith(want.toString(), cs)
+                                  : have.toString().compare(want.toString(), cs) == 0;
+                else
+                    all = value::same(have, want, type);
+            } else if (!want.isValid() || stored.isNull(f)) {
+                all = !want.isValid() && stored.isNull(f);
+            } else if (text) {
+                all = stored.textMatches(f, value::textOf(want), cs, partial);
+            } else {
+                all = stored.holds(f, type, want);
+            }
         }
         if (all)
             return int(r);
@@ -1096,8 +1133,7 @@ bool DataSet::locate(const QString &fields, const QVariantList &values, LocateOp
     if (pos < 0)
         return false;
     run(beforeScroll);
-    scrollTo(pos, true);
-    m_bof = m_eof = false;
+    scrollTo(pos, true, false, false, false);
     return true;
 }
 
@@ -1108,7 +1144,7 @@ QVariant DataSet::lookup(const QString &keyFields, const QVariantList &keyValues
     const int pos = findRow(fieldList(keyFields), keyValues, 0);
     if (pos < 0)
         return {};
-    return m_view[size_t(pos)]->values[size_t(fieldByName(resultField).index())];
+    return cell(m_view[size_t(pos)]->values, fieldByName(resultField).index());
 }
 
 // ---------------------------------------------------------------- master/detail
@@ -1166,7 +1202,7 @@ void DataSet::cascadeDelete(const DataSetRow *masterRow)
     RowValues keys;
     for (int i = 0; i < m_masterFields.size(); ++i) {
         QVariant v;
-        value::tryCoerce(masterRow->values[size_t(m_masterFields[i]->index())], m_detailFields[i]->dataType(), v);
+        value::tryCoerce(m_master->cell(masterRow->values, m_masterFields[i]->index()), m_detailFields[i]->dataType(), v);
         keys.push_back(v);
     }
     discardEdit();
@@ -1177,8 +1213,7 @@ void DataSet::cascadeDelete(const DataSetRow *masterRow)
         bool all = true;
         for (int i = 0; i < m_detailFields.size() && all; ++i)
             all = keys[size_t(i)].isValid()
-                  && value::same(row->values[size_t(m_detailFields[i]->index())], keys[size_t(i)],
-                                 m_detailFields[i]->dataType());
+                  && row->values.holds(m_detailFields[i]->index(), m_detailFields[i]->dataType(), keys[size_t(i)]);
         if (all)
             gone.push_back(row.get());
     }
@@ -1278,7 +1313,7 @@ void DataSet::edit()
     checkCanModify();
     run(beforeEdit);
     m_editRow = m_view[size_t(m_cursor)];
-    m_buffer = m_editRow->values;
+    m_buffer = unpack(m_editRow->values);
     m_modified = false;
     setState(DataSetState::Edit);
     run(afterEdit);
@@ -1302,6 +1337,11 @@ void DataSet::post()
     checkActive();
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;
+    if (!m_postChecks.empty()) {
+        const auto checks = m_postChecks; // a check may remove itself
+        for (const auto &check : checks)
+            check.second(*this);
+    }
     for (DataSet *d : std::as_const(m_details))
         d->checkBrowseMode();
     run(beforePost);
@@ -1324,6 +1364,17 @@ void DataSet::post()
         }
     }
     run(afterPost);
+}
+
+int DataSet::addPostCheck(Hook check)
+{
+    m_postChecks.emplace_back(++m_lastPostCheckId, std::move(check));
+    return m_lastPostCheckId;
+}
+
+void DataSet::removePostCheck(int id)
+{
+    std::erase_if(m_postChecks, [id](const auto &check) { return check.first == id; });
 }
 
 void DataSet::checkUnique(const RowValues &values, const DataSetRow *self) const
@@ -1350,7 +1401,7 @@ void DataSet::checkUnique(const RowValues &values, const DataSetRow *self) const
         } else {
             for (const auto &row : m_rows)
                 if (row.get() != self && row->status != UpdateStatus::Deleted
-                    && compareRows(values, row->values, idx) == 0) {
+                    && compareRows(row->values, values, idx) == 0) {
                     duplicate = true;
                     break;
                 }
@@ -1366,7 +1417,7 @@ void DataSet::doPost()
     const int oldPos = findInView(m_editRow);
     DataSetRow *row = m_editRow;
     if (m_state == DataSetState::Insert) {
-        row->values = std::move(m_buffer);
+        row->values = pack(m_buffer);
         row->changeSeq = nextChangeSeq();
         auto it = m_insertBefore ? std::find_if(m_rows.begin(), m_rows.end(),
                                                 [&](const auto &r) { return r.get() == m_insertBefore; })
@@ -1374,11 +1425,11 @@ void DataSet::doPost()
         m_rows.insert(it, std::move(m_newRow));
     } else {
         if (row->status == UpdateStatus::Unmodified) {
-            row->original = std::make_unique<RowValues>(std::move(row->values));
+            row->original = std::move(row->values);
             row->status = UpdateStatus::Modified;
             row->changeSeq = nextChangeSeq();
         }
-        row->values = std::move(m_buffer);
+        row->values = pack(m_buffer);
     }
     m_buffer.clear();
     m_editRow = nullptr;
@@ -1552,7 +1603,7 @@ QVariant DataSet::aggregate(AggregateKind kind, const QString &fieldName, int gr
             return false;
         for (int k = 0; k < groupingLevel; ++k) {
             const size_t g = size_t(idx->fields[size_t(k)]);
-            if (value::compare(row->values[g], current->values[g], m_fields[g]->dataType(), idx->caseIns[size_t(k)]))
+            if (PackedRow::compare(row->values, current->values, int(g), m_types[g], idx->caseIns[size_t(k)]))
                 return false;
         }
         return true;
@@ -1564,7 +1615,7 @@ QVariant DataSet::aggregate(AggregateKind kind, const QString &fieldName, int gr
     long double floatSum = 0;
     QVariant best;
     for (const DataSetRow *row : m_view) {
-        const QVariant &v = row == m_editRow && !m_buffer.empty() ? m_buffer[fi] : row->values[fi];
+        const QVariant v = row == m_editRow && !m_buffer.empty() ? m_buffer[fi] : cell(row->values, int(fi));
         if (!v.isValid() || !inGroup(row))
             continue;
         ++count;
@@ -1664,7 +1715,7 @@ QVariant DataSet::valueAt(int row, int field) const
     const DataSetRow *r = m_view[size_t(row)];
     if (r == m_editRow && !m_buffer.empty())
         return m_buffer[size_t(field)];
-    return r->values[size_t(field)];
+    return cell(r->values, field);
 }
 
 void DataSet::cancelUpdates()
@@ -1683,12 +1734,8 @@ void DataSet::cancelUpdates()
     for (auto &row : m_rows) {
         if (row->status == UpdateStatus::Unmodified)
             continue;
-        if (row->original) {
-            for (const auto &f : m_fields)
-                if (f->kind() == FieldKind::Data)
-                    row->values[size_t(f->index())] = (*row->original)[size_t(f->index())];
-            row->original.reset();
-        }
+        if (!row->original.isEmpty())
+            row->values = std::move(row->original); // computed values follow below
         row->status = UpdateStatus::Unmodified;
         row->applied = false;
         row->changeSeq = 0;
@@ -1722,10 +1769,7 @@ void DataSet::revertRecord()
     }
     if (row->status != UpdateStatus::Modified)
         return;
-    for (const auto &f : m_fields)
-        if (f->kind() == FieldKind::Data)
-            row->values[size_t(f->index())] = (*row->original)[size_t(f->index())];
-    row->original.reset();
+    row->values = std::move(row->original); // computed values follow below
     row->status = UpdateStatus::Unmodified;
     row->applied = false;
     row->changeSeq = 0;
@@ -1754,7 +1798,7 @@ void DataSet::mergeChangeLog()
     std::erase_if(m_rows, [](const auto &r) { return r->status == UpdateStatus::Deleted; });
     for (auto &r : m_rows) {
         r->status = UpdateStatus::Unmodified;
-        r->original.reset();
+        r->original = PackedRow();
         r->applied = false;
         r->changeSeq = 0;
     }
@@ -1767,7 +1811,7 @@ void DataSet::mergeAppliedChanges()
         if (!r->applied)
             continue;
         r->status = UpdateStatus::Unmodified;
-        r->original.reset();
+        r->original = PackedRow();
         r->applied = false;
         r->changeSeq = 0;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/data/Field.h"
+#include "platform/data/PackedRow.h"
 #include "platform/data/RowSource.h"
 
 #include <QtCore/QHash>
@@ -100,6 +101,7 @@ private:
 /// With a RowSource it reads rows (a query through the provider, a detail's
 /// parameters from its master); without one it is an in-memory table.
 /// Changes stay in a change log until mergeChangeLog()/mergeAppliedChanges().
+/// Rows are kept packed (PackedRow), their values as read only once changed.
 /// It never talks to widgets: models and bindings listen to its signals.
 class DataSet : public QObject
 {
@@ -262,11 +264,17 @@ public:
     Hook beforeInsert, afterInsert, onNewRecord, beforeEdit, afterEdit;
     Hook beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete;
     Hook beforeScroll, afterScroll, beforeRefresh, afterRefresh, onCalcFields;
+    /// Checks run at the start of every post, before beforePost, in the order
+    /// added; one that raises (rz::Abort for a silent refusal) refuses the
+    /// post and the edit stays as it is. An editor holding a text its field
+    /// does not take answers here. Returns the id removePostCheck takes.
+    int addPostCheck(Hook check);
+    void removePostCheck(int id);
     /// May reword \a error (setMessage) and choose the action (Fail by default).
     std::function<void(DataSet &, DataSetError &error, DataAction &action)> onPostError;
 
     // Internal to fields.
-    const QVariant &currentValue(int field) const;
+    QVariant currentValue(int field) const;
     void setFieldValue(Field &field, const QVariant &v);
     QVariant currentOldValue(int field) const;
     bool currentNewValueAssigned(int field) const;
@@ -277,7 +285,10 @@ signals:
     void rowInserted(int row);
     void rowRemoved(int row);
     void rowChanged(int row);
+    /// The cursor moved; bof() and eof() already tell where it stands.
     void currentChanged(int row);
+    /// State, read-only or the beginning/end flags changed, or a move bumped
+    /// into an end without moving.
     void stateChanged();
     void fieldChanged(int field);
     /// A field's attributes changed (read-only, visible, format).
@@ -303,10 +314,15 @@ private:
     bool accepts(DataSetRow *row);
     bool matchesMaster(const DataSetRow *row) const;
     void computeRow(DataSetRow *row);
+    void computeValues(RowValues &values);
+    QVariant cell(const PackedRow &row, int field) const { return row.value(field, m_types[size_t(field)]); }
+    PackedRow pack(const RowValues &values) const { return PackedRow(values, m_types); }
+    RowValues unpack(const PackedRow &row) const { return row.values(m_types); }
     void computeBuffer();
     void computeLookups(RowValues &values);
     void sortView();
-    int compareRows(const RowValues &a, const RowValues &b, const Index &index) const;
+    int compareRows(const PackedRow &a, const PackedRow &b, const Index &index) const;
+    int compareRows(const PackedRow &a, const RowValues &b, const Index &index) const;
     int insertionPoint(DataSetRow *row) const;
     void checkUnique(const RowValues &values, const DataSetRow *self) const;
     void doPost();
@@ -315,7 +331,7 @@ private:
     void masterChanged(bool force);
     void dropAllRows();
     void resolveMasterLink();
-    void scrollTo(int pos, bool alwaysNotify);
+    void scrollTo(int pos, bool alwaysNotify, bool bof, bool eof, bool hitEnd);
     int findRow(const QList<Field *> &fields, const QVariantList &values, LocateOptions options) const;
     void reapplyView();
     void reapplyView(const DataSetRow *current, int fallbackPos);
@@ -333,6 +349,7 @@ private:
     quint64 nextChangeSeq() { return ++m_changeSeq; }
 
     std::vector<std::unique_ptr<Field>> m_fields;
+    FieldTypes m_types; // of m_fields, set on open: how the rows are packed
     QHash<QString, int> m_fieldIndex; // lower-case name -> index
     std::vector<std::unique_ptr<DataSetRow>> m_rows; // every row, deleted ones included
     std::vector<DataSetRow *> m_view;                 // visible rows, in index order
@@ -352,9 +369,12 @@ private:
     DataSetRow *m_insertBefore = nullptr; // natural-order neighbour of the row being inserted
     std::vector<int> m_columnMap; // source column -> field index (-1 when not kept)
     std::function<bool(DataSet &)> m_filter;
+    std::vector<std::pair<int, Hook>> m_postChecks;
+    int m_lastPostCheckId = 0;
     RowValues m_buffer;                 // edit buffer
     const RowValues *m_temp = nullptr;  // row read during CalcFields / Filter
     RowValues *m_tempWritable = nullptr;
+    const PackedRow *m_tempPacked = nullptr; // stored row read during Filter
     DataSetRow *m_editRow = nullptr;    // row being edited (or the new row)
     std::unique_ptr<DataSetRow> m_newRow;
     DataSetState m_state = DataSetState::Inactive;

@@ -245,6 +245,16 @@ QVariant coerce(const QVariant &v, FieldType type)
     }
 }
 
+int compareText(QStringView a, QStringView b, bool caseInsensitive)
+{
+    const int c = textCollator(caseInsensitive).compare(a, b);
+    if (c != 0 || caseInsensitive)
+        return c;
+    // The collator may call distinct texts equal: keep a strict order.
+    const int binary = a.compare(b);
+    return binary < 0 ? -1 : (binary > 0 ? 1 : 0);
+}
+
 int compare(const QVariant &a, const QVariant &b, FieldType type, bool caseInsensitive)
 {
     const bool an = !a.isValid(), bn = !b.isValid();
@@ -266,10 +276,7 @@ int compare(const QVariant &a, const QVariant &b, FieldType type, bool caseInsen
     case FieldType::Memo: {
         const QString sa = a.userType() == QMetaType::QString ? textOf(a) : a.toString();
         const QString sb = b.userType() == QMetaType::QString ? textOf(b) : b.toString();
-        const int c = textCollator(caseInsensitive).compare(sa, sb);
-        if (c != 0 || caseInsensitive)
-            return c;
-        return order(sa, sb); // the collator may call distinct texts equal: keep a strict order
+        return compareText(sa, sb, caseInsensitive);
     }
     case FieldType::Blob:
         return order(a.toByteArray(), b.toByteArray());

@@ -4,6 +4,7 @@
 #include "platform/core/DateTime.h"
 
 #include <QtCore/QMetaType>
+#include <QtCore/QStringView>
 #include <QtCore/QVariant>
 
 #include <vector>
@@ -31,6 +32,8 @@ bool tryCoerce(const QVariant &v, FieldType type, QVariant &out);
 
 /// Order of two canonical values of one type; null sorts first.
 int compare(const QVariant &a, const QVariant &b, FieldType type, bool caseInsensitive = false);
+/// Order of two texts as compare() orders String values.
+int compareText(QStringView a, QStringView b, bool caseInsensitive);
 /// Equality of canonical values (null equals null only).
 bool same(const QVariant &a, const QVariant &b, FieldType type);
 

@@ -83,9 +83,11 @@ void DBEditBase::reloadField()
 void DBEditBase::onTextEdited()
 {
     const Typed typed = interpret(text());
+    QString refusal;
     if (typed.kind != Typed::Value) {
         m_pending = true;
         m_message = typed.message;
+        refusal = typed.refusal;
     } else {
         QString error;
         if (dataLink().tryWrite(typed.assign, &error)) {
@@ -99,7 +101,7 @@ void DBEditBase::onTextEdited()
             m_message = error;
         }
     }
-    dataLink().setHoldingText(m_pending);
+    dataLink().setHoldingText(m_pending, refusal.isEmpty() ? m_message : refusal);
 }
 
 void DBEditBase::onEditingFinished()
@@ -229,6 +231,7 @@ DBEditBase::Typed DBDecimalEdit::interpret(const QString &text) const
     Currency amount;
     if (!Currency::tryParse(s, amount)) {
         typed.kind = Typed::Incomplete; // "-" or ",": not a number yet
+        typed.refusal = QStringLiteral("'%1' n'est pas une valeur numérique correcte").arg(text.trimmed());
         return typed;
     }
     typed.assign = [amount](Field &f) { f.setAsCurrency(amount); };

@@ -33,6 +33,7 @@ protected:
         Kind kind = Value;
         std::function<void(Field &)> assign; // for Value
         QString message;                     // for Incomplete and Invalid
+        QString refusal; // why a post is refused while the text is held (else message)
     };
     virtual Typed interpret(const QString &text) const = 0;
     /// Shows the field's value (focus and state may change the form).

@@ -21,18 +21,9 @@ void DataSetAction::setDataSet(DataSet *dataSet)
     m_connections.clear();
     m_dataSet = dataSet;
     if (dataSet) {
-        // Now, and once more when the event loop runs: a move notifies before
-        // the dataset has settled its beginning and end flags.
-        const auto update = [this] {
-            updateTarget();
-            if (!m_updateQueued) {
-                m_updateQueued = true;
-                QMetaObject::invokeMethod(this, [this] {
-                    m_updateQueued = false;
-                    updateTarget();
-                }, Qt::QueuedConnection);
-            }
-        };
+        // The dataset notifies once its flags are settled, bumping into an end
+        // included: looking at once is enough.
+        const auto update = [this] { updateTarget(); };
         m_connections << connect(dataSet, &DataSet::dataReset, this, update);
         m_connections << connect(dataSet, &DataSet::stateChanged, this, update);
         m_connections << connect(dataSet, &DataSet::currentChanged, this, update);

@@ -11,9 +11,9 @@ namespace rz {
 
 /// A command bound to a dataset that keeps itself enabled or disabled by the
 /// dataset's state: it looks again on every state and data notification of
-/// the dataset (at once and when the event loop next runs), after each of its
-/// own runs, and when the event loop falls idle (moves that notify nothing,
-/// such as bumping into the end, are seen there). Triggering it runs execute() under the application's exception
+/// the dataset, after each of its own runs, and when the event loop falls idle
+/// (changes that notify nothing, such as a change log merged after a save,
+/// are seen there). Triggering it runs execute() under the application's exception
 /// guard, so no error crosses the event loop and a silent abort shows nothing.
 class DataSetAction : public QAction
 {
@@ -53,7 +53,6 @@ private:
 
     QPointer<DataSet> m_dataSet;
     QList<QMetaObject::Connection> m_connections;
-    bool m_updateQueued = false;
 };
 
 } // namespace rz

@@ -11,6 +11,12 @@ FieldDataLink::FieldDataLink(QObject *control, std::function<void()> reload)
 {
 }
 
+FieldDataLink::~FieldDataLink()
+{
+    if (m_checkedDataSet)
+        m_checkedDataSet->removePostCheck(m_postCheck);
+}
+
 void FieldDataLink::setDataSet(DataSet *dataSet)
 {
     if (m_dataSet == dataSet)
@@ -119,9 +125,14 @@ void FieldDataLink::connectDataSet()
     for (const auto &c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
+    if (m_checkedDataSet)
+        m_checkedDataSet->removePostCheck(m_postCheck);
+    m_checkedDataSet = nullptr;
     if (!m_dataSet)
         return;
     DataSet *ds = m_dataSet;
+    m_postCheck = ds->addPostCheck([this](DataSet &) { checkBeforePost(); });
+    m_checkedDataSet = ds;
     const auto whole = [this] {
         reload();
         emit attributesChanged();
@@ -141,6 +152,15 @@ void FieldDataLink::connectDataSet()
     m_connections << connect(ds, &DataSet::rowRemoved, this, [this] { reload(); });
     m_connections << connect(ds, &DataSet::fieldChanged, this, &FieldDataLink::onFieldChanged);
     m_connections << connect(ds, &QObject::destroyed, this, whole);
+}
+
+void FieldDataLink::checkBeforePost()
+{
+    if (!m_holding || !field())
+        return;
+    throw Exception(m_refusal.isEmpty()
+                        ? QStringLiteral("La valeur saisie n'est pas correcte pour le champ '%1'").arg(field()->displayLabel())
+                        : m_refusal);
 }
 
 void FieldDataLink::refresh()

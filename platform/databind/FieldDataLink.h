@@ -25,6 +25,7 @@ public:
     /// \a control is the owning editor (its Qt parent); \a reload shows the
     /// field's current value in it.
     FieldDataLink(QObject *control, std::function<void()> reload);
+    ~FieldDataLink() override;
 
     /// Does NOT take ownership of \a dataSet.
     void setDataSet(DataSet *dataSet);
@@ -59,7 +60,14 @@ public:
     /// text then stays through notifications that leave the field's value as
     /// it was (another field typed, the state changing); a move, a reset or a
     /// new value replaces it.
-    void setHoldingText(bool holding) { m_holding = holding; }
+    /// While it is held, a post of the dataset is refused with \a refusal (a
+    /// French message): the last value the field took is not posted in place
+    /// of what the editor shows.
+    void setHoldingText(bool holding, const QString &refusal = QString())
+    {
+        m_holding = holding;
+        m_refusal = refusal;
+    }
 
 signals:
     /// The editor must re-evaluate its read-only state and look.
@@ -67,6 +75,7 @@ signals:
 
 private:
     void connectDataSet();
+    void checkBeforePost();
     void onFieldChanged(int field);
     /// A reload that spares a held text when the value did not change.
     void refresh();
@@ -75,6 +84,9 @@ private:
     QString m_fieldName;
     std::function<void()> m_reload;
     QList<QMetaObject::Connection> m_connections;
+    QPointer<DataSet> m_checkedDataSet; // where the post check is registered
+    int m_postCheck = 0;
+    QString m_refusal;
     QVariant m_shown; // the value last shown
     bool m_loading = false;
     bool m_writing = false;

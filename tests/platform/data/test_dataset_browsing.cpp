@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace rz;
 using namespace rz::test;
 
@@ -47,6 +49,50 @@ TEST_F(Browsing, CursorBofEofAndRecordNumbers)
     ds.setRecNo(2);
     EXPECT_EQ(key(), 2);
     EXPECT_EQ(keys(), (QList<qint64>{1, 2, 3, 4}));
+}
+
+// Listeners read the beginning and end flags when told of a move, and hear of
+// a move that bumps into an end without moving.
+TEST_F(Browsing, MovesNotifyOnceTheFlagsAreSettled)
+{
+    QStringList heard;
+    const auto record = [&](const char *what) {
+        heard << QStringLiteral("%1 r%2%3%4")
+                     .arg(QString::fromLatin1(what))
+                     .arg(ds.recNo())
+                     .arg(ds.bof() ? QStringLiteral(" bof") : QString())
+                     .arg(ds.eof() ? QStringLiteral(" eof") : QString());
+    };
+    QObject::connect(&ds, &DataSet::currentChanged, [&] { record("move"); });
+    QObject::connect(&ds, &DataSet::stateChanged, [&] { record("state"); });
+
+    const struct
+    {
+        std::function<void()> action;
+        QStringList expected;
+    } cases[] = {
+        {[&] { ds.last(); }, {QStringLiteral("move r4 eof")}},
+        {[&] { ds.next(); }, {QStringLiteral("state r4 eof")}},
+        {[&] { ds.prior(); }, {QStringLiteral("move r3")}},
+        {[&] { ds.first(); }, {QStringLiteral("move r1 bof")}},
+        {[&] { ds.prior(); }, {QStringLiteral("state r1 bof")}},
+        {[&] { ds.moveBy(10); }, {QStringLiteral("move r4 eof")}},
+        {[&] { ds.moveBy(-10); }, {QStringLiteral("move r1 bof")}},
+        {[&] { ds.next(); }, {QStringLiteral("move r2")}},
+        {[&] { ds.last(); ds.first(); }, {QStringLiteral("move r4 eof"), QStringLiteral("move r1 bof")}},
+    };
+    for (const auto &c : cases) {
+        heard.clear();
+        c.action();
+        EXPECT_EQ(heard, c.expected);
+    }
+
+    // An empty dataset at either end tells too.
+    ds.setFilter([](DataSet &) { return false; });
+    ds.setFiltered(true);
+    heard.clear();
+    ds.next();
+    EXPECT_EQ(heard, QStringList{QStringLiteral("state r0 bof eof")});
 }
 
 TEST_F(Browsing, BookmarksSurviveSortingAndFailOnceTheRowIsGone)

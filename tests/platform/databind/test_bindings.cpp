@@ -237,11 +237,86 @@ TEST_F(Bindings, NullableDateClearsToNullAndTakesOnlyPossibleDates)
     typeText(&edit, QStringLiteral("1/3"));
     emit edit.editingFinished();
     EXPECT_EQ(boxes.texts().last(), QStringLiteral("Date incomplète : saisissez la date sous la forme jj/mm/aaaa"));
-    ds.post(); // the field keeps the last complete date
+    EXPECT_THROW(ds.post(), Exception); // the incomplete text is not dropped for the last date
+    EXPECT_EQ(ds.state(), DataSetState::Edit);
+    edit.selectAll();
+    typeText(&edit, QStringLiteral("1/3/2024"));
+    ds.post();
     EXPECT_EQ(field("DateDébut").asDateTime(), DateTime::encodeDate(2024, 3, 1));
 
     ds.next();
     EXPECT_TRUE(edit.text().isEmpty()); // the second row has no date
+}
+
+// An editor holding a text its field does not take refuses the post with its
+// message; the last value the field took is not posted in its place.
+TEST_F(Bindings, AHeldTextRefusesThePost)
+{
+    struct Case
+    {
+        const char *field;
+        const char *typed;
+        const char *message;
+        const char *corrected;
+    };
+    const Case cases[] = {
+        {"DateDébut", "31/02/2023", "'31/02/2023' n'est pas une date correcte", "28/02/2023"},
+        {"DateDébut", "1/3", "Date incomplète : saisissez la date sous la forme jj/mm/aaaa", "1/3/2023"},
+        {"Montant", "-", "'-' n'est pas une valeur numérique correcte", "-4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const bool isDate = QString::fromUtf8(c.field) == QStringLiteral("DateDébut");
+        std::unique_ptr<DBEditBase> edit;
+        if (isDate)
+            edit = std::make_unique<DBDateEdit>();
+        else
+            edit = std::make_unique<DBDecimalEdit>();
+        edit->setDataSet(&ds);
+        edit->setDataField(QString::fromUtf8(c.field));
+        ds.first();
+        ds.edit();
+        field("Libellé").setAsString(QStringLiteral("changé")); // another field typed first
+        const QVariant before = field(c.field).value();
+
+        edit->selectAll();
+        typeText(edit.get(), QString::fromUtf8(c.typed));
+        ASSERT_TRUE(edit->hasPendingText());
+        EXPECT_EQ(ds.state(), DataSetState::Edit);
+        try {
+            ds.post();
+            ADD_FAILURE() << "posted";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(ds.state(), DataSetState::Edit);
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed)); // kept to correct
+        EXPECT_THROW(ds.next(), Exception);                 // a move posts: refused too
+        EXPECT_EQ(ds.recNo(), 1);
+        EXPECT_EQ(ds.changeCount(), 0);
+
+        edit->selectAll();
+        typeText(edit.get(), QString::fromUtf8(c.corrected));
+        EXPECT_FALSE(edit->hasPendingText());
+        ds.post();
+        EXPECT_EQ(ds.state(), DataSetState::Browse);
+        EXPECT_NE(field(c.field).value(), before);
+        ds.cancelUpdates();
+    }
+
+    // Once the editor is gone, nothing holds the post back.
+    {
+        DBDateEdit edit;
+        edit.setDataSet(&ds);
+        edit.setDataField(QStringLiteral("DateDébut"));
+        edit.selectAll();
+        typeText(&edit, QStringLiteral("3"));
+        EXPECT_TRUE(edit.hasPendingText());
+    }
+    ds.edit();
+    field("Libellé").setAsString(QStringLiteral("posé"));
+    ds.post();
+    EXPECT_EQ(ds.changeCount(), 1);
 }
 
 TEST_F(Bindings, LookupComboWritesTheKeyAndShowsSeveralFields)
