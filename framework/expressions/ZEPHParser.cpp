@@ -183,6 +183,20 @@ qsizetype skipWord(const QString &s, qsizetype i, bool stopAtSemicolon)
     return i;
 }
 
+// Past the quoted text, the bracketed name or (in compiled texts) the
+// reference token that starts at i; i itself when none starts there.
+qsizetype skipOpaque(const QString &s, qsizetype i, bool compiled)
+{
+    const QChar c = s[i];
+    if (c == u'\'')
+        return skipQuoted(s, i);
+    if (compiled && c == u'[')
+        return skipBracket(s, i);
+    if (compiled && TZEPHParser::IsReference(QStringView(s).mid(i, 5)))
+        return i + 5;
+    return i;
+}
+
 // Index of the ")" closing the "(" at i, skipping quoted texts, bracketed names
 // and (in compiled texts) reference tokens; -1 when there is none.
 qsizetype matchingParen(const QString &s, qsizetype i, bool compiled)
@@ -190,19 +204,11 @@ qsizetype matchingParen(const QString &s, qsizetype i, bool compiled)
     const qsizetype n = s.size();
     int depth = 0;
     while (i < n) {
+        if (const qsizetype next = skipOpaque(s, i, compiled); next != i) {
+            i = next;
+            continue;
+        }
         const QChar c = s[i];
-        if (c == u'\'') {
-            i = skipQuoted(s, i);
-            continue;
-        }
-        if (compiled && c == u'[') {
-            i = skipBracket(s, i);
-            continue;
-        }
-        if (compiled && TZEPHParser::IsReference(QStringView(s).mid(i, 5))) {
-            i += 5;
-            continue;
-        }
         if (c == u'(') {
             ++depth;
         } else if (c == u')') {
@@ -224,19 +230,11 @@ QStringList splitArguments(const QString &s, bool compiled)
     qsizetype i = 0;
     const qsizetype n = s.size();
     while (i < n) {
+        if (const qsizetype next = skipOpaque(s, i, compiled); next != i) {
+            i = next;
+            continue;
+        }
         const QChar c = s[i];
-        if (c == u'\'') {
-            i = skipQuoted(s, i);
-            continue;
-        }
-        if (compiled && c == u'[') {
-            i = skipBracket(s, i);
-            continue;
-        }
-        if (compiled && TZEPHParser::IsReference(QStringView(s).mid(i, 5))) {
-            i += 5;
-            continue;
-        }
         if (c == u'(')
             ++depth;
         else if (c == u')')
