@@ -202,22 +202,20 @@ FROM IM_Biens B
   LEFT JOIN IM_Regroupements R3 ON R3.Id_Regroupement = B.Id_Regroupement_3
 GO
 
--- Annuités avec leur bien (classe 2).
+-- Annuités avec leur bien (classe 2). Les vues de rapports lisent le bien dans
+-- IMV_ReportBiens, qui porte déjà les libellés de ses regroupements.
 CREATE VIEW IMV_ReportAnnuités AS
 SELECT A.*,
   B.Code, B.Intitulé, B.Id_TypeRiza, B.Id_Parent, B.Id_Nature,
   B.DateAcquisition, B.DateMiseEnService, B.DateCession,
   B.ValeurHT, B.DuréeVieComptable, B.DuréeVieFiscale,
   B.Id_Regroupement_1, B.Id_Regroupement_2, B.Id_Regroupement_3,
-  R1.Libellé AS LibRegr_1, R2.Libellé AS LibRegr_2, R3.Libellé AS LibRegr_3,
+  B.LibRegr_1, B.LibRegr_2, B.LibRegr_3,
   X.Clos AS ExerciceClos,
   B.Id_Etablissement
 FROM IMV_Annuités A
-  JOIN IM_Biens B ON B.Id_Bien = A.Id_Bien
+  JOIN IMV_ReportBiens B ON B.Id_Bien = A.Id_Bien
   LEFT JOIN IM_Exercices X ON X.Id_Exercice = A.Id_Exercice
-  LEFT JOIN IM_Regroupements R1 ON R1.Id_Regroupement = B.Id_Regroupement_1
-  LEFT JOIN IM_Regroupements R2 ON R2.Id_Regroupement = B.Id_Regroupement_2
-  LEFT JOIN IM_Regroupements R3 ON R3.Id_Regroupement = B.Id_Regroupement_3
 GO
 
 -- Réévaluations avec leur bien (classe 3).
@@ -226,13 +224,10 @@ SELECT V.Id_Revalorisation, V.Id_Bien, V.DateReval, V.Montant, V.MontantInduit, 
   B.Code, B.Intitulé, B.Id_TypeRiza, B.Id_Parent, B.Id_Nature,
   B.DateAcquisition, B.DateMiseEnService, B.DateCession, B.ValeurHT,
   B.Id_Regroupement_1, B.Id_Regroupement_2, B.Id_Regroupement_3,
-  R1.Libellé AS LibRegr_1, R2.Libellé AS LibRegr_2, R3.Libellé AS LibRegr_3,
+  B.LibRegr_1, B.LibRegr_2, B.LibRegr_3,
   B.Id_Etablissement
 FROM IM_Revalorisations V
-  JOIN IM_Biens B ON B.Id_Bien = V.Id_Bien
-  LEFT JOIN IM_Regroupements R1 ON R1.Id_Regroupement = B.Id_Regroupement_1
-  LEFT JOIN IM_Regroupements R2 ON R2.Id_Regroupement = B.Id_Regroupement_2
-  LEFT JOIN IM_Regroupements R3 ON R3.Id_Regroupement = B.Id_Regroupement_3
+  JOIN IMV_ReportBiens B ON B.Id_Bien = V.Id_Bien
 GO
 
 -- Provisions avec leur bien (classe 4).
@@ -241,13 +236,10 @@ SELECT V.Id_Provision, V.Id_Bien, V.DateProvision, V.Montant, V.MontantInduit, V
   B.Code, B.Intitulé, B.Id_TypeRiza, B.Id_Parent, B.Id_Nature,
   B.DateAcquisition, B.DateMiseEnService, B.DateCession, B.ValeurHT,
   B.Id_Regroupement_1, B.Id_Regroupement_2, B.Id_Regroupement_3,
-  R1.Libellé AS LibRegr_1, R2.Libellé AS LibRegr_2, R3.Libellé AS LibRegr_3,
+  B.LibRegr_1, B.LibRegr_2, B.LibRegr_3,
   B.Id_Etablissement
 FROM IM_Provisions V
-  JOIN IM_Biens B ON B.Id_Bien = V.Id_Bien
-  LEFT JOIN IM_Regroupements R1 ON R1.Id_Regroupement = B.Id_Regroupement_1
-  LEFT JOIN IM_Regroupements R2 ON R2.Id_Regroupement = B.Id_Regroupement_2
-  LEFT JOIN IM_Regroupements R3 ON R3.Id_Regroupement = B.Id_Regroupement_3
+  JOIN IMV_ReportBiens B ON B.Id_Bien = V.Id_Bien
 GO
 
 -- Écritures avec journal et bien (classe 5).
@@ -259,15 +251,12 @@ SELECT E.Id_Ecriture, E.Id_Type, T.Libellé AS TypeEcriture,
   E.Id_Bien, B.Code, B.Intitulé, B.Id_TypeRiza, B.Id_Nature,
   B.DateAcquisition, B.DateCession,
   B.Id_Regroupement_1, B.Id_Regroupement_2, B.Id_Regroupement_3,
-  R1.Libellé AS LibRegr_1, R2.Libellé AS LibRegr_2, R3.Libellé AS LibRegr_3,
+  B.LibRegr_1, B.LibRegr_2, B.LibRegr_3,
   B.Id_Etablissement
 FROM IM_Ecritures E
   LEFT JOIN IM_Enums T ON T.Id_Enum = E.Id_Type
   LEFT JOIN IMV_Journaux J ON J.Id_Journal = E.Id_Journal
-  LEFT JOIN IM_Biens B ON B.Id_Bien = E.Id_Bien
-  LEFT JOIN IM_Regroupements R1 ON R1.Id_Regroupement = B.Id_Regroupement_1
-  LEFT JOIN IM_Regroupements R2 ON R2.Id_Regroupement = B.Id_Regroupement_2
-  LEFT JOIN IM_Regroupements R3 ON R3.Id_Regroupement = B.Id_Regroupement_3
+  LEFT JOIN IMV_ReportBiens B ON B.Id_Bien = E.Id_Bien
 GO
 
 -- Écritures centralisées par journal, mois et compte (classe 7), hors écritures annulées.
