@@ -3,6 +3,7 @@
 #include <QtCore/QFlags>
 #include <QtCore/QString>
 #include <array>
+#include <initializer_list>
 
 /// The two plans of an asset: accounting and tax.
 enum TDotType { dtComptable, dtFiscale };
@@ -20,7 +21,43 @@ enum TEcrType { etAchat, etDotation, etCession, etReval, etProvision, etPartDot,
 namespace rz {
 /// The number of entry kinds (TEcrType), for the arrays indexed by them.
 inline constexpr int EcrTypeCount = etEcartDot + 1;
+
+/// A set of the values of a small enumeration whose values run from 0 to
+/// Count - 1 (the plans, the entry types), as the rebuild operations take them.
+template <typename Enum, int Count> class EnumSet
+{
+    static_assert(Count > 0 && Count <= 32);
+
+public:
+    constexpr EnumSet() = default;
+    constexpr EnumSet(std::initializer_list<Enum> values)
+    {
+        for (Enum value : values)
+            insert(value);
+    }
+    static constexpr EnumSet all()
+    {
+        EnumSet set;
+        set.m_bits = Count == 32 ? ~0u : (1u << Count) - 1;
+        return set;
+    }
+
+    constexpr void insert(Enum value) { m_bits |= bit(value); }
+    constexpr void remove(Enum value) { m_bits &= ~bit(value); }
+    constexpr bool contains(Enum value) const { return (m_bits & bit(value)) != 0; }
+    constexpr bool empty() const { return m_bits == 0; }
+    constexpr bool operator==(const EnumSet &) const = default;
+
+private:
+    static constexpr unsigned bit(Enum value) { return 1u << static_cast<unsigned>(value); }
+    unsigned m_bits = 0;
+};
 } // namespace rz
+
+/// A set of plans.
+using TDotTypes = rz::EnumSet<TDotType, 2>;
+/// A set of entry types.
+using TEcrTypes = rz::EnumSet<TEcrType, rz::EcrTypeCount>;
 
 /// Word of each entry type in the entries' labels, indexed by TEcrType.
 inline const std::array<QString, rz::EcrTypeCount> EcrTypeLib = {

@@ -144,9 +144,17 @@ private:
 
 TVazor_DM::TVazor_DM(TGlobalDataModule &globalData, rz::AssetModuleOwner *owner)
     : m_globalData(globalData), m_owner(owner), m_ceilings(globalData.SQLConnection()),
+      m_rates(globalData.SQLConnection()), m_formulas(std::make_unique<rz::ExpressionPlanFormulas>()),
       FDotsObject(std::make_unique<TDotsObject>())
 {
+    // The formulas read the asset as "Riza", its revaluations and provisions
+    // inside SUMREVAL and SUMPROVI, and the folder's ceilings and coefficients.
+    m_formulas->SetDataSets(cldsMain, cldsReval, cldsProv);
+    m_formulas->SetRates(&m_rates);
+    m_rules = std::make_unique<rz::CalculationRules>(cldsRgCalc, cldsMain, *m_formulas);
+    m_rules->SetNextId([this] { return nextId(QStringLiteral("IM_RèglesCalcul")); });
     declareDataSets();
+    m_rules->Attach();
     DataModuleCreate();
 }
 
@@ -499,14 +507,6 @@ void TVazor_DM::MainAfterScrollStep()
         cldsMain.recalculateFields(); // the gains no longer wait for a rebuild
 }
 
-void TVazor_DM::SetPlanBuildNeeded(TDotType type, bool on)
-{
-    if (FbPlanBuildNeeded[type] == on)
-        return;
-    FbPlanBuildNeeded[type] = on;
-    cldsMain.recalculateFields(); // the gains' text waits for the rebuild
-}
-
 void TVazor_DM::LocateParCpts()
 {
     if (!cldsParCpts.isActive() || !cldsMain.isActive())
@@ -772,21 +772,6 @@ int TVazor_DM::nextId(const QString &tableName)
     if (!SQLspInc)
         SQLspInc = std::make_unique<rz::StoredProc>(m_globalData.SQLConnection(), QStringLiteral("IM_spIncID"));
     return GetNextID(SQLspInc.get(), tableName);
-}
-
-// ---------------------------------------------------------------- seams of the later operations
-
-bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors)
-{
-    (void)errors;
-    throw EVazor_DM(QStringLiteral("L'enregistrement des immobilisations n'est pas encore disponible"));
-}
-
-void TVazor_DM::CheckStates(bool bForInsert, bool bForced)
-{
-    // Entry states are not computed yet: no field is locked by them.
-    (void)bForInsert;
-    (void)bForced;
 }
 
 // ---------------------------------------------------------------- new rows

@@ -2,8 +2,10 @@
 
 #include "assets/AppConsts.h"
 #include "assets/AssetAnalytics.h"
+#include "assets/CalculationRules.h"
 #include "assets/DotsObject.h"
 #include "assets/EVazor_DM.h"
+#include "assets/ExpressionPlanFormulas.h"
 #include "assets/FinancialYears.h"
 #include "assets/module/AssetModuleOwner.h"
 #include "assets/module/CeilingCache.h"
@@ -11,6 +13,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/dataprovider/Provider.h"
 #include "platform/dataprovider/QueryRowSource.h"
+#include "shell/FolderRuleRates.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -164,8 +167,10 @@ public:
     void SetInhibCheckEcrState(bool on) { FbInhibCheckEcrState = on; }
     bool InhibNotifyOptChange() const { return FbInhibNotifyOptChange; }
     void SetInhibNotifyOptChange(bool on) { FbInhibNotifyOptChange = on; }
-    bool EcrBuildNeeded(TEcrType type) const { return FbEcrBuildNeeded[type]; }
+    bool EcrBuildNeeded(TEcrType type) const { return getEcrBuildNeeded(type); }
     bool PlanBuildNeeded(TDotType type) const { return FbPlanBuildNeeded[type]; }
+    /// The date from which the plan \a type is rebuilt (0: the whole plan).
+    rz::DateTime PlanBuildBaseDate(TDotType type) const { return FbPlanBuildBaseDate[type]; }
     bool UpdateComponentsNeeded() const { return FbUpdateComponentsNeeded; }
     TDotsObject &DotsObject() { return *FDotsObject; }
     /// Not owned by the caller; nullptr without an analytic module.
@@ -177,22 +182,80 @@ public:
     /// The ceiling cache (its procedure calls, for tests).
     const rz::CeilingCache &ceilings() const { return m_ceilings; }
 
-    // ---- what later parts of the module bring ------------------------------------
+    // ---- calculation rules (VazorDMRules.cpp) --------------------------------------
+    /// Loads into the evaluators the rule the asset names for \a type.
+    rz::LoadedRule LoadRuleFormulas(TDotType type) { return m_rules->LoadRuleFormulas(type); }
+    /// Checks the five formulas of cldsRgCalc's current rule.
+    void CheckRuleFormulas() { m_rules->CheckRuleFormulas(); }
+    QString GetRuleLabel(int IdRule) { return m_rules->GetRuleLabel(IdRule); }
+    bool IsDerogatoryForbidden(int IdRule) { return m_rules->IsDerogatoryForbidden(IdRule); }
+    /// The minimum life in months of rule \a IdRule (0 for 0 or an unknown rule).
+    int RuleMinimumLife(int IdRule) const;
+    /// The declining-balance coefficient for a life of \a Duree months at \a Date.
+    double GetCoeffDeg(double Duree, rz::DateTime Date);
+    /// The five evaluators of the plan computation, bound to the asset's datasets.
+    rz::ExpressionPlanFormulas &planFormulas() { return *m_formulas; }
+    /// The behaviour of cldsRgCalc and the operations that read it.
+    rz::CalculationRules &calculationRules() { return *m_rules; }
+
+    // ---- rebuild flags (VazorDMValidation.cpp) ----------------------------------------
+    /// Sets the flag of every plan of \a plans to \a value and lowers its
+    /// base date to \a date; the texts that wait for a rebuild follow.
+    void SetPlanBuildNeeded(TDotTypes plans, bool value, rz::DateTime date);
+    bool getEcrBuildNeeded(TEcrType et) const { return FbEcrBuildNeeded[et]; }
+    /// Setting a flag also asks for the entry states to be recomputed.
+    void setEcrBuildNeeded(TEcrType et, bool value);
+    void SetAllEcrBuildNeeded(bool value);
+    /// The checks of the asset row before it is posted, then its rebuild flags.
+    virtual void CheckMainBeforePost();
+
+    // ---- plans (VazorDMPlans.cpp) ------------------------------------------------
+    /// Rebuilds the flagged plans of the current asset.
+    virtual void CheckPlans();
+    /// Rebuilds the plans \a DotTypes of the current asset.
+    virtual void BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot);
+    /// Recomputes the plans \a DotTypes whatever the flags.
+    virtual void ReinitPlan(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot);
+    /// The Montant of all the asset's revaluations / provisions.
+    rz::Currency SumRevaluations() const;
+    rz::Currency SumProvisions() const;
+
+    // ---- entries (VazorDMEcrs.cpp) -----------------------------------------------
+    /// Lets the plans be rebuilt, then rebuilds every flagged entry type, or relabels.
+    virtual void CheckEcrs(bool bToDelete);
+    /// Rebuilds (or, with \a bToDelete, removes) the entries of \a EcrTypes.
+    virtual void BuildEcrs(TEcrTypes EcrTypes, bool bToDelete);
+    /// Rebuilds the entries of \a et for the current row of \a reference
+    /// (nullptr: the entry of the asset itself).
+    virtual void BuildEcrsOfType(TEcrType et, rz::Field *reference, bool bToDelete);
+    /// Relabels all the asset's entries.
+    virtual void UpdateLibEcrs();
+
+    // ---- entry states and posting (VazorDMStates.cpp) ------------------------------
+    /// Computes the entry states and locks the fields they govern.
+    virtual void CheckStates(bool bForInsert, bool bForced);
+    /// Computes the state of the entries of \a et for the current row.
+    virtual void CheckEcrState(TEcrType et, bool bForInsert);
+    /// Marks the entries of \a et dated from \a from to be transferred again.
+    virtual void MarkEcrsToTransfer(TEcrType et, rz::DateTime from);
+    /// Posts the entries of \a et up to \a upBound (null: no bound) to the
+    /// integrated accounting, inside the save's transaction.
+    virtual void KVUpdateEcr(TEcrType et, rz::DateTime upBound);
+    /// Removes the asset's entries from the integrated accounting.
+    virtual void KVDeleteEcr();
+    /// Removes the analytic distribution rows no entry uses any more.
+    virtual void PurgeAnaRepart();
+
+    // ---- saving (VazorDMSave.cpp) --------------------------------------------------
     /// Saves the pending changes of the family; \a errors collects the errors
     /// instead of showing them (batch owners). False when the save failed.
-    /// Saving assets is not there yet: it raises EVazor_DM saying so.
     virtual bool ApplyPost(TZEPHDBXErrors *errors);
-    /// Computes the entry states and locks the fields they govern. Entry
-    /// states are not there yet: nothing is locked.
-    virtual void CheckStates(bool bForInsert, bool bForced);
+    /// Reloads the asset when another user changed or deleted it.
+    virtual void CheckRefresh(bool bVerbose);
 
 protected:
     /// A new identifier for \a tableName from the folder's counter.
     int nextId(const QString &tableName);
-    /// Sets the rebuild flags (the validation of the fields does it once it is
-    /// there); the texts that wait for a rebuild follow.
-    void SetPlanBuildNeeded(TDotType type, bool on);
-    void SetEcrBuildNeeded(TEcrType type, bool on) { FbEcrBuildNeeded[type] = on; }
 
 private:
     // Construction.
@@ -242,6 +305,9 @@ private:
     std::unique_ptr<rz::Provider> dsProviMain;
     std::unique_ptr<rz::StoredProc> SQLspInc; // bound at the first new identifier
     rz::CeilingCache m_ceilings;
+    rz::FolderRuleRates m_rates;
+    std::unique_ptr<rz::ExpressionPlanFormulas> m_formulas;
+    std::unique_ptr<rz::CalculationRules> m_rules;
     std::unique_ptr<rz::AnnuityRows> m_annuityRows;
 
     // The module's state, as the system names it.

@@ -223,7 +223,7 @@ class PendingRebuildModule : public TVazor_DM
 {
 public:
     using TVazor_DM::TVazor_DM;
-    void markPlanForRebuild() { SetPlanBuildNeeded(dtFiscale, true); }
+    void markPlanForRebuild() { SetPlanBuildNeeded({dtFiscale}, true, {}); }
 };
 
 TEST_F(NewAssetTest, TheGainsWaitForThePlansRebuild)

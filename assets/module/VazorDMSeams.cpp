@@ -1,0 +1,118 @@
+#include "assets/module/VazorDM.h"
+
+// The operations whose real bodies live in their own files as they are
+// built; until then each does the least that keeps the module coherent.
+
+void TVazor_DM::SetPlanBuildNeeded(TDotTypes plans, bool value, rz::DateTime date)
+{
+    bool changed = false;
+    for (TDotType type : {dtComptable, dtFiscale}) {
+        if (!plans.contains(type))
+            continue;
+        changed = changed || FbPlanBuildNeeded[type] != value;
+        FbPlanBuildNeeded[type] = value;
+        FbPlanBuildBaseDate[type] = date;
+    }
+    if (changed)
+        cldsMain.recalculateFields(); // the gains' text waits for the rebuild
+}
+
+void TVazor_DM::setEcrBuildNeeded(TEcrType et, bool value)
+{
+    FbEcrBuildNeeded[et] = value;
+    if (value)
+        FbCheckEcrStatesNeeded = true;
+}
+
+void TVazor_DM::SetAllEcrBuildNeeded(bool value)
+{
+    for (int et = 0; et < rz::EcrTypeCount; ++et)
+        setEcrBuildNeeded(TEcrType(et), value);
+}
+
+void TVazor_DM::CheckMainBeforePost() {}
+
+void TVazor_DM::CheckPlans() {}
+
+void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot)
+{
+    (void)DotTypes;
+    (void)bRetrospective;
+    (void)bInvalideForcedDot;
+}
+
+void TVazor_DM::ReinitPlan(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot)
+{
+    BuildPlans(DotTypes, bRetrospective, bInvalideForcedDot);
+}
+
+rz::Currency TVazor_DM::SumRevaluations() const
+{
+    return {};
+}
+
+rz::Currency TVazor_DM::SumProvisions() const
+{
+    return {};
+}
+
+void TVazor_DM::CheckEcrs(bool bToDelete)
+{
+    (void)bToDelete;
+    CheckPlans();
+}
+
+void TVazor_DM::BuildEcrs(TEcrTypes EcrTypes, bool bToDelete)
+{
+    (void)EcrTypes;
+    (void)bToDelete;
+}
+
+void TVazor_DM::BuildEcrsOfType(TEcrType et, rz::Field *reference, bool bToDelete)
+{
+    (void)et;
+    (void)reference;
+    (void)bToDelete;
+}
+
+void TVazor_DM::UpdateLibEcrs() {}
+
+void TVazor_DM::CheckStates(bool bForInsert, bool bForced)
+{
+    // Entry states are not computed yet: no field is locked by them.
+    (void)bForInsert;
+    (void)bForced;
+}
+
+void TVazor_DM::CheckEcrState(TEcrType et, bool bForInsert)
+{
+    (void)et;
+    (void)bForInsert;
+}
+
+void TVazor_DM::MarkEcrsToTransfer(TEcrType et, rz::DateTime from)
+{
+    (void)et;
+    (void)from;
+}
+
+void TVazor_DM::KVUpdateEcr(TEcrType et, rz::DateTime upBound)
+{
+    (void)et;
+    (void)upBound;
+}
+
+void TVazor_DM::KVDeleteEcr() {}
+
+void TVazor_DM::PurgeAnaRepart() {}
+
+bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors)
+{
+    (void)errors;
+    throw EVazor_DM(QStringLiteral("L'enregistrement des immobilisations n'est pas encore disponible"));
+}
+
+void TVazor_DM::CheckRefresh(bool bVerbose)
+{
+    (void)bVerbose;
+}
