@@ -216,6 +216,9 @@ public:
     virtual void BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot);
     /// Recomputes the plans \a DotTypes whatever the flags.
     virtual void ReinitPlan(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot);
+    /// Refuses a forced annuity of the current annuity row larger than what
+    /// remains to depreciate (called by the annuity's checks before post).
+    virtual void CheckAnnuiteForcedDot();
     /// The Montant of all the asset's revaluations / provisions.
     rz::Currency SumRevaluations() const;
     rz::Currency SumProvisions() const;
@@ -245,6 +248,17 @@ public:
     virtual void KVDeleteEcr();
     /// Removes the analytic distribution rows no entry uses any more.
     virtual void PurgeAnaRepart();
+
+    // ---- intermediate depreciation dates (VazorDMDotInterm.cpp) -----------------------
+    /// Whether the list of intermediate depreciation dates is loaded.
+    virtual bool DatesDotIntermLoaded() const;
+    /// The intermediate dates whose financial year and journal period are not closed.
+    virtual QList<rz::DateTime> OpenDatesDotInterm() const;
+    /// The intermediate date the etPartDot entries being built refer to.
+    virtual rz::DateTime CurrentDateDotInterm() const;
+    virtual void SetCurrentDateDotInterm(rz::DateTime date);
+    /// Reloads the intermediate dates after a plan change.
+    virtual void LoadDatesDotInterm();
 
     // ---- saving (VazorDMSave.cpp) --------------------------------------------------
     /// Saves the pending changes of the family; \a errors collects the errors

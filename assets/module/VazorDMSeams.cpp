@@ -46,6 +46,8 @@ void TVazor_DM::ReinitPlan(TDotTypes DotTypes, bool bRetrospective, bool bInvali
     BuildPlans(DotTypes, bRetrospective, bInvalideForcedDot);
 }
 
+void TVazor_DM::CheckAnnuiteForcedDot() {}
+
 rz::Currency TVazor_DM::SumRevaluations() const
 {
     return {};
@@ -105,6 +107,28 @@ void TVazor_DM::KVUpdateEcr(TEcrType et, rz::DateTime upBound)
 void TVazor_DM::KVDeleteEcr() {}
 
 void TVazor_DM::PurgeAnaRepart() {}
+
+bool TVazor_DM::DatesDotIntermLoaded() const
+{
+    return true;
+}
+
+QList<rz::DateTime> TVazor_DM::OpenDatesDotInterm() const
+{
+    return {};
+}
+
+rz::DateTime TVazor_DM::CurrentDateDotInterm() const
+{
+    return {};
+}
+
+void TVazor_DM::SetCurrentDateDotInterm(rz::DateTime date)
+{
+    (void)date;
+}
+
+void TVazor_DM::LoadDatesDotInterm() {}
 
 bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors)
 {
