@@ -219,6 +219,9 @@ public:
     /// Refuses a forced annuity of the current annuity row larger than what
     /// remains to depreciate (called by the annuity's checks before post).
     virtual void CheckAnnuiteForcedDot();
+    /// After an annuity is posted by the user: its depreciation entries when
+    /// flagged, then the flagged plans rebuilt around it (the row stays current).
+    virtual void AnnuiteAfterPost();
     /// The Montant of all the asset's revaluations / provisions.
     rz::Currency SumRevaluations() const;
     rz::Currency SumProvisions() const;

@@ -48,6 +48,8 @@ void TVazor_DM::ReinitPlan(TDotTypes DotTypes, bool bRetrospective, bool bInvali
 
 void TVazor_DM::CheckAnnuiteForcedDot() {}
 
+void TVazor_DM::AnnuiteAfterPost() {}
+
 rz::Currency TVazor_DM::SumRevaluations() const
 {
     return {};
