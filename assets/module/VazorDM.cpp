@@ -271,6 +271,7 @@ void TVazor_DM::declareDataSets()
     });
     cldsEcr.setFiltered(true);
     cldsEcr.afterOpen = [this](DataSet &d) { applyAmountFormat(d); };
+    installStateHooks();
 
     declareQuery(cldsComponent, "cldsComponent", ComponentSql, QStringLiteral("Id_BienComponent"));
     SQLQyComponent = m_queries.back().get();
@@ -380,6 +381,7 @@ void TVazor_DM::openDetails()
 {
     for (DataSet *detail : {&cldsAnnuite, &cldsProv, &cldsReval, &cldsEcr, &cldsComponent, &cldsAnaParamRepart})
         detail->open();
+    installStateFieldHooks();
 }
 
 bool TVazor_DM::LoadCldsMain(int iIDBien, int iIDParent)
