@@ -200,7 +200,7 @@ int TVazor_DM::BuildEcrDotInt(bool bToDelete)
     m_datesDotInterm->First();
     const TDateDotInterm *item = m_datesDotInterm->CurDateDotInterm();
     if (!item)
-        return 7;
+        throw EVazor_DM(QStringLiteral("Liste des dates de dotations intermédiaires non initialisées!"));
     const int status = CheckDateDotInt(item->DateEffet());
     if (status == 0)
         BuildEcrs(TEcrTypes{etPartDot}, bToDelete);

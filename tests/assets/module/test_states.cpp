@@ -358,6 +358,11 @@ TEST_F(StatesTest, AnIntermediateDateIsCheckedAgainstTheAssetAndItsPlan)
         }
     }
     auto dm = load(11);
+    // The run over the list needs a date set first.
+    EXPECT_TRUE(throwsWithMessage<EVazor_DM>([&] { dm->BuildEcrDotInt(false); },
+                                             U("Liste des dates de dotations intermédiaires non initialisées!")));
+    EXPECT_EQ(dm->SetDateDotInterm(D(2023, 2, 1)), 0);
+    EXPECT_EQ(dm->BuildEcrDotInt(false), 5);
     EXPECT_TRUE(throwsWithMessage<EVazor_DM>([&] { dm->CheckEcrDotInt(6); },
                                              U("Date d'effet demandée postérieure à l'exercice de fin d'amortissement")));
     EXPECT_NO_THROW(dm->CheckEcrDotInt(0));
