@@ -231,8 +231,8 @@ QVariant TVazor_DM::nextDotDateAfter(DateTime date) const
 {
     std::optional<DateTime> next;
     for (const ActiveEntry &entry : activeEntries(cldsEcr))
-        if ((entry.type == DotationType || entry.type == DotIntermType) && entry.category == 0 &&
-            date < entry.date && (!next || entry.date < *next))
+        if ((entry.type == DotationType || entry.type == DotIntermType) && entry.category == 0 && date < entry.date &&
+            (!next || entry.date < *next))
             next = entry.date;
     return next ? QVariant::fromValue(*next) : QVariant();
 }

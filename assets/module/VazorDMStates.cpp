@@ -234,8 +234,8 @@ void TVazor_DM::applyTypeRules(TEcrType et)
         break;
     case etDotation: {
         // A composite's annuities come from its components.
-        const bool composite = intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"))) ==
-                               rz::AssetTexts::CompositeAsset;
+        const bool composite =
+            intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"))) == rz::AssetTexts::CompositeAsset;
         for (const char *column : {"DotationComptable", "DotationFiscale"})
             if (Field *f = cldsAnnuite.findField(name(column)))
                 f->setReadOnly(composite && !FbEclComponentsSaving);
@@ -455,7 +455,8 @@ void TVazor_DM::cldsEcrCalcFields(DataSet &dataSet)
         return;
     const Field &anaDate = f("AnaDateEffet");
     if (!anaDate.isNull() && !anaDate.asDateTime().isNull()) {
-        f("InfoAnalytique").setAsString(rz::Format(QStringLiteral("Dotation du %s "), {rz::DateToStr(anaDate.asDateTime())}));
+        f("InfoAnalytique")
+            .setAsString(rz::Format(QStringLiteral("Dotation du %s "), {rz::DateToStr(anaDate.asDateTime())}));
     } else {
         const Field *appAnalyt = cldsMain.isActive() ? cldsMain.findField(QStringLiteral("DateAppAnalyt")) : nullptr;
         const bool history = appAnalyt && !appAnalyt->isNull() && appAnalyt->asDateTime() > dateEffet;
@@ -594,8 +595,8 @@ void TVazor_DM::CheckKVUpdateEcr(TEcrType et, int iStatus) const
     if (rz::EcrTrfSucceeded(iStatus))
         return;
     const QString entry = rz::Format(QStringLiteral("Ecriture %s."), {EcrTypeSuffixLib[et]});
-    throw EVazor_DM(QStringLiteral("Transfert vers la comptabilité : %s!"),
-                    {entry + u' ' + EcrTrfStatusLib[iStatus]}, iStatus);
+    throw EVazor_DM(QStringLiteral("Transfert vers la comptabilité : %s!"), {entry + u' ' + EcrTrfStatusLib[iStatus]},
+                    iStatus);
 }
 
 void TVazor_DM::CheckKVDeleteEcr(int iStatus) const

@@ -201,16 +201,16 @@ TEST_F(FolderTest, AccountingEntryValidationReadsTheAccounting)
         QVariant reference;
         int expected;
     } cases[] = {
-        {403, 1, 0, 1},                   // the asset's own entry: no reference
-        {403, 1, QVariant(), 1},          // the same, reference null
-        {402, 1, 700, 1},                 // the depreciation of annuity 700
+        {403, 1, 0, 1},          // the asset's own entry: no reference
+        {403, 1, QVariant(), 1}, // the same, reference null
+        {402, 1, 700, 1},        // the depreciation of annuity 700
         {402, 1, QStringLiteral("700"), 1},
-        {402, 1, 701, 0},                 // posted, not validated
-        {402, 1, 702, 0},                 // never posted
-        {401, 1, 0, 0},                   // another type of the same asset
-        {403, 2, 0, 0},                   // the same type of another asset
-        {401, 2, 0, 0},                   // a line typed in the accounting
-        {403, 1, 55, 0},                  // the entry's own id is not its reference
+        {402, 1, 701, 0}, // posted, not validated
+        {402, 1, 702, 0}, // never posted
+        {401, 1, 0, 0},   // another type of the same asset
+        {403, 2, 0, 0},   // the same type of another asset
+        {401, 2, 0, 0},   // a line typed in the accounting
+        {403, 1, 55, 0},  // the entry's own id is not its reference
     };
     for (const auto &c : cases) {
         const QVariant answer = validated(c.type, c.bien, c.reference);

@@ -59,8 +59,10 @@ protected:
         addYears(2021, 4, 2);
         Query::run(db(), QStringLiteral("DELETE FROM IM_ParamsJournaux"));
         Query::run(db(), QStringLiteral("DELETE FROM IM_Journaux"));
-        Query::run(db(), QStringLiteral("INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (1, 'ACH', 'Achats')"));
-        Query::run(db(), QStringLiteral("INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (2, 'OD', 'Divers')"));
+        Query::run(db(),
+                   QStringLiteral("INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (1, 'ACH', 'Achats')"));
+        Query::run(db(),
+                   QStringLiteral("INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (2, 'OD', 'Divers')"));
         Query::run(db(), QStringLiteral("INSERT INTO IM_ParamsJournaux (Id_ParamJournaux, Id_JournAcquisition, "
                                         "Id_JournDotation, Id_JournCession, Id_JournReval, Id_JournProvision, "
                                         "Id_JournDotInterm) VALUES (1, 1, 2, NULL, 2, 2, 2)"));
@@ -127,7 +129,8 @@ TEST_F(StatesTest, MovingTheAcquisitionOutOfAClosedYearFreesItsFields)
     auto dm = load(11);
     ASSERT_EQ(dm->EcrState(etAchat), 6);
     ASSERT_TRUE(readOnly(*dm, "ValeurHT"));
-    EXPECT_EQ(dm->EcrStatesStr(etAchat), U("La période d'acquisition est close (comptabilisation automatique impossible)"));
+    EXPECT_EQ(dm->EcrStatesStr(etAchat),
+              U("La période d'acquisition est close (comptabilisation automatique impossible)"));
 
     dm->cldsMain.edit();
     dm->cldsMain.fieldByName(U("DateAcquisition")).setAsDateTime(D(2023, 2, 1));
@@ -271,12 +274,12 @@ TEST_F(StatesTest, FailureStatusesGiveTheirMessageAndCode)
 TEST_F(StatesTest, MarkingFromADateTakesTheEntriesOfOpenPeriodsFromIt)
 {
     addAsset({.id = 11, .code = U("A"), .acquisition = D(2021, 1, 1), .service = D(2021, 1, 1)});
-    addEcr(1, 11, 402, D(2022, 12, 31), 2022, 1);             // closed year, even analytically dated after
-    addEcr(2, 11, 402, D(2023, 12, 31), 2023, 2);             // before the date
-    addEcr(3, 11, 402, D(2024, 12, 31), 2024, 3);             // from the date
+    addEcr(1, 11, 402, D(2022, 12, 31), 2022, 1);                     // closed year, even analytically dated after
+    addEcr(2, 11, 402, D(2023, 12, 31), 2023, 2);                     // before the date
+    addEcr(3, 11, 402, D(2024, 12, 31), 2024, 3);                     // from the date
     addEcr(4, 11, 406, D(2024, 6, 30), dayNumber(D(2024, 6, 30)), 4); // intermediate, from the date
-    addEcr(5, 11, 401, D(2024, 2, 1), QVariant(), 5);         // another type
-    addEcr(6, 11, 402, D(2023, 11, 30), 2025, 6);             // analytic date from the date
+    addEcr(5, 11, 401, D(2024, 2, 1), QVariant(), 5);                 // another type
+    addEcr(6, 11, 402, D(2023, 11, 30), 2025, 6);                     // analytic date from the date
     Query::run(db(), QStringLiteral("UPDATE IM_Ecritures SET AnaDateEffet = ? WHERE Id_Ecriture IN (1, 6)"),
                {day(D(2024, 2, 1))});
     auto dm = load(11);
@@ -363,8 +366,8 @@ TEST_F(StatesTest, AnIntermediateDateIsCheckedAgainstTheAssetAndItsPlan)
                                              U("Liste des dates de dotations intermédiaires non initialisées!")));
     EXPECT_EQ(dm->SetDateDotInterm(D(2023, 2, 1)), 0);
     EXPECT_EQ(dm->BuildEcrDotInt(false), 5);
-    EXPECT_TRUE(throwsWithMessage<EVazor_DM>([&] { dm->CheckEcrDotInt(6); },
-                                             U("Date d'effet demandée postérieure à l'exercice de fin d'amortissement")));
+    EXPECT_TRUE(throwsWithMessage<EVazor_DM>(
+        [&] { dm->CheckEcrDotInt(6); }, U("Date d'effet demandée postérieure à l'exercice de fin d'amortissement")));
     EXPECT_NO_THROW(dm->CheckEcrDotInt(0));
 }
 
@@ -425,10 +428,8 @@ TEST_F(StatesTest, AnalyticDatesLinkAnIntermediateEntryToItsNeighbours)
         QVariant anaDate;
         int toTransfer;
     } cases[] = {
-        {1, QVariant(), 0},
-        {2, day(second), 1},           // the previous reversal runs to this date
-        {3, QVariant(), 0},
-        {4, day(D(2024, 12, 31)), 1},  // this reversal runs to the year's depreciation
+        {1, QVariant(), 0}, {2, day(second), 1},          // the previous reversal runs to this date
+        {3, QVariant(), 0}, {4, day(D(2024, 12, 31)), 1}, // this reversal runs to the year's depreciation
         {5, QVariant(), 0},
     };
     for (const auto &c : cases) {
@@ -546,8 +547,9 @@ TEST_F(IntegratedStatesTest, ThePurgeDropsTheHistoryTheCurrentDistributionCovers
     auto dm = load(20);
     dm->PurgeAnaRepart();
     for (const auto &r : rows)
-        EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM IM_AnaParamRepart WHERE Id_AnaParamRepart "
-                                                     "= ?"),
+        EXPECT_EQ(Query::scalar(db(),
+                                QStringLiteral("SELECT COUNT(*) FROM IM_AnaParamRepart WHERE Id_AnaParamRepart "
+                                               "= ?"),
                                 {r.id})
                       .toInt(),
                   r.kept ? 1 : 0)
@@ -562,10 +564,10 @@ TEST_F(IntegratedStatesTest, IntermediateDatesTakeTheAccountingsPeriods)
         DateTime date;
         int status;
     } cases[] = {
-        {D(2023, 6, 30), 3},  // the accounting's year is closed
-        {D(2024, 1, 15), 4},  // the journal's period is closed
-        {D(2024, 2, 15), 0},  // open
-        {D(2024, 3, 15), 2},  // no period open yet
+        {D(2023, 6, 30), 3}, // the accounting's year is closed
+        {D(2024, 1, 15), 4}, // the journal's period is closed
+        {D(2024, 2, 15), 0}, // open
+        {D(2024, 3, 15), 2}, // no period open yet
     };
     for (const auto &c : cases)
         EXPECT_EQ(dm->SetDateDotInterm(c.date), c.status) << DateToStr(c.date).toStdString();
