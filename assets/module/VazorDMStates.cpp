@@ -76,6 +76,15 @@ bool holds(quint16 states, std::initializer_list<int> wanted)
 // Entries the accounting side marks as not accountable.
 constexpr int NotAccountable = -3;
 
+/// The journal of an entry type and the states of the year and journal period at a date.
+rz::JournalCheck journalCheck(TGlobalDataModule &globalData, int idType, DateTime date)
+{
+    rz::JournalCheck check;
+    globalData.CheckTypeJourn(idType, date, check.JnFound, check.ExEtat, check.JnPerEtat, check.ExDebut, check.ExFin,
+                              check.ExPremNonClos, check.JnPerDebut, check.JnPerFin, check.JnPerPremNonClos);
+    return check;
+}
+
 } // namespace
 
 /// Where the state of an entry type is read: the dataset of the row that
@@ -176,16 +185,12 @@ int TVazor_DM::computeEcrState(TEcrType et, DateTime date, int reference)
         return StateYearNotOpen;
 
     const int idType = 401 + int(et);
-    bool journalFound = false;
-    TExeState accountingYear = esNotOpen, journalPeriod = esNotOpen;
-    DateTime exDebut, exFin, exPremNonClos, perDebut, perFin, perPremNonClos;
-    m_globalData.CheckTypeJourn(idType, date, journalFound, accountingYear, journalPeriod, exDebut, exFin,
-                                exPremNonClos, perDebut, perFin, perPremNonClos);
-    if (!journalFound)
+    const rz::JournalCheck journal = journalCheck(m_globalData, idType, date);
+    if (!journal.JnFound)
         return StateNoJournal;
-    if (accountingYear == esClosed || journalPeriod == esClosed)
+    if (journal.ExEtat == esClosed || journal.JnPerEtat == esClosed)
         return StatePeriodClosed;
-    if (journalPeriod == esNotOpen)
+    if (journal.JnPerEtat == esNotOpen)
         return StatePeriodNotOpen;
 
     const int idBien = intOf(cldsMain.fieldByName(QStringLiteral("Id_Bien")));
@@ -412,13 +417,8 @@ void TVazor_DM::installStateHooks()
         .setLookup(&cldsTypeEcr, QStringLiteral("Id_Type"), QStringLiteral("Id_Enum"), QStringLiteral("Libellé"));
     cldsEcr.onCalcFields = [this](DataSet &d) { cldsEcrCalcFields(d); };
 
-    m_datesDotInterm = std::make_unique<TDatesDotInterm>([this](int idType, DateTime date) {
-        rz::JournalCheck check;
-        m_globalData.CheckTypeJourn(idType, date, check.JnFound, check.ExEtat, check.JnPerEtat, check.ExDebut,
-                                    check.ExFin, check.ExPremNonClos, check.JnPerDebut, check.JnPerFin,
-                                    check.JnPerPremNonClos);
-        return check;
-    });
+    m_datesDotInterm = std::make_unique<TDatesDotInterm>(
+        [this](int idType, DateTime date) { return journalCheck(m_globalData, idType, date); });
 }
 
 void TVazor_DM::installStateFieldHooks()
@@ -483,6 +483,7 @@ void TVazor_DM::MarkEcrsToTransfer(TEcrType et, DateTime from)
     const Field &date = cldsEcr.fieldByName(QStringLiteral("DateEffet"));
     const Field &anaDate = cldsEcr.fieldByName(QStringLiteral("AnaDateEffet"));
     const Field &ref = cldsEcr.fieldByName(QStringLiteral("Id_RefExt"));
+    const Field &cancelled = cldsEcr.fieldByName(QStringLiteral("Annulée"));
     Field &toTransfer = cldsEcr.fieldByName(QStringLiteral("ATransferer"));
 
     // The rows to mark are chosen first: marking may not move them.
@@ -491,6 +492,8 @@ void TVazor_DM::MarkEcrsToTransfer(TEcrType et, DateTime from)
     QVariant previousSeq;
     bool writable = false;
     for (int row = 0; row < cldsEcr.recordCount(); ++row) {
+        if (intAt(cldsEcr, row, cancelled) != 0)
+            continue;
         const int rowType = intAt(cldsEcr, row, type);
         const DateTime effet = dateOfValue(cldsEcr.valueAt(row, date.index()));
         const bool interim = et == etDotation && rowType == 406 && !(effet < FirstNotClosedEx());
@@ -501,7 +504,7 @@ void TVazor_DM::MarkEcrsToTransfer(TEcrType et, DateTime from)
             // An intermediate entry's journal period is that of its date, which its reference holds.
             const DateTime journalDate =
                 rowType == 406 ? DateTime::fromSerial(double(intAt(cldsEcr, row, ref))) : effet;
-            const rz::JournalCheck check = m_datesDotInterm->CheckTypeJourn(rowType, journalDate);
+            const rz::JournalCheck check = journalCheck(m_globalData, rowType, journalDate);
             writable = check.JnFound && check.ExEtat != esClosed && check.JnPerEtat != esClosed;
             previousSeq = voucher;
             first = false;
