@@ -231,12 +231,24 @@ void TVazor_DM::setTagReadOnly(DataSet &dataSet, int tag, bool readOnly, const F
 void TVazor_DM::applyTypeRules(TEcrType et)
 {
     switch (et) {
-    case etAchat:
+    case etAchat: {
         if (Field *base = cldsMain.findField(QStringLiteral("BaseTaxeProf"))) {
             const Field *subject = cldsMain.findField(QStringLiteral("SoumisTaxeProf"));
             base->setReadOnly(!subject || subject->isNull() || !subject->asBoolean());
         }
+        // A component inherits from its composite: an attached one its nature
+        // and derogatory flag, a split one also its dates and retrospective flag.
+        const int type = intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")));
+        const bool attached = !FbEclComponentsSaving && rz::AssetTexts::isComponent(type);
+        const bool split = !FbEclComponentsSaving && type == rz::AssetTexts::SplitComponent;
+        for (const char *column : {"Dérogatoire", "Id_Nature"})
+            if (Field *f = cldsMain.findField(name(column)))
+                f->setReadOnly(attached);
+        for (const char *column : {"DateAcquisition", "DateMiseEnService", "CalculRetrospectif"})
+            if (Field *f = cldsMain.findField(name(column)))
+                f->setReadOnly(split);
         break;
+    }
     case etDotation: {
         // A composite's annuities come from its components.
         const bool composite =

@@ -148,6 +148,28 @@ TEST_F(StatesTest, MovingTheAcquisitionOutOfAClosedYearFreesItsFields)
     EXPECT_FALSE(readOnly(*dm, "GénérerAchat"));
 }
 
+TEST_F(StatesTest, AComponentKeepsWhatItInheritsFromItsComposite)
+{
+    addAsset({.id = 10, .code = U("C"), .type = 1002, .acquisition = D(2023, 2, 1), .service = D(2023, 2, 1)});
+    addAsset({.id = 11, .code = U("C1"), .type = 1003, .parent = 10, .acquisition = D(2023, 2, 1)});
+    addAsset({.id = 12, .code = U("C2"), .type = 1004, .parent = 10, .acquisition = D(2023, 2, 1)});
+    const struct
+    {
+        int id;
+        bool nature, dates;
+    } cases[] = {{10, false, false}, {11, true, false}, {12, true, true}};
+    for (const auto &c : cases) {
+        auto dm = load(c.id);
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(dm->EcrState(etAchat), 1);
+        EXPECT_EQ(readOnly(*dm, "Id_Nature"), c.nature);
+        EXPECT_EQ(readOnly(*dm, "Dérogatoire"), c.nature);
+        EXPECT_EQ(readOnly(*dm, "DateAcquisition"), c.dates);
+        EXPECT_EQ(readOnly(*dm, "DateMiseEnService"), c.dates);
+        EXPECT_FALSE(readOnly(*dm, "ValeurHT"));
+    }
+}
+
 TEST_F(StatesTest, TheDisposalHasNoJournalAndItsFieldsFollowTheDisposalType)
 {
     addAsset({.id = 11, .code = U("A"), .acquisition = D(2023, 2, 1), .service = D(2023, 2, 1)});
