@@ -432,6 +432,7 @@ void TVazor_DM::cldsMainAfterOpen()
     Field &nature = cldsMain.fieldByName(QStringLiteral("Id_Nature"));
     if (!nature.onChange)
         nature.onChange = [this](Field &) { LocateParCpts(); };
+    installValidationHooks();
 }
 
 void TVazor_DM::cldsAnnuiteAfterOpen()
