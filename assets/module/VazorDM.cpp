@@ -499,6 +499,7 @@ void TVazor_DM::cldsMainAfterScroll()
 void TVazor_DM::MainAfterScrollStep()
 {
     LocateParCpts();
+    ReleaseFieldLocks();
     CheckStates(false, true);
     const bool rebuildPending = FbPlanBuildNeeded[dtComptable] || FbPlanBuildNeeded[dtFiscale];
     FbPlanBuildNeeded.fill(false);

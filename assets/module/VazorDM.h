@@ -230,12 +230,15 @@ private:
     // The datasets' and the asset fields' handlers of this section, installed
     // when the asset opens (its fields exist from then on).
     void installValidationHooks();
+    /// Gives back their writability to the fields the disposal type and the
+    /// business tax flag locked on the previous asset; run when the module
+    /// stands on an asset, before the entry states lock theirs.
+    void ReleaseFieldLocks();
     void cldsMainBeforePost();
     [[noreturn]] void failOn(const QString &page, const QString &control, const QString &message,
                              rz::Field *field) const;
     void CheckExercice(rz::Field &date, const QString &which, const QString &page, const QString &control);
-    void CheckJournal(TEcrType et, rz::Field &date, const QString &which, const QString &page,
-                      const QString &control);
+    void CheckJournal(TEcrType et, rz::Field &date, const QString &which, const QString &page, const QString &control);
     void CheckValeurHT();
     void CheckDateAcquisition();
     void CheckDateMiseEnService();
@@ -244,8 +247,7 @@ private:
     void CheckCession();
     void CheckProvDates();
     void CheckRevalDates();
-    void CheckDetailDates(const rz::DataSet &details, const QString &page, const QString &before,
-                          const QString &after);
+    void CheckDetailDates(const rz::DataSet &details, const QString &page, const QString &before, const QString &after);
     void SetMainBuildFlags();
     void CheckDetail(rz::DataSet &details);
     void detailBeforePost(rz::DataSet &details);
@@ -271,8 +273,12 @@ private:
     bool HasDisposal() const;
     TZEPHStoredFieldsValue *snapshotOf(const rz::DataSet &details) const;
 
-public:
+protected:
+    /// A plan is being rebuilt: annuity rows may be inserted meanwhile.
+    bool PlansIsInBuild() const { return FbPlansIsInBuild; }
+    void SetPlansIsInBuild(bool on) { FbPlansIsInBuild = on; }
 
+public:
     // ---- plans (VazorDMPlans.cpp) ------------------------------------------------
     /// Rebuilds the flagged plans of the current asset.
     virtual void CheckPlans();

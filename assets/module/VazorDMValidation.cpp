@@ -62,9 +62,10 @@ const QString TsCession = QStringLiteral("tsCession");
 const QString TsReval = QStringLiteral("tsReval");
 const QString TsProvis = QStringLiteral("tsProvis");
 
-const QString MsgNoYear =
-    QStringLiteral("L'exercice incluant la date %s n'existe pas - Veuillez composer une autre date ou créer l'exercice!");
-const QString MsgClosedYear = QStringLiteral("L'exercice incluant la date %s est clos - Veuillez composer une autre date!");
+const QString MsgNoYear = QStringLiteral(
+    "L'exercice incluant la date %s n'existe pas - Veuillez composer une autre date ou créer l'exercice!");
+const QString MsgClosedYear =
+    QStringLiteral("L'exercice incluant la date %s est clos - Veuillez composer une autre date!");
 const QString MsgNoJournal =
     QStringLiteral("Journal %s non trouvé, ou période non ouverte dans la comptabilité - Veuillez vérifier l'existence "
                    "du journal, de l'exercice et de la période dans la comptabilité");
@@ -81,18 +82,18 @@ const char *const DisposalPlanFields[] = {"DateCession", "MontantCession", "Dota
 // The asset fields whose change makes the entries of a type stale.
 const char *const AchatFields[] = {"DateAcquisition", "ValeurHT",     "CompteRiza", "CompteAchat",
                                    "MontantTVA",      "ValHTInduite", "TVAInduite"};
-const char *const CessionFields[] = {"DateCession",      "MontantCession",      "CompteCession",  "TVAReversée",
-                                     "ValeurHT",         "CompteRiza",          "Dérogatoire",    "DotationComp",
-                                     "CompteProvision",  "CompteAmortissement", "CompteDotation", "CessionInduite",
+const char *const CessionFields[] = {"DateCession",     "MontantCession",      "CompteCession",  "TVAReversée",
+                                     "ValeurHT",        "CompteRiza",          "Dérogatoire",    "DotationComp",
+                                     "CompteProvision", "CompteAmortissement", "CompteDotation", "CessionInduite",
                                      "TVAReversInduite"};
 const char *const DotationFields[] = {"Dérogatoire", "CompteAmortissement", "CompteDotation"};
 const char *const EcartDotFields[] = {"ExClosStockDotCpt", "ExClosComputedDotCpt", "ExClosStockDotFisc",
                                       "ExClosComputedDotFisc"};
 // The fields a composite shares with its components.
-const char *const FamilyFields[] = {"DateCession",   "DateMiseEnService", "ValeurHT",         "MontantTVA",
-                                    "ValeurRésiduelle", "BaseTaxeProf",   "BaseComptable",    "BaseFiscale",
-                                    "Dérogatoire",   "Id_Nature",         "CalculRetrospectif", "Id_TypeCession",
-                                    "MontantCession", "TVAReversée"};
+const char *const FamilyFields[] = {"DateCession",      "DateMiseEnService", "ValeurHT",           "MontantTVA",
+                                    "ValeurRésiduelle", "BaseTaxeProf",      "BaseComptable",      "BaseFiscale",
+                                    "Dérogatoire",      "Id_Nature",         "CalculRetrospectif", "Id_TypeCession",
+                                    "MontantCession",   "TVAReversée"};
 const char *const AnalyticFields[] = {"Id_TypeAnalytique", "Id_AnaModele", "Id_AnaSection", "DateAppAnalyt"};
 
 // The parts of an annuity, per plan, and the columns of the forced annuity.
@@ -100,9 +101,9 @@ const char *const AccountingDotFields[] = {"DotationComptable", "DotCptAcquisiti
                                            "DotCptProv"};
 const char *const TaxDotFields[] = {"DotationFiscale", "DotFiscAcquisition", "DotFiscValRésid", "DotFiscRééval",
                                     "DotFiscProv"};
-const char *const AnnuityPartFields[] = {"DotCptAcquisition",  "DotCptValRésid",  "DotCptRééval",  "DotCptProv",
-                                         "DotFiscAcquisition", "DotFiscValRésid", "DotFiscRééval", "DotFiscProv",
-                                         "FinEx"};
+const char *const AnnuityPartFields[] = {"DotCptAcquisition", "DotCptValRésid",     "DotCptRééval",
+                                         "DotCptProv",        "DotFiscAcquisition", "DotFiscValRésid",
+                                         "DotFiscRééval",     "DotFiscProv",        "FinEx"};
 
 const char *const GenerateFields[] = {"GénérerAchat", "GénérerDotation", "GénérerCession", "GénérerRéévaluation",
                                       "GénérerProvision"};
@@ -420,8 +421,8 @@ void TVazor_DM::CheckCession()
         return;
     Field &price = cldsMain.fieldByName(QStringLiteral("MontantCession"));
     if (price.isNull() || price.asCurrency().isZero())
-        failOn(TsCession, QStringLiteral("edPrixCession"), QStringLiteral("Veuillez préciser le montant de la cession!"),
-               &price);
+        failOn(TsCession, QStringLiteral("edPrixCession"),
+               QStringLiteral("Veuillez préciser le montant de la cession!"), &price);
     Field &account = cldsMain.fieldByName(QStringLiteral("CompteCession"));
     if (generated && account.asString().trimmed().isEmpty())
         failOn(TsCession, QStringLiteral("edCptCession"), QStringLiteral("Veuillez préciser le compte de cession!"),
@@ -478,8 +479,7 @@ void TVazor_DM::SetMainBuildFlags()
     // Plans.
     const DateTime acquisition = f("DateAcquisition").asDateTime();
     const DateTime service = f("DateMiseEnService").asDateTime();
-    const DateTime fromStart =
-        earliest({acquisition, service, stored("DateAcquisition"), stored("DateMiseEnService")});
+    const DateTime fromStart = earliest({acquisition, service, stored("DateAcquisition"), stored("DateMiseEnService")});
     if (cldsMain.state() == rz::DataSetState::Insert) {
         SetPlanBuildNeeded({dtComptable, dtFiscale}, true, std::min(acquisition, service));
     } else if (changed(BothPlansFields)) {
@@ -558,8 +558,7 @@ void TVazor_DM::detailBeforePost(DataSet &details)
     else if (before.AtLeastOneFieldsValueChanged({&date, &amount}))
         SetPlanBuildNeeded({dtComptable, dtFiscale}, true, std::min(date.asDateTime(), before.getAsDateTime(date)));
 
-    if (before.AtLeastOneFieldsValueChanged(
-            {&date, &amount, &details.fieldByName(QStringLiteral("MontantInduit"))})) {
+    if (before.AtLeastOneFieldsValueChanged({&date, &amount, &details.fieldByName(QStringLiteral("MontantInduit"))})) {
         setEcrBuildNeeded(kind.et, true);
         if (HasDisposal())
             setEcrBuildNeeded(etCession, true);
@@ -697,6 +696,15 @@ void TVazor_DM::SyncDuration(TDotType dt, const Field &changed)
     }
 }
 
+void TVazor_DM::ReleaseFieldLocks()
+{
+    // The handlers lock these fields for the asset being edited; the next
+    // asset must not inherit the lock.
+    for (const char *field : {"DateCession", "MontantCession", "TVAReversée", "CompteCession", "BaseTaxeProf"})
+        if (Field *f = cldsMain.findField(name(field)))
+            f->setReadOnly(false);
+}
+
 void TVazor_DM::IdTypeCessionChange()
 {
     // The fields move together: their entry state is computed once they settle.
@@ -717,7 +725,8 @@ void TVazor_DM::IdTypeCessionChange()
             f(field).setReadOnly(true);
     } else if (type != 301) {
         // Only a sale has a price, VAT repaid and a disposal account.
-        for (const char *field : {"MontantCession", "TVAReversée", "CompteCession", "CessionInduite", "TVAReversInduite"})
+        for (const char *field :
+             {"MontantCession", "TVAReversée", "CompteCession", "CessionInduite", "TVAReversInduite"})
             setFree(f(field), QVariant());
         for (const char *field : {"MontantCession", "TVAReversée", "CompteCession"})
             f(field).setReadOnly(true);
@@ -767,6 +776,7 @@ void TVazor_DM::IntituleChange()
     FsComponentDescript =
         rz::AssetTexts::ComponentDescript(cldsMain.fieldByName(QStringLiteral("Code")).asString(),
                                           cldsMain.fieldByName(QStringLiteral("Intitulé")).asString());
+    cldsMain.recalculateFields(); // the components' descriptions name their composite
 }
 
 void TVazor_DM::CompteRizaChange()
