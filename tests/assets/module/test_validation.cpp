@@ -972,5 +972,50 @@ TEST_F(IntegratedValidationTest, AGeneratedAcquisitionNeedsAnOpenJournalPeriod)
     }
 }
 
+/// An analytic module with nothing distributed yet.
+class QuietAnalytics : public AssetAnalytics
+{
+public:
+    void SetAnaVazorDataSet(DataSet *) override {}
+    void SetCurrentAnaType(int) override {}
+    void LoadFromCurrentRiza() override {}
+    bool DataModified() const override { return false; }
+    std::optional<QString> TemplateLabel(int) const override { return std::nullopt; }
+    std::optional<Section> FindSection(int) const override { return std::nullopt; }
+};
+
+class AnalyticCard : public FocusOwner
+{
+public:
+    AnalyticCard() : FocusOwner(AssetOwnerKind::Card) {}
+    std::unique_ptr<AssetAnalytics> createAnaModule(TVazor_DM &) override { return std::make_unique<QuietAnalytics>(); }
+};
+
+TEST_F(IntegratedValidationTest, TheAnalyticDateIsRequiredAndItsChangeSendsTheEntriesAgain)
+{
+    AnalyticCard card;
+    NotingModule dm(global(), &card);
+    dm.OpenDataSets(true);
+    ASSERT_TRUE(dm.AnaModule());
+    ASSERT_TRUE(dm.LoadCldsMain(20, 0));
+    if (!dm.cldsMain.beforeEdit)
+        dm.cldsMain.beforeEdit = [&dm](DataSet &d) { dm.MainSnapshot()->StoreValues(d); };
+    dm.cldsMain.edit();
+    dm.cldsMain.fieldByName(U("Intitulé")).setAsString(U("Scie"));
+    const std::optional<Refusal> refusal = refusalOf([&dm] { dm.cldsMain.post(); });
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->message, U("Veuillez renseigner la date de mise en application de l'analytique"));
+    EXPECT_EQ(refusal->field, U("DateAppAnalyt"));
+    EXPECT_EQ(card.focus.back(), std::make_pair(U("tsAnalytique"), U("edDateAppAnalyt")));
+    EXPECT_TRUE(dm.marked.empty());
+
+    dm.cldsMain.fieldByName(U("DateAppAnalyt")).setAsDateTime(D(2024, 3, 1));
+    dm.cldsMain.post();
+    EXPECT_FALSE(dm.cldsMain.fieldByName(U("DateModifAnalyt")).isNull());
+    ASSERT_EQ(dm.marked.size(), size_t(EcrTypeCount));
+    for (int et = 0; et < EcrTypeCount; ++et)
+        EXPECT_EQ(dm.marked[size_t(et)], std::make_pair(TEcrType(et), D(2024, 3, 1)));
+}
+
 } // namespace
 } // namespace rz::test
