@@ -170,6 +170,25 @@ TEST_F(StatesTest, AComponentKeepsWhatItInheritsFromItsComposite)
     }
 }
 
+TEST_F(StatesTest, OnTheCardTheDateOfServiceFollowsAnAcquisitionMovedOutOfAClosedYear)
+{
+    addAsset({.id = 11, .code = U("A"), .acquisition = D(2022, 6, 1), .service = D(2022, 6, 1)});
+    RecordingOwner card(AssetOwnerKind::Card);
+    TVazor_DM dm(global(), &card);
+    card.module = &dm;
+    dm.OpenDataSets(true);
+    ASSERT_TRUE(dm.LoadCldsMain(11, 0));
+    ASSERT_EQ(dm.EcrState(etAchat), 6);
+    ASSERT_TRUE(readOnly(dm, "DateMiseEnService"));
+
+    dm.cldsMain.edit();
+    dm.cldsMain.fieldByName(U("DateAcquisition")).setAsDateTime(D(2023, 2, 1));
+    EXPECT_EQ(dm.cldsMain.fieldByName(U("DateMiseEnService")).asDateTime(), D(2023, 2, 1));
+    EXPECT_EQ(dm.EcrState(etAchat), 1);
+    EXPECT_FALSE(readOnly(dm, "DateMiseEnService"));
+    EXPECT_FALSE(readOnly(dm, "ValeurHT"));
+}
+
 TEST_F(StatesTest, TheDisposalHasNoJournalAndItsFieldsFollowTheDisposalType)
 {
     addAsset({.id = 11, .code = U("A"), .acquisition = D(2023, 2, 1), .service = D(2023, 2, 1)});
