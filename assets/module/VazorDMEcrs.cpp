@@ -294,6 +294,11 @@ rz::EcrInterimDate TVazor_DM::currentInterimDate(bool &jnFound)
     m_globalData.CheckTypeJourn(rz::EcrTypeId(etPartDot), interim.DateEffet, jnFound, exercice, journal,
                                 interim.DebutExercice, interim.FinExercice, premExOuvert, debutPeriode, finPeriode,
                                 interim.DatePremPerOuverte);
+    // The reversal goes to the next open period: when the first period not
+    // closed is not after the date (the date's own period is open), that is
+    // the period following the date's.
+    if (interim.DatePremPerOuverte <= interim.DateEffet && !finPeriode.isNull())
+        interim.DatePremPerOuverte = finPeriode + 1;
     return interim;
 }
 

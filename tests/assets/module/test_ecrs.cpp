@@ -589,6 +589,67 @@ TEST_F(EcrsTest, ACompositesAcquisitionBuildsItsSplitComponentsToo)
     }
 }
 
+/// The module with its intermediate dates given by the test.
+class WithInterimDates : public TVazor_DM
+{
+public:
+    using TVazor_DM::TVazor_DM;
+    bool DatesDotIntermLoaded() const override { return true; }
+    QList<DateTime> OpenDatesDotInterm() const override { return dates; }
+    DateTime CurrentDateDotInterm() const override { return current; }
+    void SetCurrentDateDotInterm(DateTime date) override { current = date; }
+
+    QList<DateTime> dates;
+    DateTime current;
+};
+
+TEST_F(EcrsTest, AnIntermediateDateBooksThePartialDepreciationAndItsReversal)
+{
+    // Linear over five years from 1 January 2023, 200 a year.
+    run("UPDATE IM_Biens SET Dérogatoire = 0, Id_RègleCalculComptable = 1, Id_RègleCalculFiscale = 1, "
+        "DuréeVieComptable = 60, DuréeVieFiscale = 60, BaseComptable = 1000, BaseFiscale = 1000 WHERE Id_Bien = 1");
+    for (int year = 2023; year < 2028; ++year)
+        run("INSERT INTO IM_Annuités (Id_Annuité, Id_Bien, DébutEx, FinEx, DuréeComptable, DuréeFiscale, "
+            "VNCDébutComptable, VNCDébutFiscale, DotCptAcquisition, DotFiscAcquisition) "
+            "VALUES (?, 1, ?, ?, 12, 12, ?, ?, 200, 200)",
+            {year, QVariant::fromValue(D(year, 1, 1)), QVariant::fromValue(D(year, 12, 31)),
+             QVariant::fromValue(C("1000") - C("200") * (year - 2023)),
+             QVariant::fromValue(C("1000") - C("200") * (year - 2023))});
+    WithInterimDates dm(global());
+    dm.OpenDataSets(true);
+    ASSERT_TRUE(dm.LoadCldsMain(1, 0));
+    const DateTime date = D(2023, 6, 30);
+    dm.dates = {date, D(2028, 6, 30)}; // the second one lies after the plan's end: nothing to book
+    dm.BuildEcrs({etPartDot}, false);
+
+    const std::vector<Entry> all = entries(dm);
+    const QVariant ref = qint64(date.serial());
+    std::vector<Entry> normal, reversal;
+    for (const Entry &x : select(all, 406, ref))
+        (x.categ == 0 ? normal : reversal).push_back(x);
+    EXPECT_EQ(all.size(), normal.size() + reversal.size());
+    EXPECT_EQ(linesOf(normal), linesOf(std::vector<Line>{{"2818", nullptr, "100"}, {"6811", "100", nullptr}}));
+    EXPECT_EQ(linesOf(reversal), linesOf(std::vector<Line>{{"2818", "100", nullptr}, {"6811", nullptr, "100"}}));
+    ASSERT_FALSE(normal.empty());
+    ASSERT_FALSE(reversal.empty());
+    EXPECT_EQ(normal.front().date, date);
+    EXPECT_EQ(normal.front().libelle, U("DOT. INTERM. Bien A01(A01)"));
+    EXPECT_EQ(reversal.front().categ, 1);
+    EXPECT_EQ(reversal.front().libelle, U("CONTREPASSATION : DOT. INTERM. Bien A01(A01)"));
+    // At the end of the year: the year-end depreciation is not counted twice.
+    EXPECT_EQ(reversal.front().date, D(2023, 12, 31));
+    EXPECT_NE(normal.front().locSeq, reversal.front().locSeq) << "a voucher per category";
+
+    // Without the journal of intermediate depreciation nothing is booked.
+    run("UPDATE IM_ParamsJournaux SET Id_JournDotInterm = 0");
+    dm.cldsParJourn.refresh();
+    dm.dates = {D(2023, 9, 30)};
+    EXPECT_TRUE(
+        throwsWithMessage<EVazor_DM>([&] { dm.BuildEcrs({etPartDot}, false); },
+                                     U("Le journal 'DOT. INTERM.' n'est pas renseigné! (paramètres généraux)")));
+    EXPECT_EQ(entries(dm).size(), all.size());
+}
+
 /// The same asset in a folder whose first year, 2022, is closed.
 class ClosedYearEcrsTest : public EcrsTest
 {
@@ -620,6 +681,28 @@ TEST_F(ClosedYearEcrsTest, EntriesOfClosedYearsAreFrozen)
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all.front().id, 900);
     EXPECT_EQ(dm->cldsEcr.changeCount(), 0);
+}
+
+/// The same asset in a folder integrated with an accounting whose chart
+/// holds the purchase account 404 but not the VAT account 44566.
+class IntegratedEcrsTest : public EcrsTest
+{
+protected:
+    bool integratedFolder() const override { return true; }
+    void layYears() override
+    {
+        run("DELETE FROM IM_Exercices");
+        addYears(2022, 3);
+    }
+};
+
+TEST_F(IntegratedEcrsTest, AnAccountUnknownToTheAccountingIsRefused)
+{
+    ASSERT_TRUE(global().KVIntegrated());
+    auto dm = load();
+    EXPECT_TRUE(throwsWithMessage<EVazor_DM>([&] { dm->BuildEcrs({etAchat}, false); },
+                                             U("Le compte 'TVA déductible' n'existe pas! (paramètres généraux)")));
+    EXPECT_TRUE(entries(*dm).empty());
 }
 
 } // namespace
