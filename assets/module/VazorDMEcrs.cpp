@@ -642,9 +642,10 @@ void TVazor_DM::CheckEcrs(bool bToDelete)
                 flagged.insert(TEcrType(t));
         if (!flagged.empty())
             BuildEcrs(flagged, bToDelete);
-        else if (FieldOldValueChanged(cldsMain.fieldByName(QStringLiteral("Code"))))
-            UpdateLibEcrs();
-        else if (!bToDelete && FieldOldValueChanged(cldsMain.fieldByName(QStringLiteral("Intitulé"))))
+        // The entries that were not rebuilt (or did not change) still name the
+        // asset as it was: a new code or label relabels them too.
+        if (FieldOldValueChanged(cldsMain.fieldByName(QStringLiteral("Code"))) ||
+            (!bToDelete && FieldOldValueChanged(cldsMain.fieldByName(QStringLiteral("Intitulé")))))
             UpdateLibEcrs();
     } catch (...) {
         clearWhenNothingPending();

@@ -516,6 +516,63 @@ TEST_F(EcrsTest, RelabellingKeepsTheWordsAndThePrefixesAndCutsToTheColumn)
         }
 }
 
+TEST_F(EcrsTest, CheckingRebuildsTheFlaggedTypesAndRelabelsTheOthers)
+{
+    addProvision(60, 1, D(2023, 6, 30), "300");
+    run("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Type, Id_Bien, DateEffet, Compte, Libellé, Crédit, Annulée, "
+        "LocSeq, Id_RefExt) VALUES (900, 405, 1, ?, '2918', 'PROVISION Bien A01(A01)', 300, 0, 7, 60)",
+        {QVariant::fromValue(D(2023, 6, 30))});
+    run("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Type, Id_Bien, DateEffet, Compte, Libellé, Débit, Annulée, "
+        "LocSeq, Id_RefExt) VALUES (901, 405, 1, ?, '6816', 'PROVISION Bien A01(A01)', 300, 0, 7, 60)",
+        {QVariant::fromValue(D(2023, 6, 30))});
+    const struct
+    {
+        const char *what;
+        bool codeChanged;
+        bool achatFlagged;
+        const char *provisionLabel;
+        std::size_t achatLines;
+    } cases[] = {
+        {"nothing to do", false, false, "PROVISION Bien A01(A01)", 0},
+        {"a new code alone relabels", true, false, "PROVISION Bien A01(B02)", 0},
+        {"a flagged type is rebuilt", false, true, "PROVISION Bien A01(A01)", 3},
+        {"both: rebuilt, and the others relabelled", true, true, "PROVISION Bien A01(B02)", 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto dm = load();
+        if (c.codeChanged)
+            setMain(*dm, "Code", U("B02"));
+        if (c.achatFlagged)
+            dm->setEcrBuildNeeded(etAchat, true);
+        dm->CheckEcrs(false);
+        const std::vector<Entry> all = entries(*dm);
+        const std::vector<Entry> achat = select(all, 401, {});
+        EXPECT_EQ(achat.size(), c.achatLines);
+        for (const Entry &x : achat)
+            EXPECT_EQ(x.libelle, c.codeChanged ? U("ACQUISITION Bien A01(B02)") : U("ACQUISITION Bien A01(A01)"));
+        for (const Entry &x : select(all, 405, 60))
+            EXPECT_EQ(x.libelle, U(c.provisionLabel));
+        EXPECT_FALSE(dm->EcrBuildNeeded(etAchat));
+    }
+}
+
+TEST_F(EcrsTest, AFailedCheckClearsTheFlagsOnlyWhenNothingIsPending)
+{
+    run("UPDATE IM_Biens SET CompteAchat = NULL, GénérerAchat = 1 WHERE Id_Bien = 1");
+    for (const bool pending : {false, true}) {
+        SCOPED_TRACE(pending ? "pending" : "nothing pending");
+        auto dm = load();
+        if (pending)
+            setMain(*dm, "Note", U("à revoir"));
+        dm->setEcrBuildNeeded(etAchat, true);
+        dm->setEcrBuildNeeded(etCession, true);
+        EXPECT_THROW(dm->CheckEcrs(false), EVazor_DM);
+        EXPECT_EQ(dm->EcrBuildNeeded(etAchat), pending);
+        EXPECT_EQ(dm->EcrBuildNeeded(etCession), pending);
+    }
+}
+
 TEST_F(EcrsTest, EntriesAreInsertedOnlyByABuildAndStampedOnPost)
 {
     auto dm = load();
