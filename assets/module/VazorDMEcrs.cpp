@@ -1,5 +1,6 @@
 #include "assets/module/VazorDM.h"
 
+#include "assets/AssetTexts.h"
 #include "assets/EcrLabels.h"
 #include "assets/PlanEngine.h"
 #include "shell/GlobalDM.h"
@@ -127,9 +128,6 @@ const AccountControl *accountControlOf(int cptType)
             return &c;
     return nullptr;
 }
-
-constexpr int CompositeAsset = 1002;
-constexpr int SplitComponent = 1004;
 
 } // namespace
 
@@ -563,7 +561,7 @@ void TVazor_DM::BuildSplitComponentsAchat(bool bToDelete)
         QList<qint64> split;
         for (int row = 0; row < cldsMain.recordCount(); ++row) {
             const QVariant t = cldsMain.valueAt(row, type.index());
-            if (t.isValid() && t.toInt() == SplitComponent)
+            if (t.isValid() && t.toInt() == rz::AssetTexts::SplitComponent)
                 split << cldsMain.valueAt(row, id.index()).toLongLong();
         }
         for (const qint64 component : split)
@@ -594,7 +592,7 @@ void TVazor_DM::BuildEcrs(TEcrTypes EcrTypes, bool bToDelete)
         switch (et) {
         case etAchat:
             BuildEcrsOfType(etAchat, nullptr, bToDelete);
-            if (intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"))) == CompositeAsset)
+            if (intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"))) == rz::AssetTexts::CompositeAsset)
                 BuildSplitComponentsAchat(bToDelete);
             break;
         case etDotation: {
