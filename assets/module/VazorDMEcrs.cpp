@@ -3,6 +3,7 @@
 #include "assets/AssetTexts.h"
 #include "assets/EcrLabels.h"
 #include "assets/PlanEngine.h"
+#include "assets/module/SavedFlags.h"
 #include "shell/GlobalDM.h"
 
 #include <algorithm>
@@ -541,37 +542,20 @@ void TVazor_DM::forEachDetailRow(DataSet &details, const std::function<void()> &
 
 void TVazor_DM::BuildSplitComponentsAchat(bool bToDelete)
 {
-    // Moving to a component clears the flags of the row left: the composite's come back afterwards.
-    const auto planFlags = FbPlanBuildNeeded;
-    const auto planDates = FbPlanBuildBaseDate;
-    const auto ecrFlags = FbEcrBuildNeeded;
-    const bool components = FbUpdateComponentsNeeded;
-    const rz::Bookmark composite = cldsMain.bookmark();
-    auto restore = [&] {
-        if (cldsMain.bookmarkValid(composite))
-            cldsMain.gotoBookmark(composite);
-        FbPlanBuildNeeded = planFlags;
-        FbPlanBuildBaseDate = planDates;
-        FbEcrBuildNeeded = ecrFlags;
-        FbUpdateComponentsNeeded = components;
-    };
-    try {
-        const Field &type = cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"));
-        const Field &id = cldsMain.fieldByName(QStringLiteral("Id_Bien"));
-        QList<qint64> split;
-        for (int row = 0; row < cldsMain.recordCount(); ++row) {
-            const QVariant t = cldsMain.valueAt(row, type.index());
-            if (t.isValid() && t.toInt() == rz::AssetTexts::SplitComponent)
-                split << cldsMain.valueAt(row, id.index()).toLongLong();
-        }
-        for (const qint64 component : split)
-            if (cldsMain.locate(QStringLiteral("Id_Bien"), component))
-                BuildEcrsOfType(etAchat, nullptr, bToDelete);
-    } catch (...) {
-        restore();
-        throw;
+    // Moving to a component clears the flags of the row left: the composite gets its own back at the end.
+    TSavedFlags composite(*this);
+    const Field &type = cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"));
+    const Field &id = cldsMain.fieldByName(QStringLiteral("Id_Bien"));
+    QList<qint64> split;
+    for (int row = 0; row < cldsMain.recordCount(); ++row) {
+        const QVariant t = cldsMain.valueAt(row, type.index());
+        if (t.isValid() && t.toInt() == rz::AssetTexts::SplitComponent)
+            split << cldsMain.valueAt(row, id.index()).toLongLong();
     }
-    restore();
+    for (const qint64 component : split)
+        if (cldsMain.locate(QStringLiteral("Id_Bien"), component))
+            BuildEcrsOfType(etAchat, nullptr, bToDelete);
+    composite.Restore();
 }
 
 void TVazor_DM::BuildEcrs(TEcrTypes EcrTypes, bool bToDelete)

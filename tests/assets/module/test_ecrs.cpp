@@ -543,6 +543,8 @@ TEST_F(EcrsTest, CheckingRebuildsTheFlaggedTypesAndRelabelsTheOthers)
         auto dm = load();
         if (c.codeChanged)
             setMain(*dm, "Code", U("B02"));
+        // Only the flags of the case: a new code itself flags nothing.
+        dm->SetAllEcrBuildNeeded(false);
         if (c.achatFlagged)
             dm->setEcrBuildNeeded(etAchat, true);
         dm->CheckEcrs(false);
@@ -565,6 +567,7 @@ TEST_F(EcrsTest, AFailedCheckClearsTheFlagsOnlyWhenNothingIsPending)
         auto dm = load();
         if (pending)
             setMain(*dm, "Note", U("à revoir"));
+        dm->SetAllEcrBuildNeeded(false);
         dm->setEcrBuildNeeded(etAchat, true);
         dm->setEcrBuildNeeded(etCession, true);
         EXPECT_THROW(dm->CheckEcrs(false), EVazor_DM);
