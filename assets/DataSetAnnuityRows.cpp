@@ -60,7 +60,9 @@ DataSetAnnuityRows::DataSetAnnuityRows(DataSet &annuities)
       m_debutEx(&annuities.fieldByName(QStringLiteral("DébutEx"))),
       m_finEx(&annuities.fieldByName(QStringLiteral("FinEx"))),
       m_idExercice(&annuities.fieldByName(QStringLiteral("Id_Exercice"))),
-      m_anClos(annuities.findField(QStringLiteral("AnClos")))
+      m_anClos(annuities.findField(QStringLiteral("AnClos"))),
+      m_amortDerogatoire(annuities.findField(QStringLiteral("AmortDérogatoire"))),
+      m_soldeAmortDerogatoire(annuities.findField(QStringLiteral("SoldeAmortDérogatoire")))
 {
     for (const TDotType type : {dtComptable, dtFiscale}) {
         const AnnuityColumnNames &n = AnnuityColumnNames::of(type);
@@ -90,6 +92,10 @@ AnnuityRow DataSetAnnuityRows::row(int index) const
         const QVariant closed = at(m_anClos);
         r.AnClos = closed.isValid() && closed.toBool();
     }
+    if (m_amortDerogatoire)
+        r.AmortDerogatoire = currencyOf(at(m_amortDerogatoire));
+    if (m_soldeAmortDerogatoire)
+        r.SoldeAmortDerogatoire = currencyOf(at(m_soldeAmortDerogatoire));
     for (const TDotType type : {dtComptable, dtFiscale}) {
         const PlanFields &f = m_plans[type];
         AnnuityPlanColumns &c = r.plan(type);
@@ -125,6 +131,10 @@ void DataSetAnnuityRows::write(const AnnuityRow &values)
     assign(*m_debutEx, QVariant::fromValue(values.DebutEx));
     assign(*m_finEx, QVariant::fromValue(values.FinEx));
     assign(*m_idExercice, values.Id_Exercice ? QVariant(qint64(*values.Id_Exercice)) : QVariant());
+    if (m_amortDerogatoire)
+        assign(*m_amortDerogatoire, variantOf(values.AmortDerogatoire));
+    if (m_soldeAmortDerogatoire)
+        assign(*m_soldeAmortDerogatoire, variantOf(values.SoldeAmortDerogatoire));
     for (const TDotType type : {dtComptable, dtFiscale}) {
         const PlanFields &f = m_plans[type];
         const AnnuityPlanColumns &c = values.plan(type);

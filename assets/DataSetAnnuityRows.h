@@ -16,7 +16,8 @@ class Field;
 /// insert handler gives them.
 ///
 /// Columns the view computes (the annuity, its net book value at the end,
-/// the cumulated months) are read-only for the user: they are written here,
+/// the cumulated months, the derogatory amount and its running balance) are
+/// read-only for the user: they are written here,
 /// in memory, for the display, and the provider never sends them. A field is
 /// written only when its value changes, and an edit that changes nothing is
 /// cancelled, so that rewriting a plan that did not move logs no change.
@@ -48,6 +49,9 @@ private:
     Field *m_finEx;
     Field *m_idExercice;
     Field *m_anClos; // nullptr when the dataset has no such field
+    // The derogatory columns of the read view; nullptr when the dataset has none.
+    Field *m_amortDerogatoire;
+    Field *m_soldeAmortDerogatoire;
     std::array<PlanFields, 2> m_plans;
 };
 

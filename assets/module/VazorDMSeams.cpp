@@ -32,34 +32,6 @@ void TVazor_DM::SetAllEcrBuildNeeded(bool value)
 
 void TVazor_DM::CheckMainBeforePost() {}
 
-void TVazor_DM::CheckPlans() {}
-
-void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot)
-{
-    (void)DotTypes;
-    (void)bRetrospective;
-    (void)bInvalideForcedDot;
-}
-
-void TVazor_DM::ReinitPlan(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot)
-{
-    BuildPlans(DotTypes, bRetrospective, bInvalideForcedDot);
-}
-
-void TVazor_DM::CheckAnnuiteForcedDot() {}
-
-void TVazor_DM::AnnuiteAfterPost() {}
-
-rz::Currency TVazor_DM::SumRevaluations() const
-{
-    return {};
-}
-
-rz::Currency TVazor_DM::SumProvisions() const
-{
-    return {};
-}
-
 void TVazor_DM::CheckEcrs(bool bToDelete)
 {
     (void)bToDelete;
