@@ -106,9 +106,14 @@ bool CalculationRules::locateRule(int idRule)
 
 LoadedRule CalculationRules::LoadRuleFormulas(TDotType type)
 {
+    return LoadRuleFormulas(type, m_formulas);
+}
+
+LoadedRule CalculationRules::LoadRuleFormulas(TDotType type, ExpressionPlanFormulas &into)
+{
     const LoadedRule result = RuleOf(type);
     for (const FormulaColumn &c : formulaColumns())
-        m_formulas.setFormula(c.kind, result.found ? m_rules.fieldByName(text(c.field)).asString() : QString());
+        into.setFormula(c.kind, result.found ? m_rules.fieldByName(text(c.field)).asString() : QString());
     return result;
 }
 

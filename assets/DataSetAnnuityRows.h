@@ -2,7 +2,11 @@
 
 #include "assets/AnnuityRow.h"
 
+#include <QtCore/QVariant>
+
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace rz {
 
@@ -41,6 +45,8 @@ private:
             *DotValResid, *DotReeval, *DotProv;
     };
 
+    /// The fields of a row and the values \a values gives them.
+    std::vector<std::pair<Field *, QVariant>> cells(const AnnuityRow &values) const;
     void write(const AnnuityRow &values);
 
     DataSet &m_dataSet;

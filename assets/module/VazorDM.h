@@ -274,6 +274,11 @@ private:
     void writeRebuildResult(const rz::PlanRebuildResult &result);
     /// Deletes the annuity rows of these Id_Annuité.
     void deleteAnnuities(const std::vector<int> &ids);
+    /// The evaluators of the plan \a type: the tax plan has its own, bound
+    /// as the rules' five, so that plan after plan each keeps its rule compiled.
+    rz::ExpressionPlanFormulas &formulasOf(TDotType type);
+
+    std::unique_ptr<rz::ExpressionPlanFormulas> m_taxFormulas; // created at the first tax plan
 
 public:
     // ---- entries (VazorDMEcrs.cpp) -----------------------------------------------

@@ -81,7 +81,7 @@ public:
     }
     void beginComputation() override
     {
-        m_rules.LoadRuleFormulas(m_type);
+        m_rules.LoadRuleFormulas(m_type, m_formulas);
         m_formulas.beginComputation();
     }
 
@@ -179,8 +179,8 @@ void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvali
         FbInhibCheckEcrState = true;
         FbPlansIsInBuild = true;
 
-        std::array<RuleFormulasOfPlan, 2> formulas{RuleFormulasOfPlan(*m_rules, *m_formulas, dtComptable),
-                                                   RuleFormulasOfPlan(*m_rules, *m_formulas, dtFiscale)};
+        std::array<RuleFormulasOfPlan, 2> formulas{RuleFormulasOfPlan(*m_rules, formulasOf(dtComptable), dtComptable),
+                                                   RuleFormulasOfPlan(*m_rules, formulasOf(dtFiscale), dtFiscale)};
         std::vector<rz::PlanToBuild> plans;
         for (TDotType type : {dtComptable, dtFiscale}) {
             if (!DotTypes.contains(type))
@@ -241,6 +241,18 @@ void TVazor_DM::ReinitPlan(TDotTypes DotTypes, bool bRetrospective, bool bInvali
 }
 
 // ---------------------------------------------------------------- what the engine reads
+
+rz::ExpressionPlanFormulas &TVazor_DM::formulasOf(TDotType type)
+{
+    if (type == dtComptable)
+        return *m_formulas;
+    if (!m_taxFormulas) {
+        m_taxFormulas = std::make_unique<rz::ExpressionPlanFormulas>();
+        m_taxFormulas->SetDataSets(cldsMain, cldsReval, cldsProv);
+        m_taxFormulas->SetRates(&m_ceilings);
+    }
+    return *m_taxFormulas;
+}
 
 rz::PlanAsset TVazor_DM::planAsset() const
 {
@@ -330,11 +342,12 @@ void TVazor_DM::deleteAnnuities(const std::vector<int> &ids)
 
 void TVazor_DM::BuildPartialPlan(TDotType DotType, rz::DateTime dSince, rz::DateTime dUntil)
 {
-    const rz::LoadedRule rule = m_rules->LoadRuleFormulas(DotType);
-    m_formulas->beginComputation();
+    rz::ExpressionPlanFormulas &formulas = formulasOf(DotType);
+    const rz::LoadedRule rule = m_rules->LoadRuleFormulas(DotType, formulas);
+    formulas.beginComputation();
     const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());
     rz::PartialPlan(engine).BuildPartialPlan(*FDotsObject, planAsset(),
-                                             rz::PlanRule{rule.Longevity, rule.DateRef, rule.Proratis}, *m_formulas,
+                                             rz::PlanRule{rule.Longevity, rule.DateRef, rule.Proratis}, formulas,
                                              annuityRows(), DotType, dSince, dUntil);
 }
 

@@ -5,10 +5,12 @@
 // (COEFFDEG), the linear tax rule or the passenger cars' rule capped by its
 // ceiling (PLAFOND). The rules' formulas are the module's evaluators, its
 // datasets hold the annuities.
-//   rebuild: ReinitPlan of both plans of an asset already loaded (the load
-//            is not timed);
-//   load_and_rebuild: LoadCldsMain then ReinitPlan, the bulk recomputation's
-//            step per asset without its save.
+//   rebuild: ReinitPlan of both plans of an asset loaded with its annuities
+//            (neither the load nor the first computation is timed): every
+//            annuity computed again and compared with its row;
+//   load_and_rebuild: LoadCldsMain then ReinitPlan of an asset without
+//            annuities, the bulk recomputation's step per asset without its
+//            save: each new row takes its identifier from the folder.
 // Goal (issue of the delivered rules): 40,000 plans per second on one core.
 #include "assets/module/VazorDM.h"
 #include "platform/core/Exception.h"
@@ -123,6 +125,8 @@ void BM_Rebuild(benchmark::State &state)
         state.PauseTiming();
         id = id % AssetCount + 1;
         module.LoadCldsMain(id, 0);
+        // The asset's annuities as a recomputation finds them: already there.
+        module.ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
         state.ResumeTiming();
         module.ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
         plans += 2;
