@@ -287,5 +287,43 @@ TEST_F(PlansTest, AForcedAnnuityLargerThanWhatRemainsIsRefused)
     }
 }
 
+// A passenger car of 30,000 whose ceiling category caps its tax base at
+// 18,300 (CGI art. 39-4): the formulas' PLAFOND and the card's ceiling text
+// read one cache, asked once per day, cleared when the ceilings change.
+TEST_F(PlansTest, ACappedCarReadsTheCeilingTheCardShows)
+{
+    addAsset({.id = 2, .code = U("V01"), .acquisition = D(2023, 4, 1), .service = D(2023, 4, 1),
+              .valeurHT = C("30000"), .plafond = 801});
+    setPlans(2, "30000", LinearAccounting, 60, 6, 60);
+    TVazor_DM dm(global());
+    dm.OpenDataSets(true);
+    ASSERT_TRUE(dm.LoadCldsMain(2, 0));
+    const int calls = dm.ceilings().procedureCalls();
+    EXPECT_EQ(dm.GetPlafond(801, D(2023, 4, 1)), C("18300"));
+
+    dm.ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    EXPECT_EQ(dm.ceilings().procedureCalls(), calls);
+    const std::vector<Shown> rows = shown(dm);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0].comptable, C("4500")); // 30000 x 9 / 60
+    EXPECT_EQ(rows[0].fiscale, C("2745"));   // 18300 x 9 / 60
+    Currency comptable, fiscale;
+    for (const Shown &r : rows) {
+        comptable += valueOf(r.comptable);
+        fiscale += valueOf(r.fiscale);
+    }
+    EXPECT_EQ(comptable, C("30000"));
+    EXPECT_EQ(fiscale, C("18300"));
+
+    // Another user lowers the ceiling: the plans follow once the ceilings are read again.
+    Query::run(db(), U("UPDATE IM_Plafonds SET Plafond = 10000 WHERE Id_Catégorie = 801"));
+    dm.ReinitPlan(TDotTypes{dtFiscale}, false, false);
+    EXPECT_EQ(shown(dm)[0].fiscale, C("2745"));
+    dm.RefreshLookupSources(13);
+    dm.ReinitPlan(TDotTypes{dtFiscale}, false, false);
+    EXPECT_EQ(shown(dm)[0].fiscale, C("1500")); // 10000 x 9 / 60
+    EXPECT_EQ(dm.ceilings().procedureCalls(), calls + 1);
+}
+
 } // namespace
 } // namespace rz::test
