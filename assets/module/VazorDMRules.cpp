@@ -187,7 +187,8 @@ bool TVazor_DM::cldsRgCalcApplyUpdates()
     recoverRules();
     if (FDbxErrors.Count() == 0) // a failure nobody described
         FDbxErrors.AddError(0, QStringLiteral("Impossible d'enregistrer les modifications."), {});
-    if (m_owner && m_owner->ownerKind() != rz::AssetOwnerKind::Batch)
+    // The card and the rules editor show each error; the other owners read them.
+    if (m_owner && (m_owner->ownerKind() == rz::AssetOwnerKind::Card || OwnedByRulesEditor()))
         FDbxErrors.DisplayErrors();
     return false;
 }

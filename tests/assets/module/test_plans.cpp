@@ -287,6 +287,24 @@ TEST_F(PlansTest, AForcedAnnuityLargerThanWhatRemainsIsRefused)
     }
 }
 
+TEST_F(PlansTest, APartialPlanCutsTheStoredPlanAndWritesNothing)
+{
+    auto dm = load();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    const int changes = dm->cldsAnnuite.changeCount();
+
+    // From 1 July 2024 to 30 June 2025: half of 2024 and half of 2025, each
+    // recomputed by the linear rule (10200 x 6 / 51, then 7800 x 6 / 39).
+    dm->BuildPartialPlan(dtComptable, D(2024, 7, 1), D(2025, 6, 30));
+    const TDotsObject &dots = dm->DotsObject();
+    EXPECT_EQ(dots.CalcSince(), D(2024, 7, 1));
+    EXPECT_EQ(dots.CalcUntil(), D(2025, 6, 30));
+    EXPECT_EQ(dots.StoredPartialCumsDot(), C("2400"));
+    EXPECT_EQ(dots.Count(), 8);
+    EXPECT_EQ(dots.CumsDot(), C("12000"));
+    EXPECT_EQ(dm->cldsAnnuite.changeCount(), changes);
+}
+
 // A passenger car of 30,000 whose ceiling category caps its tax base at
 // 18,300 (CGI art. 39-4): the formulas' PLAFOND and the card's ceiling text
 // read one cache, asked once per day, cleared when the ceilings change.
