@@ -310,8 +310,12 @@ TEST_F(PlansTest, APartialPlanCutsTheStoredPlanAndWritesNothing)
 // read one cache, asked once per day, cleared when the ceilings change.
 TEST_F(PlansTest, ACappedCarReadsTheCeilingTheCardShows)
 {
-    addAsset({.id = 2, .code = U("V01"), .acquisition = D(2023, 4, 1), .service = D(2023, 4, 1),
-              .valeurHT = C("30000"), .plafond = 801});
+    addAsset({.id = 2,
+              .code = U("V01"),
+              .acquisition = D(2023, 4, 1),
+              .service = D(2023, 4, 1),
+              .valeurHT = C("30000"),
+              .plafond = 801});
     setPlans(2, "30000", LinearAccounting, 60, 6, 60);
     TVazor_DM dm(global());
     dm.OpenDataSets(true);
