@@ -3,27 +3,6 @@
 // The operations whose real bodies live in their own files as they are
 // built; until then each does the least that keeps the module coherent.
 
-void TVazor_DM::CheckEcrs(bool bToDelete)
-{
-    (void)bToDelete;
-    CheckPlans();
-}
-
-void TVazor_DM::BuildEcrs(TEcrTypes EcrTypes, bool bToDelete)
-{
-    (void)EcrTypes;
-    (void)bToDelete;
-}
-
-void TVazor_DM::BuildEcrsOfType(TEcrType et, rz::Field *reference, bool bToDelete)
-{
-    (void)et;
-    (void)reference;
-    (void)bToDelete;
-}
-
-void TVazor_DM::UpdateLibEcrs() {}
-
 void TVazor_DM::CheckStates(bool bForInsert, bool bForced)
 {
     // Entry states are not computed yet: no field is locked by them.
