@@ -19,7 +19,10 @@ long double roundHalfEven(long double v)
         return fl + 1;
     if (diff < 0.5L)
         return fl;
-    return std::fmod(fl, 2.0L) == 0 ? fl : fl + 1;
+    if (diff != 0.5L)
+        return fl + 1; // not a number: left for the caller to refuse
+    // A half is only left below 2^63, where fl is an exact 64-bit integer.
+    return (static_cast<std::int64_t>(fl) & 1) == 0 ? fl : fl + 1;
 }
 
 std::int64_t checkedTicks(long double ticks)
@@ -29,6 +32,18 @@ std::int64_t checkedTicks(long double ticks)
     if (!(ticks < limit && ticks >= -limit))
         throw Exception(QStringLiteral("Dépassement de capacité d'un montant"));
     return static_cast<std::int64_t>(ticks);
+}
+
+// The nearest tick count, ties to even, as roundHalfEven then checkedTicks
+// give it. Amounts are converted at every period of every plan: within
+// +-2^62 and in the default rounding mode the unit's own rounding gives the
+// same integer without switching its control word.
+std::int64_t roundedTicks(long double ticks)
+{
+    constexpr long double fast = 4611686018427387904.0L; // 2^62
+    if (ticks > -fast && ticks < fast && std::fegetround() == FE_TONEAREST)
+        return std::llrint(ticks);
+    return checkedTicks(roundHalfEven(ticks));
 }
 
 std::int64_t roundDiv(__int128 num, __int128 den)
@@ -72,7 +87,7 @@ Currency Currency::fromLongDouble(long double value)
 {
     if (std::isnan(value))
         throw Exception(QStringLiteral("Montant invalide"));
-    return fromTicks(checkedTicks(roundHalfEven(value * Scale)));
+    return fromTicks(roundedTicks(value * Scale));
 }
 
 Currency Currency::operator+(Currency o) const { return fromTicks(checkedAdd(m_ticks, o.m_ticks)); }
@@ -88,7 +103,7 @@ Currency Currency::operator*(std::int64_t factor) const
 
 Currency Currency::operator*(long double factor) const
 {
-    return fromTicks(checkedTicks(roundHalfEven(static_cast<long double>(m_ticks) * factor)));
+    return fromTicks(roundedTicks(static_cast<long double>(m_ticks) * factor));
 }
 
 Currency Currency::operator*(Currency o) const
@@ -102,7 +117,7 @@ Currency Currency::operator/(long double divisor) const
 {
     if (divisor == 0)
         throw Exception(QStringLiteral("Division par zéro"));
-    return fromTicks(checkedTicks(roundHalfEven(static_cast<long double>(m_ticks) / divisor)));
+    return fromTicks(roundedTicks(static_cast<long double>(m_ticks) / divisor));
 }
 
 bool Currency::tryParse(const QString &input, Currency &out)

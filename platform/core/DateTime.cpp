@@ -13,6 +13,36 @@ constexpr int MsecPerDay = 86400000;
 QString encodeDateError() { return QStringLiteral("Argument incorrect pour l'encodage de la date"); }
 QString encodeTimeError() { return QStringLiteral("Argument incorrect pour l'encodage de l'heure"); }
 
+// Days between 01/03/0000 of the proleptic Gregorian calendar (counted with a
+// year 0) and a date, and back: 400-year eras of 146097 days, years starting
+// in March so that the leap day ends them.
+constexpr qint64 daysFromCivil(int year, int month, int day)
+{
+    const qint64 y = month <= 2 ? year - 1 : year;
+    const qint64 era = y / 400; // y >= 0 for the years 1 to 9999
+    const qint64 yearOfEra = y - era * 400;
+    const qint64 dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra;
+}
+
+constexpr void civilFromDays(qint64 days, int &year, int &month, int &day)
+{
+    const qint64 era = days / 146097; // days >= 0 for the years 1 to 9999
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 mp = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// The serial 0 (30/12/1899) in that count, and the days of the years 1 to 9999.
+constexpr qint64 DaysFromCivilEpoch = daysFromCivil(1899, 12, 30);
+constexpr qint64 FirstStoredDay = daysFromCivil(1, 1, 1) - DaysFromCivilEpoch;
+constexpr qint64 LastStoredDay = daysFromCivil(9999, 12, 31) - DaysFromCivilEpoch;
+
 } // namespace
 
 bool isLeapYear(int year) { return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0); }
@@ -29,7 +59,7 @@ bool DateTime::tryEncodeDate(int year, int month, int day, DateTime &out)
 {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
         return false;
-    out = fromSerial(static_cast<double>(QDate(year, month, day).toJulianDay() - EpochJulianDay));
+    out = fromSerial(static_cast<double>(daysFromCivil(year, month, day) - DaysFromCivilEpoch));
     return true;
 }
 
@@ -118,7 +148,15 @@ QDateTime DateTime::toDateTime() const
 
 void DateTime::decodeDate(int &year, int &month, int &day) const
 {
-    QDate::fromJulianDay(dayNumber() + EpochJulianDay).getDate(&year, &month, &day);
+    const qint64 days = dayNumber();
+    // Plans decode the same few dates over and over: the years the program
+    // stores (1 to 9999) are split with integer arithmetic alone; any other
+    // day goes through QDate, which numbers the years before 1 its own way.
+    if (days < FirstStoredDay || days > LastStoredDay) {
+        QDate::fromJulianDay(days + EpochJulianDay).getDate(&year, &month, &day);
+        return;
+    }
+    civilFromDays(days + DaysFromCivilEpoch, year, month, day);
 }
 
 void DateTime::decodeTime(int &hour, int &minute, int &second, int &msec) const

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <limits>
+
 using rz::Currency;
 
 TEST(Currency, ExactSumsWhereDoublesDrift)
@@ -48,6 +51,32 @@ TEST(Currency, FloatConversionRoundsToNearestEven)
     EXPECT_EQ(Currency::fromLongDouble(0.00015L).ticks(), 2);  // tie -> even
     EXPECT_EQ(Currency::fromLongDouble(-2.71828L).ticks(), -27183);
     EXPECT_THROW(Currency::fromLongDouble(1e30L), rz::Exception);
+    // Exact halves on both sides of zero, and values that are no number.
+    struct Tie
+    {
+        std::int64_t ticks, expected;
+    };
+    for (const Tie t : {Tie{5, 2}, Tie{7, 4}, Tie{-1, 0}, Tie{-3, -2}, Tie{-5, -2}, Tie{-7, -4}})
+        EXPECT_EQ((Currency::fromTicks(t.ticks) * 0.5L).ticks(), t.expected) << t.ticks;
+    EXPECT_THROW(Currency::fromTicks(1) * std::numeric_limits<long double>::quiet_NaN(), rz::Exception);
+    EXPECT_THROW(Currency::fromTicks(1) * std::numeric_limits<long double>::infinity(), rz::Exception);
+}
+
+TEST(Currency, RoundingIgnoresTheFloatingUnitsMode)
+{
+    struct Case
+    {
+        std::int64_t tenths; // of a tick
+        std::int64_t ticks;
+    };
+    const Case cases[] = {{25, 2}, {-25, -2}, {35, 4}, {-35, -4}, {123456, 12346}, {-123454, -12345}};
+    for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO, FE_TONEAREST}) {
+        std::fesetround(mode);
+        for (const Case &c : cases)
+            EXPECT_EQ(Currency::fromTicks(c.tenths) / 10.0L, Currency::fromTicks(c.ticks)) << mode << ' ' << c.tenths;
+        EXPECT_EQ(Currency::fromLongDouble(-0.00015L).ticks(), -2) << mode;
+    }
+    std::fesetround(FE_TONEAREST);
 }
 
 TEST(Currency, MultiplyAndDivide)

@@ -24,6 +24,22 @@ TEST(DateTime, SerialEpochAndConversions)
     EXPECT_EQ(dt.datePart(), DateTime::encodeDate(2020, 6, 15));
 }
 
+TEST(DateTime, EveryStoredDayMatchesTheCalendar)
+{
+    // Years 1 to 9999 and the days just outside them, against QDate's own calendar.
+    const qint64 first = QDate(1, 1, 1).toJulianDay() - DateTime::EpochJulianDay;
+    const qint64 last = QDate(9999, 12, 31).toJulianDay() - DateTime::EpochJulianDay;
+    for (qint64 serial = first - 2; serial <= last + 2; ++serial) {
+        const QDate expected = QDate::fromJulianDay(serial + DateTime::EpochJulianDay);
+        int y, m, d;
+        DateTime::fromSerial(static_cast<double>(serial) + (serial < 0 ? -0.75 : 0.75)).decodeDate(y, m, d);
+        ASSERT_EQ(QDate(y, m, d), expected) << serial;
+        if (serial >= first && serial <= last) {
+            ASSERT_EQ(DateTime::encodeDate(y, m, d).serial(), static_cast<double>(serial)) << serial;
+        }
+    }
+}
+
 TEST(DateTime, BeforeTheEpochTheTimeCountsForward)
 {
     const DateTime dt = DateTime::fromSerial(-1.25);
