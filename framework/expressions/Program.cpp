@@ -317,6 +317,37 @@ void Program::decodeInto(const QString &s, int callDepth)
 
 // ---------------------------------------------------------------- running
 
+Value Program::runSingle(const ValueHandler &getValue, const CallHandler &call) const
+{
+    // Most arguments of a call are one name, one constant or one call: their
+    // value comes without a stack.
+    const Instruction &in = m_code.front();
+    try {
+        switch (in.op) {
+        case PushConst:
+            return m_constants[static_cast<size_t>(in.index)];
+        case GetValue: {
+            Value v;
+            if (getValue)
+                getValue(m_names[static_cast<size_t>(in.index)], v);
+            return v;
+        }
+        case Call: {
+            const CallInfo &info = m_calls[static_cast<size_t>(in.index)];
+            Value v(0);
+            if (call)
+                call(info.name, info.args[0], info.args[1], info.args[2], v);
+            return v;
+        }
+        default:
+            break;
+        }
+    } catch (const ValueError &e) {
+        raiseParserError(e.code() == ValueError::CodeIncompatible ? IncompatibleTypes : MissingOperands);
+    }
+    return runStack(getValue, call);
+}
+
 Value Program::run(const ValueHandler &getValue, const CallHandler &call) const
 {
     if (m_tooDeep)
@@ -325,6 +356,13 @@ Value Program::run(const ValueHandler &getValue, const CallHandler &call) const
         raiseParserError(MissingOperands);
     if (m_code.empty())
         return Value(0);
+    if (m_code.size() == 1)
+        return runSingle(getValue, call);
+    return runStack(getValue, call);
+}
+
+Value Program::runStack(const ValueHandler &getValue, const CallHandler &call) const
+{
     // Only the slots this program can use are constructed.
     alignas(Value) unsigned char storage[StackSize * sizeof(Value)];
     Value *const st = reinterpret_cast<Value *>(storage);

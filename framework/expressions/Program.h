@@ -95,6 +95,8 @@ private:
         std::array<Argument, 3> args;
     };
     static std::shared_ptr<const Program> decode(const QString &compiled, int callDepth);
+    Value runSingle(const ValueHandler &getValue, const CallHandler &call) const;
+    Value runStack(const ValueHandler &getValue, const CallHandler &call) const;
     void decodeInto(const QString &s, int callDepth);
     void push(Op op, int index = 0) { m_code.push_back({op, index}); }
 

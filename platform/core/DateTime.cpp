@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace rz {
 
@@ -28,14 +29,17 @@ constexpr qint64 daysFromCivil(int year, int month, int day)
 
 constexpr void civilFromDays(qint64 days, int &year, int &month, int &day)
 {
-    const qint64 era = days / 146097; // days >= 0 for the years 1 to 9999
-    const qint64 dayOfEra = days - era * 146097;
-    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 mp = (5 * dayOfYear + 2) / 153;
+    // Within the years 1 to 9999 the count is positive and small: unsigned
+    // 32-bit arithmetic, the cheapest the divisions get.
+    const auto n = static_cast<std::uint32_t>(days);
+    const std::uint32_t era = n / 146097;
+    const std::uint32_t dayOfEra = n - era * 146097;
+    const std::uint32_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::uint32_t mp = (5 * dayOfYear + 2) / 153;
     day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
     month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    year = static_cast<int>(yearOfEra + era * 400) + (month <= 2 ? 1 : 0);
 }
 
 // The serial 0 (30/12/1899) in that count, and the days of the years 1 to 9999.

@@ -182,6 +182,23 @@ TEST(ZEPHParser, ErrorsCarryTheirCodes)
     EXPECT_THROW(plain.Calc(QStringLiteral("1.2.3 + 1")), rz::ConvertError);
     // A text holding a number combines with a number.
     EXPECT_EQ(plain.Calc(QStringLiteral("'2,5' * 2")), Value(5.0));
+    EXPECT_THROW(plain.Calc(QStringLiteral("1.2.3")), rz::ConvertError);
+    // A name or call whose value cannot be had fails the same way alone as
+    // inside an expression.
+    TZEPHParser raising;
+    raising.OnGetValue = [](const QString &, Value &) {
+        throw rz::expr::ValueError(rz::expr::ValueError::CodeIncompatible, QStringLiteral("x"));
+    };
+    raising.OnFunction = [](const QString &, const Argument &, const Argument &, const Argument &, Value &) {
+        throw rz::expr::ValueError(rz::expr::ValueError::CodeUnsupported, QStringLiteral("g"));
+    };
+    const struct
+    {
+        const char *text;
+        int code;
+    } failures[] = {{"x", -9}, {"x + 1", -9}, {"g(1)", -10}, {"1 + g(1)", -10}};
+    for (const auto &failure : failures)
+        EXPECT_EQ(codeOf([&] { raising.Calc(QString::fromUtf8(failure.text)); }), failure.code) << failure.text;
 }
 
 TEST(ZEPHParser, ValueStackIsBoundedWithoutCrashing)
