@@ -35,11 +35,13 @@ QString ReferenceTable::tokenOf(const ItemReference &item)
     return QChar(kindOf(item)) + QStringLiteral("%1").arg(number, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-ItemReference ReferenceTable::find(QStringView token) const
+const ItemReference &ReferenceTable::find(QStringView token) const
 {
-    // Read at every evaluation of a resolved name: kept to a few operations.
+    // Read at every evaluation of a resolved name: kept to a few operations,
+    // and the item handed back without a copy.
+    static constexpr ItemReference none{};
     if (token.size() != code::ReferenceLength)
-        return {};
+        return none;
     unsigned number = 0;
     for (qsizetype k = 1; k < code::ReferenceLength; ++k) {
         const unsigned c = token[k].unicode();
@@ -49,15 +51,15 @@ ItemReference ReferenceTable::find(QStringView token) const
         else if (c - u'A' < 6u)
             digit = c - u'A' + 10;
         else
-            return {};
+            return none;
         number = number * 16 + digit;
     }
     if (number >= m_items.size())
-        return {};
+        return none;
     const ItemReference &item = m_items[number];
     // A token of another kind (or none) does not reach the item.
     if (kindOf(item) != token[0].unicode())
-        return {};
+        return none;
     return item;
 }
 

@@ -42,8 +42,8 @@ public:
     /// Raises a programming error beyond 65536 items.
     QString tokenOf(const ItemReference &item);
     /// The item \a token stands for; none when unknown, forgotten, or of
-    /// another kind.
-    ItemReference find(QStringView token) const;
+    /// another kind. The reference lasts until the next token is numbered.
+    const ItemReference &find(QStringView token) const;
     void forget(const ItemReference &item);
 
 private:

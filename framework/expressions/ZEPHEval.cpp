@@ -700,7 +700,7 @@ bool TZEPHEval::readFieldByName(const QString &name, rz::expr::Value &v)
 void TZEPHEval::ParserGetValue(const QString &s, rz::expr::Value &v)
 {
     if (TZEPHParser::IsReference(s)) {
-        const ItemReference ref = m_parser->FindReference(s);
+        const ItemReference &ref = m_parser->FindReference(s);
         if (const auto *var = std::get_if<const TZEPHVarsItem *>(&ref)) {
             (*var)->GetValue(v);
             return;
@@ -732,7 +732,7 @@ void TZEPHEval::ParserFunction(const QString &Name, const Argument &p1, const Ar
                                rz::expr::Value &Val)
 {
     if (TZEPHParser::IsReference(Name)) {
-        const ItemReference ref = m_parser->FindReference(Name);
+        const ItemReference &ref = m_parser->FindReference(Name);
         if (const auto *function = std::get_if<const TZEPHFunctionsItem *>(&ref)) {
             (*function)->GetValue(p1, p2, p3, Val);
             return;

@@ -45,8 +45,9 @@ public:
     rz::expr::Value CalcOPZ(const rz::expr::Program &program) const { return program.run(OnGetValue, OnFunction); }
     rz::expr::Value Calc(const QString &s);
 
-    /// The item a reference token stands for (none when unknown or forgotten).
-    rz::expr::ItemReference FindReference(QStringView token) const { return m_references.find(token); }
+    /// The item a reference token stands for (none when unknown or forgotten);
+    /// the reference lasts until the next name is resolved.
+    const rz::expr::ItemReference &FindReference(QStringView token) const { return m_references.find(token); }
     /// Whether \a s is a five-character reference token.
     static bool IsReference(QStringView s) { return rz::expr::Scanner::isReference(s); }
     /// Stops references to an item being removed from resolving to it.
