@@ -131,14 +131,3 @@ void TVazor_DM::SetCurrentDateDotInterm(rz::DateTime date)
 }
 
 void TVazor_DM::LoadDatesDotInterm() {}
-
-bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors)
-{
-    (void)errors;
-    throw EVazor_DM(QStringLiteral("L'enregistrement des immobilisations n'est pas encore disponible"));
-}
-
-void TVazor_DM::CheckRefresh(bool bVerbose)
-{
-    (void)bVerbose;
-}
