@@ -241,8 +241,12 @@ TEST_F(SaveTest, ADateModifWithin2MillisecondsIsTheSameSave)
         auto dm = batchOn(global(), 1);
         Query::run(db(), QStringLiteral("UPDATE IM_Biens SET DateModif = ?, Intitulé = 'Relu' WHERE Id_Bien = 1"),
                    {QVariant::fromValue(stamp + c.shiftMs / 86400000.0)});
-        dm->CheckRefresh(false);
+        // A batch's edit starts on the other user's values, without a word.
+        ScriptedMessageBoxes boxes;
+        dm->cldsMain.edit();
+        EXPECT_EQ(dm->cldsMain.state(), DataSetState::Edit);
         EXPECT_EQ(field(*dm, "Intitulé").asString(), c.reloaded ? U("Relu") : U("Lu"));
+        EXPECT_TRUE(boxes.shown().isEmpty());
     }
 }
 
