@@ -371,6 +371,51 @@ TEST_F(SaveTest, AGroupingLabelIsStoredAsTypedAndReused)
     EXPECT_EQ(count("SELECT COUNT(*) FROM IM_Regroupements WHERE Id_Type = 2"), 1);
 }
 
+TEST_F(SaveTest, ADetailRowAlreadyGoneIsPassedOverOnlyWhereNothingIsLost)
+{
+    const struct
+    {
+        const char *name;
+        const char *dataSet;
+        const char *table;
+        const char *key;
+        int id;
+        bool saved;
+    } cases[] = {
+        {"annuity", "cldsAnnuite", "IM_Annuités", "Id_Annuité", 10, true},
+        {"entry", "cldsEcr", "IM_Ecritures", "Id_Ecriture", 40, true},
+        {"provision", "cldsProv", "IM_Provisions", "Id_Provision", 20, false},
+    };
+    addAnnuity(10, 1, 2023, "100");
+    addAnnuity(11, 1, 2024, "100");
+    addEntry(40, 1, D(2023, 5, 1), false);
+    addProvision(20, 1, D(2023, 6, 30), "40");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dm = batchOn(global(), 1);
+        DataSet *details = nullptr;
+        for (DataSet *d : {&dm->cldsAnnuite, &dm->cldsEcr, &dm->cldsProv})
+            if (d->objectName() == U(c.dataSet))
+                details = d;
+        ASSERT_TRUE(details && details->locate(U(c.key), c.id));
+        details->deleteRecord();
+        dm->cldsMain.edit();
+        field(*dm, "Intitulé").setAsString(U("Après suppression"));
+        // Another user removed the row meanwhile.
+        Query::run(db(), QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(U(c.table), U(c.key)), {c.id});
+
+        TZEPHDBXErrors errors;
+        EXPECT_EQ(dm->ApplyPost(&errors), c.saved) << longTexts(errors).join(u'\n').toStdString();
+        EXPECT_EQ(intitule(1), c.saved ? U("Après suppression") : U("Bien B01"));
+        if (!c.saved) {
+            ASSERT_EQ(errors.Count(), 1);
+            EXPECT_TRUE(errors.getError(0)->ShortDescript().startsWith(U("Impossible de supprimer la provision du  ")))
+                << errors.getError(0)->ShortDescript().toStdString();
+        }
+        Query::run(db(), QStringLiteral("UPDATE IM_Biens SET Intitulé = 'Bien B01' WHERE Id_Bien = 1"));
+    }
+}
+
 // ---------------------------------------------------------------- deleting
 
 TEST_F(SaveTest, DeletingRemovesTheAssetAndAllItsRowsOrNothing)
