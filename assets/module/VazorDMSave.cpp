@@ -210,15 +210,15 @@ bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall)
     for (const DataSet *dataSet : {&cldsMain, &cldsAnnuite, &cldsProv, &cldsReval, &cldsEcr})
         if (!dataSet->isActive())
             return true;
-    if (cldsMain.isEmpty())
-        return true;
-
     bool result = true;
     try {
         // The rows being typed are posted first: their checks run and raise
-        // before anything is rebuilt, and the flags they set are honoured.
+        // before anything is rebuilt, and the flags they set are honoured. A
+        // new asset holding only its defaults goes away here.
         for (DataSet *dataSet : {&cldsAnnuite, &cldsProv, &cldsReval, &cldsEcr, &cldsMain})
             dataSet->checkBrowseMode();
+        if (cldsMain.isEmpty())
+            return true;
         CheckEcrs(false);
         if (FbAgregatePlans)
             agregateFamilyPlans();
