@@ -302,8 +302,9 @@ private:
     /// True when the asset \a id is gone or its DateModif differs from
     /// \a storedDateModif by 2.1 ms or more.
     bool IsModifiedByOther(int id, const QVariant &storedDateModif);
-    /// Writes the change log in one transaction; false with FDbxErrors filled.
-    bool applyMainUpdates();
+    /// Writes the change log in one transaction holding the row of the asset
+    /// \a ownerId; false with FDbxErrors filled.
+    bool applyMainUpdates(int ownerId);
     void lockMainRow(int id);
     void dsProviMainBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind);
     void dsProviMainUpdateError(rz::UpdateError &error);

@@ -224,7 +224,7 @@ bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall)
             agregateFamilyPlans();
 
         if (cldsMain.hasPendingChanges()) {
-            result = applyMainUpdates();
+            result = applyMainUpdates(intOf(cldsMain.fieldByName(IdBien)));
             if (!result) {
                 if (errors) {
                     for (int i = 0; i < FDbxErrors.Count(); ++i) {
@@ -294,9 +294,8 @@ void TVazor_DM::saveAttachedComponents(TZEPHDBXErrors *errors)
     ApplyPost(errors, true);
 }
 
-bool TVazor_DM::applyMainUpdates()
+bool TVazor_DM::applyMainUpdates(int ownerId)
 {
-    const int ownerId = intOf(cldsMain.fieldByName(IdBien));
     dsProviMain->setOwnerData(ownerId);
     FDbxErrors.Clear();
     FbClosedEcrFound = false;
@@ -564,6 +563,7 @@ void TVazor_DM::ApplyDelete()
         CheckRefresh(OwnedByCard());
         if (rz::AssetTexts::isComponent(intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")))))
             cldsMain.locate(QStringLiteral("Id_TypeRiza"), rz::AssetTexts::CompositeAsset);
+        const int familyId = intOf(cldsMain.fieldByName(IdBien));
         if (!CanDeleteMain()) {
             CancelAllUpdates();
             cldsMain.locate(IdBien, id);
@@ -574,7 +574,7 @@ void TVazor_DM::ApplyDelete()
             cldsMain.deleteRecord();
         }
         if (cldsMain.hasPendingChanges()) {
-            if (applyMainUpdates()) {
+            if (applyMainUpdates(familyId)) {
                 if (cldsRizaBrowse.isActive())
                     SynchroBrowse();
             } else {

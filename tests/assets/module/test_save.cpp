@@ -583,6 +583,27 @@ TEST_F(SaveTest, CancellingDropsTheChangesOrTheNewAsset)
     EXPECT_FALSE(dm.DataModified());
 }
 
+TEST_F(SaveTest, RefreshAllReadsTheListAndTheAssetAgain)
+{
+    RecordingOwner card(AssetOwnerKind::Card);
+    TVazor_DM dm(global(), &card);
+    dm.OpenDataSets(false);
+    ASSERT_EQ(currentId(dm), 1);
+    dm.cldsMain.edit();
+    field(dm, "Intitulé").setAsString(U("Abandonné"));
+    dm.cldsMain.post();
+
+    // Another user renamed the asset and added one.
+    Query::run(db(), QStringLiteral("UPDATE IM_Biens SET Intitulé = 'Renommé ailleurs' WHERE Id_Bien = 1"));
+    addAsset({.id = 3, .code = U("B03")});
+    dm.RefreshAll();
+    EXPECT_EQ(currentId(dm), 1);
+    EXPECT_EQ(field(dm, "Intitulé").asString(), U("Renommé ailleurs"));
+    EXPECT_FALSE(dm.DataModified());
+    EXPECT_EQ(dm.cldsRizaBrowse.recordCount(), 3);
+    EXPECT_EQ(dm.cldsRizaBrowse.fieldByName(U("Id_Bien")).asInteger(), 1);
+}
+
 // ---------------------------------------------------------------- integrated folder
 
 /// A module whose posting to the accounting is recorded, and refused for
