@@ -434,6 +434,7 @@ void TVazor_DM::cldsMainAfterOpen()
     Field &nature = cldsMain.fieldByName(QStringLiteral("Id_Nature"));
     if (!nature.onChange)
         nature.onChange = [this](Field &) { LocateParCpts(); };
+    installValidationHooks();
 }
 
 void TVazor_DM::cldsAnnuiteAfterOpen()
@@ -500,6 +501,7 @@ void TVazor_DM::cldsMainAfterScroll()
 void TVazor_DM::MainAfterScrollStep()
 {
     LocateParCpts();
+    ReleaseFieldLocks();
     CheckStates(false, true);
     const bool rebuildPending = FbPlanBuildNeeded[dtComptable] || FbPlanBuildNeeded[dtFiscale];
     FbPlanBuildNeeded.fill(false);

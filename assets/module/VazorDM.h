@@ -209,7 +209,77 @@ public:
     void SetAllEcrBuildNeeded(bool value);
     /// The checks of the asset row before it is posted, then its rebuild flags.
     virtual void CheckMainBeforePost();
+    /// A provision (revaluation) may go: the dataset is open, writable, not
+    /// empty, its amount writable, and the row has a part of its own beyond
+    /// what the family induces.
+    bool CanDeleteProv() const { return canDeleteDetail(cldsProv); }
+    bool CanDeleteReval() const { return canDeleteDetail(cldsReval); }
+    /// Removes the current provision (revaluation); with an induced part only
+    /// the row's own part goes (Montant := MontantInduit, the row left in edit).
+    void DeleteProv() { deleteDetail(cldsProv); }
+    void DeleteReval() { deleteDetail(cldsReval); }
+    /// The asset's values as they were before its current edit (one null per
+    /// field on a new asset); the edit's start fills it. Owned by the module.
+    TZEPHStoredFieldsValue *MainSnapshot() const { return FcldsMainSFV.get(); }
+    /// Recomputes the amounts a composite induces in its components when the
+    /// value or the VAT of a family member changed (the family operations fill
+    /// it; a module without them has nothing to spread).
+    virtual void UpdateInducedAmounts();
 
+private:
+    friend class TSavedFlags;
+    // The datasets' and the asset fields' handlers of this section, installed
+    // when the asset opens (its fields exist from then on).
+    void installValidationHooks();
+    /// Gives back their writability to the fields the disposal type and the
+    /// business tax flag locked on the previous asset; run when the module
+    /// stands on an asset, before the entry states lock theirs.
+    void ReleaseFieldLocks();
+    void cldsMainBeforePost();
+    [[noreturn]] void failOn(const QString &page, const QString &control, const QString &message,
+                             rz::Field *field) const;
+    void CheckExercice(rz::Field &date, const QString &which, const QString &page, const QString &control);
+    void CheckJournal(TEcrType et, rz::Field &date, const QString &which, const QString &page, const QString &control);
+    void CheckValeurHT();
+    void CheckDateAcquisition();
+    void CheckDateMiseEnService();
+    void CheckDerogatoire();
+    void CheckDateAppAnalyt();
+    void CheckCession();
+    void CheckProvDates();
+    void CheckRevalDates();
+    void CheckDetailDates(const rz::DataSet &details, const QString &page, const QString &before, const QString &after);
+    void SetMainBuildFlags();
+    void CheckDetail(rz::DataSet &details);
+    void detailBeforePost(rz::DataSet &details);
+    void detailAfterPost(rz::DataSet &details);
+    void detailBeforeDelete(rz::DataSet &details);
+    void detailAfterDelete();
+    void cldsAnnuiteBeforeInsert();
+    void cldsAnnuiteBeforePost();
+    void cldsAnnuiteBeforeDelete();
+    void detailAfterCancel(TEcrType et);
+    bool canDeleteDetail(const rz::DataSet &details) const;
+    void deleteDetail(rz::DataSet &details);
+    void SyncDuration(TDotType dt, const rz::Field &changed);
+    void IdTypeCessionChange();
+    void DateAcquisitionChange();
+    void SoumisTaxeProfChange();
+    void ValeurHTChange();
+    void IntituleChange();
+    void CompteRizaChange();
+    void GenererChange(const rz::Field &flag);
+    bool InWriteBack() const { return FbEclComponentsSaving; }
+    bool InFamily() const;
+    bool HasDisposal() const;
+    TZEPHStoredFieldsValue *snapshotOf(const rz::DataSet &details) const;
+
+protected:
+    /// A plan is being rebuilt: annuity rows may be inserted meanwhile.
+    bool PlansIsInBuild() const { return FbPlansIsInBuild; }
+    void SetPlansIsInBuild(bool on) { FbPlansIsInBuild = on; }
+
+public:
     // ---- plans (VazorDMPlans.cpp) ------------------------------------------------
     /// Rebuilds the flagged plans of the current asset.
     virtual void CheckPlans();

@@ -3,35 +3,6 @@
 // The operations whose real bodies live in their own files as they are
 // built; until then each does the least that keeps the module coherent.
 
-void TVazor_DM::SetPlanBuildNeeded(TDotTypes plans, bool value, rz::DateTime date)
-{
-    bool changed = false;
-    for (TDotType type : {dtComptable, dtFiscale}) {
-        if (!plans.contains(type))
-            continue;
-        changed = changed || FbPlanBuildNeeded[type] != value;
-        FbPlanBuildNeeded[type] = value;
-        FbPlanBuildBaseDate[type] = date;
-    }
-    if (changed)
-        cldsMain.recalculateFields(); // the gains' text waits for the rebuild
-}
-
-void TVazor_DM::setEcrBuildNeeded(TEcrType et, bool value)
-{
-    FbEcrBuildNeeded[et] = value;
-    if (value)
-        FbCheckEcrStatesNeeded = true;
-}
-
-void TVazor_DM::SetAllEcrBuildNeeded(bool value)
-{
-    for (int et = 0; et < rz::EcrTypeCount; ++et)
-        setEcrBuildNeeded(TEcrType(et), value);
-}
-
-void TVazor_DM::CheckMainBeforePost() {}
-
 void TVazor_DM::CheckPlans() {}
 
 void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot)

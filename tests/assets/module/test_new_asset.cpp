@@ -156,12 +156,21 @@ TEST_F(NewAssetTest, ATemplateCopiesWhatItsFlagsSayExceptReadOnlyFields)
     EXPECT_TRUE(throwsWithMessage<EVazor_DM>([&] { dm.ApplyTemplate(); }, readOnly)) << "closed asset";
 }
 
+/// A module rebuilding its plans: the only time annuity rows are added.
+class PlanBuildingModule : public TVazor_DM
+{
+public:
+    using TVazor_DM::TVazor_DM;
+    void startPlanBuild() { SetPlansIsInBuild(true); }
+};
+
 TEST_F(NewAssetTest, NewDetailRowsTakeTheirIdentifiers)
 {
     addAsset({.id = 20, .code = U("B20")});
-    TVazor_DM dm(global());
+    PlanBuildingModule dm(global());
     dm.OpenDataSets(true);
     ASSERT_TRUE(dm.LoadCldsMain(20, 0));
+    dm.startPlanBuild();
     for (DataSet *details : {&dm.cldsProv, &dm.cldsReval, &dm.cldsAnnuite}) {
         details->append();
         const Field &key = details->field(keyFieldIndexes(*details).value(0));
@@ -309,9 +318,10 @@ TEST_F(NewAssetTest, ThePlanReadsAndWritesTheAnnuitiesOfTheAsset)
     addAnnuity(50, 20, 2023, "200");
     addAnnuity(51, 20, 2022, "100");
     addAnnuity(52, 21, 2022, "999");
-    TVazor_DM dm(global());
+    PlanBuildingModule dm(global());
     dm.OpenDataSets(true);
     ASSERT_TRUE(dm.LoadCldsMain(20, 0));
+    dm.startPlanBuild();
 
     AnnuityRows &rows = dm.annuityRows();
     ASSERT_EQ(rows.rowCount(), 2);
