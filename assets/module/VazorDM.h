@@ -380,7 +380,9 @@ private:
     void dsProviMainUpdateError(rz::UpdateError &error);
     void saveGroupings(rz::ChangeRecord &change);
     void deleteAssetRows(int id);
-    void applyComponentLinks();
+    /// Links and unlinks the components of the component list; false with
+    /// the error collected.
+    bool applyComponentLinks();
     void postToAccounting();
     void collectFailure(const std::exception_ptr &failure);
     void agregateFamilyPlans();

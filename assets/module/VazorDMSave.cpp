@@ -309,8 +309,8 @@ bool TVazor_DM::applyMainUpdates(int ownerId)
         m_globalData.BeginTrans();
         lockMainRow(ownerId);
         failed = dsProviMain->applyUpdates(0) > 0 || FDbxErrors.Count() > 0;
+        failed = failed || !applyComponentLinks();
         if (!failed) {
-            applyComponentLinks();
             postToAccounting();
             m_globalData.EndTrans();
         }
@@ -454,33 +454,49 @@ void TVazor_DM::deleteAssetRows(int id)
                    {id});
 }
 
-void TVazor_DM::applyComponentLinks()
+bool TVazor_DM::applyComponentLinks()
 {
     if (!cldsComponent.isActive())
-        return;
+        return true;
     rz::Connection &connection = m_globalData.SQLConnection();
     const Field &composite = cldsComponent.fieldByName(IdBien);
     const Field &component = cldsComponent.fieldByName(QStringLiteral("Id_BienComponent"));
     const Field &type = cldsComponent.fieldByName(QStringLiteral("Id_TypeRiza"));
     const Field &dateModif = cldsComponent.fieldByName(QStringLiteral("DateModif"));
     for (ChangeRecord &change : cldsComponent.changes()) {
-        const int id = intOf(change.value(component.index()));
-        if (intOf(change.value(type.index())) == rz::AssetTexts::AttachedComponent) {
-            if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), IdBien, id) == 0)
-                throw EVazor_DM(QStringLiteral("Le composant vient d'être supprimé par un autre utilisateur"), 1);
-            if (IsModifiedByOther(id, change.oldValue(dateModif.index()).isValid() ? change.oldValue(dateModif.index())
-                                                                                   : change.value(dateModif.index())))
-                throw EVazor_DM(QStringLiteral("Le composant vient d'être modifié par un autre utilisateur"), 2);
+        try {
+            const int id = intOf(change.value(component.index()));
+            if (intOf(change.value(type.index())) == rz::AssetTexts::AttachedComponent) {
+                if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), IdBien, id) == 0)
+                    throw EVazor_DM(QStringLiteral("Le composant vient d'être supprimé par un autre utilisateur"), 1);
+                // A link made here carries the component's DateModif as it was read.
+                const QVariant read = change.kind() == UpdateKind::Insert ? change.value(dateModif.index())
+                                                                          : change.oldValue(dateModif.index());
+                if (IsModifiedByOther(id, read))
+                    throw EVazor_DM(QStringLiteral("Le composant vient d'être modifié par un autre utilisateur"), 2);
+            }
+            if (change.kind() == UpdateKind::Insert)
+                rz::Query::run(connection,
+                               QStringLiteral("UPDATE IM_Biens SET Id_Parent = ?, Id_TypeRiza = ? WHERE Id_Bien = ?"),
+                               {intOf(change.value(composite.index())), rz::AssetTexts::AttachedComponent, id});
+            else if (change.kind() == UpdateKind::Delete)
+                rz::Query::run(
+                    connection,
+                    QStringLiteral("UPDATE IM_Biens SET Id_Parent = NULL, Id_TypeRiza = ? WHERE Id_Bien = ?"),
+                    {rz::AssetTexts::SimpleAsset, id});
+        } catch (...) {
+            // A component row is named and flagged as the asset's rows are.
+            const std::exception_ptr failure = std::current_exception();
+            const std::optional<int> code = vazorErrorCode(failure);
+            if (code && (*code == 1 || *code == 2))
+                FDbxErrors.SetRefreshNeeded(true);
+            FDbxErrors.BuildStandardUpdateError(change, rz::DataSetError(describe(failure).second), change.kind(),
+                                                QStringLiteral("%s (%s)"),
+                                                QStringList{QStringLiteral("Intitulé"), QStringLiteral("Code")});
+            return false;
         }
-        if (change.kind() == UpdateKind::Insert)
-            rz::Query::run(connection,
-                           QStringLiteral("UPDATE IM_Biens SET Id_Parent = ?, Id_TypeRiza = ? WHERE Id_Bien = ?"),
-                           {intOf(change.value(composite.index())), rz::AssetTexts::AttachedComponent, id});
-        else if (change.kind() == UpdateKind::Delete)
-            rz::Query::run(connection,
-                           QStringLiteral("UPDATE IM_Biens SET Id_Parent = NULL, Id_TypeRiza = ? WHERE Id_Bien = ?"),
-                           {rz::AssetTexts::SimpleAsset, id});
     }
+    return true;
 }
 
 void TVazor_DM::postToAccounting()

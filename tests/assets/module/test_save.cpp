@@ -513,6 +513,69 @@ TEST_F(SaveTest, AComponentIsDeletedWithItsFamilyOnly)
     EXPECT_EQ(count("SELECT COUNT(*) FROM IM_Biens"), 2);
 }
 
+TEST_F(SaveTest, ComponentsAreLinkedAndUnlinkedUnlessAnotherUserTouchedThem)
+{
+    const struct
+    {
+        const char *name;
+        bool link;          // attach asset 7, else detach component 5
+        const char *before; // what another user does to the component meanwhile
+        QString refusal;
+    } cases[] = {
+        {"link", true, nullptr, QString()},
+        {"unlink", false, nullptr, QString()},
+        {"link of a changed asset", true, "UPDATE IM_Biens SET DateModif = ? WHERE Id_Bien = 7",
+         U("Le composant vient d'être modifié par un autre utilisateur")},
+        {"link of a deleted asset", true, "DELETE FROM IM_Biens WHERE Id_Bien = 7",
+         U("Le composant vient d'être supprimé par un autre utilisateur")},
+        {"unlink of a changed component", false, "UPDATE IM_Biens SET DateModif = ? WHERE Id_Bien = 5",
+         U("Le composant vient d'être modifié par un autre utilisateur")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Query::run(db(), QStringLiteral("DELETE FROM IM_Biens WHERE Id_Bien > 2"));
+        addAsset({.id = 3, .code = U("C03"), .type = 1002});
+        addAsset({.id = 5, .code = U("C05"), .type = 1003, .parent = 3});
+        addAsset({.id = 7, .code = U("C07")});
+        auto dm = batchOn(global(), 3);
+        DataSet &components = dm->cldsComponent;
+        ASSERT_EQ(components.recordCount(), 1);
+        if (c.link) {
+            components.append();
+            components.fieldByName(U("Id_Bien")).setAsInteger(3);
+            components.fieldByName(U("Id_BienComponent")).setAsInteger(7);
+            components.fieldByName(U("Id_TypeRiza")).setAsInteger(1003);
+            components.post();
+        } else {
+            ASSERT_TRUE(components.locate(U("Id_BienComponent"), 5));
+            components.deleteRecord();
+        }
+        if (c.before) {
+            const QString change = U(c.before);
+            Query::run(db(), change,
+                       change.contains(u'?') ? QVariantList{QVariant::fromValue(DateTime::now())} : QVariantList{});
+        }
+        TZEPHDBXErrors errors;
+        const bool saved = dm->ApplyPost(&errors);
+        const int component = c.link ? 7 : 5;
+        const QVariant parent = scalar("SELECT Id_Parent FROM IM_Biens WHERE Id_Bien = ?", {component});
+        const QVariant type = scalar("SELECT Id_TypeRiza FROM IM_Biens WHERE Id_Bien = ?", {component});
+        if (c.refusal.isEmpty()) {
+            ASSERT_TRUE(saved) << longTexts(errors).join(u'\n').toStdString();
+            EXPECT_EQ(parent.isValid() ? parent.toLongLong() : 0, c.link ? 3 : 0);
+            EXPECT_EQ(type.toLongLong(), c.link ? 1003 : 1001);
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(longTexts(errors), QStringList{c.refusal});
+            EXPECT_TRUE(dm->DbxErrors().RefreshNeeded());
+            if (type.isValid()) { // nothing linked or unlinked
+                EXPECT_EQ(parent.isValid() ? parent.toLongLong() : 0, c.link ? 0 : 3);
+                EXPECT_EQ(type.toLongLong(), c.link ? 1001 : 1003);
+            }
+        }
+    }
+}
+
 TEST_F(SaveTest, ARefusedConfirmationChangesNothing)
 {
     ConfirmingCard card;
