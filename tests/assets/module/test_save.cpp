@@ -313,10 +313,14 @@ TEST_F(SaveTest, ANewAssetIsSavedAndARefusedOneLeavesTheFolderAsItWas)
         const char *name;
         QString code;
         bool saved;
-    } cases[] = {{"new code", U("N01"), true}, {"code already used", U("B02"), false}};
+        bool card; // saved from the card, without an error list
+    } cases[] = {{"new code", U("N01"), true, false},
+                 {"code already used", U("B02"), false, false},
+                 {"code already used, card", U("B02"), false, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TVazor_DM dm(global());
+        RecordingOwner card(AssetOwnerKind::Card);
+        TVazor_DM dm(global(), c.card ? &card : nullptr);
         dm.OpenDataSets(true);
         dm.NewRiza();
         const int id = currentId(dm);
@@ -327,10 +331,18 @@ TEST_F(SaveTest, ANewAssetIsSavedAndARefusedOneLeavesTheFolderAsItWas)
         field(dm, "DateMiseEnService").setAsDateTime(D(2024, 2, 1));
         ScriptedMessageBoxes boxes;
         TZEPHDBXErrors errors;
-        EXPECT_EQ(dm.ApplyPost(&errors), c.saved) << longTexts(errors).join(u'\n').toStdString();
-        EXPECT_TRUE(boxes.shown().isEmpty());
+        EXPECT_EQ(dm.ApplyPost(c.card ? nullptr : &errors), c.saved) << longTexts(errors).join(u'\n').toStdString();
         EXPECT_EQ(count("SELECT COUNT(*) FROM IM_Biens WHERE Id_Bien = ?", {id}), c.saved ? 1 : 0);
-        if (!c.saved) {
+        if (c.card) {
+            // The card shows the error and keeps what was typed, to be corrected.
+            EXPECT_EQ(boxes.texts(), QStringList{U("Impossible d'insérer Nouveau (B02).")});
+            EXPECT_EQ(dm.cldsMain.state(), DataSetState::Edit);
+            EXPECT_EQ(field(dm, "Code").asString(), U("B02"));
+            EXPECT_TRUE(dm.DataModified());
+        } else {
+            EXPECT_TRUE(boxes.shown().isEmpty());
+        }
+        if (!c.saved && !c.card) {
             ASSERT_EQ(errors.Count(), 1);
             EXPECT_EQ(errors.getError(0)->ShortDescript(), U("Impossible d'insérer Nouveau (B02)."));
             EXPECT_FALSE(dm.DataModified());
