@@ -272,6 +272,7 @@ void TVazor_DM::declareDataSets()
     });
     cldsEcr.setFiltered(true);
     cldsEcr.afterOpen = [this](DataSet &d) { applyAmountFormat(d); };
+    installEcrHooks();
 
     declareQuery(cldsComponent, "cldsComponent", ComponentSql, QStringLiteral("Id_BienComponent"));
     SQLQyComponent = m_queries.back().get();

@@ -5,6 +5,7 @@
 #include "assets/CalculationRules.h"
 #include "assets/DotsObject.h"
 #include "assets/EVazor_DM.h"
+#include "assets/EcrMatcher.h"
 #include "assets/ExpressionPlanFormulas.h"
 #include "assets/FinancialYears.h"
 #include "assets/module/AssetModuleOwner.h"
@@ -19,6 +20,7 @@
 #include <QtCore/QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -307,7 +309,47 @@ public:
     virtual void BuildEcrsOfType(TEcrType et, rz::Field *reference, bool bToDelete);
     /// Relabels all the asset's entries.
     virtual void UpdateLibEcrs();
+    /// Whether an active entry of \a et with \a reference exists (null equal
+    /// to null); the "ECART DOTATION" entry found in an open year becomes the
+    /// current entry.
+    bool ActiveEcrFound(TEcrType et, const QVariant &reference);
+    /// Installs the behaviour of cldsEcr: rows are inserted only by a build,
+    /// and every post stamps DateModif.
+    void installEcrHooks();
 
+private:
+    /// Everything the entry lines read, taken from the current asset, its
+    /// details and the parameters of its nature.
+    rz::EcrSources ecrSources();
+    /// The lines of \a et for the current row of \a reference (or the
+    /// current intermediate date).
+    std::vector<TEcrLine> buildEcrLines(TEcrType et, const rz::EcrSources &sources, const rz::Field *reference,
+                                        const rz::EcrInterimDate *interim);
+    /// The intermediate date the etPartDot entries are built for, with its
+    /// accounting context; \a jnFound: its journal exists.
+    rz::EcrInterimDate currentInterimDate(bool &jnFound);
+    /// The partial plans of the current asset.
+    rz::PartialPlanSource ecrPartialPlans();
+    /// The bookmarks of the asset's entries of \a idType and \a reference
+    /// (reversed ones included), by Id_Ecriture.
+    std::vector<rz::Bookmark> ecrRowsOf(int idType, const QVariant &reference);
+    /// Whether the active entries of \a et and \a reference differ from \a lines.
+    bool EcrsChanged(TEcrType et, const QVariant &reference, const std::vector<TEcrLine> *lines);
+    /// The journal of the entries of \a et in the parameters (0: none).
+    int ecrJournal(TEcrType et) const;
+    /// Refuses \a lines when one of those to write lacks its date, journal or
+    /// account; on the card the faulty account's control is focused.
+    void CheckEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, bool journalFound);
+    /// Writes the lines of open years as entries; true when \a lines held one.
+    bool WriteEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, const QVariant &reference,
+                       const rz::SavedVouchers &saved);
+    /// The etAchat entries of the split components of a composite, each on
+    /// its row, the composite's rebuild flags kept.
+    void BuildSplitComponentsAchat(bool bToDelete);
+    /// Runs \a build on every row of \a details, the position kept.
+    void forEachDetailRow(rz::DataSet &details, const std::function<void()> &build);
+
+public:
     // ---- entry states and posting (VazorDMStates.cpp) ------------------------------
     /// Computes the entry states and locks the fields they govern.
     virtual void CheckStates(bool bForInsert, bool bForced);

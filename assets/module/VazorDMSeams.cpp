@@ -31,27 +31,6 @@ rz::Currency TVazor_DM::SumProvisions() const
     return {};
 }
 
-void TVazor_DM::CheckEcrs(bool bToDelete)
-{
-    (void)bToDelete;
-    CheckPlans();
-}
-
-void TVazor_DM::BuildEcrs(TEcrTypes EcrTypes, bool bToDelete)
-{
-    (void)EcrTypes;
-    (void)bToDelete;
-}
-
-void TVazor_DM::BuildEcrsOfType(TEcrType et, rz::Field *reference, bool bToDelete)
-{
-    (void)et;
-    (void)reference;
-    (void)bToDelete;
-}
-
-void TVazor_DM::UpdateLibEcrs() {}
-
 void TVazor_DM::CheckStates(bool bForInsert, bool bForced)
 {
     // Entry states are not computed yet: no field is locked by them.
