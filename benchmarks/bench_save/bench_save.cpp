@@ -123,11 +123,27 @@ void fillFolder(Connection &c)
                                  "VALUES (9001, 'Linéaire', 501, 601)"));
 
     std::mt19937 random(20240611);
-    BulkInsert assets(
-        c, QStringLiteral("IM_Biens"),
-        names({"Id_Bien", "Code", "Intitulé", "Id_TypeRiza", "Id_Nature", "DateAcquisition", "DateMiseEnService",
-               "Id_TypeAnnée", "ValeurHT", "MontantTVA", "DuréeVieComptable", "DuréeVieFiscale",
-               "Id_RègleCalculComptable", "Id_RègleCalculFiscale", "CompteRiza", "GénérerAchat", "GénérerDotation"}));
+    BulkInsert assets(c, QStringLiteral("IM_Biens"),
+                      names({"Id_Bien",
+                             "Code",
+                             "Intitulé",
+                             "Id_TypeRiza",
+                             "Id_Nature",
+                             "DateAcquisition",
+                             "DateMiseEnService",
+                             "Id_TypeAnnée",
+                             "ValeurHT",
+                             "MontantTVA",
+                             "DuréeVieComptable",
+                             "DuréeVieFiscale",
+                             "Id_RègleCalculComptable",
+                             "Id_RègleCalculFiscale",
+                             "CompteRiza",
+                             "GénérerAchat",
+                             "GénérerDotation",
+                             "CompteAchat",
+                             "CompteAmortissement",
+                             "CompteDotation"}));
     BulkInsert annuities(
         c, QStringLiteral("IM_Annuités"),
         names({"Id_Annuité", "Id_Bien", "Id_Exercice", "DébutEx", "FinEx", "DuréeComptable", "VNCDébutComptable",
@@ -144,10 +160,26 @@ void fillFolder(Connection &c)
     for (int id = 1; id <= AssetCount; ++id) {
         const int year = 2020 + int(random() % 5);
         const qint64 value = 100000 + qint64(random() % 10000000); // cents
-        assets.add({id, QStringLiteral("IMMO-%1").arg(id, 6, 10, QLatin1Char('0')),
-                    QStringLiteral("Immobilisation %1").arg(id), 1001, 101 + int(random() % 4), day(year, 1, 1),
-                    day(year, 1, 1), 201, money(value), money(value / 5), AnnuitiesPerAsset * 12,
-                    AnnuitiesPerAsset * 12, 9001, 9001, QStringLiteral("2183"), 1, 1});
+        assets.add({id,
+                    QStringLiteral("IMMO-%1").arg(id, 6, 10, QLatin1Char('0')),
+                    QStringLiteral("Immobilisation %1").arg(id),
+                    1001,
+                    101 + int(random() % 4),
+                    day(year, 1, 1),
+                    day(year, 1, 1),
+                    201,
+                    money(value),
+                    money(value / 5),
+                    AnnuitiesPerAsset * 12,
+                    AnnuitiesPerAsset * 12,
+                    9001,
+                    9001,
+                    QStringLiteral("2183"),
+                    1,
+                    1,
+                    QStringLiteral("404"),
+                    QStringLiteral("28183"),
+                    QStringLiteral("68112")});
         const qint64 part = value / AnnuitiesPerAsset;
         for (int a = 0; a < AnnuitiesPerAsset; ++a)
             annuities.add({++annuity, id, year + a, day(year + a, 1, 1), day(year + a, 12, 31), 12,
@@ -233,6 +265,10 @@ void registerFor(Engine engine, const char *label)
                 field(module, "DateMiseEnService").setAsDateTime(DateTime::encodeDate(2023, 1 + n % 12, 1));
                 field(module, "DuréeVieComptable").setAsInteger(60);
                 field(module, "DuréeVieFiscale").setAsInteger(60);
+                field(module, "CompteRiza").setAsString(QStringLiteral("2183"));
+                field(module, "CompteAchat").setAsString(QStringLiteral("404"));
+                field(module, "CompteAmortissement").setAsString(QStringLiteral("28183"));
+                field(module, "CompteDotation").setAsString(QStringLiteral("68112"));
                 field(module, "GénérerAchat").setAsInteger(1);
                 field(module, "GénérerDotation").setAsInteger(1);
                 module.cldsMain.post();
