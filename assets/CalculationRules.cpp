@@ -106,19 +106,27 @@ bool CalculationRules::locateRule(int idRule)
 
 LoadedRule CalculationRules::LoadRuleFormulas(TDotType type)
 {
+    return LoadRuleFormulas(type, m_formulas);
+}
+
+LoadedRule CalculationRules::LoadRuleFormulas(TDotType type, ExpressionPlanFormulas &into)
+{
+    const LoadedRule result = RuleOf(type);
+    for (const FormulaColumn &c : formulaColumns())
+        into.setFormula(c.kind, result.found ? m_rules.fieldByName(text(c.field)).asString() : QString());
+    return result;
+}
+
+LoadedRule CalculationRules::RuleOf(TDotType type)
+{
     const bool accounting = type == dtComptable;
     const int idRule = int(m_asset
                                .fieldByName(accounting ? QStringLiteral("Id_RègleCalculComptable")
                                                        : QStringLiteral("Id_RègleCalculFiscale"))
                                .asInteger());
     LoadedRule result;
-    if (!locateRule(idRule)) {
-        for (const FormulaColumn &c : formulaColumns())
-            m_formulas.setFormula(c.kind, QString());
+    if (!locateRule(idRule))
         return result;
-    }
-    for (const FormulaColumn &c : formulaColumns())
-        m_formulas.setFormula(c.kind, m_rules.fieldByName(text(c.field)).asString());
     result.found = true;
     result.Longevity =
         double(m_asset.fieldByName(accounting ? QStringLiteral("DuréeVieComptable") : QStringLiteral("DuréeVieFiscale"))

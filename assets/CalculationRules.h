@@ -48,6 +48,10 @@ public:
     /// n'est pas précisée au niveau de la règle de calcul" for a rule whose
     /// reference date is neither 601 nor 602.
     LoadedRule LoadRuleFormulas(TDotType type);
+    /// The same into other evaluators (\a into, not owned), bound like the rules' own.
+    LoadedRule LoadRuleFormulas(TDotType type, ExpressionPlanFormulas &into);
+    /// What LoadRuleFormulas gives for \a type, the evaluators left as they are.
+    LoadedRule RuleOf(TDotType type);
     /// Checks the five formulas of the current rule row; the first failure
     /// raises EZEPHEval with the formula's name before its message.
     void CheckRuleFormulas();

@@ -12,6 +12,9 @@ std::optional<Currency> currencyOf(const QVariant &v)
 {
     if (!v.isValid())
         return std::nullopt;
+    // Currency fields hold Currency values: converted only when not.
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return *static_cast<const Currency *>(v.constData());
     return value::coerce(v, FieldType::Currency).value<Currency>();
 }
 
@@ -19,6 +22,8 @@ std::optional<double> floatOf(const QVariant &v)
 {
     if (!v.isValid())
         return std::nullopt;
+    if (v.metaType() == QMetaType::fromType<double>())
+        return *static_cast<const double *>(v.constData());
     return value::coerce(v, FieldType::Float).toDouble();
 }
 
@@ -60,7 +65,9 @@ DataSetAnnuityRows::DataSetAnnuityRows(DataSet &annuities)
       m_debutEx(&annuities.fieldByName(QStringLiteral("DébutEx"))),
       m_finEx(&annuities.fieldByName(QStringLiteral("FinEx"))),
       m_idExercice(&annuities.fieldByName(QStringLiteral("Id_Exercice"))),
-      m_anClos(annuities.findField(QStringLiteral("AnClos")))
+      m_anClos(annuities.findField(QStringLiteral("AnClos"))),
+      m_amortDerogatoire(annuities.findField(QStringLiteral("AmortDérogatoire"))),
+      m_soldeAmortDerogatoire(annuities.findField(QStringLiteral("SoldeAmortDérogatoire")))
 {
     for (const TDotType type : {dtComptable, dtFiscale}) {
         const AnnuityColumnNames &n = AnnuityColumnNames::of(type);
@@ -90,6 +97,10 @@ AnnuityRow DataSetAnnuityRows::row(int index) const
         const QVariant closed = at(m_anClos);
         r.AnClos = closed.isValid() && closed.toBool();
     }
+    if (m_amortDerogatoire)
+        r.AmortDerogatoire = currencyOf(at(m_amortDerogatoire));
+    if (m_soldeAmortDerogatoire)
+        r.SoldeAmortDerogatoire = currencyOf(at(m_soldeAmortDerogatoire));
     for (const TDotType type : {dtComptable, dtFiscale}) {
         const PlanFields &f = m_plans[type];
         AnnuityPlanColumns &c = r.plan(type);
@@ -120,32 +131,54 @@ int DataSetAnnuityRows::locate(int idAnnuite) const
     return -1;
 }
 
-void DataSetAnnuityRows::write(const AnnuityRow &values)
+std::vector<std::pair<Field *, QVariant>> DataSetAnnuityRows::cells(const AnnuityRow &values) const
 {
-    assign(*m_debutEx, QVariant::fromValue(values.DebutEx));
-    assign(*m_finEx, QVariant::fromValue(values.FinEx));
-    assign(*m_idExercice, values.Id_Exercice ? QVariant(qint64(*values.Id_Exercice)) : QVariant());
+    std::vector<std::pair<Field *, QVariant>> cells;
+    cells.reserve(31);
+    cells.emplace_back(m_debutEx, QVariant::fromValue(values.DebutEx));
+    cells.emplace_back(m_finEx, QVariant::fromValue(values.FinEx));
+    cells.emplace_back(m_idExercice, values.Id_Exercice ? QVariant(qint64(*values.Id_Exercice)) : QVariant());
+    if (m_amortDerogatoire)
+        cells.emplace_back(m_amortDerogatoire, variantOf(values.AmortDerogatoire));
+    if (m_soldeAmortDerogatoire)
+        cells.emplace_back(m_soldeAmortDerogatoire, variantOf(values.SoldeAmortDerogatoire));
     for (const TDotType type : {dtComptable, dtFiscale}) {
         const PlanFields &f = m_plans[type];
         const AnnuityPlanColumns &c = values.plan(type);
-        assign(*f.Forced, QVariant(qint64(c.Forced ? 1 : 0)));
-        assign(*f.Duree, variantOf(c.Duree));
-        assign(*f.CumulDuree, variantOf(c.CumulDuree));
-        assign(*f.VNCDebut, variantOf(c.VNCDebut));
-        assign(*f.VNCFin, variantOf(c.VNCFin));
-        assign(*f.ValRes, variantOf(c.ValRes));
-        assign(*f.Reeval, variantOf(c.Reeval));
-        assign(*f.Prov, variantOf(c.Prov));
-        assign(*f.Dotation, variantOf(c.Dotation));
-        assign(*f.DotAcquisition, variantOf(c.DotAcquisition));
-        assign(*f.DotValResid, variantOf(c.DotValResid));
-        assign(*f.DotReeval, variantOf(c.DotReeval));
-        assign(*f.DotProv, variantOf(c.DotProv));
+        cells.emplace_back(f.Forced, QVariant(qint64(c.Forced ? 1 : 0)));
+        cells.emplace_back(f.Duree, variantOf(c.Duree));
+        cells.emplace_back(f.CumulDuree, variantOf(c.CumulDuree));
+        cells.emplace_back(f.VNCDebut, variantOf(c.VNCDebut));
+        cells.emplace_back(f.VNCFin, variantOf(c.VNCFin));
+        cells.emplace_back(f.ValRes, variantOf(c.ValRes));
+        cells.emplace_back(f.Reeval, variantOf(c.Reeval));
+        cells.emplace_back(f.Prov, variantOf(c.Prov));
+        cells.emplace_back(f.Dotation, variantOf(c.Dotation));
+        cells.emplace_back(f.DotAcquisition, variantOf(c.DotAcquisition));
+        cells.emplace_back(f.DotValResid, variantOf(c.DotValResid));
+        cells.emplace_back(f.DotReeval, variantOf(c.DotReeval));
+        cells.emplace_back(f.DotProv, variantOf(c.DotProv));
     }
+    return cells;
+}
+
+void DataSetAnnuityRows::write(const AnnuityRow &values)
+{
+    for (const auto &[field, v] : cells(values))
+        assign(*field, v);
 }
 
 void DataSetAnnuityRows::post(int index, const AnnuityRow &values)
 {
+    // A row that already holds these values is left alone: no edit, no move.
+    const std::vector<std::pair<Field *, QVariant>> wanted = cells(values);
+    const bool differs = std::any_of(wanted.begin(), wanted.end(), [this, index](const auto &cell) {
+        const Field &field = *cell.first;
+        const QVariant converted = cell.second.isValid() ? value::coerce(cell.second, field.dataType()) : QVariant();
+        return !value::same(m_dataSet.valueAt(index, field.index()), converted, field.dataType());
+    });
+    if (!differs)
+        return;
     m_dataSet.moveTo(index);
     m_dataSet.edit();
     try {

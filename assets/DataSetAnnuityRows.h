@@ -2,7 +2,11 @@
 
 #include "assets/AnnuityRow.h"
 
+#include <QtCore/QVariant>
+
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace rz {
 
@@ -16,7 +20,8 @@ class Field;
 /// insert handler gives them.
 ///
 /// Columns the view computes (the annuity, its net book value at the end,
-/// the cumulated months) are read-only for the user: they are written here,
+/// the cumulated months, the derogatory amount and its running balance) are
+/// read-only for the user: they are written here,
 /// in memory, for the display, and the provider never sends them. A field is
 /// written only when its value changes, and an edit that changes nothing is
 /// cancelled, so that rewriting a plan that did not move logs no change.
@@ -40,6 +45,8 @@ private:
             *DotValResid, *DotReeval, *DotProv;
     };
 
+    /// The fields of a row and the values \a values gives them.
+    std::vector<std::pair<Field *, QVariant>> cells(const AnnuityRow &values) const;
     void write(const AnnuityRow &values);
 
     DataSet &m_dataSet;
@@ -48,6 +55,9 @@ private:
     Field *m_finEx;
     Field *m_idExercice;
     Field *m_anClos; // nullptr when the dataset has no such field
+    // The derogatory columns of the read view; nullptr when the dataset has none.
+    Field *m_amortDerogatoire;
+    Field *m_soldeAmortDerogatoire;
     std::array<PlanFields, 2> m_plans;
 };
 

@@ -63,23 +63,32 @@ void TDotObject::InitCumulsFromPrevious()
     FVNC = p->VNF();
 }
 
+rz::Currency TDotObject::RemainingOf(rz::Currency remaining, rz::Currency base)
+{
+    // Earlier annuities (forced ones) took more than the base: nothing is left,
+    // and depreciating the excess back would put a negative annuity in the plan.
+    const bool crossed = base < rz::Currency() ? remaining > rz::Currency() : remaining < rz::Currency();
+    return crossed ? rz::Currency() : remaining;
+}
+
 void TDotObject::TruncDotObjectToVNC()
 {
     const rz::Currency g = FdAcceptedGap;
-    const auto trunc = [g](rz::Currency &part, rz::Currency remaining) {
+    const auto trunc = [g](rz::Currency &part, rz::Currency remaining, rz::Currency base) {
+        remaining = RemainingOf(remaining, base);
         const rz::Currency absRemaining = remaining < rz::Currency() ? -remaining : remaining;
         const rz::Currency absPart = part < rz::Currency() ? -part : part;
         if (absRemaining - g < absPart)
             part = remaining;
     };
     if (FDotsObject->DOTVOAmortie())
-        trunc(FDotVO, GetVNCVO());
+        trunc(FDotVO, GetVNCVO(), FDotsObject->VO());
     if (FDotsObject->DOTVRAmortie())
-        trunc(FDotVR, GetVNCVR());
+        trunc(FDotVR, GetVNCVR(), FVR);
     if (FDotsObject->DOTREVALAmortie())
-        trunc(FDotReval, GetVNCReval() + FReeval);
+        trunc(FDotReval, GetVNCReval() + FReeval, FReevalAnt + FReeval);
     if (FDotsObject->DOTPROVAmortie())
-        trunc(FDotProv, GetVNCProv() + FProvision);
+        trunc(FDotProv, GetVNCProv() + FProvision, FProvisionAnt + FProvision);
 }
 
 void TDotObject::ApplyRoundedSpaceOnSMDot()

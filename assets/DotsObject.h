@@ -109,8 +109,13 @@ public:
     void UpdateDureeCumul();
     /// Carries the cumulations and the net book value over from the previous annuity.
     void InitCumulsFromPrevious();
-    /// Brings each depreciated part back to what remains of it, within the tolerance.
+    /// Brings each depreciated part back to what remains of it, within the
+    /// tolerance; a part whose earlier annuities already took more than its
+    /// base gets nothing.
     void TruncDotObjectToVNC();
+    /// \a remaining, or 0 when it lies on the other side of zero from \a base
+    /// (the earlier annuities took more than the base).
+    static rz::Currency RemainingOf(rz::Currency remaining, rz::Currency base);
     /// Puts the difference between the entered amount and its forced parts on the first non-zero part.
     void ApplyRoundedSpaceOnSMDot();
 

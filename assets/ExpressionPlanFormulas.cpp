@@ -137,8 +137,14 @@ ExpressionPlanFormulas::~ExpressionPlanFormulas() = default;
 
 void ExpressionPlanFormulas::setFormula(RuleFormula kind, const QString &text)
 {
-    m_hasFormula[index(kind)] = !text.trimmed().isEmpty();
-    m_evals[index(kind)]->SetSourceString(text);
+    const std::size_t i = index(kind);
+    m_hasFormula[i] = !text.trimmed().isEmpty();
+    // Plan after plan on the same rule compiles each formula once.
+    if (m_compiled[i] && m_evals[i]->SourceString() == text)
+        return;
+    m_compiled[i] = false;
+    m_evals[i]->SetSourceString(text);
+    m_compiled[i] = true;
 }
 
 QString ExpressionPlanFormulas::formula(RuleFormula kind) const
@@ -158,12 +164,14 @@ void ExpressionPlanFormulas::SetDataSets(DataSet &main, DataSet &revaluations, D
     }
     m_revaluations = &revaluations;
     m_provisions = &provisions;
+    m_compiled.fill(false); // names now resolve against these datasets
 }
 
 void ExpressionPlanFormulas::addDataSet(rz::expr::DataSource *dataSet, const QString &name)
 {
     for (auto &eval : m_evals)
         eval->AddDataSet(dataSet, name);
+    m_compiled.fill(false);
 }
 
 bool ExpressionPlanFormulas::hasFormula(RuleFormula kind) const

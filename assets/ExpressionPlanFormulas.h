@@ -60,9 +60,9 @@ public:
     ExpressionPlanFormulas(const ExpressionPlanFormulas &) = delete;
     ExpressionPlanFormulas &operator=(const ExpressionPlanFormulas &) = delete;
 
-    /// Stores and compiles the text; a faulty text raises the evaluator's
-    /// error (the text stays stored, the part counts as depreciated or not
-    /// by its trimmed text).
+    /// Stores and compiles the text (a text already compiled is kept as it
+    /// is); a faulty text raises the evaluator's error (the text stays
+    /// stored, the part counts as depreciated or not by its trimmed text).
     void setFormula(RuleFormula kind, const QString &text);
     QString formula(RuleFormula kind) const;
     /// The evaluator of \a kind (owned here).
@@ -113,6 +113,7 @@ private:
 
     std::array<std::unique_ptr<TZEPHEval>, RuleFormulaCount> m_evals;
     std::array<bool, RuleFormulaCount> m_hasFormula{};
+    std::array<bool, RuleFormulaCount> m_compiled{}; // the evaluator holds setFormula's text compiled
     const PlanFormulaContext *m_context = nullptr;  // set while a formula is evaluated
     const PlanFormulaContext *m_standing = nullptr; // not owned
     RuleRates *m_rates = nullptr;                   // not owned

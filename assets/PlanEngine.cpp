@@ -284,13 +284,15 @@ void PlanEngine::ComputePlan(TDotsObject &dots, const PlanAsset &asset, const Pl
     if (lastComputed && !stopped && !lastComputed->Forced()) {
         TDotObject &d = *lastComputed;
         if (dots.DOTVOAmortie())
-            d.SetDotVO(dots.VO() - d.DotVOAnt());
+            d.SetDotVO(TDotObject::RemainingOf(dots.VO() - d.DotVOAnt(), dots.VO()));
         if (dots.DOTVRAmortie())
-            d.SetDotVR(d.VR() - d.DotVRAnt());
+            d.SetDotVR(TDotObject::RemainingOf(d.VR() - d.DotVRAnt(), d.VR()));
         if (dots.DOTREVALAmortie())
-            d.SetDotReval(d.ReevalAnt() + d.Reeval() - d.DotRevalAnt());
+            d.SetDotReval(
+                TDotObject::RemainingOf(d.ReevalAnt() + d.Reeval() - d.DotRevalAnt(), d.ReevalAnt() + d.Reeval()));
         if (dots.DOTPROVAmortie())
-            d.SetDotProv(d.ProvisionAnt() + d.Provision() - d.DotProvAnt());
+            d.SetDotProv(TDotObject::RemainingOf(d.ProvisionAnt() + d.Provision() - d.DotProvAnt(),
+                                                 d.ProvisionAnt() + d.Provision()));
     }
 
     const int from = std::max(dots.CurDotIndex(), 0);

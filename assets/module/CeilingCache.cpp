@@ -1,35 +1,49 @@
 #include "assets/module/CeilingCache.h"
 
-#include "platform/db/Procedures.h"
-
 #include <cmath>
 
 namespace rz {
 
-CeilingCache::CeilingCache(Connection &connection) : m_connection(connection) {}
+namespace {
 
-CeilingCache::~CeilingCache() = default;
+qint64 dayOf(DateTime day)
+{
+    return qint64(std::floor(day.serial()));
+}
+
+} // namespace
 
 Currency CeilingCache::GetPlafond(int idCateg, DateTime date)
 {
     const DateTime day = date.datePart();
     if (idCateg == 0 || day.isNull())
         return {};
-    const std::pair<int, qint64> key{idCateg, qint64(std::floor(day.serial()))};
-    const auto found = m_cache.find(key);
-    if (found != m_cache.end())
+    const std::pair<int, qint64> key{idCateg, dayOf(day)};
+    if (const auto found = m_ceilings.find(key); found != m_ceilings.end())
         return found->second;
-    if (!m_proc)
-        m_proc = std::make_unique<StoredProc>(m_connection, QStringLiteral("IM_spGetPlafond"));
-    m_proc->setParamValue(QStringLiteral("IdCateg"), idCateg);
-    m_proc->setParamValue(QStringLiteral("Date"), QVariant::fromValue(day));
-    m_proc->setParamValue(QStringLiteral("Plafond"), QVariant::fromValue(Currency()));
-    m_proc->execProc();
+    const Currency ceiling = m_source.ceiling(idCateg, day);
     ++m_calls;
-    const QVariant out = m_proc->paramValue(QStringLiteral("Plafond"));
-    const Currency ceiling = out.metaType() == QMetaType::fromType<Currency>() ? out.value<Currency>() : Currency();
-    m_cache.emplace(key, ceiling);
+    m_ceilings.emplace(key, ceiling);
     return ceiling;
+}
+
+double CeilingCache::coefficient(int months, DateTime date)
+{
+    const DateTime day = date.datePart();
+    if (months <= 0 || day.isNull())
+        return 1;
+    const std::pair<int, qint64> key{months, dayOf(day)};
+    if (const auto found = m_coefficients.find(key); found != m_coefficients.end())
+        return found->second;
+    const double coefficient = m_source.coefficient(months, day);
+    m_coefficients.emplace(key, coefficient);
+    return coefficient;
+}
+
+void CeilingCache::clear()
+{
+    m_ceilings.clear();
+    m_coefficients.clear();
 }
 
 } // namespace rz

@@ -144,18 +144,18 @@ private:
 // ---------------------------------------------------------------- creation
 
 TVazor_DM::TVazor_DM(TGlobalDataModule &globalData, rz::AssetModuleOwner *owner)
-    : m_globalData(globalData), m_owner(owner), m_ceilings(globalData.SQLConnection()),
-      m_rates(globalData.SQLConnection()), m_formulas(std::make_unique<rz::ExpressionPlanFormulas>()),
-      FDotsObject(std::make_unique<TDotsObject>())
+    : m_globalData(globalData), m_owner(owner), m_rates(globalData.SQLConnection()), m_ceilings(m_rates),
+      m_formulas(std::make_unique<rz::ExpressionPlanFormulas>()), FDotsObject(std::make_unique<TDotsObject>())
 {
     // The formulas read the asset as "Riza", its revaluations and provisions
     // inside SUMREVAL and SUMPROVI, and the folder's ceilings and coefficients.
     m_formulas->SetDataSets(cldsMain, cldsReval, cldsProv);
-    m_formulas->SetRates(&m_rates);
+    m_formulas->SetRates(&m_ceilings);
     m_rules = std::make_unique<rz::CalculationRules>(cldsRgCalc, cldsMain, *m_formulas);
     m_rules->SetNextId([this] { return nextId(QStringLiteral("IM_RèglesCalcul")); });
     declareDataSets();
     m_rules->Attach();
+    installRuleHooks();
     DataModuleCreate();
 }
 
@@ -450,6 +450,7 @@ void TVazor_DM::cldsAnnuiteAfterOpen()
     InitFieldRefs();
     if (!m_annuityRows)
         m_annuityRows = std::make_unique<rz::DataSetAnnuityRows>(cldsAnnuite);
+    installPlanHooks();
     NotifyOwnerOptions();
 }
 

@@ -8,6 +8,7 @@
 #include "assets/EcrMatcher.h"
 #include "assets/ExpressionPlanFormulas.h"
 #include "assets/FinancialYears.h"
+#include "assets/PlanRebuild.h"
 #include "assets/module/AssetModuleOwner.h"
 #include "assets/module/CeilingCache.h"
 #include "framework/data/ZEPHDbxData.h"
@@ -200,7 +201,37 @@ public:
     rz::ExpressionPlanFormulas &planFormulas() { return *m_formulas; }
     /// The behaviour of cldsRgCalc and the operations that read it.
     rz::CalculationRules &calculationRules() { return *m_rules; }
+    /// Writes the pending changes of cldsRgCalc in one transaction. A rule
+    /// that an asset names cannot be deleted (code 3), a rule that another
+    /// user deleted cannot be changed (code 1), and a rule delivered
+    /// read-only is changed only by an administrator. On success the
+    /// folder's rule lookups are refreshed; on failure nothing is written,
+    /// the dataset recovers, and the errors are shown one box each (kept in
+    /// RuleErrors() for an owner without window). False when it failed.
+    bool cldsRgCalcApplyUpdates();
+    /// The errors of the last failed apply of the rules.
+    const TZEPHDBXErrors &RuleErrors() const { return FDbxErrors; }
 
+private:
+    /// The handlers of cldsRgCalc that the module adds to the rules' own.
+    void installRuleHooks();
+    void cldsRgCalcBeforeEdit();
+    void cldsRgCalcBeforeScroll();
+    /// The current rule's fields read-only when it is delivered read-only
+    /// and the user is not an administrator (rules editor only).
+    void applyRuleReadOnly();
+    void dsProviRgCalcBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind);
+    void dsProviRgCalcUpdateError(rz::UpdateError &error);
+    /// After a failed apply: the rows read again, the refused deletion
+    /// brought back, or the row put back in edit for correction.
+    void recoverRules();
+    void relocateRule(int id);
+    bool OwnedByRulesEditor() const;
+
+    std::unique_ptr<rz::Provider> dsProviRgCalc;
+    bool m_rgCalcCancelling = false;
+
+public:
     // ---- rebuild flags (VazorDMValidation.cpp) ----------------------------------------
     /// Sets the flag of every plan of \a plans to \a value and lowers its
     /// base date to \a date; the texts that wait for a rebuild follow.
@@ -298,7 +329,31 @@ public:
     /// The Montant of all the asset's revaluations / provisions.
     rz::Currency SumRevaluations() const;
     rz::Currency SumProvisions() const;
+    /// The stored plan \a DotType of the current asset cut at \a dSince and
+    /// \a dUntil into DotsObject(), for the reports; nothing is written back.
+    void BuildPartialPlan(TDotType DotType, rz::DateTime dSince, rz::DateTime dUntil);
+    /// The most that the annuity of the current annuity row may take in the
+    /// plan \a type: what remains to depreciate at the start of its period.
+    rz::Currency RemainingToDepreciate(TDotType type) const;
 
+private:
+    /// The handlers of the annuity fields that make an annuity forced.
+    void installPlanHooks();
+    void annuiteDotationChange(TDotType type);
+    /// What the plan engine reads of the current asset and its details.
+    rz::PlanAsset planAsset() const;
+    rz::DisposalFacts disposalFacts() const;
+    /// Writes on the asset row what a rebuild changed there.
+    void writeRebuildResult(const rz::PlanRebuildResult &result);
+    /// Deletes the annuity rows of these Id_Annuité.
+    void deleteAnnuities(const std::vector<int> &ids);
+    /// The evaluators of the plan \a type: the tax plan has its own, bound
+    /// as the rules' five, so that plan after plan each keeps its rule compiled.
+    rz::ExpressionPlanFormulas &formulasOf(TDotType type);
+
+    std::unique_ptr<rz::ExpressionPlanFormulas> m_taxFormulas; // created at the first tax plan
+
+public:
     // ---- entries (VazorDMEcrs.cpp) -----------------------------------------------
     /// Lets the plans be rebuilt, then rebuilds every flagged entry type, or relabels.
     virtual void CheckEcrs(bool bToDelete);
@@ -490,8 +545,8 @@ private:
     rz::QueryRowSource *SQLQyJournaux = nullptr;  // one of m_queries
     std::unique_ptr<rz::Provider> dsProviMain;
     std::unique_ptr<rz::StoredProc> SQLspInc; // bound at the first new identifier
-    rz::CeilingCache m_ceilings;
     rz::FolderRuleRates m_rates;
+    rz::CeilingCache m_ceilings; // over m_rates: the one way to the folder's rates
     std::unique_ptr<rz::ExpressionPlanFormulas> m_formulas;
     std::unique_ptr<rz::CalculationRules> m_rules;
     std::unique_ptr<rz::AnnuityRows> m_annuityRows;

@@ -499,4 +499,37 @@ TEST_F(Plan, DaysPerYearFollowTheYearType)
     EXPECT_EQ(total(), C("1000"));
 }
 
+TEST_F(Plan, AnnuitiesAfterAnOverlargeForcedOneNeverGoBelowZero)
+{
+    // 2500 a year over four years; the second year forced at 9000 takes
+    // 1500 more than remains: the later years get nothing, not a negative amount.
+    setAsset("10000", 48, D(2020, 1, 1), false);
+    AnnuityRow forced;
+    forced.Id_Annuite = 2;
+    forced.DebutEx = D(2021, 1, 1);
+    forced.FinEx = D(2021, 12, 31);
+    forced.AnClos = false;
+    AnnuityPlanColumns &c = forced.plan(dtComptable);
+    c.Forced = true;
+    c.Duree = 12;
+    c.Dotation = C("9000");
+    c.DotAcquisition = C("9000");
+    AnnuityRow first = forced;
+    first.Id_Annuite = 1;
+    first.DebutEx = D(2020, 1, 1);
+    first.FinEx = D(2020, 12, 31);
+    first.plan(dtComptable) = AnnuityPlanColumns{};
+    first.plan(dtComptable).Duree = 12;
+    first.plan(dtComptable).DotAcquisition = C("2500");
+    rows = AnnuityRowList({first, forced});
+
+    compute();
+    ASSERT_EQ(dots.Count(), 4);
+    const char *const expected[] = {"2500", "9000", "0", "0"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(dot(i).Dot(), C(expected[i])) << i;
+    EXPECT_EQ(total(), C("11500"));
+    EXPECT_EQ(dot(3).VNF(), C("-1500"));
+}
+
 } // namespace

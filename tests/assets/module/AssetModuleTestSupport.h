@@ -174,6 +174,27 @@ protected:
                    {id, category, QVariant::fromValue(from), QVariant::fromValue(C(amount))});
     }
 
+    // ---- plans: an asset's depreciation settings --------------------------------------
+    /// The plan settings of an asset: both bases, both lives (months), both rules.
+    void setPlans(int bien, const char *base, int accountingRule, int accountingLife, int taxRule, int taxLife)
+    {
+        Query::run(
+            db(),
+            QStringLiteral("UPDATE IM_Biens SET BaseComptable = ?, BaseFiscale = ?, Id_RègleCalculComptable = ?, "
+                           "DuréeVieComptable = ?, Id_RègleCalculFiscale = ?, DuréeVieFiscale = ? "
+                           "WHERE Id_Bien = ?"),
+            {QVariant::fromValue(C(base)), QVariant::fromValue(C(base)), accountingRule, accountingLife, taxRule,
+             taxLife, bien});
+    }
+    /// A disposal of the asset: its type, date and price.
+    void setDisposal(int bien, int type, DateTime date, const char *price)
+    {
+        Query::run(db(),
+                   QStringLiteral("UPDATE IM_Biens SET Id_TypeCession = ?, DateCession = ?, MontantCession = ? "
+                                  "WHERE Id_Bien = ?"),
+                   {type, QVariant::fromValue(date), QVariant::fromValue(C(price)), bien});
+    }
+
     std::unique_ptr<TGlobalDataModule> m_global;
 };
 

@@ -32,6 +32,9 @@ public:
     {
         built.push_back({et, reference ? reference->asInteger() : 0, bToDelete});
     }
+    /// The rebuild would clear the flags these tests look at: noted only.
+    void CheckPlans() override { ++plansChecked; }
+    int plansChecked = 0;
     struct Build
     {
         TEcrType et;

@@ -156,6 +156,10 @@ TEST_F(CreateDataBaseWizard, AServerWithoutAccountingOffersNoTarget)
     if (!accountingFolders.isEmpty())
         GTEST_SKIP() << "the server holds accounting folders: " << accountingFolders.join(u' ').toStdString();
     TCreateDataBase_Frm &w = open();
+    // One may also appear while the wizard reads the server.
+    admin->GetDataBases(accountingFolders, {tbKV});
+    if (!accountingFolders.isEmpty())
+        GTEST_SKIP() << "the server holds accounting folders: " << accountingFolders.join(u' ').toStdString();
     EXPECT_EQ(w.cbKVBases()->count(), 0);
     EXPECT_EQ(
         w.lKVRemark()->text(),

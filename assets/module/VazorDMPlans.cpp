@@ -1,0 +1,422 @@
+#include "assets/module/VazorDM.h"
+
+#include "assets/AnnuityRow.h"
+#include "assets/AssetTexts.h"
+#include "assets/PartialPlan.h"
+#include "platform/core/FloatFormat.h"
+#include "platform/core/Format.h"
+#include "shell/GlobalDM.h"
+
+#include <algorithm>
+
+// The plans of the asset: which ones to rebuild, the rebuild written into the
+// annuities and onto the asset row, and the annuity handlers that feed it.
+
+namespace {
+
+using rz::Currency;
+using rz::DataSet;
+using rz::Field;
+
+int intOf(const Field &field)
+{
+    return field.isNull() ? 0 : int(field.asInteger());
+}
+
+Currency currencyOf(const Field &field)
+{
+    return field.isNull() ? Currency() : field.asCurrency();
+}
+
+std::optional<Currency> optionalCurrencyOf(const Field &field)
+{
+    if (field.isNull())
+        return std::nullopt;
+    return field.asCurrency();
+}
+
+/// The dated amounts of the asset's revaluations or provisions.
+std::vector<rz::DatedAmount> datedAmounts(const DataSet &details, const QString &dateField)
+{
+    std::vector<rz::DatedAmount> amounts;
+    if (!details.isActive())
+        return amounts;
+    const int date = details.fieldByName(dateField).index();
+    const int montant = details.fieldByName(QStringLiteral("Montant")).index();
+    for (int row = 0; row < details.recordCount(); ++row) {
+        const QVariant amount = details.valueAt(row, montant);
+        amounts.push_back(rz::DatedAmount{details.valueAt(row, date).value<rz::DateTime>(),
+                                          amount.isValid() ? amount.value<Currency>() : Currency()});
+    }
+    return amounts;
+}
+
+Currency sumOf(const DataSet &details)
+{
+    Currency sum;
+    if (!details.isActive())
+        return sum;
+    const int montant = details.fieldByName(QStringLiteral("Montant")).index();
+    for (int row = 0; row < details.recordCount(); ++row)
+        if (const QVariant amount = details.valueAt(row, montant); amount.isValid())
+            sum += amount.value<Currency>();
+    return sum;
+}
+
+/// The formulas of one plan as the engine sees them: the rule the asset names
+/// for that plan is loaded into the module's evaluators when its computation
+/// begins, so that the accounting and the tax plans share the five evaluators.
+class RuleFormulasOfPlan : public rz::PlanFormulas
+{
+public:
+    RuleFormulasOfPlan(rz::CalculationRules &rules, rz::ExpressionPlanFormulas &formulas, TDotType type)
+        : m_rules(rules), m_formulas(formulas), m_type(type)
+    {
+    }
+
+    bool hasFormula(rz::RuleFormula kind) const override { return m_formulas.hasFormula(kind); }
+    rz::FormulaValue evaluate(rz::RuleFormula kind, const rz::PlanFormulaContext &context) override
+    {
+        return m_formulas.evaluate(kind, context);
+    }
+    void beginComputation() override
+    {
+        m_rules.LoadRuleFormulas(m_type, m_formulas);
+        m_formulas.beginComputation();
+    }
+
+private:
+    rz::CalculationRules &m_rules;
+    rz::ExpressionPlanFormulas &m_formulas;
+    TDotType m_type;
+};
+
+/// Sets a flag of the module for a scope; the previous value comes back on every exit.
+class FlagScope
+{
+public:
+    FlagScope(bool &flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
+    ~FlagScope() { m_flag = m_old; }
+    FlagScope(const FlagScope &) = delete;
+    FlagScope &operator=(const FlagScope &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_old;
+};
+
+/// Makes writable, for a scope, the annuity fields that their tags lock (the
+/// computed columns, those governed by the depreciation entry); their
+/// read-only states come back on every exit.
+class UnlockedTaggedFields
+{
+public:
+    explicit UnlockedTaggedFields(DataSet &annuities)
+    {
+        if (!annuities.isActive())
+            return;
+        for (int i = 0; i < annuities.fieldCount(); ++i) {
+            Field &f = annuities.field(i);
+            if ((f.tag() == rz::TagComputedAn || f.tag() == rz::TagDotation) && f.isReadOnly()) {
+                m_locked.push_back(&f);
+                f.setReadOnly(false);
+            }
+        }
+    }
+    ~UnlockedTaggedFields()
+    {
+        for (Field *f : m_locked)
+            f->setReadOnly(true);
+    }
+    UnlockedTaggedFields(const UnlockedTaggedFields &) = delete;
+    UnlockedTaggedFields &operator=(const UnlockedTaggedFields &) = delete;
+
+private:
+    std::vector<Field *> m_locked; // fields of the annuity dataset, not owned
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- rebuilding
+
+void TVazor_DM::CheckPlans()
+{
+    const FlagScope noNotifications(FbInhibNotifyOptChange, true);
+    if (!cldsMain.isActive() || cldsMain.isEmpty())
+        return;
+    for (DataSet *details : {&cldsProv, &cldsReval})
+        if (details->isActive())
+            details->checkBrowseMode();
+    // A composite passes its changes to its components, and has no plan of
+    // its own: its plans are its components' summed. Neither step is built
+    // yet: a composite's plans are left as they stand.
+    const int type = intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")));
+    if (type == rz::AssetTexts::CompositeAsset)
+        return;
+
+    TDotTypes flagged;
+    for (TDotType plan : {dtComptable, dtFiscale})
+        if (FbPlanBuildNeeded[plan])
+            flagged.insert(plan);
+    if (flagged.empty())
+        return;
+    BuildPlans(flagged, cldsMain.fieldByName(QStringLiteral("CalculRetrospectif")).asBoolean(), false);
+    // A component then refreshes its composite's working tables with its new
+    // annuities; the family's working tables are not built yet.
+}
+
+void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot)
+{
+    if (!cldsMain.isActive() || cldsMain.isEmpty())
+        return;
+    DataSet *const details[] = {&cldsAnnuite, &cldsProv, &cldsReval};
+    for (DataSet *d : details)
+        d->disableControls();
+    const bool inhibCheckEcrState = FbInhibCheckEcrState;
+    std::exception_ptr failure;
+    try {
+        const UnlockedTaggedFields unlocked(cldsAnnuite);
+        FbInhibCheckEcrState = true;
+        FbPlansIsInBuild = true;
+
+        std::array<RuleFormulasOfPlan, 2> formulas{RuleFormulasOfPlan(*m_rules, formulasOf(dtComptable), dtComptable),
+                                                   RuleFormulasOfPlan(*m_rules, formulasOf(dtFiscale), dtFiscale)};
+        std::vector<rz::PlanToBuild> plans;
+        for (TDotType type : {dtComptable, dtFiscale}) {
+            if (!DotTypes.contains(type))
+                continue;
+            const rz::LoadedRule rule = m_rules->RuleOf(type);
+            plans.push_back(rz::PlanToBuild{type, rz::PlanRule{rule.Longevity, rule.DateRef, rule.Proratis},
+                                            &formulas[type], FbPlanBuildBaseDate[type]});
+        }
+        const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());
+        const rz::PlanRebuildResult result = rz::PlanRebuild(engine).BuildPlans(
+            annuityRows(), *FDotsObject, planAsset(), disposalFacts(), plans, bRetrospective, bInvalideForcedDot);
+        writeRebuildResult(result);
+        if (cldsMain.state() == rz::DataSetState::Edit || cldsMain.state() == rz::DataSetState::Insert)
+            cldsMain.post();
+        SetPlanBuildNeeded(DotTypes, false, {});
+        if (!plans.empty()) {
+            deleteAnnuities(result.EmptyAnnuities);
+            if (result.DotationEntriesToRebuild)
+                setEcrBuildNeeded(etDotation, true);
+            LoadDatesDotInterm();
+            BuildEcrs(TEcrTypes{etPartDot}, false);
+        }
+    } catch (...) {
+        // The failure is the caller's; the module's state comes back first.
+        failure = std::current_exception();
+    }
+    FbPlansIsInBuild = false;
+    FbInhibCheckEcrState = inhibCheckEcrState;
+    std::exception_ptr checkFailure;
+    try {
+        for (TEcrType et : {etReval, etProvision, etDotation})
+            CheckEcrState(et, false);
+    } catch (...) {
+        checkFailure = std::current_exception();
+    }
+    for (DataSet *d : details)
+        d->enableControls();
+    // The rebuild's own failure is the one to report.
+    if (failure)
+        std::rethrow_exception(failure);
+    if (checkFailure)
+        std::rethrow_exception(checkFailure);
+}
+
+void TVazor_DM::ReinitPlan(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot)
+{
+    const FlagScope noNotifications(FbInhibNotifyOptChange, true);
+    CheckRefresh(OwnedByCard());
+    if (!cldsMain.isActive() || cldsMain.isEmpty())
+        return;
+    SetPlanBuildNeeded(DotTypes, false, {});
+    // A composite only reloads its members' plans, and a component's family
+    // follows its rebuild: the family's working tables are not built yet, so
+    // a composite's plans are left as they stand.
+    if (intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"))) == rz::AssetTexts::CompositeAsset)
+        return;
+    BuildPlans(DotTypes, bRetrospective, bInvalideForcedDot);
+}
+
+// ---------------------------------------------------------------- what the engine reads
+
+rz::ExpressionPlanFormulas &TVazor_DM::formulasOf(TDotType type)
+{
+    if (type == dtComptable)
+        return *m_formulas;
+    if (!m_taxFormulas) {
+        m_taxFormulas = std::make_unique<rz::ExpressionPlanFormulas>();
+        m_taxFormulas->SetDataSets(cldsMain, cldsReval, cldsProv);
+        m_taxFormulas->SetRates(&m_ceilings);
+    }
+    return *m_taxFormulas;
+}
+
+rz::PlanAsset TVazor_DM::planAsset() const
+{
+    auto f = [this](const QString &name) -> const Field & { return cldsMain.fieldByName(name); };
+    rz::PlanAsset asset;
+    asset.Id_TypeAnnee = intOf(f(QStringLiteral("Id_TypeAnnée")));
+    asset.Id_Plafond = intOf(f(QStringLiteral("Id_Plafond")));
+    asset.Id_TypeCession = intOf(f(QStringLiteral("Id_TypeCession")));
+    asset.DateCession = f(QStringLiteral("DateCession")).asDateTime();
+    asset.DotationComp = f(QStringLiteral("DotationComp")).asBoolean();
+    asset.ValeurResiduelle = currencyOf(f(QStringLiteral("ValeurRésiduelle")));
+    asset.Revaluations = datedAmounts(cldsReval, QStringLiteral("DateReval"));
+    asset.Provisions = datedAmounts(cldsProv, QStringLiteral("DateProvision"));
+    return asset;
+}
+
+rz::DisposalFacts TVazor_DM::disposalFacts() const
+{
+    auto f = [this](const QString &name) -> const Field & { return cldsMain.fieldByName(name); };
+    rz::DisposalFacts facts;
+    facts.MontantCession = currencyOf(f(QStringLiteral("MontantCession")));
+    facts.TVAReversee = currencyOf(f(QStringLiteral("TVAReversée")));
+    facts.ValeurHT = currencyOf(f(QStringLiteral("ValeurHT")));
+    facts.HasAccountingRule = intOf(f(QStringLiteral("Id_RègleCalculComptable"))) != 0;
+    facts.DureeVieComptable = double(intOf(f(QStringLiteral("DuréeVieComptable"))));
+    facts.TypeImpot = m_globalData.TypeImpot();
+    facts.Id_Nature = intOf(f(QStringLiteral("Id_Nature")));
+    facts.DateAcquisition = f(QStringLiteral("DateAcquisition")).asDateTime();
+    // The disposal, the sums of the details and the depreciation come from the rebuild.
+    return facts;
+}
+
+rz::Currency TVazor_DM::SumRevaluations() const
+{
+    return sumOf(cldsReval);
+}
+
+rz::Currency TVazor_DM::SumProvisions() const
+{
+    return sumOf(cldsProv);
+}
+
+// ---------------------------------------------------------------- writing back
+
+void TVazor_DM::writeRebuildResult(const rz::PlanRebuildResult &result)
+{
+    auto editMain = [this] {
+        if (cldsMain.state() == rz::DataSetState::Browse)
+            cldsMain.edit();
+    };
+    auto setAmount = [this, &editMain](const QString &name, const std::optional<Currency> &amount) {
+        Field &field = cldsMain.fieldByName(name);
+        editMain();
+        field.setValue(amount ? QVariant::fromValue(*amount) : QVariant());
+    };
+    // A closed total is written only when it moved (an empty column counts as 0),
+    // so that a rebuild that changed nothing leaves the asset unchanged.
+    const struct
+    {
+        const std::optional<Currency> &total;
+        QString field;
+    } totals[] = {{result.ExClosComputedDotCpt, QStringLiteral("ExClosComputedDotCpt")},
+                  {result.ExClosComputedDotFisc, QStringLiteral("ExClosComputedDotFisc")}};
+    for (const auto &t : totals)
+        if (t.total && *t.total != currencyOf(cldsMain.fieldByName(t.field)))
+            setAmount(t.field, *t.total);
+
+    if (!result.Gain)
+        return;
+    const QString ct = QStringLiteral("PlusOuMoinsValueCT");
+    const QString lt = QStringLiteral("PlusOuMoinsValueLT");
+    if (!result.Gain->differsFrom(optionalCurrencyOf(cldsMain.fieldByName(ct)),
+                                  optionalCurrencyOf(cldsMain.fieldByName(lt))))
+        return;
+    setAmount(ct, result.Gain->PlusOuMoinsValueCT);
+    setAmount(lt, result.Gain->PlusOuMoinsValueLT);
+}
+
+void TVazor_DM::deleteAnnuities(const std::vector<int> &ids)
+{
+    for (int id : ids)
+        if (cldsAnnuite.locate(QStringLiteral("Id_Annuité"), id))
+            cldsAnnuite.deleteRecord();
+}
+
+// ---------------------------------------------------------------- partial plans
+
+void TVazor_DM::BuildPartialPlan(TDotType DotType, rz::DateTime dSince, rz::DateTime dUntil)
+{
+    rz::ExpressionPlanFormulas &formulas = formulasOf(DotType);
+    const rz::LoadedRule rule = m_rules->LoadRuleFormulas(DotType, formulas);
+    formulas.beginComputation();
+    const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());
+    rz::PartialPlan(engine).BuildPartialPlan(*FDotsObject, planAsset(),
+                                             rz::PlanRule{rule.Longevity, rule.DateRef, rule.Proratis}, formulas,
+                                             annuityRows(), DotType, dSince, dUntil);
+}
+
+// ---------------------------------------------------------------- annuity handlers
+
+void TVazor_DM::installPlanHooks()
+{
+    for (TDotType type : {dtComptable, dtFiscale})
+        if (Field *dotation = cldsAnnuite.findField(rz::AnnuityColumnNames::of(type).Dotation))
+            dotation->onChange = [this, type](Field &) { annuiteDotationChange(type); };
+}
+
+void TVazor_DM::annuiteDotationChange(TDotType type)
+{
+    // The rebuild and the components' write-back set amounts that nobody typed.
+    if (FbPlansIsInBuild || FbEclComponentsSaving)
+        return;
+    Field &forced = cldsAnnuite.fieldByName(rz::AnnuityColumnNames::of(type).Forced);
+    if (intOf(forced) != 1)
+        forced.setAsInteger(1);
+}
+
+void TVazor_DM::AnnuiteAfterPost()
+{
+    if (getEcrBuildNeeded(etDotation))
+        BuildEcrsOfType(etDotation, &cldsAnnuite.fieldByName(QStringLiteral("Id_Annuité")), false);
+    if (FbPlansIsInBuild || FbEclComponentsSaving)
+        return;
+    const QString period = QStringLiteral("DébutEx;FinEx");
+    const QVariantList bounds{cldsAnnuite.fieldByName(QStringLiteral("DébutEx")).value(),
+                              cldsAnnuite.fieldByName(QStringLiteral("FinEx")).value()};
+    CheckPlans();
+    cldsAnnuite.locate(period, bounds);
+}
+
+rz::Currency TVazor_DM::RemainingToDepreciate(TDotType type) const
+{
+    // At the start of the period the net book value holds what the earlier
+    // annuities left; the residual value in force is never depreciated, and
+    // the period's revaluations add to what remains, its provisions take from it.
+    const rz::AnnuityColumnNames &n = rz::AnnuityColumnNames::of(type);
+    auto amount = [this](const QString &name) { return currencyOf(cldsAnnuite.fieldByName(name)); };
+    return amount(n.VNCDebut) - amount(n.ValRes) + amount(n.Reeval) - amount(n.Prov);
+}
+
+void TVazor_DM::CheckAnnuiteForcedDot()
+{
+    if (FbPlansIsInBuild || FbEclComponentsSaving || !cldsAnnuite.isActive() || cldsAnnuite.isEmpty())
+        return;
+    for (TDotType type : {dtComptable, dtFiscale}) {
+        const rz::AnnuityColumnNames &n = rz::AnnuityColumnNames::of(type);
+        const Field &forced = cldsAnnuite.fieldByName(n.Forced);
+        Field &dotation = cldsAnnuite.fieldByName(n.Dotation);
+        if (intOf(forced) != 1 || dotation.isNull())
+            continue;
+        // Only what this edit forces is checked: an amount or a flag left as stored stands.
+        const QVariant oldForced = forced.oldValue();
+        const bool changed =
+            !(dotation.value() == dotation.oldValue()) || !oldForced.isValid() || oldForced.toLongLong() != 1;
+        if (!changed)
+            continue;
+        const Currency most = RemainingToDepreciate(type);
+        const Currency entered = dotation.asCurrency();
+        const bool tooLarge = most < Currency() ? entered < most : entered > most;
+        if (!tooLarge)
+            continue;
+        throw rz::fieldError(
+            rz::Format(QStringLiteral("L'annuité forcée ne peut dépasser %s, montant restant à amortir"),
+                       {rz::FormatFloat(m_globalData.MtMaskFormat(), most)}),
+            dotation);
+    }
+}

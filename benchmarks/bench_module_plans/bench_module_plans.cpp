@@ -1,0 +1,175 @@
+// Plans rebuilt through the asset module, as the bulk recomputation does: a
+// folder laid from the Scripts tree with its delivered rules, 1,000 assets
+// bought from 2015 to 2024 over 3 to 20 years; each asset's accounting plan
+// by the delivered linear rule, its tax plan by the declining rule
+// (COEFFDEG), the linear tax rule or the passenger cars' rule capped by its
+// ceiling (PLAFOND). The rules' formulas are the module's evaluators, its
+// datasets hold the annuities.
+//   rebuild: ReinitPlan of both plans of an asset loaded with its annuities
+//            (neither the load nor the first computation is timed): every
+//            annuity computed again and compared with its row;
+//   load_and_rebuild: LoadCldsMain then ReinitPlan of an asset without
+//            annuities, the bulk recomputation's step per asset without its
+//            save: each new row takes its identifier from the folder.
+// Goal (issue of the delivered rules): 40,000 plans per second on one core.
+#include "assets/module/VazorDM.h"
+#include "platform/core/Exception.h"
+#include "platform/core/LogSink.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "shell/AdminDM.h"
+#include "shell/FolderProcedures.h"
+#include "shell/GlobalDM.h"
+#include "shell/ScriptsTree.h"
+#include "tests/support/db/TestDatabase.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace rz;
+
+namespace {
+
+constexpr int AssetCount = 1000;
+
+struct Folder
+{
+    std::unique_ptr<test::TestDatabase> database;
+    std::unique_ptr<TGlobalDataModule> global;
+};
+
+// Freed at the end of main(), while the application object still exists.
+Folder &folder()
+{
+    static Folder f;
+    return f;
+}
+
+QVariant day(int year, int month, int d)
+{
+    return QVariant::fromValue(DateTime::encodeDate(year, month, d));
+}
+
+/// The delivered rules the assets use: 1 linear accounting; 4 declining tax,
+/// 3 linear tax, 6 passenger cars.
+void fillFolder(Connection &c)
+{
+    Transaction transaction(c);
+    for (int year = 2015; year <= 2034; ++year)
+        Query::run(c, QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, 0)"),
+                   {year, day(year, 1, 1), day(year, 12, 31)});
+    const int taxRules[] = {4, 3, 6};
+    for (int id = 1; id <= AssetCount; ++id) {
+        const int months = 12 * (3 + id % 18);
+        const int year = 2015 + id % 10;
+        const QVariant value = QVariant::fromValue(Currency::fromUnits(1000 + 37 * (id % 500)));
+        const int taxRule = taxRules[id % 3];
+        Query::run(c,
+                   QStringLiteral("INSERT INTO IM_Biens (Id_Bien, Code, Intitulé, Id_TypeRiza, Id_Nature, "
+                                  "DateAcquisition, DateMiseEnService, Id_TypeAnnée, ValeurHT, BaseComptable, "
+                                  "BaseFiscale, DuréeVieComptable, DuréeVieFiscale, Id_RègleCalculComptable, "
+                                  "Id_RègleCalculFiscale, Id_Plafond, CompteRiza) "
+                                  "VALUES (?, ?, ?, 1001, 102, ?, ?, 201, ?, ?, ?, ?, ?, 1, ?, ?, '2183')"),
+                   {id, QStringLiteral("IMMO-%1").arg(id, 6, 10, QLatin1Char('0')),
+                    QStringLiteral("Immobilisation %1").arg(id), day(year, 1 + id % 12, 1 + id % 28),
+                    day(year, 1 + id % 12, 1 + id % 28), value, value, value, months, months, taxRule,
+                    taxRule == 6 ? QVariant(801) : QVariant()});
+    }
+    transaction.commit();
+}
+
+TGlobalDataModule &global()
+{
+    Folder &f = folder();
+    if (f.global)
+        return *f.global;
+    f.database = std::make_unique<test::TestDatabase>(Engine::SQLite);
+    {
+        auto connection = f.database->connect();
+        TAdmin_DM admin(*connection, ScriptsTree(QStringLiteral(RIZA_SCRIPTS_DIR)));
+        LogLines log;
+        admin.SetResultLogMemo(&log);
+        if (!admin.CreateFolderSchema(false))
+            throw Exception(QStringLiteral("Dossier non créé : ") + log.text());
+        fillFolder(*connection);
+    }
+    f.global = std::make_unique<TGlobalDataModule>();
+    f.global->SetProgramDir(QFileInfo(QStringLiteral(RIZA_SCRIPTS_DIR)).absolutePath());
+    f.database->configure(f.global->SQLConnection());
+    f.global->SQLConnection().open();
+    f.global->CheckBaseVersion();
+    f.global->LoadPreferences();
+    return *f.global;
+}
+
+void checkPlans(const TVazor_DM &module, int id)
+{
+    if (module.cldsAnnuite.recordCount() == 0)
+        throw Exception(QStringLiteral("Bien %1 : aucune annuité").arg(id));
+}
+
+void BM_Rebuild(benchmark::State &state)
+{
+    TVazor_DM module(global());
+    module.OpenDataSets(true);
+    module.SetInhibCheckEcrState(true);
+    module.SetInhibNotifyOptChange(true);
+    std::int64_t plans = 0;
+    int id = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        id = id % AssetCount + 1;
+        module.LoadCldsMain(id, 0);
+        // The asset's annuities as a recomputation finds them: already there.
+        module.ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+        state.ResumeTiming();
+        module.ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+        plans += 2;
+    }
+    checkPlans(module, id);
+    state.counters["plans/s"] = benchmark::Counter(double(plans), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Rebuild)->Unit(benchmark::kMicrosecond)->Iterations(AssetCount);
+
+void BM_LoadAndRebuild(benchmark::State &state)
+{
+    TVazor_DM module(global());
+    module.OpenDataSets(true);
+    module.SetInhibCheckEcrState(true);
+    module.SetInhibNotifyOptChange(true);
+    std::int64_t plans = 0;
+    int id = 0;
+    for (auto _ : state) {
+        id = id % AssetCount + 1;
+        module.LoadCldsMain(id, 0);
+        module.ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+        plans += 2;
+    }
+    checkPlans(module, id);
+    state.counters["plans/s"] = benchmark::Counter(double(plans), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LoadAndRebuild)->Unit(benchmark::kMicrosecond)->Iterations(AssetCount);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    installFolderProcedures();
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    folder().global.reset();
+    folder().database.reset();
+    return 0;
+}

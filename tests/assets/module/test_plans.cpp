@@ -1,0 +1,351 @@
+// The plans of an asset rebuilt through the module's datasets with the
+// delivered rules: "Linéaire comptable" (1) and "Dégressif fiscal" (4).
+#include "AssetModuleTestSupport.h"
+
+#include "assets/AnnuityRow.h"
+#include "platform/core/Exception.h"
+
+#include <vector>
+
+namespace rz::test {
+namespace {
+
+constexpr int LinearAccounting = 1;
+constexpr int DecliningTax = 4;
+
+/// One annuity row as the card shows it.
+struct Shown
+{
+    DateTime debut;
+    std::optional<Currency> comptable, fiscale, derogatoire, solde;
+    bool forcedComptable = false;
+};
+
+std::optional<Currency> amountOf(const DataSet &ds, int row, const char *field)
+{
+    const QVariant v = ds.valueAt(row, ds.fieldByName(U(field)).index());
+    if (!v.isValid())
+        return std::nullopt;
+    return v.value<Currency>();
+}
+
+std::vector<Shown> shown(const TVazor_DM &dm)
+{
+    const DataSet &ds = dm.cldsAnnuite;
+    std::vector<Shown> rows;
+    for (int row = 0; row < ds.recordCount(); ++row) {
+        const QVariant forced = ds.valueAt(row, ds.fieldByName(U("SaisieDCForcée")).index());
+        rows.push_back(Shown{ds.valueAt(row, ds.fieldByName(U("DébutEx")).index()).value<DateTime>(),
+                             amountOf(ds, row, "DotationComptable"), amountOf(ds, row, "DotationFiscale"),
+                             amountOf(ds, row, "AmortDérogatoire"), amountOf(ds, row, "SoldeAmortDérogatoire"),
+                             forced.isValid() && forced.toLongLong() == 1});
+    }
+    return rows;
+}
+
+std::optional<Currency> amount(const char *text)
+{
+    if (!text)
+        return std::nullopt;
+    return C(text);
+}
+
+Currency valueOf(const std::optional<Currency> &v)
+{
+    return v.value_or(Currency());
+}
+
+/// A 12,000 asset bought and put in service on 1 April 2023, five years in
+/// both plans: linear for the accounting plan, declining for the tax plan.
+class PlansTest : public AssetModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetModuleTest::SetUp();
+        addYears(2023, 8);
+        addAsset({.id = 1,
+                  .code = U("P01"),
+                  .acquisition = D(2023, 4, 1),
+                  .service = D(2023, 4, 1),
+                  .valeurHT = C("12000")});
+        setPlans(1, "12000", LinearAccounting, 60, DecliningTax, 60);
+    }
+
+    std::unique_ptr<TVazor_DM> load()
+    {
+        auto dm = std::make_unique<TVazor_DM>(global());
+        dm->OpenDataSets(true);
+        EXPECT_TRUE(dm->LoadCldsMain(1, 0));
+        return dm;
+    }
+
+    static void locateYear(TVazor_DM &dm, int year)
+    {
+        ASSERT_TRUE(dm.cldsAnnuite.locate(U("DébutEx"), QVariant::fromValue(D(year, 1, 1))));
+    }
+};
+
+// Linear, prorated from the entry into service: 9 months in 2023, the last 3
+// months in 2028, the last annuity completing the base (PCG art. 214-13).
+// Declining (CGI art. 39 A): 5 years, coefficient 1.75, rate 35 % from the
+// first day of the month of acquisition, in twelfths; linear on the remaining
+// life (50 %) from 2026, when it gives more.
+TEST_F(PlansTest, BothPlansComeFromTheDeliveredRulesToTheCent)
+{
+    auto dm = load();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+
+    const struct
+    {
+        int year;
+        const char *comptable, *fiscale, *derogatoire, *solde;
+    } expected[] = {
+        {2023, "1800", "3150", "1350", "1350"},          {2024, "2400", "3097.5", "697.5", "2047.5"},
+        {2025, "2400", "2013.38", "-386.62", "1660.88"}, {2026, "2400", "1869.56", "-530.44", "1130.44"},
+        {2027, "2400", "1869.56", "-530.44", "600"},     {2028, "600", nullptr, "-600", "0"},
+    };
+    const std::vector<Shown> rows = shown(*dm);
+    ASSERT_EQ(rows.size(), std::size(expected));
+    Currency comptable, fiscale;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto &e = expected[i];
+        EXPECT_EQ(rows[i].debut, D(e.year, 1, 1));
+        EXPECT_EQ(rows[i].comptable, amount(e.comptable)) << e.year;
+        EXPECT_EQ(rows[i].fiscale, amount(e.fiscale)) << e.year;
+        EXPECT_EQ(valueOf(rows[i].derogatoire), C(e.derogatoire)) << e.year;
+        EXPECT_EQ(valueOf(rows[i].solde), C(e.solde)) << e.year;
+        comptable += valueOf(rows[i].comptable);
+        fiscale += valueOf(rows[i].fiscale);
+    }
+    EXPECT_EQ(comptable, C("12000"));
+    EXPECT_EQ(fiscale, C("12000"));
+    EXPECT_FALSE(dm->PlanBuildNeeded(dtComptable));
+    EXPECT_FALSE(dm->PlanBuildNeeded(dtFiscale));
+    // Nothing is closed, nothing is disposed of.
+    EXPECT_EQ(valueOf(dm->cldsMain.fieldByName(U("ExClosComputedDotCpt")).isNull()
+                          ? std::optional<Currency>()
+                          : dm->cldsMain.fieldByName(U("ExClosComputedDotCpt")).asCurrency()),
+              Currency());
+    EXPECT_TRUE(dm->cldsMain.fieldByName(U("PlusOuMoinsValueCT")).isNull());
+
+    // Rebuilding a plan that did not move changes nothing.
+    const int changes = dm->cldsAnnuite.changeCount();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    EXPECT_EQ(dm->cldsAnnuite.changeCount(), changes);
+}
+
+TEST_F(PlansTest, ReinitialisingTheTaxPlanLeavesTheAccountingAnnuities)
+{
+    auto dm = load();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    const std::vector<Shown> before = shown(*dm);
+
+    // Four years for the tax plan: coefficient 1.25, 31.25 %.
+    dm->cldsMain.edit();
+    dm->cldsMain.fieldByName(U("DuréeVieFiscale")).setAsInteger(48);
+    dm->cldsMain.post();
+    dm->ReinitPlan(TDotTypes{dtFiscale}, false, false);
+
+    const std::vector<Shown> after = shown(*dm);
+    ASSERT_EQ(after.size(), before.size());
+    Currency fiscale;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].comptable, before[i].comptable) << i;
+        // The derogatory amounts of every row follow the new tax plan.
+        EXPECT_EQ(valueOf(after[i].derogatoire), valueOf(after[i].fiscale) - valueOf(after[i].comptable)) << i;
+        fiscale += valueOf(after[i].fiscale);
+    }
+    EXPECT_EQ(after[0].fiscale, C("2812.5")); // 12000 x 31.25 % x 9 / 12
+    EXPECT_FALSE(after[4].fiscale.has_value());
+    EXPECT_EQ(fiscale, C("12000"));
+    EXPECT_EQ(valueOf(after.back().solde), Currency());
+}
+
+TEST_F(PlansTest, DerogatoryRecomputedFromTheThirdYearLeavesTheFirstTwo)
+{
+    auto dm = load();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+
+    // The first two rows as the folder last showed them.
+    for (const auto &[year, amount, balance] : {std::tuple{2023, "1", "1"}, std::tuple{2024, "2", "3"}}) {
+        locateYear(*dm, year);
+        dm->cldsAnnuite.edit();
+        for (const auto &[field, value] :
+             {std::pair{"AmortDérogatoire", amount}, std::pair{"SoldeAmortDérogatoire", balance}}) {
+            Field &f = dm->cldsAnnuite.fieldByName(U(field));
+            f.setReadOnly(false);
+            f.setAsCurrency(C(value));
+            f.setReadOnly(true);
+        }
+        dm->cldsAnnuite.post();
+    }
+    dm->SetPlanBuildNeeded(TDotTypes{dtComptable, dtFiscale}, true, D(2025, 1, 1));
+    dm->CheckPlans();
+
+    const std::vector<Shown> rows = shown(*dm);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0].derogatoire, C("1"));
+    EXPECT_EQ(rows[1].solde, C("3"));
+    // The balance carries on from the last row left as it was.
+    EXPECT_EQ(rows[2].derogatoire, C("-386.62"));
+    EXPECT_EQ(rows[2].solde, C("3") + C("-386.62"));
+    EXPECT_EQ(rows[5].solde, C("3") - C("2047.5"));
+    EXPECT_FALSE(dm->PlanBuildNeeded(dtComptable));
+}
+
+TEST_F(PlansTest, ADisposalWritesItsGains)
+{
+    // Sold 15,000 on 30 June 2025 by a folder taxed on income: held more than
+    // two years, the gain up to the depreciation taken (4,200) is short-term,
+    // the rest long-term (CGI art. 39 duodecies).
+    setDisposal(1, 301, D(2025, 6, 30), "15000");
+    global().SetTypeImpot(901);
+    auto dm = load();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    const std::vector<Shown> full = shown(*dm);
+    ASSERT_EQ(full.size(), 2u); // no annuity from the year of the disposal on
+    EXPECT_EQ(full[1].comptable, C("2400"));
+    EXPECT_EQ(dm->cldsMain.fieldByName(U("PlusOuMoinsValueCT")).asCurrency(), C("4200"));
+    EXPECT_EQ(dm->cldsMain.fieldByName(U("PlusOuMoinsValueLT")).asCurrency(), C("3000"));
+}
+
+TEST_F(PlansTest, RowsLeftEmptyAtTheEndAreDeleted)
+{
+    auto dm = load();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    ASSERT_EQ(shown(*dm).size(), 6u);
+    // Three years in both plans: 2027 and 2028 carry no annuity any more.
+    dm->cldsMain.edit();
+    dm->cldsMain.fieldByName(U("DuréeVieComptable")).setAsInteger(36);
+    dm->cldsMain.fieldByName(U("DuréeVieFiscale")).setAsInteger(36);
+    dm->cldsMain.post();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    const std::vector<Shown> trimmed = shown(*dm);
+    ASSERT_EQ(trimmed.size(), 4u);
+    EXPECT_EQ(trimmed.back().debut, D(2026, 1, 1));
+    EXPECT_EQ(trimmed.back().comptable, C("1000")); // the last 3 months of 36
+    EXPECT_FALSE(trimmed.back().fiscale.has_value());
+    EXPECT_TRUE(dm->cldsMain.fieldByName(U("PlusOuMoinsValueCT")).isNull());
+}
+
+TEST_F(PlansTest, AForcedAnnuityIsKeptAndThePlanRebuiltAroundIt)
+{
+    auto dm = load();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+
+    locateYear(*dm, 2024);
+    dm->cldsAnnuite.edit();
+    dm->cldsAnnuite.fieldByName(U("DotationComptable")).setAsCurrency(C("3000"));
+    EXPECT_EQ(dm->cldsAnnuite.fieldByName(U("SaisieDCForcée")).asInteger(), 1) << "typed: forced";
+    dm->CheckAnnuiteForcedDot();
+    dm->cldsAnnuite.post();
+    dm->SetPlanBuildNeeded(TDotTypes{dtComptable}, true, {});
+    dm->AnnuiteAfterPost();
+
+    // The row stays current; the later years share what remains (7,200).
+    EXPECT_EQ(dm->cldsAnnuite.fieldByName(U("DébutEx")).asDateTime(), D(2024, 1, 1));
+    const std::vector<Shown> rows = shown(*dm);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_TRUE(rows[1].forcedComptable);
+    EXPECT_EQ(rows[1].comptable, C("3000"));
+    EXPECT_EQ(rows[2].comptable, C("2215.38")); // 7200 x 12 / 39
+    Currency total;
+    for (const Shown &r : rows)
+        total += valueOf(r.comptable);
+    EXPECT_EQ(total, C("12000"));
+    EXPECT_FALSE(rows[2].forcedComptable);
+}
+
+TEST_F(PlansTest, AForcedAnnuityLargerThanWhatRemainsIsRefused)
+{
+    auto dm = load();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+
+    // 600 remain for the last three months.
+    locateYear(*dm, 2028);
+    const struct
+    {
+        const char *forced;
+        bool refused;
+    } cases[] = {{"9000", true}, {"600.01", true}, {"600", false}, {"150", false}};
+    for (const auto &c : cases) {
+        dm->cldsAnnuite.edit();
+        dm->cldsAnnuite.fieldByName(U("DotationComptable")).setAsCurrency(C(c.forced));
+        if (c.refused) {
+            try {
+                dm->CheckAnnuiteForcedDot();
+                ADD_FAILURE() << c.forced << " accepted";
+            } catch (const EVazor_DM &e) {
+                EXPECT_EQ(e.message(), U("L'annuité forcée ne peut dépasser 600,00, montant restant à amortir"));
+                EXPECT_EQ(failingField(e), &dm->cldsAnnuite.fieldByName(U("DotationComptable")));
+            }
+        } else {
+            EXPECT_NO_THROW(dm->CheckAnnuiteForcedDot()) << c.forced;
+        }
+        dm->cldsAnnuite.cancel();
+    }
+}
+
+TEST_F(PlansTest, APartialPlanCutsTheStoredPlanAndWritesNothing)
+{
+    auto dm = load();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    const int changes = dm->cldsAnnuite.changeCount();
+
+    // From 1 July 2024 to 30 June 2025: half of 2024 and half of 2025, each
+    // recomputed by the linear rule (10200 x 6 / 51, then 7800 x 6 / 39).
+    dm->BuildPartialPlan(dtComptable, D(2024, 7, 1), D(2025, 6, 30));
+    const TDotsObject &dots = dm->DotsObject();
+    EXPECT_EQ(dots.CalcSince(), D(2024, 7, 1));
+    EXPECT_EQ(dots.CalcUntil(), D(2025, 6, 30));
+    EXPECT_EQ(dots.StoredPartialCumsDot(), C("2400"));
+    EXPECT_EQ(dots.Count(), 8);
+    EXPECT_EQ(dots.CumsDot(), C("12000"));
+    EXPECT_EQ(dm->cldsAnnuite.changeCount(), changes);
+}
+
+// A passenger car of 30,000 whose ceiling category caps its tax base at
+// 18,300 (CGI art. 39-4): the formulas' PLAFOND and the card's ceiling text
+// read one cache, asked once per day, cleared when the ceilings change.
+TEST_F(PlansTest, ACappedCarReadsTheCeilingTheCardShows)
+{
+    addAsset({.id = 2,
+              .code = U("V01"),
+              .acquisition = D(2023, 4, 1),
+              .service = D(2023, 4, 1),
+              .valeurHT = C("30000"),
+              .plafond = 801});
+    setPlans(2, "30000", LinearAccounting, 60, 6, 60);
+    TVazor_DM dm(global());
+    dm.OpenDataSets(true);
+    ASSERT_TRUE(dm.LoadCldsMain(2, 0));
+    const int calls = dm.ceilings().procedureCalls();
+    EXPECT_EQ(dm.GetPlafond(801, D(2023, 4, 1)), C("18300"));
+
+    dm.ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    EXPECT_EQ(dm.ceilings().procedureCalls(), calls);
+    const std::vector<Shown> rows = shown(dm);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0].comptable, C("4500")); // 30000 x 9 / 60
+    EXPECT_EQ(rows[0].fiscale, C("2745"));   // 18300 x 9 / 60
+    Currency comptable, fiscale;
+    for (const Shown &r : rows) {
+        comptable += valueOf(r.comptable);
+        fiscale += valueOf(r.fiscale);
+    }
+    EXPECT_EQ(comptable, C("30000"));
+    EXPECT_EQ(fiscale, C("18300"));
+
+    // Another user lowers the ceiling: the plans follow once the ceilings are read again.
+    Query::run(db(), U("UPDATE IM_Plafonds SET Plafond = 10000 WHERE Id_Catégorie = 801"));
+    dm.ReinitPlan(TDotTypes{dtFiscale}, false, false);
+    EXPECT_EQ(shown(dm)[0].fiscale, C("2745"));
+    dm.RefreshLookupSources(13);
+    dm.ReinitPlan(TDotTypes{dtFiscale}, false, false);
+    EXPECT_EQ(shown(dm)[0].fiscale, C("1500")); // 10000 x 9 / 60
+    EXPECT_EQ(dm.ceilings().procedureCalls(), calls + 1);
+}
+
+} // namespace
+} // namespace rz::test
