@@ -112,3 +112,20 @@ inline constexpr int EcrTypeId(TEcrType et)
     return et == etEcartDot ? 402 : 401 + static_cast<int>(et);
 }
 } // namespace rz
+
+/// Texts of the statuses of an intermediate depreciation date, indexed 0 to
+/// 10: 0 also formats the line of a success ("%s" the date), 1 to 4 come from
+/// the date's accounting context, 5 to 7 from the asset, 8 to 10 from the
+/// intermediate depreciation run.
+inline const std::array<QString, 11> DotIntStatusLib = {
+    QStringLiteral("Dotation intermédiaire %s"),
+    QStringLiteral("Journal non trouvé"),
+    QStringLiteral("Période non ouverte"),
+    QStringLiteral("Exercice clos"),
+    QStringLiteral("Journal clos"),
+    QStringLiteral("Date d'effet demandée antérieure à la date d'acquisition et à la date de MES"),
+    QStringLiteral("Date d'effet demandée postérieure à l'exercice de fin d'amortissement"),
+    QStringLiteral("Immobilisation non amortissable"),
+    QStringLiteral("Immobilisation non trouvée"),
+    QStringLiteral("Erreur de mise à jour"),
+    QStringLiteral("Erreur dans le calcul")};

@@ -314,6 +314,20 @@ void kvCptFound(Connection &connection, ProcParams &params)
     params[0].value = 0;
 }
 
+// IM_spPurgeAnaRepart: the asset's historical distributions dated after the
+// date from which its current distribution applies can no longer serve any
+// entry (the current one covers those dates): they go. An asset without that
+// date keeps its history.
+void purgeAnaRepart(Connection &connection, ProcParams &params)
+{
+    const int idBien = params[1].value.toInt();
+    Query::run(connection,
+               QStringLiteral("DELETE FROM IM_AnaParamRepart WHERE Id_Bien = ? AND Historique = 1 AND DateEffet > "
+                              "(SELECT B.DateAppAnalyt FROM IM_Biens B WHERE B.Id_Bien = ?)"),
+               {idBien, idBien});
+    params[0].value = 0;
+}
+
 // IM_spGetCoeff: the coefficients in force at the date are those of the
 // latest date of application not after it (no date: the oldest rules); among
 // them the band of the life is the one with the smallest bound (in months)
@@ -410,15 +424,20 @@ ScalarFunction bienPresentFunction()
     };
 }
 
-// IMkv_IsEcrEcrValidated: 1 when the accounting holds a validated entry that
-// came from the asset program for the reference, else 0. One query text
-// serves both engines, so that they give the same answers; the entry type
-// and the asset are part of the call but do not narrow the search.
-QString ecrValidatedSql(const QString &reference)
+// IMkv_IsEcrEcrValidated: 1 when the accounting holds a validated line
+// posted from an entry of the asset (p_bien) of the entry type (p_type) for
+// the reference (p_ref: the entry's Id_RefExt; 0 or null for the entries of
+// the asset itself, acquisition and disposal), else 0. Posting writes the
+// entry row's Id_Ecriture into ECRIDAPPLIC, so the accounting lines are found
+// through the asset's entries. One query text serves both engines, so that
+// they give the same answers; the three markers are the arguments in order.
+QString ecrValidatedSql(const QString &type, const QString &bien, const QString &reference)
 {
-    return QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM ECRITURES WHERE ECRAPPLIC = 'I' "
-                          "AND ECRIDAPPLIC = %1 AND ECRISVALIDEE = 1) THEN 1 ELSE 0 END")
-        .arg(reference);
+    return QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM IM_Ecritures E JOIN ECRITURES A "
+                          "ON A.ECRIDAPPLIC = E.Id_Ecriture WHERE E.Id_Type = %1 AND E.Id_Bien = %2 "
+                          "AND COALESCE(E.Id_RefExt, 0) = COALESCE(%3, 0) AND A.ECRAPPLIC = 'I' "
+                          "AND A.ECRISVALIDEE = 1) THEN 1 ELSE 0 END")
+        .arg(type, bien, reference);
 }
 
 /// An argument of an INTEGER parameter, read as PostgreSQL reads one: a
@@ -456,11 +475,12 @@ QVariant integerArgument(const QVariantList &args, int index)
 
 QVariant ecrValidated(const QVariantList &args, const SqliteCallReader &tables)
 {
-    // The type and the asset are checked as PostgreSQL checks them.
-    integerArgument(args, 0);
-    integerArgument(args, 1);
+    // The arguments are checked as PostgreSQL checks them.
+    const QVariant type = integerArgument(args, 0);
+    const QVariant bien = integerArgument(args, 1);
     const QVariant reference = integerArgument(args, 2);
-    return tables.scalar(ecrValidatedSql(QStringLiteral("?")), {reference}).toLongLong() != 0 ? 1 : 0;
+    const QString marker = QStringLiteral("?");
+    return tables.scalar(ecrValidatedSql(marker, marker, marker), {type, bien, reference}).toLongLong() != 0 ? 1 : 0;
 }
 
 ScalarFunction ecrValidatedFunction()
@@ -474,7 +494,7 @@ ScalarFunction ecrValidatedFunction()
         ecrValidated,
         QStringLiteral("CREATE OR REPLACE FUNCTION IMkv_IsEcrEcrValidated(p_type INTEGER, p_bien INTEGER, "
                        "p_ref INTEGER) RETURNS INTEGER LANGUAGE plpgsql STABLE AS $$ BEGIN RETURN (%1); END $$")
-            .arg(ecrValidatedSql(QStringLiteral("p_ref"))),
+            .arg(ecrValidatedSql(QStringLiteral("p_type"), QStringLiteral("p_bien"), QStringLiteral("p_ref"))),
     };
 }
 
@@ -522,6 +542,11 @@ void registerFolderProcedures(ProcedureRegistry &registry)
          param("Date", ParamDirection::InputOutput, ColumnType::DateTime),
          param("Plafond", ParamDirection::InputOutput, ColumnType::Currency)},
         getPlafond,
+    });
+    registry.addProcedure(ProcedureDef{
+        QStringLiteral("IM_spPurgeAnaRepart"),
+        {returnValue(), param("IdBien", ParamDirection::Input, ColumnType::Integer)},
+        purgeAnaRepart,
     });
     registry.addFunction(bienPresentFunction());
     registry.addFunction(ecrValidatedFunction());

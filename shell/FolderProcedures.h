@@ -6,7 +6,7 @@ class ProcedureRegistry;
 
 /// Adds the folder's procedures (IM_spAppInfo, IM_spCheckIDs,
 /// IM_spExerciceFound, IM_spCheckTypeJourn, IMkv_spCheckTypeJourn,
-/// IMkv_spCptFound, IM_spGetCoeff, IM_spGetPlafond) and scalar functions
+/// IMkv_spCptFound, IM_spGetCoeff, IM_spGetPlafond, IM_spPurgeAnaRepart) and scalar functions
 /// (IM_BienPresent, IMkv_IsEcrEcrValidated), and the posting procedures of
 /// PostingProcedures.h, to \a registry, each with its
 /// parameters in the system's order after RETURN_VALUE.

@@ -74,7 +74,9 @@ public:
     /// True in an independent folder; else whether the accounting has the account.
     bool IsKVCptFound(const QString &Cpt) const;
     /// False in an independent folder; else whether the accounting validated
-    /// the entry that the asset program posted for the reference.
+    /// a line posted from the entries of type \a idType of the asset
+    /// \a idBien for the reference \a idRefExt (their Id_RefExt; 0 for the
+    /// entries of the asset itself, acquisition and disposal).
     bool IsEcrEcrValidated(int idType, int idBien, int idRefExt) const;
 
     /// The label of an enumerated value; empty when there is none.

@@ -272,6 +272,7 @@ void TVazor_DM::declareDataSets()
     });
     cldsEcr.setFiltered(true);
     cldsEcr.afterOpen = [this](DataSet &d) { applyAmountFormat(d); };
+    installStateHooks();
     installEcrHooks();
 
     declareQuery(cldsComponent, "cldsComponent", ComponentSql, QStringLiteral("Id_BienComponent"));
@@ -383,6 +384,7 @@ void TVazor_DM::openDetails()
 {
     for (DataSet *detail : {&cldsAnnuite, &cldsProv, &cldsReval, &cldsEcr, &cldsComponent, &cldsAnaParamRepart})
         detail->open();
+    installStateFieldHooks();
 }
 
 bool TVazor_DM::LoadCldsMain(int iIDBien, int iIDParent)

@@ -11,6 +11,7 @@
 #include "assets/PlanRebuild.h"
 #include "assets/module/AssetModuleOwner.h"
 #include "assets/module/CeilingCache.h"
+#include "assets/module/DatesDotInterm.h"
 #include "framework/data/ZEPHDbxData.h"
 #include "platform/data/DataSet.h"
 #include "platform/dataprovider/Provider.h"
@@ -406,31 +407,130 @@ private:
 
 public:
     // ---- entry states and posting (VazorDMStates.cpp) ------------------------------
-    /// Computes the entry states and locks the fields they govern.
+    /// Computes the entry states and locks the fields they govern: the
+    /// acquisition and the disposal, then (unless \a bForInsert) every
+    /// annuity, provision and revaluation row. Skipped while the states are
+    /// inhibited, and unless \a bForced when nothing asked for it.
     virtual void CheckStates(bool bForInsert, bool bForced);
-    /// Computes the state of the entries of \a et for the current row.
+    /// Computes the state of the entries of \a et fed by the current row
+    /// (\a bForInsert: a new row, free), locks or frees the fields of the
+    /// type's tag and its "generate" box.
     virtual void CheckEcrState(TEcrType et, bool bForInsert);
-    /// Marks the entries of \a et dated from \a from to be transferred again.
+    /// The state (0-8) last computed for \a et, and the set of states met
+    /// since the sets were emptied (bit n for state n).
+    int EcrState(TEcrType et) const { return FEcrState[et]; }
+    quint16 EcrStates(TEcrType et) const { return FEcrStates[et]; }
+    /// Every entry of \a et met is locked: a state among 4-8 met, and no free or transferred one.
+    bool AllEcrsLocked(TEcrType et) const;
+    /// The text of the current state of \a et, and that of the states met.
+    QString getEcrStateStr(TEcrType et) const;
+    QString EcrStateStr(TEcrType et) const { return getEcrStateStr(et); }
+    QString getEcrStatesStr(TEcrType et) const;
+    QString EcrStatesStr(TEcrType et) const { return getEcrStatesStr(et); }
+    /// The disposal fields writable or not by the disposal type.
+    void UpdateCessionReadOnly();
+    /// Marks the active entries of \a et dated (or analytically dated) from
+    /// \a from, in journal periods still open, to be transferred again and
+    /// flags their rebuild; etDotation takes the intermediate entries of the
+    /// open years with it. Does nothing for etPartDot and etEcartDot.
     virtual void MarkEcrsToTransfer(TEcrType et, rz::DateTime from);
-    /// Posts the entries of \a et up to \a upBound (null: no bound) to the
-    /// integrated accounting, inside the save's transaction.
+    /// Marks every entry of the open years to be transferred again.
+    void ForceAllEcrToTrf();
+    /// Reloads the asset when another user changed it, then rebuilds every entry.
+    void VerifEcr();
+    /// Posts the current asset's entries of \a et up to \a upBound to the
+    /// integrated accounting, inside the save's transaction, and raises
+    /// EVazor_DM on a failure status (CheckKVUpdateEcr). A null bound (no
+    /// open financial year) posts nothing.
     virtual void KVUpdateEcr(TEcrType et, rz::DateTime upBound);
-    /// Removes the asset's entries from the integrated accounting.
+    /// Posts the entries of \a et of the asset \a iID up to \a aBoundDate;
+    /// returns the procedure's status, 0 without a call in an independent
+    /// folder or with a null bound.
+    int KVUpdateEcr(int iID, TEcrType et, rz::DateTime aBoundDate);
+    /// Removes the current asset's entries from the integrated accounting;
+    /// raises EVazor_DM on a failure status (CheckKVDeleteEcr).
     virtual void KVDeleteEcr();
-    /// Removes the analytic distribution rows no entry uses any more.
+    /// Removes the entries of the asset \a iID from the integrated accounting;
+    /// returns the procedure's status (0 in an independent folder).
+    int KVDeleteEcr(int iID);
+    /// Raise EVazor_DM, coded with the status, when \a iStatus is a failure.
+    void CheckKVUpdateEcr(TEcrType et, int iStatus) const;
+    void CheckKVDeleteEcr(int iStatus) const;
+    /// Removes the current asset's analytic distribution rows no entry uses
+    /// any more (integrated folder only).
     virtual void PurgeAnaRepart();
+    void PurgeAnaRepart(int iID);
+    /// Installs the state hooks of the details and the entries' calculated
+    /// fields (at construction, before the datasets open).
+    void installStateHooks();
+    /// Installs the date-change hooks of the asset, provisions and
+    /// revaluations, once their fields exist.
+    void installStateFieldHooks();
 
+private:
+    struct EcrStateSource;
+    EcrStateSource stateSourceOf(TEcrType et);
+    int computeEcrState(TEcrType et, rz::DateTime date, int reference);
+    bool transferredEcrFound(TEcrType et, int reference) const;
+    void setTagReadOnly(rz::DataSet &dataSet, int tag, bool readOnly, const rz::Field *except);
+    void applyTypeRules(TEcrType et);
+    void walkDetailStates(rz::DataSet &dataSet, TEcrType et);
+    void cldsEcrCalcFields(rz::DataSet &dataSet);
+    rz::StoredProc &procedure(std::unique_ptr<rz::StoredProc> &proc, const char *name);
+
+    std::array<int, rz::EcrTypeCount> FEcrState{};
+    std::array<quint16, rz::EcrTypeCount> FEcrStates{};
+    std::unique_ptr<rz::StoredProc> SQLkvspUpdateEcritures;
+    std::unique_ptr<rz::StoredProc> SQLkvspDeleteEcritures;
+    std::unique_ptr<rz::StoredProc> SQLspPurgeAnaRepart;
+
+public:
     // ---- intermediate depreciation dates (VazorDMDotInterm.cpp) -----------------------
-    /// Whether the list of intermediate depreciation dates is loaded.
+    /// Whether the list of intermediate depreciation dates exists (it is
+    /// created with the module).
     virtual bool DatesDotIntermLoaded() const;
-    /// The intermediate dates whose financial year and journal period are not closed.
+    /// The current asset's intermediate dates whose financial year and
+    /// journal period are not closed, in the list's order.
     virtual QList<rz::DateTime> OpenDatesDotInterm() const;
     /// The intermediate date the etPartDot entries being built refer to.
     virtual rz::DateTime CurrentDateDotInterm() const;
+    /// Makes \a date the current intermediate date (added to the list when absent).
     virtual void SetCurrentDateDotInterm(rz::DateTime date);
-    /// Reloads the intermediate dates after a plan change.
+    /// Reloads the intermediate dates after a plan change: the dates of the
+    /// asset's intermediate entries of the open years, and a regularisation
+    /// date for the last one lying in a closed period.
     virtual void LoadDatesDotInterm();
+    /// The list of intermediate dates (its current item is the one being built).
+    TDatesDotInterm &DatesDotInterm() { return *m_datesDotInterm; }
+    /// The current intermediate date with its accounting context; nullptr when none.
+    const TDateDotInterm *CurDateDotInterm() const;
+    /// Makes \a aDate the only date of the list; returns its status.
+    int SetDateDotInterm(rz::DateTime aDate);
+    /// Builds (or, with \a bToDelete, removes) the intermediate entry of the
+    /// current asset at \a aDate; returns the status (0 when built).
+    int BuildEcrDotInt(rz::DateTime aDate, bool bToDelete);
+    /// The same for the first date of the list (set by SetDateDotInterm).
+    int BuildEcrDotInt(bool bToDelete);
+    /// Raises EVazor_DM with the status' text when \a iStatus is above 0.
+    void CheckEcrDotInt(int iStatus) const;
+    /// The current entry is an intermediate entry of category 0.
+    bool EcrIsDotInt() const;
+    /// After the entries of the current intermediate date were written: links
+    /// the analytic dates of the entry, its reversal and a regularisation.
+    void UpdateDotIntAnaDates();
+    /// 5 before the acquisition and the entry into service, 7 without a plan,
+    /// 6 after the plan's last year, else 0.
+    int CheckDateDotInt(rz::DateTime aDate) const;
+    /// The latest FinEx of the asset's annuities; null without any.
+    rz::DateTime GetLastFinEx() const;
 
+private:
+    void setDotIntAnaDate(int reference, int category, const QVariant &date);
+    QVariant nextDotDateAfter(rz::DateTime date) const;
+    std::unique_ptr<TDatesDotInterm> m_datesDotInterm;
+    int m_datesDotIntermAsset = 0; // the asset the list was filled for
+
+public:
     // ---- saving (VazorDMSave.cpp) --------------------------------------------------
     /// Saves the pending changes of the family: the flagged plans and entries
     /// rebuilt, then the asset and its details written in one transaction
@@ -459,9 +559,6 @@ public:
     void RefreshAll();
     /// The errors of the last save (its RefreshNeeded, DeleteQueried, MainID).
     const TZEPHDBXErrors &DbxErrors() const { return FDbxErrors; }
-    /// The state (0-8) of the entries of \a et for the current row, as the
-    /// entry states last computed it.
-    virtual int CurrentEcrState(TEcrType et) const;
 
 private:
     void installSaveHooks();

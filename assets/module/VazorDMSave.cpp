@@ -138,13 +138,6 @@ void TVazor_DM::broadcastListRefresh()
     m_globalData.BroadcastMessage(rz::UM_LIST_REFRESH, 2, 0);
 }
 
-int TVazor_DM::CurrentEcrState(TEcrType et) const
-{
-    // Until the entry states are computed every entry counts as free.
-    (void)et;
-    return 1;
-}
-
 // ---------------------------------------------------------------- concurrency
 
 bool TVazor_DM::IsModifiedByOther(int id, const QVariant &storedDateModif)
@@ -445,7 +438,7 @@ void TVazor_DM::deleteAssetRows(int id)
         throw EVazor_DM(QStringLiteral("L'immobilisation ne peut être supprimée - Des écritures sont closes et "
                                        "l'exercice de cession n'est pas encore clos"));
     if (FbNotClosedEcrFound)
-        KVDeleteEcr();
+        CheckKVDeleteEcr(KVDeleteEcr(id));
     for (const char *table : {"IM_Ecritures", "IM_Annuités", "IM_Provisions", "IM_Revalorisations"})
         rz::Query::run(connection, QStringLiteral("DELETE FROM %1 WHERE Id_Bien = ?").arg(QString::fromUtf8(table)),
                        {id});
@@ -558,11 +551,11 @@ bool TVazor_DM::CanDeleteMain() const
         return false;
     const int type = intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")));
     if (type == rz::AssetTexts::SimpleAsset || type == rz::AssetTexts::CompositeAsset) {
-        const int achat = CurrentEcrState(etAchat);
+        const int achat = EcrState(etAchat);
         if (achat == 1 || achat == 2 ||
             (achat == 4 && intOf(cldsMain.fieldByName(QStringLiteral("GénérerAchat"))) == 0))
             return true;
-        return intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeCession"))) >= 1 && CurrentEcrState(etCession) == 6;
+        return intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeCession"))) >= 1 && EcrState(etCession) == 6;
     }
     return !rz::AssetTexts::isComponent(type);
 }

@@ -739,7 +739,9 @@ void TVazor_DM::DateAcquisitionChange()
     if (!OwnedByCard())
         return;
     Field &acquisition = cldsMain.fieldByName(QStringLiteral("DateAcquisition"));
-    cldsMain.fieldByName(QStringLiteral("DateMiseEnService")).setValue(acquisition.value());
+    // The date of service lies in the acquisition's locked fields while the
+    // acquisition sits in a closed year: moving the acquisition moves it too.
+    setFree(cldsMain.fieldByName(QStringLiteral("DateMiseEnService")), acquisition.value());
     if (Field *analytic = cldsMain.findField(QStringLiteral("DateAppAnalyt"))) {
         // A date of application the user set apart from the acquisition stays.
         const bool ownDate = !analytic->isNull() && analytic->oldValue() != acquisition.oldValue();

@@ -170,47 +170,61 @@ TEST_F(FolderTest, IntegratedFolderHasTheAccountingViews)
 TEST_F(FolderTest, AccountingEntryValidationReadsTheAccounting)
 {
     ASSERT_TRUE(layFolder(true)) << layLog().toStdString();
-    // Validated entry 55 and entry 56 not validated came from the assets;
-    // validated entry 57 was typed in the accounting.
+    // Entries of the asset 1: its disposal (55), two depreciations (56, 57);
+    // of the asset 2: its acquisition (58). Posting writes the entry's
+    // Id_Ecriture into ECRIDAPPLIC; line 904 was typed in the accounting.
+    Query entry(db(), QStringLiteral("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Type, Id_Bien, DateEffet, Id_RefExt) "
+                                     "VALUES (?, ?, ?, ?, ?)"));
+    const QVariant date = QVariant::fromValue(DateTime::encodeDate(2024, 2, 10));
+    for (const QVariantList &row : {QVariantList{55, 403, 1, date, QVariant()}, QVariantList{56, 402, 1, date, 700},
+                                    QVariantList{57, 402, 1, date, 701}, QVariantList{58, 401, 2, date, QVariant()}}) {
+        entry.bindAll(row);
+        entry.exec();
+    }
     Query insert(db(), QStringLiteral("INSERT INTO ECRITURES (ECRID, JOUID, ECRDATE, ECRISVALIDEE, ECRAPPLIC, "
                                       "ECRORIGINE, ECRIDAPPLIC) VALUES (?, 12, ?, ?, ?, ?, ?)"));
-    const QVariant date = QVariant::fromValue(DateTime::encodeDate(2024, 2, 10));
     for (const QVariantList &row : {QVariantList{900, date, 1, QStringLiteral("I"), QStringLiteral("I"), 55},
-                                    QVariantList{901, date, 0, QStringLiteral("I"), QStringLiteral("I"), 56},
-                                    QVariantList{902, date, 1, QStringLiteral("C"), QStringLiteral("C"), 57}}) {
+                                    QVariantList{901, date, 1, QStringLiteral("I"), QStringLiteral("I"), 56},
+                                    QVariantList{902, date, 0, QStringLiteral("I"), QStringLiteral("I"), 57},
+                                    QVariantList{904, date, 1, QStringLiteral("C"), QStringLiteral("C"), 58}}) {
         insert.bindAll(row);
         insert.exec();
     }
 
-    const auto validated = [&](const QVariant &reference) {
+    const auto validated = [&](int type, int bien, const QVariant &reference) {
         return Query::scalar(db(), QStringLiteral("SELECT IMkv_IsEcrEcrValidated(?, ?, ?) AS ISVALIDATED"),
-                             {403, 1, reference});
+                             {type, bien, reference});
     };
     const struct
     {
+        int type, bien;
         QVariant reference;
         int expected;
     } cases[] = {
-        {55, 1},
-        {56, 0},
-        {57, 0},
-        {58, 0},
-        {QVariant(), 0},
-        {QStringLiteral("55"), 1},
+        {403, 1, 0, 1},          // the asset's own entry: no reference
+        {403, 1, QVariant(), 1}, // the same, reference null
+        {402, 1, 700, 1},        // the depreciation of annuity 700
+        {402, 1, QStringLiteral("700"), 1},
+        {402, 1, 701, 0}, // posted, not validated
+        {402, 1, 702, 0}, // never posted
+        {401, 1, 0, 0},   // another type of the same asset
+        {403, 2, 0, 0},   // the same type of another asset
+        {401, 2, 0, 0},   // a line typed in the accounting
+        {403, 1, 55, 0},  // the entry's own id is not its reference
     };
     for (const auto &c : cases) {
-        const QVariant answer = validated(c.reference);
-        EXPECT_EQ(answer.toInt(), c.expected) << c.reference.toString().toStdString();
-        EXPECT_FALSE(answer.isNull()) << c.reference.toString().toStdString();
+        const QVariant answer = validated(c.type, c.bien, c.reference);
+        EXPECT_EQ(answer.toInt(), c.expected) << c.type << ' ' << c.bien << ' ' << c.reference.toString().toStdString();
+        EXPECT_FALSE(answer.isNull());
     }
 
     // A text holding a quote is a value to compare, never SQL: not an integer,
     // so the call fails, and nothing was touched.
-    EXPECT_THROW(validated(QStringLiteral("55' OR '1'='1")), DbError);
-    EXPECT_THROW(validated(QStringLiteral("0); DELETE FROM ECRITURES; --")), DbError);
-    EXPECT_THROW(validated(QStringLiteral("4294967351")), DbError); // beyond an INTEGER
-    EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ECRITURES WHERE ECRID >= 900")).toInt(), 3);
-    EXPECT_EQ(validated(55).toInt(), 1);
+    EXPECT_THROW(validated(403, 1, QStringLiteral("55' OR '1'='1")), DbError);
+    EXPECT_THROW(validated(403, 1, QStringLiteral("0); DELETE FROM ECRITURES; --")), DbError);
+    EXPECT_THROW(validated(403, 1, QStringLiteral("4294967351")), DbError); // beyond an INTEGER
+    EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM ECRITURES WHERE ECRID >= 900")).toInt(), 4);
+    EXPECT_EQ(validated(402, 1, 700).toInt(), 1);
 }
 
 TEST_F(FolderTest, AccountingEntryValidationNeedsTheAccounting)

@@ -735,6 +735,9 @@ TEST_F(ClosedYearEcrsTest, EntriesOfClosedYearsAreFrozen)
         "VALUES (900, 401, 1, ?, '404', 1200, 0, 7)",
         {QVariant::fromValue(D(2022, 3, 1))});
     auto dm = load();
+    // The entry states lock the value of an acquisition of a closed year for
+    // the user; a value changed otherwise still leaves its entries alone.
+    dm->cldsMain.fieldByName(U("ValeurHT")).setReadOnly(false);
     setMain(*dm, "ValeurHT", QVariant::fromValue(C("1500")));
     dm->BuildEcrs({etAchat}, false);
     const std::vector<Entry> all = entries(*dm);

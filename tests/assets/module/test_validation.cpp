@@ -200,7 +200,9 @@ TEST_F(ValidationTest, EachCheckNamesItsFieldAndTheCardControl)
          "L'exercice incluant la date de mise en service n'existe pas - Veuillez composer une autre date ou créer "
          "l'exercice!",
          "DateMiseEnService", "tsDescription", "edDateMES"},
-        {"service moved into a closed year", 21,
+        // An asset acquired in an open year: one acquired in a closed year has
+        // its acquisition fields, the date of service among them, locked.
+        {"service moved into a closed year", 20,
          [](ValidationTest &t) { t.f("DateMiseEnService").setAsDateTime(D(2021, 6, 1)); },
          "L'exercice incluant la date de mise en service est clos - Veuillez composer une autre date!",
          "DateMiseEnService", "tsDescription", "edDateMES"},

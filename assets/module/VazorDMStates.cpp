@@ -1,0 +1,637 @@
+#include "assets/module/VazorDM.h"
+
+#include "assets/AssetTexts.h"
+#include "assets/EcrTrfStatus.h"
+#include "platform/core/DateTimeFormat.h"
+#include "platform/core/Format.h"
+#include "platform/db/Procedures.h"
+#include "shell/GlobalDM.h"
+
+// Entry states: for each entry type, whether the entries fed by the current
+// row can still change, the fields they lock, the texts shown beside them;
+// and the posting of the asset's entries to an integrated accounting.
+
+namespace {
+
+using rz::DataSet;
+using rz::DateTime;
+using rz::Field;
+
+QString name(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+int intOf(const Field &field)
+{
+    return field.isNull() ? 0 : int(field.asInteger());
+}
+
+DateTime dateOfValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull() || !value.canConvert<DateTime>())
+        return {};
+    return value.value<DateTime>();
+}
+
+DateTime dateOf(const Field &field)
+{
+    return field.isNull() ? DateTime() : field.asDateTime();
+}
+
+/// The field holds another date than the one read from the folder.
+bool dateChangedSinceRead(const Field &field)
+{
+    return dateOf(field).datePart() != dateOfValue(field.oldValue()).datePart();
+}
+
+int intAt(const DataSet &dataSet, int row, const Field &field)
+{
+    const QVariant v = dataSet.valueAt(row, field.index());
+    return v.isValid() && !v.isNull() ? int(v.toLongLong()) : 0;
+}
+
+constexpr int StateFree = 1;
+constexpr int StateTransferred = 2;
+constexpr int StateNoJournal = 3;
+constexpr int StatePeriodClosed = 4;
+constexpr int StatePeriodNotOpen = 5;
+constexpr int StateYearClosed = 6;
+constexpr int StateYearNotOpen = 7;
+constexpr int StateValidated = 8;
+
+constexpr quint16 bit(int state)
+{
+    return quint16(1u << state);
+}
+
+bool holds(quint16 states, std::initializer_list<int> wanted)
+{
+    for (int state : wanted)
+        if (states & bit(state))
+            return true;
+    return false;
+}
+
+// Entries the accounting side marks as not accountable.
+constexpr int NotAccountable = -3;
+
+/// The journal of an entry type and the states of the year and journal period at a date.
+rz::JournalCheck journalCheck(TGlobalDataModule &globalData, int idType, DateTime date)
+{
+    rz::JournalCheck check;
+    globalData.CheckTypeJourn(idType, date, check.JnFound, check.ExEtat, check.JnPerEtat, check.ExDebut, check.ExFin,
+                              check.ExPremNonClos, check.JnPerDebut, check.JnPerFin, check.JnPerPremNonClos);
+    return check;
+}
+
+} // namespace
+
+/// Where the state of an entry type is read: the dataset of the row that
+/// feeds the entry, its date, its reference and the tag of the fields it governs.
+struct TVazor_DM::EcrStateSource
+{
+    DataSet *dataSet = nullptr;
+    Field *date = nullptr;
+    Field *reference = nullptr; // nullptr: the entry of the asset itself
+    int tag = 0;
+};
+
+TVazor_DM::EcrStateSource TVazor_DM::stateSourceOf(TEcrType et)
+{
+    EcrStateSource source;
+    const char *dateField = nullptr;
+    const char *referenceField = nullptr;
+    switch (et) {
+    case etAchat:
+        source = {&cldsMain, nullptr, nullptr, rz::TagAchat};
+        dateField = "DateAcquisition";
+        break;
+    case etCession:
+        source = {&cldsMain, nullptr, nullptr, rz::TagCession};
+        dateField = "DateCession";
+        break;
+    case etDotation:
+        source = {&cldsAnnuite, nullptr, nullptr, rz::TagDotation};
+        dateField = "FinEx";
+        referenceField = "Id_Annuité";
+        break;
+    case etReval:
+        source = {&cldsReval, nullptr, nullptr, rz::TagReval};
+        dateField = "DateReval";
+        referenceField = "Id_Revalorisation";
+        break;
+    case etProvision:
+        source = {&cldsProv, nullptr, nullptr, rz::TagProvision};
+        dateField = "DateProvision";
+        referenceField = "Id_Provision";
+        break;
+    case etPartDot:
+    case etEcartDot:
+        return {};
+    }
+    if (!source.dataSet->isActive())
+        return {};
+    source.date = source.dataSet->findField(name(dateField));
+    if (referenceField)
+        source.reference = source.dataSet->findField(name(referenceField));
+    return source;
+}
+
+// ---------------------------------------------------------------- states
+
+void TVazor_DM::CheckEcrState(TEcrType et, bool bForInsert)
+{
+    if (FbInhibCheckEcrState)
+        return;
+    const EcrStateSource source = stateSourceOf(et);
+    if (et == etAchat || et == etCession)
+        FEcrStates[et] = 0;
+    if (!source.dataSet || !source.date || !cldsMain.isActive())
+        return;
+
+    const DateTime date = dateOf(*source.date);
+    int state = StateFree;
+    if (!bForInsert && !source.dataSet->isEmpty() && !date.isNull()) {
+        state = computeEcrState(et, date, source.reference ? intOf(*source.reference) : 0);
+        FEcrStates[et] |= bit(state);
+    }
+    FEcrState[et] = state;
+
+    // The date itself stays writable: it is how the user moves the row out of
+    // a closed or not yet open year, after which the fields are free again.
+    const bool dateChanged = dateChangedSinceRead(*source.date);
+    const bool locked = state == StateYearClosed || state == StateYearNotOpen || state == StateValidated;
+    if (locked) {
+        setTagReadOnly(*source.dataSet, source.tag, !dateChanged, source.date);
+    } else {
+        setTagReadOnly(*source.dataSet, source.tag, false, source.date);
+        applyTypeRules(et);
+    }
+    NotifyOwnerOptions();
+
+    if (Field *generate = FfAGenerer[et])
+        generate->setReadOnly(AllEcrsLocked(et) && (et == etDotation || !dateChanged));
+}
+
+int TVazor_DM::computeEcrState(TEcrType et, DateTime date, int reference)
+{
+    TExeState yearState = esNotOpen;
+    DateTime begin, end, firstNotClosed;
+    m_globalData.IsExerciceFound(date, yearState, begin, end, firstNotClosed);
+    if (yearState == esClosed)
+        return StateYearClosed;
+    if (yearState == esNotOpen)
+        return StateYearNotOpen;
+
+    const int idType = 401 + int(et);
+    const rz::JournalCheck journal = journalCheck(m_globalData, idType, date);
+    if (!journal.JnFound)
+        return StateNoJournal;
+    if (journal.ExEtat == esClosed || journal.JnPerEtat == esClosed)
+        return StatePeriodClosed;
+    if (journal.JnPerEtat == esNotOpen)
+        return StatePeriodNotOpen;
+
+    const int idBien = intOf(cldsMain.fieldByName(QStringLiteral("Id_Bien")));
+    if (m_globalData.IsEcrEcrValidated(idType, idBien, reference))
+        return StateValidated;
+    return transferredEcrFound(et, reference) ? StateTransferred : StateFree;
+}
+
+bool TVazor_DM::transferredEcrFound(TEcrType et, int reference) const
+{
+    if (!cldsEcr.isActive())
+        return false;
+    const Field &type = cldsEcr.fieldByName(QStringLiteral("Id_Type"));
+    const Field &ref = cldsEcr.fieldByName(QStringLiteral("Id_RefExt"));
+    const Field &transferred = cldsEcr.fieldByName(QStringLiteral("DateTransfert"));
+    const Field &cancelled = cldsEcr.fieldByName(QStringLiteral("Annulée"));
+    // The view holds the current asset's entries; reversed ones do not count.
+    for (int row = 0; row < cldsEcr.recordCount(); ++row) {
+        if (intAt(cldsEcr, row, type) != 401 + int(et) || intAt(cldsEcr, row, ref) != reference ||
+            intAt(cldsEcr, row, cancelled) != 0)
+            continue;
+        const QVariant when = cldsEcr.valueAt(row, transferred.index());
+        if (when.isValid() && !when.isNull())
+            return true;
+    }
+    return false;
+}
+
+void TVazor_DM::setTagReadOnly(DataSet &dataSet, int tag, bool readOnly, const Field *except)
+{
+    for (int i = 0; i < dataSet.fieldCount(); ++i) {
+        Field &field = dataSet.field(i);
+        if (field.tag() == tag && &field != except && field.kind() == rz::FieldKind::Data)
+            field.setReadOnly(readOnly);
+    }
+}
+
+void TVazor_DM::applyTypeRules(TEcrType et)
+{
+    switch (et) {
+    case etAchat: {
+        if (Field *base = cldsMain.findField(QStringLiteral("BaseTaxeProf"))) {
+            const Field *subject = cldsMain.findField(QStringLiteral("SoumisTaxeProf"));
+            base->setReadOnly(!subject || subject->isNull() || !subject->asBoolean());
+        }
+        // A component inherits from its composite: an attached one its nature
+        // and derogatory flag, a split one also its dates and retrospective flag.
+        const int type = intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")));
+        const bool attached = !FbEclComponentsSaving && rz::AssetTexts::isComponent(type);
+        const bool split = !FbEclComponentsSaving && type == rz::AssetTexts::SplitComponent;
+        for (const char *column : {"Dérogatoire", "Id_Nature"})
+            if (Field *f = cldsMain.findField(name(column)))
+                f->setReadOnly(attached);
+        for (const char *column : {"DateAcquisition", "DateMiseEnService", "CalculRetrospectif"})
+            if (Field *f = cldsMain.findField(name(column)))
+                f->setReadOnly(split);
+        break;
+    }
+    case etDotation: {
+        // A composite's annuities come from its components.
+        const bool composite =
+            intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"))) == rz::AssetTexts::CompositeAsset;
+        for (const char *column : {"DotationComptable", "DotationFiscale"})
+            if (Field *f = cldsAnnuite.findField(name(column)))
+                f->setReadOnly(composite && !FbEclComponentsSaving);
+        break;
+    }
+    case etCession:
+        UpdateCessionReadOnly();
+        break;
+    case etReval:
+    case etProvision: {
+        // An amount induced by the family fixes the row's date.
+        DataSet &details = et == etReval ? cldsReval : cldsProv;
+        Field *date = details.findField(et == etReval ? QStringLiteral("DateReval") : QStringLiteral("DateProvision"));
+        const Field *induced = details.findField(QStringLiteral("MontantInduit"));
+        const bool hasInduced = induced && !induced->isNull() && !induced->asCurrency().isZero();
+        if (date)
+            date->setReadOnly(hasInduced && !FbEclComponentsSaving && !details.isEmpty());
+        break;
+    }
+    case etPartDot:
+    case etEcartDot:
+        break;
+    }
+}
+
+void TVazor_DM::UpdateCessionReadOnly()
+{
+    if (!cldsMain.isActive())
+        return;
+    auto set = [this](const char *column, bool readOnly) {
+        if (Field *f = cldsMain.findField(name(column)))
+            f->setReadOnly(readOnly);
+    };
+    const char *const amounts[] = {"MontantCession", "TVAReversée", "CompteCession"};
+    if (FbEclComponentsSaving) {
+        for (const char *column : {"Id_TypeCession", "DateCession", "MontantCession", "TVAReversée", "CompteCession"})
+            set(column, false);
+        return;
+    }
+    const int type = intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeCession")));
+    if (type == 0) {
+        set("DateCession", true);
+        for (const char *column : amounts)
+            set(column, true);
+    } else if (type == 301) {
+        set("DateCession", false);
+        for (const char *column : amounts)
+            set(column, false);
+    } else {
+        for (const char *column : amounts)
+            set(column, true);
+    }
+    set("Id_TypeCession", false);
+    // A component's induced disposal comes from its composite.
+    const Field *induced = cldsMain.findField(QStringLiteral("CessionInduite"));
+    if (rz::AssetTexts::isComponent(intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")))) && induced &&
+        !induced->isNull()) {
+        set("Id_TypeCession", true);
+        set("DateCession", true);
+    }
+}
+
+bool TVazor_DM::AllEcrsLocked(TEcrType et) const
+{
+    const quint16 states = FEcrStates[et];
+    return holds(states, {StatePeriodClosed, StatePeriodNotOpen, StateYearClosed, StateYearNotOpen, StateValidated}) &&
+           !holds(states, {StateFree, StateTransferred});
+}
+
+void TVazor_DM::CheckStates(bool bForInsert, bool bForced)
+{
+    if (FbInhibCheckEcrState || (!bForced && !FbCheckEcrStatesNeeded))
+        return;
+    FEcrStates.fill(0);
+    {
+        // The owner hears once that the fields' states changed, not at every row.
+        const bool inhibited = FbInhibNotifyOptChange;
+        FbInhibNotifyOptChange = true;
+        struct Restore
+        {
+            bool &flag;
+            bool old;
+            ~Restore() { flag = old; }
+        } restore{FbInhibNotifyOptChange, inhibited};
+        CheckEcrState(etAchat, bForInsert);
+        CheckEcrState(etCession, bForInsert);
+        if (!bForInsert) {
+            walkDetailStates(cldsAnnuite, etDotation);
+            walkDetailStates(cldsProv, etProvision);
+            walkDetailStates(cldsReval, etReval);
+        }
+    }
+    FbCheckEcrStatesNeeded = false;
+    NotifyOwnerOptions();
+}
+
+void TVazor_DM::walkDetailStates(DataSet &dataSet, TEcrType et)
+{
+    if (!dataSet.isActive())
+        return;
+    // Moving would post a row being edited: only that row's state is taken.
+    if (dataSet.state() != rz::DataSetState::Browse) {
+        CheckEcrState(et, dataSet.state() == rz::DataSetState::Insert);
+        return;
+    }
+    // Each row's after-scroll computes its state, so that the set collects every row.
+    const rz::ControlsDisabler hold(dataSet, true);
+    for (dataSet.first(); !dataSet.eof(); dataSet.next()) {
+    }
+}
+
+QString TVazor_DM::getEcrStateStr(TEcrType et) const
+{
+    const QString &suffix = EcrTypeSuffixLib[et];
+    switch (FEcrState[et]) {
+    case StateTransferred:
+        if (m_globalData.KVIntegrated())
+            return {};
+        return rz::Format(QStringLiteral("L'écriture %s à déja été transféree - si vous modifiez les données, une "
+                                         "nouvelle écriture pourra être générée, mais l'ancienne ne pourra peut "
+                                         "être pas être supprimée!"),
+                          {suffix});
+    case StateNoJournal:
+        return rz::Format(QStringLiteral("Journal %s non trouvé!"), {suffix});
+    case StatePeriodClosed:
+        return rz::Format(QStringLiteral("Période close pour le journal %s!"), {suffix});
+    case StatePeriodNotOpen:
+        return rz::Format(QStringLiteral("Période non ouverte pour le journal %s!"), {suffix});
+    case StateYearClosed:
+        return rz::Format(QStringLiteral("Exercice %s clos!"), {suffix});
+    case StateYearNotOpen:
+        return rz::Format(QStringLiteral("Exercice %s non ouvert!"), {suffix});
+    case StateValidated:
+        return rz::Format(QStringLiteral("L'écriture %s est validée!"), {suffix});
+    default:
+        return {};
+    }
+}
+
+QString TVazor_DM::getEcrStatesStr(TEcrType et) const
+{
+    const quint16 states = FEcrStates[et];
+    const QString &suffix = EcrTypeSuffixLib[et];
+    if (holds(states, {StateNoJournal, StatePeriodClosed, StateYearClosed})) {
+        if (holds(states, {StateFree, StateTransferred}))
+            return rz::Format(QStringLiteral("Au moins une période %s est close"), {suffix});
+        if (et == etAchat || et == etCession)
+            return rz::Format(QStringLiteral("La période %s est close (comptabilisation automatique impossible)"),
+                              {suffix});
+        return rz::Format(QStringLiteral("Toutes les périodes %ss sont closes"), {suffix});
+    }
+    if (holds(states, {StateValidated}))
+        return rz::Format(QStringLiteral("L'écriture %s est validée!"), {suffix});
+    return {};
+}
+
+// ---------------------------------------------------------------- hooks
+
+void TVazor_DM::installStateHooks()
+{
+    using rz::FieldKind;
+    using rz::FieldType;
+    cldsAnnuite.afterScroll = [this](DataSet &) { CheckEcrState(etDotation, false); };
+    cldsProv.afterScroll = [this](DataSet &) { CheckEcrState(etProvision, false); };
+    cldsReval.afterScroll = [this](DataSet &) { CheckEcrState(etReval, false); };
+
+    cldsEcr.addField(QStringLiteral("AnClos"), FieldType::Boolean, 0, FieldKind::Calculated);
+    cldsEcr.addField(QStringLiteral("AGénérer"), FieldType::Boolean, 0, FieldKind::Calculated);
+    cldsEcr.addField(QStringLiteral("InfoAnalytique"), FieldType::String, 50, FieldKind::Calculated);
+    cldsEcr.addField(QStringLiteral("LibTransfert"), FieldType::String, 50, FieldKind::Calculated);
+    cldsEcr.addField(QStringLiteral("CodeJournal"), FieldType::String, 20, FieldKind::Lookup)
+        .setLookup(&cldsJournaux, QStringLiteral("Id_Journal"), QStringLiteral("Id_Journal"), QStringLiteral("Code"));
+    cldsEcr.addField(QStringLiteral("TypeEcr"), FieldType::String, 100, FieldKind::Lookup)
+        .setLookup(&cldsTypeEcr, QStringLiteral("Id_Type"), QStringLiteral("Id_Enum"), QStringLiteral("Libellé"));
+    cldsEcr.onCalcFields = [this](DataSet &d) { cldsEcrCalcFields(d); };
+
+    m_datesDotInterm = std::make_unique<TDatesDotInterm>(
+        [this](int idType, DateTime date) { return journalCheck(m_globalData, idType, date); });
+}
+
+void TVazor_DM::installStateFieldHooks()
+{
+    const struct
+    {
+        DataSet *dataSet;
+        const char *field;
+        TEcrType type;
+    } hooks[] = {{&cldsMain, "DateCession", etCession},
+                 {&cldsProv, "DateProvision", etProvision},
+                 {&cldsReval, "DateReval", etReval}};
+    for (const auto &h : hooks) {
+        Field *field = h.dataSet->findField(name(h.field));
+        if (!field || field->onChange)
+            continue;
+        const TEcrType type = h.type;
+        field->onChange = [this, type](Field &) { CheckEcrState(type, false); };
+    }
+}
+
+void TVazor_DM::cldsEcrCalcFields(DataSet &dataSet)
+{
+    auto f = [&dataSet](const char *field) -> Field & { return dataSet.fieldByName(name(field)); };
+    const DateTime dateEffet = dateOf(f("DateEffet"));
+    f("AnClos").setAsBoolean(dateEffet < FirstNotClosedEx());
+
+    const int typeIndex = intOf(f("Id_Type")) - 401;
+    const Field *generate = typeIndex >= 0 && typeIndex < rz::EcrTypeCount ? FfAGenerer[size_t(typeIndex)] : nullptr;
+    const bool toTransfer = intOf(f("ATransferer")) != 0;
+    f("AGénérer").setAsBoolean(toTransfer && generate && !generate->isNull() && generate->asBoolean());
+
+    if (intOf(f("Annulée")) != 0)
+        return;
+    const Field &anaDate = f("AnaDateEffet");
+    if (!anaDate.isNull() && !anaDate.asDateTime().isNull()) {
+        f("InfoAnalytique")
+            .setAsString(rz::Format(QStringLiteral("Dotation du %s "), {rz::DateToStr(anaDate.asDateTime())}));
+    } else {
+        const Field *appAnalyt = cldsMain.isActive() ? cldsMain.findField(QStringLiteral("DateAppAnalyt")) : nullptr;
+        const bool history = appAnalyt && !appAnalyt->isNull() && appAnalyt->asDateTime() > dateEffet;
+        f("InfoAnalytique").setAsString(history ? QStringLiteral("Historique") : QStringLiteral("Onglet 'Analytique'"));
+    }
+    const Field &idEcrWS = f("Id_EcrWS");
+    if (!idEcrWS.isNull() && idEcrWS.asInteger() == NotAccountable)
+        f("LibTransfert").setAsString(QStringLiteral("Non comptabilisable"));
+    else if (!f("DateTransfert").isNull())
+        f("LibTransfert").setAsString(rz::DateTimeToStr(f("DateTransfert").asDateTime()));
+}
+
+// ---------------------------------------------------------------- marking and rebuilding
+
+void TVazor_DM::MarkEcrsToTransfer(TEcrType et, DateTime from)
+{
+    if (et == etPartDot || et == etEcartDot || !cldsEcr.isActive() || cldsEcr.isEmpty())
+        return;
+    const int idType = 401 + int(et);
+    const rz::ControlsDisabler hold(cldsEcr, true);
+    cldsEcr.checkBrowseMode();
+    const Field &type = cldsEcr.fieldByName(QStringLiteral("Id_Type"));
+    const Field &seq = cldsEcr.fieldByName(QStringLiteral("LocSeq"));
+    const Field &date = cldsEcr.fieldByName(QStringLiteral("DateEffet"));
+    const Field &anaDate = cldsEcr.fieldByName(QStringLiteral("AnaDateEffet"));
+    const Field &ref = cldsEcr.fieldByName(QStringLiteral("Id_RefExt"));
+    const Field &cancelled = cldsEcr.fieldByName(QStringLiteral("Annulée"));
+    Field &toTransfer = cldsEcr.fieldByName(QStringLiteral("ATransferer"));
+
+    // The rows to mark are chosen first: marking may not move them.
+    std::vector<rz::Bookmark> marked;
+    bool first = true;
+    QVariant previousSeq;
+    bool writable = false;
+    for (int row = 0; row < cldsEcr.recordCount(); ++row) {
+        if (intAt(cldsEcr, row, cancelled) != 0)
+            continue;
+        const int rowType = intAt(cldsEcr, row, type);
+        const DateTime effet = dateOfValue(cldsEcr.valueAt(row, date.index()));
+        const bool interim = et == etDotation && rowType == 406 && !(effet < FirstNotClosedEx());
+        if (rowType != idType && !interim)
+            continue;
+        const QVariant voucher = cldsEcr.valueAt(row, seq.index());
+        if (first || voucher != previousSeq) {
+            // An intermediate entry's journal period is that of its date, which its reference holds.
+            const DateTime journalDate =
+                rowType == 406 ? DateTime::fromSerial(double(intAt(cldsEcr, row, ref))) : effet;
+            const rz::JournalCheck check = journalCheck(m_globalData, rowType, journalDate);
+            writable = check.JnFound && check.ExEtat != esClosed && check.JnPerEtat != esClosed;
+            previousSeq = voucher;
+            first = false;
+        }
+        const DateTime analytic = dateOfValue(cldsEcr.valueAt(row, anaDate.index()));
+        const bool fromDate = !(effet < from) || (!analytic.isNull() && !(analytic < from));
+        if (writable && fromDate) {
+            cldsEcr.moveTo(row);
+            marked.push_back(cldsEcr.bookmark());
+        }
+    }
+    for (const rz::Bookmark &b : marked) {
+        cldsEcr.gotoBookmark(b);
+        cldsEcr.edit();
+        toTransfer.setAsInteger(1);
+        cldsEcr.post();
+    }
+    if (marked.empty())
+        return;
+    setEcrBuildNeeded(et, true);
+    if (et == etDotation) {
+        setEcrBuildNeeded(etEcartDot, true);
+        setEcrBuildNeeded(etPartDot, true);
+    }
+}
+
+void TVazor_DM::ForceAllEcrToTrf()
+{
+    for (TEcrType et : {etAchat, etDotation, etCession, etReval, etProvision})
+        MarkEcrsToTransfer(et, FirstNotClosedEx());
+}
+
+void TVazor_DM::VerifEcr()
+{
+    CheckRefresh(OwnedByCard());
+    SetAllEcrBuildNeeded(true);
+    CheckEcrs(false);
+}
+
+// ---------------------------------------------------------------- posting
+
+rz::StoredProc &TVazor_DM::procedure(std::unique_ptr<rz::StoredProc> &proc, const char *procName)
+{
+    if (!proc)
+        proc = std::make_unique<rz::StoredProc>(m_globalData.SQLConnection(), name(procName));
+    return *proc;
+}
+
+int TVazor_DM::KVUpdateEcr(int iID, TEcrType et, DateTime aBoundDate)
+{
+    if (aBoundDate.serial() <= 0 || !m_globalData.KVIntegrated())
+        return 0;
+    rz::StoredProc &proc = procedure(SQLkvspUpdateEcritures, "IMkv_spUpdateEcritures");
+    proc.setParamValue(QStringLiteral("IdBien"), iID);
+    proc.setParamValue(QStringLiteral("Type"), rz::EcrTypeId(et));
+    proc.setParamValue(QStringLiteral("UpBoundDate"), QVariant::fromValue(aBoundDate));
+    proc.setParamValue(QStringLiteral("Force"), 0);
+    proc.setParamValue(QStringLiteral("Simulé"), 0);
+    proc.setParamValue(QStringLiteral("Status"), 0);
+    proc.execProc();
+    return proc.paramValue(QStringLiteral("Status")).toInt();
+}
+
+void TVazor_DM::KVUpdateEcr(TEcrType et, DateTime upBound)
+{
+    if (!cldsMain.isActive() || cldsMain.isEmpty())
+        return;
+    CheckKVUpdateEcr(et, KVUpdateEcr(intOf(cldsMain.fieldByName(QStringLiteral("Id_Bien"))), et, upBound));
+}
+
+int TVazor_DM::KVDeleteEcr(int iID)
+{
+    if (!m_globalData.KVIntegrated())
+        return 0;
+    rz::StoredProc &proc = procedure(SQLkvspDeleteEcritures, "IMkv_spDeleteEcritures");
+    proc.setParamValue(QStringLiteral("IdBien"), iID);
+    proc.setParamValue(QStringLiteral("Status"), 0);
+    proc.execProc();
+    return proc.paramValue(QStringLiteral("Status")).toInt();
+}
+
+void TVazor_DM::KVDeleteEcr()
+{
+    if (!cldsMain.isActive() || cldsMain.isEmpty())
+        return;
+    CheckKVDeleteEcr(KVDeleteEcr(intOf(cldsMain.fieldByName(QStringLiteral("Id_Bien")))));
+}
+
+void TVazor_DM::CheckKVUpdateEcr(TEcrType et, int iStatus) const
+{
+    if (rz::EcrTrfSucceeded(iStatus))
+        return;
+    const QString entry = rz::Format(QStringLiteral("Ecriture %s."), {EcrTypeSuffixLib[et]});
+    throw EVazor_DM(QStringLiteral("Transfert vers la comptabilité : %s!"), {entry + u' ' + EcrTrfStatusLib[iStatus]},
+                    iStatus);
+}
+
+void TVazor_DM::CheckKVDeleteEcr(int iStatus) const
+{
+    if (rz::EcrTrfSucceeded(iStatus))
+        return;
+    throw EVazor_DM(QStringLiteral("Transfert vers la comptabilité : %s!"), {EcrTrfStatusLib[iStatus]}, iStatus);
+}
+
+void TVazor_DM::PurgeAnaRepart(int iID)
+{
+    if (!m_globalData.KVIntegrated())
+        return;
+    rz::StoredProc &proc = procedure(SQLspPurgeAnaRepart, "IM_spPurgeAnaRepart");
+    proc.setParamValue(QStringLiteral("IdBien"), iID);
+    proc.execProc();
+}
+
+void TVazor_DM::PurgeAnaRepart()
+{
+    if (cldsMain.isActive() && !cldsMain.isEmpty())
+        PurgeAnaRepart(intOf(cldsMain.fieldByName(QStringLiteral("Id_Bien"))));
+}
