@@ -251,16 +251,34 @@ std::vector<TEcrLine> TVazor_DM::buildEcrLines(TEcrType et, const rz::EcrSources
     return builder.BuildEcrLines(et, row, interim);
 }
 
+const TDateDotInterm *TVazor_DM::currentInterimItem() const
+{
+    const TDateDotInterm *item = CurDateDotInterm();
+    return item && item->DateEffet() == CurrentDateDotInterm() ? item : nullptr;
+}
+
 rz::EcrInterimDate TVazor_DM::currentInterimDate(bool &jnFound)
 {
     rz::EcrInterimDate interim;
     interim.DateEffet = CurrentDateDotInterm();
-    TExeState exercice = esNotClosed;
-    TExeState journal = esNotClosed;
-    rz::DateTime premExOuvert, debutPeriode, finPeriode;
-    m_globalData.CheckTypeJourn(rz::EcrTypeId(etPartDot), interim.DateEffet, jnFound, exercice, journal,
-                                interim.DebutExercice, interim.FinExercice, premExOuvert, debutPeriode, finPeriode,
-                                interim.DatePremPerOuverte);
+    rz::DateTime finPeriode;
+    if (const TDateDotInterm *item = currentInterimItem()) {
+        // The list's item keeps the context read when the date was added, and
+        // whether the date regularises an entry of a closed period.
+        jnFound = item->JnFound();
+        interim.DebutExercice = item->DebutExercice();
+        interim.FinExercice = item->FinExercice();
+        interim.DatePremPerOuverte = item->DatePremPerOuverte();
+        interim.Regul = item->Regul();
+        finPeriode = item->FinPeriode();
+    } else {
+        TExeState exercice = esNotClosed;
+        TExeState journal = esNotClosed;
+        rz::DateTime premExOuvert, debutPeriode;
+        m_globalData.CheckTypeJourn(rz::EcrTypeId(etPartDot), interim.DateEffet, jnFound, exercice, journal,
+                                    interim.DebutExercice, interim.FinExercice, premExOuvert, debutPeriode, finPeriode,
+                                    interim.DatePremPerOuverte);
+    }
     // The reversal goes to the next open period: when the first period not
     // closed is not after the date (the date's own period is open), that is
     // the period following the date's.
@@ -494,8 +512,10 @@ void TVazor_DM::BuildEcrsOfType(TEcrType et, Field *reference, bool bToDelete)
         }
     }
 
-    if (lines)
-        WriteEcrLines(et, *lines, ref, saved);
+    // The analytic dates tie the new intermediate entry to its reversal and
+    // to the entries around it.
+    if (lines && WriteEcrLines(et, *lines, ref, saved) && et == etPartDot && currentInterimItem())
+        UpdateDotIntAnaDates();
     setEcrBuildNeeded(et, false);
 }
 
