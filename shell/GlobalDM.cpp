@@ -212,6 +212,12 @@ void TGlobalDataModule::RefreshLookupSources(int idTable)
         m_messageHook(rz::UM_LOOKUP_CHANGED, idTable, 0);
 }
 
+void TGlobalDataModule::BroadcastMessage(quint16 msg, qint32 wParam, qint32 lParam)
+{
+    if (m_messageHook)
+        m_messageHook(msg, wParam, lParam);
+}
+
 QString TGlobalDataModule::scriptsRoot() const
 {
     return m_programDir.isEmpty() ? rz::ScriptsTree::defaultRoot()

@@ -120,6 +120,9 @@ public:
     /// Tells the windows that the rows of a reference table changed (0: all),
     /// once the first connection was made.
     void RefreshLookupSources(int idTable);
+    /// Sends a window message to every window (UM_LIST_REFRESH after a data
+    /// module's save), through the message hook.
+    void BroadcastMessage(quint16 msg, qint32 wParam, qint32 lParam);
 
     /// The reports manager's default style sheet, which the folder keeps in
     /// IM_Params: given to it as the preferences load, stored before each

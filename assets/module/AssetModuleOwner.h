@@ -19,6 +19,10 @@ enum class AssetOwnerKind {
     Batch,       ///< the bulk recomputation and the intermediate depreciation: no owner
 };
 
+/// The confirmations of the application options that a save, a delete and
+/// a cancel of the asset ask.
+enum class AssetConfirmation { Insert, Update, Delete, CancelInsert, CancelUpdate };
+
 /// What the asset module tells the window or module that owns it, in place of
 /// window messages. Every answer has a default that suits a batch owner: no
 /// window, nothing to refresh, no template, no analytic module.
@@ -48,6 +52,13 @@ public:
     /// The template question on a new asset: true when the user chose a
     /// template, the module's template list being positioned on it.
     virtual bool askTemplate() { return false; }
+    /// The confirmation \a what of the application options (asked only when
+    /// the options want it); false stops the operation silently.
+    virtual bool confirmed(AssetConfirmation what)
+    {
+        (void)what;
+        return true;
+    }
     /// The analytic module of \a module, created for the card and the
     /// import in an integrated folder; nullptr: none.
     virtual std::unique_ptr<AssetAnalytics> createAnaModule(TVazor_DM &module)

@@ -8,6 +8,7 @@
 #include "platform/core/Format.h"
 #include "platform/db/NameDictionary.h"
 #include "platform/db/Procedures.h"
+#include "platform/db/Query.h"
 #include "shell/GlobalDM.h"
 
 using namespace rz::fields;
@@ -274,6 +275,7 @@ void TVazor_DM::declareDataSets()
     dsProviMain->addDetail(cldsReval, QStringLiteral("IM_Revalorisations"), idBien, idBien);
     dsProviMain->addDetail(cldsEcr, QStringLiteral("IM_Ecritures"), idBien, idBien);
     dsProviMain->addDetail(cldsAnaParamRepart, QStringLiteral("IM_AnaParamRepart"), idBien, idBien);
+    installSaveHooks();
 
     // ---- the navigation list
     declareQuery(cldsRizaBrowse, "cldsRizaBrowse", RizaBrowseSql, QStringLiteral("Id_Bien"));

@@ -31,6 +31,7 @@ class TGlobalDataModule;
 
 namespace rz {
 
+class Query;
 class StoredProc;
 
 /// The tags of the asset module's fields that the entry states lock.
@@ -534,12 +535,65 @@ private:
 
 public:
     // ---- saving (VazorDMSave.cpp) --------------------------------------------------
-    /// Saves the pending changes of the family; \a errors collects the errors
-    /// instead of showing them (batch owners). False when the save failed.
-    virtual bool ApplyPost(TZEPHDBXErrors *errors);
-    /// Reloads the asset when another user changed or deleted it.
+    /// Saves the pending changes of the family: the flagged plans and entries
+    /// rebuilt, then the asset and its details written in one transaction
+    /// holding the asset's row, refused when another user changed or deleted
+    /// it since it was read. \a errors collects the errors instead of showing
+    /// them (batch owners: no box, the pending changes cancelled).
+    /// \a bRecursiveCall: the save of attached components (no confirmation,
+    /// no navigation list update). False when nothing was saved; then nothing
+    /// of the save is in the folder.
+    virtual bool ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall = false);
+    /// Reloads the asset when another user changed or deleted it;
+    /// \a bVerbose: the user is told, and the current action stops (rz::Abort).
     virtual void CheckRefresh(bool bVerbose);
+    /// Deletes the family after the confirmation; refuses (EVazor_DM) when
+    /// the entry states forbid it.
+    void ApplyDelete();
+    /// Whether the card may offer to delete the current asset.
+    bool CanDeleteMain() const;
+    /// Abandons the pending changes (\a bConfirm: asks the application
+    /// options' confirmation first); a new asset gives way to the navigation
+    /// list's current one.
+    void ApplyCancel(bool bConfirm);
+    /// Reads the family again from the folder, pending changes dropped.
+    void RefreshMasterRecord();
+    /// Reads the reference tables, the navigation list and the family again.
+    void RefreshAll();
+    /// The errors of the last save (its RefreshNeeded, DeleteQueried, MainID).
+    const TZEPHDBXErrors &DbxErrors() const { return FDbxErrors; }
 
+private:
+    void installSaveHooks();
+    void cldsMainBeforeEdit();
+    /// True when the asset \a id is gone or its DateModif differs from
+    /// \a storedDateModif by 2.1 ms or more.
+    bool IsModifiedByOther(int id, const QVariant &storedDateModif);
+    /// Writes the change log in one transaction holding the row of the asset
+    /// \a ownerId; false with FDbxErrors filled.
+    bool applyMainUpdates(int ownerId);
+    void lockMainRow(int id);
+    void dsProviMainBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind);
+    void dsProviMainUpdateError(rz::UpdateError &error);
+    void saveGroupings(rz::ChangeRecord &change);
+    void deleteAssetRows(int id);
+    /// Links and unlinks the components of the component list; false with
+    /// the error collected.
+    bool applyComponentLinks();
+    void postToAccounting();
+    void collectFailure(const std::exception_ptr &failure);
+    void agregateFamilyPlans();
+    void saveAttachedComponents(TZEPHDBXErrors *errors);
+    /// Loads the navigation list's asset again (the family alone without the list).
+    void reloadFromBrowse();
+    bool confirmed(rz::AssetConfirmation what) const;
+    void broadcastListRefresh();
+
+    // The save's own statements, prepared once (on the folder's connection).
+    std::unique_ptr<rz::Query> m_dateModifQuery;
+    std::unique_ptr<rz::Query> m_lockQuery;
+
+public:
 protected:
     /// A new identifier for \a tableName from the folder's counter.
     int nextId(const QString &tableName);

@@ -326,9 +326,10 @@ class RefusingModule : public TVazor_DM
 {
 public:
     using TVazor_DM::TVazor_DM;
-    bool ApplyPost(TZEPHDBXErrors *errors) override
+    bool ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall) override
     {
         EXPECT_EQ(errors, nullptr) << "the card's save shows its own errors";
+        EXPECT_FALSE(bRecursiveCall);
         ++saves;
         return false;
     }
@@ -361,14 +362,16 @@ TEST_F(NavigationTest, ChangesThatCannotBeSavedStopNewAssetAndMoveSilently)
     EXPECT_EQ(currentId(dm), 11);
 }
 
-TEST_F(NavigationTest, SavingIsNotThereYetAndSaysSo)
+TEST_F(NavigationTest, PendingChangesAreSavedBeforeANewAsset)
 {
     TVazor_DM dm(global());
     dm.OpenDataSets(false);
+    const int id = currentId(dm);
     dm.cldsMain.edit();
     dm.cldsMain.fieldByName(QStringLiteral("Intitulé")).setAsString(U("Modifié"));
-    EXPECT_THROW(dm.NewRiza(), EVazor_DM);
-    EXPECT_EQ(dm.cldsMain.state(), DataSetState::Edit);
+    dm.NewRiza();
+    EXPECT_EQ(dm.cldsMain.state(), DataSetState::Insert);
+    EXPECT_EQ(Query::scalar(db(), U("SELECT Intitulé FROM IM_Biens WHERE Id_Bien = ?"), {id}).toString(), U("Modifié"));
 }
 
 // ---- the owner ----------------------------------------------------------------------

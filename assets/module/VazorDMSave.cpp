@@ -1,0 +1,687 @@
+#include "assets/AssetTexts.h"
+#include "assets/module/VazorDM.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Query.h"
+#include "platform/ui/WindowMessage.h"
+#include "shell/GlobalDM.h"
+
+#include <cmath>
+
+// Saving, deleting and cancelling the family, and its guard against other
+// users: optimistic when an edit starts (the asset read again when another
+// user saved it), pessimistic when it is saved (the asset's row held for the
+// whole transaction, its DateModif compared with the one read).
+
+namespace {
+
+using rz::ChangeRecord;
+using rz::DataSet;
+using rz::Field;
+using rz::UpdateKind;
+
+/// Two DateModif closer than this (2.1 ms, in days) are the same save: the
+/// folder keeps milliseconds, the module's clock finer.
+constexpr double DateModifTolerance = 2.4305555555555556e-8;
+
+const QString IdBien = QStringLiteral("Id_Bien");
+
+const QString ModifiedByOther = QStringLiteral("L'immobilisation vient d'être modifiée par un autre utilisateur");
+const QString DeletedByOther = QStringLiteral("L'immobilisation vient d'être supprimée par un autre utilisateur");
+
+/// The identifier an integer field holds (0 for null).
+int intOf(const QVariant &value)
+{
+    return value.isValid() ? int(value.toLongLong()) : 0;
+}
+
+int intOf(const Field &field)
+{
+    return intOf(field.value());
+}
+
+/// Sets a member flag for the duration of a scope.
+class FlagSet
+{
+public:
+    explicit FlagSet(bool &flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~FlagSet() { m_flag = m_old; }
+    FlagSet(const FlagSet &) = delete;
+    FlagSet &operator=(const FlagSet &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_old;
+};
+
+/// The detail controls of the module held for the duration of a scope.
+template <typename Module> class DetailControlsHeld
+{
+public:
+    explicit DetailControlsHeld(Module &module) : m_module(module) { m_module.DisableDetailControls(); }
+    ~DetailControlsHeld() { m_module.EnableDetailControls(); }
+    DetailControlsHeld(const DetailControlsHeld &) = delete;
+    DetailControlsHeld &operator=(const DetailControlsHeld &) = delete;
+
+private:
+    Module &m_module;
+};
+
+/// The error code and text of any failure of a save.
+std::pair<int, QString> describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EZEPHException &e) {
+        return {e.ErrorIndex(), e.message()};
+    } catch (const rz::DbError &e) {
+        return {e.code().toInt(), e.message()};
+    } catch (const rz::Exception &e) {
+        return {0, e.message()};
+    } catch (const std::exception &e) {
+        return {0, QString::fromUtf8(e.what())};
+    } catch (...) {
+        return {0, QStringLiteral("Erreur inconnue lors de l'enregistrement de l'immobilisation")};
+    }
+}
+
+/// The error code of an EVazor_DM, nothing for any other failure.
+std::optional<int> vazorErrorCode(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EVazor_DM &e) {
+        return e.ErrorIndex();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- hooks
+
+void TVazor_DM::installSaveHooks()
+{
+    cldsMain.beforeEdit = [this](DataSet &) { cldsMainBeforeEdit(); };
+    // The save deletes a deleted asset's details itself, after the check of
+    // its entries: the provider sends nothing for them.
+    dsProviMain->setMasterDeletesDetails(true);
+    dsProviMain->beforeUpdateRecord = [this](ChangeRecord &change, UpdateKind kind, bool &) {
+        dsProviMainBeforeUpdateRecord(change, kind);
+    };
+    dsProviMain->onUpdateError = [this](rz::UpdateError &error) { dsProviMainUpdateError(error); };
+    // The component list shows other assets: deleting the composite does not
+    // unlink them one by one, they are deleted with the family.
+    cldsComponent.setCascadeDeletes(false);
+}
+
+void TVazor_DM::cldsMainBeforeEdit()
+{
+    // An unchanged asset is checked against the folder as the user starts
+    // typing; a rebuild or a write-back edits it without asking.
+    if (!cldsMain.hasPendingChanges() && !FbPlansIsInBuild && !FbEcrsIsInBuild && !FbEclComponentsSaving)
+        CheckRefresh(OwnedByCard());
+    if (FcldsMainSFV)
+        FcldsMainSFV->StoreValues(cldsMain);
+}
+
+bool TVazor_DM::confirmed(rz::AssetConfirmation what) const
+{
+    return !m_owner || m_owner->confirmed(what);
+}
+
+void TVazor_DM::broadcastListRefresh()
+{
+    m_globalData.BroadcastMessage(rz::UM_LIST_REFRESH, 2, 0);
+}
+
+// ---------------------------------------------------------------- concurrency
+
+bool TVazor_DM::IsModifiedByOther(int id, const QVariant &storedDateModif)
+{
+    if (!m_dateModifQuery)
+        m_dateModifQuery = std::make_unique<rz::Query>(
+            m_globalData.SQLConnection(), QStringLiteral("SELECT DateModif FROM IM_Biens WHERE Id_Bien = :IdBien"));
+    rz::Query &query = *m_dateModifQuery;
+    query.bind(QStringLiteral("IdBien"), id);
+    query.exec();
+    if (!query.next()) {
+        query.finish();
+        return true;
+    }
+    const double read = query.isNull(0) ? 0.0 : query.dateTime(0).serial();
+    query.finish();
+    const double stored = storedDateModif.isValid() ? storedDateModif.value<rz::DateTime>().serial() : 0.0;
+    return !(std::fabs(stored - read) < DateModifTolerance);
+}
+
+void TVazor_DM::CheckRefresh(bool bVerbose)
+{
+    if (!cldsMain.isActive() || cldsMain.isEmpty())
+        return;
+    if (cldsMain.state() == rz::DataSetState::Insert || cldsMain.updateStatus() == rz::UpdateStatus::Inserted)
+        return;
+    const Field &id = cldsMain.fieldByName(IdBien);
+    const int idBien = intOf(id.oldValue().isValid() ? id.oldValue() : id.value());
+    const QVariant readDateModif = cldsMain.fieldByName(QStringLiteral("DateModif")).oldValue();
+    bool reloaded = false;
+    if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), IdBien, idBien) > 0) {
+        if (IsModifiedByOther(idBien, readDateModif)) {
+            if (bVerbose)
+                TGlobalDataModule::ShowInfoMessage(QStringLiteral("L'immobilisation vient d'être modifiée - La fiche "
+                                                                  "va être réactualisée avec les nouvelles données"));
+            RefreshMasterRecord();
+            reloaded = true;
+        }
+    } else {
+        if (bVerbose)
+            TGlobalDataModule::ShowInfoMessage(
+                QStringLiteral("L'immobilisation vient d'être supprimée - La fiche courante va être repositionnée"));
+        reloadFromBrowse();
+        reloaded = true;
+    }
+    if (reloaded && bVerbose)
+        throw rz::Abort();
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall)
+{
+    // A pending row of the distribution is part of the save.
+    if (FAnaModule && cldsAnaParamRepart.isActive())
+        cldsAnaParamRepart.checkBrowseMode();
+    if (!errors && !bRecursiveCall && DataModified()) {
+        const bool inserted =
+            cldsMain.state() == rz::DataSetState::Insert || cldsMain.updateStatus() == rz::UpdateStatus::Inserted;
+        if (!confirmed(inserted ? rz::AssetConfirmation::Insert : rz::AssetConfirmation::Update))
+            return false;
+    }
+    for (const DataSet *dataSet : {&cldsMain, &cldsAnnuite, &cldsProv, &cldsReval, &cldsEcr})
+        if (!dataSet->isActive())
+            return true;
+    bool result = true;
+    try {
+        // The rows being typed are posted first: their checks run and raise
+        // before anything is rebuilt, and the flags they set are honoured. A
+        // new asset holding only its defaults goes away here.
+        for (DataSet *dataSet : {&cldsAnnuite, &cldsProv, &cldsReval, &cldsEcr, &cldsMain})
+            dataSet->checkBrowseMode();
+        if (cldsMain.isEmpty())
+            return true;
+        CheckEcrs(false);
+        if (FbAgregatePlans)
+            agregateFamilyPlans();
+
+        if (cldsMain.hasPendingChanges()) {
+            result = applyMainUpdates(intOf(cldsMain.fieldByName(IdBien)));
+            if (!result) {
+                if (errors) {
+                    for (int i = 0; i < FDbxErrors.Count(); ++i) {
+                        const TZEPHDBXError &e = *FDbxErrors.getError(i);
+                        errors->AddError(e.ErrorCode(), e.ShortDescript(), e.LongDescript());
+                    }
+                    errors->SetRefreshNeeded(errors->RefreshNeeded() || FDbxErrors.RefreshNeeded());
+                    CancelAllUpdates();
+                    cldsComponent.cancelUpdates();
+                } else {
+                    FDbxErrors.DisplayErrors();
+                    if (FDbxErrors.RefreshNeeded())
+                        reloadFromBrowse();
+                    else if (!cldsMain.isEmpty())
+                        cldsMain.edit(); // the user's changes stay, to be corrected
+                }
+            } else {
+                if (!FiComponentLinkedAdded.isEmpty())
+                    saveAttachedComponents(errors);
+                if (!bRecursiveCall && cldsRizaBrowse.isActive() && SynchroBrowse())
+                    RefreshMasterRecord();
+            }
+        }
+    } catch (...) {
+        SynchroFrmCode();
+        throw;
+    }
+    SynchroFrmCode();
+    broadcastListRefresh();
+    return result;
+}
+
+void TVazor_DM::agregateFamilyPlans()
+{
+    // The composite's plans are the sum of its components': rebuilt once the
+    // component saved was rebuilt.
+    const Field &type = cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"));
+    if (intOf(type) != rz::AssetTexts::CompositeAsset) {
+        const DetailControlsHeld held(*this);
+        const int current = intOf(cldsMain.fieldByName(IdBien));
+        if (cldsMain.locate(QStringLiteral("Id_TypeRiza"), rz::AssetTexts::CompositeAsset))
+            CheckEcrs(false);
+        cldsMain.locate(IdBien, current);
+    }
+    FbAgregatePlans = false;
+}
+
+void TVazor_DM::saveAttachedComponents(TZEPHDBXErrors *errors)
+{
+    // The components attached by this save take the family's values, then
+    // the family is saved once more with them (the composite aggregated).
+    const QList<int> attached = FiComponentLinkedAdded;
+    RefreshMasterRecord();
+    const int current = intOf(cldsMain.fieldByName(IdBien));
+    {
+        const DetailControlsHeld held(*this);
+        for (int id : attached) {
+            if (!cldsMain.locate(IdBien, id))
+                continue;
+            FbUpdateComponentsNeeded = true;
+            // Propagating the composite's values to the component is the
+            // family's business; the aggregation below follows it.
+            FbAgregatePlans = true;
+        }
+        cldsMain.locate(IdBien, current);
+    }
+    ApplyPost(errors, true);
+}
+
+bool TVazor_DM::applyMainUpdates(int ownerId)
+{
+    dsProviMain->setOwnerData(ownerId);
+    FDbxErrors.Clear();
+    FbClosedEcrFound = false;
+    FbNotClosedEcrFound = false;
+    if (m_globalData.InTrans())
+        throw EVazor_DM::CreateErrorProg(
+            QStringLiteral("Une transaction est déjà en cours : l'immobilisation ne peut pas être enregistrée"));
+
+    bool failed = false;
+    try {
+        m_globalData.BeginTrans();
+        lockMainRow(ownerId);
+        failed = dsProviMain->applyUpdates(0) > 0 || FDbxErrors.Count() > 0;
+        failed = failed || !applyComponentLinks();
+        if (!failed) {
+            postToAccounting();
+            m_globalData.EndTrans();
+        }
+    } catch (...) {
+        collectFailure(std::current_exception());
+        failed = true;
+    }
+    if (failed) {
+        // Nothing of the save stays in the folder; every change stays pending.
+        try {
+            m_globalData.AbortTrans();
+        } catch (...) {
+            collectFailure(std::current_exception());
+        }
+        dsProviMain->clearAppliedMarks();
+        if (FDbxErrors.Count() == 0) // a refusal nobody described
+            FDbxErrors.AddError(0, QStringLiteral("Impossible d'enregistrer l'immobilisation."), {});
+        return false;
+    }
+    dsProviMain->mergeAppliedChanges();
+    cldsComponent.mergeChangeLog();
+    FiComponentLinkedRemoved.clear();
+    m_globalData.RefreshLookupSources(4);
+    return true;
+}
+
+void TVazor_DM::collectFailure(const std::exception_ptr &failure)
+{
+    const auto [code, message] = describe(failure);
+    FDbxErrors.AddError(code, message, message);
+}
+
+void TVazor_DM::lockMainRow(int id)
+{
+    // PostgreSQL holds the row until the end of the transaction; SQLite's
+    // write transaction already holds the whole folder.
+    rz::Connection &connection = m_globalData.SQLConnection();
+    const QString forUpdate = connection.dialect().forUpdateClause();
+    if (forUpdate.isEmpty())
+        return;
+    if (!m_lockQuery)
+        m_lockQuery = std::make_unique<rz::Query>(
+            connection, QStringLiteral("SELECT Id_Bien FROM IM_Biens WHERE Id_Bien = ?") + forUpdate);
+    m_lockQuery->bind(0, id);
+    m_lockQuery->exec();
+    m_lockQuery->finish();
+}
+
+void TVazor_DM::dsProviMainBeforeUpdateRecord(ChangeRecord &change, UpdateKind kind)
+{
+    // Detail rows need nothing more than the provider's own statement.
+    if (&change.dataSet() != &cldsMain)
+        return;
+    FDbxErrors.SetDeleteQueried(kind == UpdateKind::Delete);
+    const int idIndex = cldsMain.fieldByName(IdBien).index();
+    if (kind == UpdateKind::Insert) {
+        FDbxErrors.SetMainID(intOf(change.value(idIndex)));
+    } else {
+        const int id = intOf(change.oldValue(idIndex));
+        FDbxErrors.SetMainID(id);
+        if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), IdBien, id) == 0)
+            throw EVazor_DM(DeletedByOther, 1);
+        const int dateModif = cldsMain.fieldByName(QStringLiteral("DateModif")).index();
+        if (IsModifiedByOther(id, change.oldValue(dateModif)))
+            throw EVazor_DM(ModifiedByOther, 2);
+    }
+    if (kind == UpdateKind::Delete) {
+        deleteAssetRows(intOf(change.oldValue(idIndex)));
+        return;
+    }
+    saveGroupings(change);
+    // Every write of the asset moves its concurrency key, even when no post
+    // stamped it.
+    const int dateModif = cldsMain.fieldByName(QStringLiteral("DateModif")).index();
+    if (!change.isNewValueAssigned(dateModif))
+        change.setNewValue(dateModif, QVariant::fromValue(rz::Dialect::now()));
+}
+
+void TVazor_DM::saveGroupings(ChangeRecord &change)
+{
+    rz::Connection &connection = m_globalData.SQLConnection();
+    for (int i = 1; i <= 3; ++i) {
+        const Field *label = cldsMain.findField(QStringLiteral("LibRegr_%1").arg(i));
+        const Field *idField = cldsMain.findField(QStringLiteral("Id_Regroupement_%1").arg(i));
+        if (!label || !idField || !change.isNewValueAssigned(label->index()))
+            continue;
+        const QString typed = change.value(label->index()).toString().trimmed();
+        if (typed.isEmpty()) {
+            change.setNewValue(idField->index(), QVariant());
+            continue;
+        }
+        // The label is a value: bound as typed, quotes and all.
+        QVariant id = rz::Query::scalar(
+            connection,
+            QStringLiteral("SELECT Id_Regroupement FROM IM_Regroupements WHERE Id_Type = ? AND Libellé = ?"),
+            {i, typed});
+        if (!id.isValid()) {
+            id = nextId(QStringLiteral("IM_Regroupements"));
+            rz::Query::run(connection,
+                           QStringLiteral("INSERT INTO IM_Regroupements (Id_Regroupement, Id_Type, Libellé) "
+                                          "VALUES (?, ?, ?)"),
+                           {id, i, typed});
+            m_globalData.RefreshLookupSources(16);
+        }
+        change.setNewValue(idField->index(), intOf(id));
+    }
+}
+
+void TVazor_DM::deleteAssetRows(int id)
+{
+    // Entries in a closed year stay with their asset while its disposal
+    // year is open: both kinds met over the save refuse it.
+    rz::Connection &connection = m_globalData.SQLConnection();
+    rz::Query entries(connection,
+                      QStringLiteral("SELECT COUNT(*) AS NbreEcr, CASE WHEN IM_Exercices.Clos = 1 THEN 1 ELSE 0 END "
+                                     "AS Clos FROM IM_Ecritures LEFT OUTER JOIN IM_Exercices "
+                                     "ON IM_Ecritures.DateEffet BETWEEN IM_Exercices.Début AND IM_Exercices.Fin "
+                                     "WHERE IM_Ecritures.Id_Bien = ? AND (Annulée = 0 OR ATransferer = 1) "
+                                     "GROUP BY CASE WHEN IM_Exercices.Clos = 1 THEN 1 ELSE 0 END"));
+    entries.bind(0, id);
+    entries.exec();
+    while (entries.next()) {
+        if (entries.integer(1) == 1) {
+            if (entries.integer(0) > 0)
+                FbClosedEcrFound = true;
+        } else {
+            FbNotClosedEcrFound = true;
+        }
+    }
+    entries.finish();
+    if (FbClosedEcrFound && FbNotClosedEcrFound)
+        throw EVazor_DM(QStringLiteral("L'immobilisation ne peut être supprimée - Des écritures sont closes et "
+                                       "l'exercice de cession n'est pas encore clos"));
+    if (FbNotClosedEcrFound)
+        CheckKVDeleteEcr(KVDeleteEcr(id));
+    for (const char *table : {"IM_Ecritures", "IM_Annuités", "IM_Provisions", "IM_Revalorisations"})
+        rz::Query::run(connection, QStringLiteral("DELETE FROM %1 WHERE Id_Bien = ?").arg(QString::fromUtf8(table)),
+                       {id});
+    // The distribution the card holds goes with it, its history stays.
+    rz::Query::run(connection, QStringLiteral("DELETE FROM IM_AnaParamRepart WHERE Id_Bien = ? AND Historique = 0"),
+                   {id});
+}
+
+bool TVazor_DM::applyComponentLinks()
+{
+    if (!cldsComponent.isActive())
+        return true;
+    rz::Connection &connection = m_globalData.SQLConnection();
+    const Field &composite = cldsComponent.fieldByName(IdBien);
+    const Field &component = cldsComponent.fieldByName(QStringLiteral("Id_BienComponent"));
+    const Field &type = cldsComponent.fieldByName(QStringLiteral("Id_TypeRiza"));
+    const Field &dateModif = cldsComponent.fieldByName(QStringLiteral("DateModif"));
+    for (ChangeRecord &change : cldsComponent.changes()) {
+        try {
+            const int id = intOf(change.value(component.index()));
+            if (intOf(change.value(type.index())) == rz::AssetTexts::AttachedComponent) {
+                if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), IdBien, id) == 0)
+                    throw EVazor_DM(QStringLiteral("Le composant vient d'être supprimé par un autre utilisateur"), 1);
+                // A link made here carries the component's DateModif as it was read.
+                const QVariant read = change.kind() == UpdateKind::Insert ? change.value(dateModif.index())
+                                                                          : change.oldValue(dateModif.index());
+                if (IsModifiedByOther(id, read))
+                    throw EVazor_DM(QStringLiteral("Le composant vient d'être modifié par un autre utilisateur"), 2);
+            }
+            if (change.kind() == UpdateKind::Insert)
+                rz::Query::run(connection,
+                               QStringLiteral("UPDATE IM_Biens SET Id_Parent = ?, Id_TypeRiza = ? WHERE Id_Bien = ?"),
+                               {intOf(change.value(composite.index())), rz::AssetTexts::AttachedComponent, id});
+            else if (change.kind() == UpdateKind::Delete)
+                rz::Query::run(
+                    connection,
+                    QStringLiteral("UPDATE IM_Biens SET Id_Parent = NULL, Id_TypeRiza = ? WHERE Id_Bien = ?"),
+                    {rz::AssetTexts::SimpleAsset, id});
+        } catch (...) {
+            // A component row is named and flagged as the asset's rows are.
+            const std::exception_ptr failure = std::current_exception();
+            const std::optional<int> code = vazorErrorCode(failure);
+            if (code && (*code == 1 || *code == 2))
+                FDbxErrors.SetRefreshNeeded(true);
+            FDbxErrors.BuildStandardUpdateError(change, rz::DataSetError(describe(failure).second), change.kind(),
+                                                QStringLiteral("%s (%s)"),
+                                                QStringList{QStringLiteral("Intitulé"), QStringLiteral("Code")});
+            return false;
+        }
+    }
+    return true;
+}
+
+void TVazor_DM::postToAccounting()
+{
+    // Only an integrated folder has an accounting to post to.
+    if (!m_globalData.KVIntegrated())
+        return;
+    PurgeAnaRepart();
+    for (TEcrType et : {etAchat, etReval, etProvision, etCession})
+        KVUpdateEcr(et, LastNotClosedEx());
+    // Depreciation of the open years goes by its own transfer: only the
+    // closed years' here.
+    for (TEcrType et : {etPartDot, etDotation})
+        KVUpdateEcr(et, FirstNotClosedEx() - 1);
+}
+
+void TVazor_DM::dsProviMainUpdateError(rz::UpdateError &error)
+{
+    const DataSet &dataSet = error.change.dataSet();
+    const bool notFound = error.error.message() == rz::recordNotFoundMessage();
+    auto build = [this, &error](const QString &mask, const QStringList &fields) {
+        if (fields.size() == 1)
+            FDbxErrors.BuildStandardUpdateError(error.change, error.error, error.kind, mask, fields.front());
+        else
+            FDbxErrors.BuildStandardUpdateError(error.change, error.error, error.kind, mask, fields);
+    };
+    if (&dataSet == &cldsMain) {
+        const std::optional<int> code = vazorErrorCode(error.cause);
+        if (code && (*code == 1 || *code == 2))
+            FDbxErrors.SetRefreshNeeded(true);
+        build(QStringLiteral("%s (%s)"), {QStringLiteral("Intitulé"), QStringLiteral("Code")});
+    } else if (&dataSet == &cldsAnnuite) {
+        // A row the asset's own deletes already removed is not an error.
+        if (error.kind != UpdateKind::Insert && notFound)
+            error.response = rz::ResolverResponse::Ignore;
+        else
+            build(QStringLiteral("l' annuité %s"), {QStringLiteral("Annuité")});
+    } else if (&dataSet == &cldsReval) {
+        build(QStringLiteral("la réévaluation du  %s"), {QStringLiteral("DateReval")});
+    } else if (&dataSet == &cldsProv) {
+        build(QStringLiteral("la provision du  %s"), {QStringLiteral("DateProvision")});
+    } else if (&dataSet == &cldsEcr) {
+        if (error.kind != UpdateKind::Insert && notFound)
+            error.response = rz::ResolverResponse::Ignore;
+        else
+            build(QStringLiteral("l'écriture du %s (%s) sur le compte %s"),
+                  {QStringLiteral("DateEffet"), QStringLiteral("Libellé"), QStringLiteral("Compte")});
+    } else {
+        FDbxErrors.BuildStandardUpdateError(error.change, error.error, error.kind, QStringLiteral("l'enregistrement"),
+                                            QString());
+    }
+}
+
+// ---------------------------------------------------------------- deleting
+
+bool TVazor_DM::CanDeleteMain() const
+{
+    if (!cldsMain.isActive() || cldsMain.isEmpty() || DataModified())
+        return false;
+    const int type = intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")));
+    if (type == rz::AssetTexts::SimpleAsset || type == rz::AssetTexts::CompositeAsset) {
+        const int achat = EcrState(etAchat);
+        if (achat == 1 || achat == 2 ||
+            (achat == 4 && intOf(cldsMain.fieldByName(QStringLiteral("GénérerAchat"))) == 0))
+            return true;
+        return intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeCession"))) >= 1 && EcrState(etCession) == 6;
+    }
+    return !rz::AssetTexts::isComponent(type);
+}
+
+void TVazor_DM::ApplyDelete()
+{
+    if (!cldsMain.isActive() || cldsMain.isEmpty())
+        return;
+    if (!confirmed(rz::AssetConfirmation::Delete))
+        return;
+    {
+        const DetailControlsHeld held(*this);
+        const int id = intOf(cldsMain.fieldByName(IdBien));
+        CheckRefresh(OwnedByCard());
+        if (rz::AssetTexts::isComponent(intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")))))
+            cldsMain.locate(QStringLiteral("Id_TypeRiza"), rz::AssetTexts::CompositeAsset);
+        const int familyId = intOf(cldsMain.fieldByName(IdBien));
+        if (!CanDeleteMain()) {
+            CancelAllUpdates();
+            cldsMain.locate(IdBien, id);
+            throw EVazor_DM(QStringLiteral("L'immobilisation ou l'un des ses composant ne peut être supprimée"));
+        }
+        while (!cldsMain.isEmpty()) {
+            cldsMain.first();
+            cldsMain.deleteRecord();
+        }
+        if (cldsMain.hasPendingChanges()) {
+            if (applyMainUpdates(familyId)) {
+                if (cldsRizaBrowse.isActive())
+                    SynchroBrowse();
+            } else {
+                CancelAllUpdates();
+                cldsMain.locate(IdBien, id);
+                FDbxErrors.DisplayErrors();
+                if (FDbxErrors.RefreshNeeded())
+                    reloadFromBrowse();
+            }
+        }
+    }
+    broadcastListRefresh();
+}
+
+// ---------------------------------------------------------------- cancelling and reloading
+
+void TVazor_DM::ApplyCancel(bool bConfirm)
+{
+    if (!cldsMain.isActive())
+        return;
+    if (bConfirm && DataModified()) {
+        const bool inserted =
+            cldsMain.state() == rz::DataSetState::Insert || cldsMain.updateStatus() == rz::UpdateStatus::Inserted;
+        if (!confirmed(inserted ? rz::AssetConfirmation::CancelInsert : rz::AssetConfirmation::CancelUpdate))
+            return;
+    }
+    const DetailControlsHeld held(*this);
+    const FlagSet cancelling(FbCancelling);
+    bool isNew = cldsMain.state() == rz::DataSetState::Insert;
+    cldsMain.cancel();
+    if (!cldsMain.isEmpty()) {
+        // A component is new when its family is: its composite tells.
+        const int current = intOf(cldsMain.fieldByName(IdBien));
+        if (rz::AssetTexts::isComponent(intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")))))
+            cldsMain.locate(QStringLiteral("Id_TypeRiza"), rz::AssetTexts::CompositeAsset);
+        isNew = isNew || cldsMain.updateStatus() == rz::UpdateStatus::Inserted;
+        cldsMain.locate(IdBien, current);
+    }
+    if (isNew) {
+        CancelAllUpdates();
+        cldsComponent.cancelUpdates();
+        reloadFromBrowse();
+        return;
+    }
+    if (AnaDataModified() && cldsAnaParamRepart.isActive()) {
+        cldsAnaParamRepart.cancel();
+        cldsAnaParamRepart.cancelUpdates();
+    }
+    CancelAllUpdates();
+    cldsComponent.cancelUpdates();
+    SynchroFrmCode();
+    LocateParCpts();
+    CheckStates(false, true);
+    FbPlanBuildNeeded.fill(false);
+    SetAllEcrBuildNeeded(false);
+    FbUpdateComponentsNeeded = false;
+    FiComponentLinkedAdded.clear();
+    FiComponentLinkedRemoved.clear();
+}
+
+void TVazor_DM::reloadFromBrowse()
+{
+    if (cldsRizaBrowse.isActive()) {
+        SynchroMain();
+        return;
+    }
+    // Without a navigation list the family is read again, or is gone.
+    const int id = cldsMain.isActive() && !cldsMain.isEmpty() ? intOf(cldsMain.fieldByName(IdBien)) : 0;
+    CancelAllUpdates();
+    LoadCldsMain(id, intOf(cldsMain.param(IdBien)));
+}
+
+void TVazor_DM::RefreshMasterRecord()
+{
+    if (!cldsMain.isActive())
+        return;
+    const DetailControlsHeld held(*this);
+    CancelAllUpdates();
+    cldsComponent.cancelUpdates();
+    const int id = cldsMain.isEmpty() ? 0 : intOf(cldsMain.fieldByName(IdBien));
+    // The same family as before: LoadCldsMain clears the rebuild flags.
+    LoadCldsMain(id, intOf(cldsMain.param(IdBien)));
+}
+
+void TVazor_DM::RefreshAll()
+{
+    RefreshLookupSources(0);
+    if (!cldsRizaBrowse.isActive())
+        return;
+    {
+        const DetailControlsHeld held(*this);
+        const FlagSet inhibit(FbInhibSynchroMain);
+        CancelAllUpdates();
+        cldsComponent.cancelUpdates();
+        cldsRizaBrowse.cancelUpdates();
+        const int id = cldsMain.isActive() && !cldsMain.isEmpty() ? intOf(cldsMain.fieldByName(IdBien)) : 0;
+        cldsRizaBrowse.refresh();
+        cldsRizaBrowse.locate(IdBien, id);
+    }
+    SynchroMain();
+}

@@ -1,0 +1,323 @@
+// Saving assets through the asset module, one transaction each, on a folder
+// of 10,000 assets (each with 10 annuities, 4 entries, a revaluation and a
+// provision), on SQLite and (when RIZA_TEST_PG_HOST names a server) PostgreSQL.
+//   create: a new asset with its defaults, typed, its plans and entries
+//           rebuilt, and saved (1,000 of them, one after the other);
+//   modify: an existing asset loaded, its accounting life changed, its plans
+//           and entries rebuilt, and saved (1,000 of them).
+// Goal on SQLite: under 5 ms per save.
+#include "assets/module/VazorDM.h"
+#include "platform/core/Exception.h"
+#include "platform/core/LogSink.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "shell/AdminDM.h"
+#include "shell/FolderProcedures.h"
+#include "shell/GlobalDM.h"
+#include "shell/ScriptsTree.h"
+#include "tests/support/db/TestDatabase.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+
+using namespace rz;
+
+namespace {
+
+constexpr int AssetCount = 10000;
+constexpr int AnnuitiesPerAsset = 10;
+constexpr int EntriesPerAsset = 4;
+constexpr int SaveCount = 1000;
+constexpr int RowsPerStatement = 50; // rows of one INSERT: few round trips, few bound values
+
+struct Folder
+{
+    std::unique_ptr<test::TestDatabase> database;
+    std::unique_ptr<TGlobalDataModule> global;
+};
+
+// Freed at the end of main(), while the application object still exists.
+std::map<Engine, Folder> &folders()
+{
+    static std::map<Engine, Folder> all;
+    return all;
+}
+
+/// Inserts rows RowsPerStatement at a time: "INSERT INTO t (cols) VALUES (?, ...), (?, ...)".
+class BulkInsert
+{
+public:
+    BulkInsert(Connection &connection, const QString &table, const QStringList &columns)
+        : m_connection(connection), m_table(table), m_columns(columns)
+    {
+    }
+    void add(const QVariantList &row)
+    {
+        m_values += row;
+        if (++m_rows == RowsPerStatement)
+            flush();
+    }
+    void flush()
+    {
+        if (m_rows == 0)
+            return;
+        const QString one =
+            QStringLiteral("(") + QStringLiteral("?, ").repeated(m_columns.size() - 1) + QStringLiteral("?)");
+        QStringList tuples;
+        for (int i = 0; i < m_rows; ++i)
+            tuples << one;
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                .arg(m_table, m_columns.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")));
+        auto &query = m_queries[m_rows];
+        if (!query)
+            query = std::make_unique<Query>(m_connection, sql);
+        query->bindAll(m_values);
+        query->exec();
+        m_values.clear();
+        m_rows = 0;
+    }
+
+private:
+    Connection &m_connection;
+    QString m_table;
+    QStringList m_columns;
+    QVariantList m_values;
+    int m_rows = 0;
+    std::map<int, std::unique_ptr<Query>> m_queries;
+};
+
+QVariant money(qint64 cents)
+{
+    return QVariant::fromValue(Currency::fromTicks(cents * 100));
+}
+
+QVariant day(int year, int month, int d)
+{
+    return QVariant::fromValue(DateTime::encodeDate(year, month, d));
+}
+
+QStringList names(std::initializer_list<const char *> list)
+{
+    QStringList out;
+    for (const char *n : list)
+        out << QString::fromUtf8(n);
+    return out;
+}
+
+/// The folder's rows, written through its tables in one transaction.
+void fillFolder(Connection &c)
+{
+    Transaction transaction(c);
+    for (int year = 2015; year <= 2034; ++year)
+        Query::run(c, QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, ?)"),
+                   {year, day(year, 1, 1), day(year, 12, 31), year < 2020 ? 1 : 0});
+    Query::run(c, QStringLiteral("INSERT INTO IM_RèglesCalcul (Id_RègleCalcul, Libellé, Id_Type, Id_DateRef) "
+                                 "VALUES (9001, 'Linéaire', 501, 601)"));
+
+    std::mt19937 random(20240611);
+    BulkInsert assets(c, QStringLiteral("IM_Biens"),
+                      names({"Id_Bien",
+                             "Code",
+                             "Intitulé",
+                             "Id_TypeRiza",
+                             "Id_Nature",
+                             "DateAcquisition",
+                             "DateMiseEnService",
+                             "Id_TypeAnnée",
+                             "ValeurHT",
+                             "MontantTVA",
+                             "DuréeVieComptable",
+                             "DuréeVieFiscale",
+                             "Id_RègleCalculComptable",
+                             "Id_RègleCalculFiscale",
+                             "CompteRiza",
+                             "GénérerAchat",
+                             "GénérerDotation",
+                             "CompteAchat",
+                             "CompteAmortissement",
+                             "CompteDotation"}));
+    BulkInsert annuities(
+        c, QStringLiteral("IM_Annuités"),
+        names({"Id_Annuité", "Id_Bien", "Id_Exercice", "DébutEx", "FinEx", "DuréeComptable", "VNCDébutComptable",
+               "DotCptAcquisition", "DuréeFiscale", "VNCDébutFiscale", "DotFiscAcquisition"}));
+    BulkInsert entries(
+        c, QStringLiteral("IM_Ecritures"),
+        names({"Id_Ecriture", "Id_Type", "Id_Bien", "DateEffet", "Compte", "Libellé", "Débit", "Crédit", "LocSeq"}));
+    BulkInsert revaluations(c, QStringLiteral("IM_Revalorisations"),
+                            names({"Id_Revalorisation", "Id_Bien", "DateReval", "Montant"}));
+    BulkInsert provisions(c, QStringLiteral("IM_Provisions"),
+                          names({"Id_Provision", "Id_Bien", "DateProvision", "Montant"}));
+    int annuity = 0;
+    int entry = 0;
+    for (int id = 1; id <= AssetCount; ++id) {
+        const int year = 2020 + int(random() % 5);
+        const qint64 value = 100000 + qint64(random() % 10000000); // cents
+        assets.add({id,
+                    QStringLiteral("IMMO-%1").arg(id, 6, 10, QLatin1Char('0')),
+                    QStringLiteral("Immobilisation %1").arg(id),
+                    1001,
+                    101 + int(random() % 4),
+                    day(year, 1, 1),
+                    day(year, 1, 1),
+                    201,
+                    money(value),
+                    money(value / 5),
+                    AnnuitiesPerAsset * 12,
+                    AnnuitiesPerAsset * 12,
+                    9001,
+                    9001,
+                    QStringLiteral("2183"),
+                    1,
+                    1,
+                    QStringLiteral("404"),
+                    QStringLiteral("28183"),
+                    QStringLiteral("68112")});
+        const qint64 part = value / AnnuitiesPerAsset;
+        for (int a = 0; a < AnnuitiesPerAsset; ++a)
+            annuities.add({++annuity, id, year + a, day(year + a, 1, 1), day(year + a, 12, 31), 12,
+                           money(value - a * part), money(part), 12, money(value - a * part), money(part)});
+        for (int e = 0; e < EntriesPerAsset; ++e)
+            entries.add({++entry, 401 + (e % 2), id, day(year + e, 12, 31), QStringLiteral("2183"),
+                         QStringLiteral("Écriture %1").arg(entry), e % 2 ? QVariant() : money(part),
+                         e % 2 ? money(part) : QVariant(), entry});
+        revaluations.add({id, id, day(year + 2, 6, 30), money(value / 10)});
+        provisions.add({id, id, day(year + 3, 6, 30), money(value / 20)});
+    }
+    for (BulkInsert *bulk : {&assets, &annuities, &entries, &revaluations, &provisions})
+        bulk->flush();
+    // New identifiers follow the rows written here.
+    StoredProc(c, QStringLiteral("IM_spCheckIDs")).execProc();
+    transaction.commit();
+}
+
+Folder &folder(Engine engine)
+{
+    Folder &f = folders()[engine];
+    if (f.global)
+        return f;
+    QElapsedTimer timer;
+    timer.start();
+    f.database = std::make_unique<test::TestDatabase>(engine);
+    {
+        auto connection = f.database->connect();
+        TAdmin_DM admin(*connection, ScriptsTree(QStringLiteral(RIZA_SCRIPTS_DIR)));
+        LogLines log;
+        admin.SetResultLogMemo(&log);
+        if (!admin.CreateFolderSchema(false))
+            throw Exception(QStringLiteral("Dossier non créé : ") + log.text());
+        fillFolder(*connection);
+    }
+    f.global = std::make_unique<TGlobalDataModule>();
+    f.global->SetProgramDir(QFileInfo(QStringLiteral(RIZA_SCRIPTS_DIR)).absolutePath());
+    f.database->configure(f.global->SQLConnection());
+    f.global->SQLConnection().open();
+    f.global->CheckBaseVersion();
+    f.global->LoadPreferences();
+    std::fprintf(stderr, "Dossier de %d immobilisations préparé en %.1f s\n", AssetCount, timer.elapsed() / 1000.0);
+    return f;
+}
+
+/// Both plans and every entry type of the current asset to rebuild at the
+/// save, whatever the field handlers already asked for.
+void flagRebuild(TVazor_DM &module)
+{
+    module.SetPlanBuildNeeded(TDotTypes{dtComptable, dtFiscale}, true, DateTime());
+    module.SetAllEcrBuildNeeded(true);
+}
+
+void save(TVazor_DM &module)
+{
+    TZEPHDBXErrors errors;
+    if (!module.ApplyPost(&errors))
+        throw Exception(QStringLiteral("Enregistrement refusé : ") + errors.getError(0)->LongDescript());
+}
+
+Field &field(TVazor_DM &module, const char *name)
+{
+    return module.cldsMain.fieldByName(QString::fromUtf8(name));
+}
+
+void registerFor(Engine engine, const char *label)
+{
+    const std::string prefix = label;
+    benchmark::RegisterBenchmark(
+        (prefix + "/create_and_save").c_str(),
+        [engine](benchmark::State &state) {
+            TVazor_DM module(*folder(engine).global);
+            module.OpenDataSets(true);
+            int n = 0;
+            for (auto _ : state) {
+                ++n;
+                module.NewRiza();
+                field(module, "Code").setAsString(QStringLiteral("NEUF-%1").arg(n, 6, 10, QLatin1Char('0')));
+                field(module, "Intitulé").setAsString(QStringLiteral("Nouvelle immobilisation %1").arg(n));
+                field(module, "ValeurHT").setAsCurrency(Currency::fromTicks((100000 + n) * 100));
+                field(module, "MontantTVA").setAsCurrency(Currency::fromTicks((20000 + n) * 100));
+                field(module, "DateAcquisition").setAsDateTime(DateTime::encodeDate(2023, 1 + n % 12, 1));
+                field(module, "DateMiseEnService").setAsDateTime(DateTime::encodeDate(2023, 1 + n % 12, 1));
+                field(module, "DuréeVieComptable").setAsInteger(60);
+                field(module, "DuréeVieFiscale").setAsInteger(60);
+                field(module, "CompteRiza").setAsString(QStringLiteral("2183"));
+                field(module, "CompteAchat").setAsString(QStringLiteral("404"));
+                field(module, "CompteAmortissement").setAsString(QStringLiteral("28183"));
+                field(module, "CompteDotation").setAsString(QStringLiteral("68112"));
+                field(module, "GénérerAchat").setAsInteger(1);
+                field(module, "GénérerDotation").setAsInteger(1);
+                module.cldsMain.post();
+                flagRebuild(module);
+                save(module);
+            }
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(SaveCount);
+
+    benchmark::RegisterBenchmark((prefix + "/modify_life_and_save").c_str(),
+                                 [engine](benchmark::State &state) {
+                                     TVazor_DM module(*folder(engine).global);
+                                     module.OpenDataSets(true);
+                                     std::mt19937 random(42);
+                                     std::uniform_int_distribution<int> ids(1, AssetCount);
+                                     for (auto _ : state) {
+                                         const int id = ids(random);
+                                         if (!module.LoadCldsMain(id, 0))
+                                             throw Exception(QStringLiteral("Bien %1 absent").arg(id));
+                                         module.cldsMain.edit();
+                                         Field &life = field(module, "DuréeVieComptable");
+                                         life.setAsInteger(life.asInteger() == 120 ? 96 : 120);
+                                         module.cldsMain.post();
+                                         flagRebuild(module);
+                                         save(module);
+                                     }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(SaveCount);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    installFolderProcedures();
+    registerFor(Engine::SQLite, "sqlite");
+    if (!qEnvironmentVariableIsEmpty("RIZA_TEST_PG_HOST"))
+        registerFor(Engine::PostgreSQL, "pg");
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    folders().clear();
+    return 0;
+}
