@@ -7,21 +7,17 @@
 //           and entries rebuilt, and saved (1,000 of them).
 // Goal on SQLite: under 5 ms per save.
 #include "assets/module/VazorDM.h"
+#include "benchmarks/support/BenchFolder.h"
 #include "platform/core/Exception.h"
-#include "platform/core/LogSink.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "shell/AdminDM.h"
 #include "shell/FolderProcedures.h"
 #include "shell/GlobalDM.h"
-#include "shell/ScriptsTree.h"
-#include "tests/support/db/TestDatabase.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFileInfo>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -38,11 +34,7 @@ constexpr int EntriesPerAsset = 4;
 constexpr int SaveCount = 1000;
 constexpr int RowsPerStatement = 50; // rows of one INSERT: few round trips, few bound values
 
-struct Folder
-{
-    std::unique_ptr<test::TestDatabase> database;
-    std::unique_ptr<TGlobalDataModule> global;
-};
+using Folder = bench::BenchFolder;
 
 // Freed at the end of main(), while the application object still exists.
 std::map<Engine, Folder> &folders()
@@ -205,22 +197,7 @@ Folder &folder(Engine engine)
         return f;
     QElapsedTimer timer;
     timer.start();
-    f.database = std::make_unique<test::TestDatabase>(engine);
-    {
-        auto connection = f.database->connect();
-        TAdmin_DM admin(*connection, ScriptsTree(QStringLiteral(RIZA_SCRIPTS_DIR)));
-        LogLines log;
-        admin.SetResultLogMemo(&log);
-        if (!admin.CreateFolderSchema(false))
-            throw Exception(QStringLiteral("Dossier non créé : ") + log.text());
-        fillFolder(*connection);
-    }
-    f.global = std::make_unique<TGlobalDataModule>();
-    f.global->SetProgramDir(QFileInfo(QStringLiteral(RIZA_SCRIPTS_DIR)).absolutePath());
-    f.database->configure(f.global->SQLConnection());
-    f.global->SQLConnection().open();
-    f.global->CheckBaseVersion();
-    f.global->LoadPreferences();
+    f.lay(engine, fillFolder);
     std::fprintf(stderr, "Dossier de %d immobilisations préparé en %.1f s\n", AssetCount, timer.elapsed() / 1000.0);
     return f;
 }
