@@ -14,6 +14,7 @@
 // Goal (issue of the delivered rules): 40,000 plans per second on one core.
 #include "assets/module/VazorDM.h"
 #include "benchmarks/support/BenchFolder.h"
+#include "benchmarks/support/BulkInsert.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -40,10 +41,7 @@ bench::BenchFolder &folder()
     return f;
 }
 
-QVariant day(int year, int month, int d)
-{
-    return QVariant::fromValue(DateTime::encodeDate(year, month, d));
-}
+using bench::day;
 
 /// The delivered rules the assets use: 1 linear accounting; 4 declining tax,
 /// 3 linear tax, 6 passenger cars.

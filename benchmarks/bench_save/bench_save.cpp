@@ -8,6 +8,7 @@
 // Goal on SQLite: under 5 ms per save.
 #include "assets/module/VazorDM.h"
 #include "benchmarks/support/BenchFolder.h"
+#include "benchmarks/support/BulkInsert.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Procedures.h"
@@ -32,7 +33,6 @@ constexpr int AssetCount = 10000;
 constexpr int AnnuitiesPerAsset = 10;
 constexpr int EntriesPerAsset = 4;
 constexpr int SaveCount = 1000;
-constexpr int RowsPerStatement = 50; // rows of one INSERT: few round trips, few bound values
 
 using Folder = bench::BenchFolder;
 
@@ -43,58 +43,9 @@ std::map<Engine, Folder> &folders()
     return all;
 }
 
-/// Inserts rows RowsPerStatement at a time: "INSERT INTO t (cols) VALUES (?, ...), (?, ...)".
-class BulkInsert
-{
-public:
-    BulkInsert(Connection &connection, const QString &table, const QStringList &columns)
-        : m_connection(connection), m_table(table), m_columns(columns)
-    {
-    }
-    void add(const QVariantList &row)
-    {
-        m_values += row;
-        if (++m_rows == RowsPerStatement)
-            flush();
-    }
-    void flush()
-    {
-        if (m_rows == 0)
-            return;
-        const QString one =
-            QStringLiteral("(") + QStringLiteral("?, ").repeated(m_columns.size() - 1) + QStringLiteral("?)");
-        QStringList tuples;
-        for (int i = 0; i < m_rows; ++i)
-            tuples << one;
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                .arg(m_table, m_columns.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")));
-        auto &query = m_queries[m_rows];
-        if (!query)
-            query = std::make_unique<Query>(m_connection, sql);
-        query->bindAll(m_values);
-        query->exec();
-        m_values.clear();
-        m_rows = 0;
-    }
-
-private:
-    Connection &m_connection;
-    QString m_table;
-    QStringList m_columns;
-    QVariantList m_values;
-    int m_rows = 0;
-    std::map<int, std::unique_ptr<Query>> m_queries;
-};
-
-QVariant money(qint64 cents)
-{
-    return QVariant::fromValue(Currency::fromTicks(cents * 100));
-}
-
-QVariant day(int year, int month, int d)
-{
-    return QVariant::fromValue(DateTime::encodeDate(year, month, d));
-}
+using bench::BulkInsert;
+using bench::day;
+using bench::money;
 
 QStringList names(std::initializer_list<const char *> list)
 {
