@@ -14,14 +14,10 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "shell/FolderProcedures.h"
 #include "shell/GlobalDM.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <map>
 #include <random>
 
@@ -41,13 +37,6 @@ public:
 };
 
 using Folder = bench::BenchFolder;
-
-// Freed at the end of main(), while the application object still exists.
-std::map<Engine, Folder> &folders()
-{
-    static std::map<Engine, Folder> all;
-    return all;
-}
 
 using bench::BulkInsert;
 using bench::day;
@@ -111,16 +100,16 @@ void fillFolder(Connection &c)
     transaction.commit();
 }
 
+// Freed at the end of main(), while the application object still exists.
+bench::BenchFolders &folders()
+{
+    static bench::BenchFolders all(fillFolder, AssetCount);
+    return all;
+}
+
 Folder &folder(Engine engine)
 {
-    Folder &f = folders()[engine];
-    if (f.global)
-        return f;
-    QElapsedTimer timer;
-    timer.start();
-    f.lay(engine, fillFolder);
-    std::fprintf(stderr, "Dossier de %d immobilisations préparé en %.1f s\n", AssetCount, timer.elapsed() / 1000.0);
-    return f;
+    return folders().of(engine);
 }
 
 void registerFor(Engine engine, const char *label)
@@ -170,19 +159,12 @@ void registerFor(Engine engine, const char *label)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    installFolderProcedures();
-    registerFor(Engine::SQLite, "sqlite");
-    if (!qEnvironmentVariableIsEmpty("RIZA_TEST_PG_HOST"))
-        registerFor(Engine::PostgreSQL, "pg");
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    folders().clear();
-    return 0;
+    return bench::runFolderBenchmarks(
+        argc, argv,
+        [] {
+            registerFor(Engine::SQLite, "sqlite");
+            if (!qEnvironmentVariableIsEmpty("RIZA_TEST_PG_HOST"))
+                registerFor(Engine::PostgreSQL, "pg");
+        },
+        [] { folders().clear(); });
 }

@@ -19,13 +19,10 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "shell/FolderProcedures.h"
 #include "shell/GlobalDM.h"
 
-#include <QtCore/QCoreApplication>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 
 using namespace rz;
@@ -131,17 +128,10 @@ BENCHMARK(BM_LoadAndRebuild)->Unit(benchmark::kMicrosecond)->Iterations(AssetCou
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    installFolderProcedures();
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    folder().global.reset();
-    folder().database.reset();
-    return 0;
+    return bench::runFolderBenchmarks(
+        argc, argv, [] {},
+        [] {
+            folder().global.reset();
+            folder().database.reset();
+        });
 }

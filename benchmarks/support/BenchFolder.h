@@ -8,13 +8,19 @@
 #include "platform/core/LogSink.h"
 #include "platform/db/Connection.h"
 #include "shell/AdminDM.h"
+#include "shell/FolderProcedures.h"
 #include "shell/GlobalDM.h"
 #include "shell/ScriptsTree.h"
 #include "tests/support/db/TestDatabase.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace rz::bench {
@@ -49,5 +55,60 @@ struct BenchFolder
         global->LoadPreferences();
     }
 };
+
+/// The scratch folders of a benchmark, one per engine, each laid at its
+/// first use with the benchmark's rows.
+class BenchFolders
+{
+public:
+    /// \a fill writes the rows of \a assetCount assets.
+    BenchFolders(std::function<void(Connection &)> fill, int assetCount)
+        : m_fill(std::move(fill)), m_assetCount(assetCount)
+    {
+    }
+
+    /// The folder of \a engine, laid (and the time it took told) at first use.
+    BenchFolder &of(Engine engine)
+    {
+        BenchFolder &f = m_folders[engine];
+        if (f.global)
+            return f;
+        QElapsedTimer timer;
+        timer.start();
+        f.lay(engine, m_fill);
+        std::fprintf(stderr, "Dossier de %d immobilisations préparé en %.1f s\n", m_assetCount,
+                     double(timer.elapsed()) / 1000.0);
+        return f;
+    }
+    /// Frees every folder; to be done while the application object still exists.
+    void clear() { m_folders.clear(); }
+
+private:
+    std::function<void(Connection &)> m_fill;
+    int m_assetCount;
+    std::map<Engine, BenchFolder> m_folders;
+};
+
+/// The body of a folder benchmark's main(): the application object and the
+/// folder procedures, \a registerAll (the benchmarks registered at run
+/// time), the run, then \a release frees the folders while the application
+/// object still exists. 1 when a benchmark failed.
+inline int runFolderBenchmarks(int argc, char **argv, const std::function<void()> &registerAll,
+                               const std::function<void()> &release)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    installFolderProcedures();
+    registerAll();
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    release();
+    return 0;
+}
 
 } // namespace rz::bench
