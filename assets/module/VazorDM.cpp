@@ -1,5 +1,7 @@
 #include "assets/module/VazorDM.h"
 
+#include "assets/module/ModuleFields.h"
+
 #include "assets/AssetTexts.h"
 #include "assets/DataSetAnnuityRows.h"
 #include "framework/db/ZEPHDbxUtils.h"
@@ -8,6 +10,8 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
 #include "shell/GlobalDM.h"
+
+using namespace rz::fields;
 
 namespace {
 
@@ -87,11 +91,6 @@ const char *const MainFalseFlags[] = {"Dérogatoire",      "DotationComp",   "G�
                                       "GénérerDotation",  "GénérerCession", "GénérerRéévaluation",
                                       "GénérerProvision", "SoumisTaxeProf", "CalculRetrospectif"};
 
-QString name(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 rz::IndexDef indexOn(const char *indexName, const char *fields)
 {
     rz::IndexDef def;
@@ -108,36 +107,11 @@ template <std::size_t N> void setTags(DataSet &dataSet, const char *const (&name
             f->setTag(tag);
 }
 
-int intOf(const Field &field)
-{
-    return field.isNull() ? 0 : int(field.asInteger());
-}
-
-int intAt(const DataSet &dataSet, int row, const Field &field)
-{
-    const QVariant v = dataSet.valueAt(row, field.index());
-    return v.isValid() ? int(v.toLongLong()) : 0;
-}
-
 /// Sets a flag as the folder stores it: 0 or 1.
 void setFlag(DataSet &dataSet, const char *field, bool on)
 {
     dataSet.fieldByName(name(field)).setAsInteger(on ? 1 : 0);
 }
-
-/// Sets a member flag for the duration of a scope.
-class FlagScope
-{
-public:
-    explicit FlagScope(bool &flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = m_old; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
 
 } // namespace
 

@@ -384,6 +384,9 @@ private:
     /// The intermediate date the etPartDot entries are built for, with its
     /// accounting context; \a jnFound: its journal exists.
     rz::EcrInterimDate currentInterimDate(bool &jnFound);
+    /// The list's item of the current intermediate date; nullptr when the
+    /// date is not the list's current one.
+    const TDateDotInterm *currentInterimItem() const;
     /// The partial plans of the current asset.
     rz::PartialPlanSource ecrPartialPlans();
     /// The bookmarks of the asset's entries of \a idType and \a reference

@@ -1,5 +1,7 @@
 #include "assets/module/VazorDM.h"
 
+#include "assets/module/ModuleFields.h"
+
 #include "platform/core/Format.h"
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 // entry of type 406 books the depreciation since the start of the year, the
 // status that says whether one can be made, and the analytic dates that tie
 // an intermediate entry to its reversal and to a regularisation.
+
+using namespace rz::fields;
 
 namespace {
 
@@ -25,17 +29,6 @@ constexpr int DotationType = 402;
 int dayNumber(DateTime date)
 {
     return int(date.datePart().serial());
-}
-
-int intOf(const Field &field)
-{
-    return field.isNull() ? 0 : int(field.asInteger());
-}
-
-int intAt(const DataSet &dataSet, int row, const Field &field)
-{
-    const QVariant v = dataSet.valueAt(row, field.index());
-    return v.isValid() && !v.isNull() ? int(v.toLongLong()) : 0;
 }
 
 DateTime dateAt(const DataSet &dataSet, int row, const Field &field)
@@ -115,7 +108,7 @@ DateTime TVazor_DM::CurrentDateDotInterm() const
 
 const TDateDotInterm *TVazor_DM::CurDateDotInterm() const
 {
-    return m_datesDotInterm->CurDateDotInterm();
+    return m_datesDotInterm ? m_datesDotInterm->CurDateDotInterm() : nullptr;
 }
 
 void TVazor_DM::SetCurrentDateDotInterm(DateTime date)

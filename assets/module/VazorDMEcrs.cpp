@@ -1,5 +1,7 @@
 #include "assets/module/VazorDM.h"
 
+#include "assets/module/ModuleFields.h"
+
 #include "assets/AssetTexts.h"
 #include "assets/EcrLabels.h"
 #include "assets/PlanEngine.h"
@@ -12,25 +14,12 @@
 // the folder's parameters, matched against the stored entries, reversed or
 // replaced, written and relabelled.
 
+using namespace rz::fields;
+
 namespace {
 
 using rz::DataSet;
 using rz::Field;
-
-QString name(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-bool flagOf(const Field &field)
-{
-    return !field.isNull() && field.asInteger() != 0;
-}
-
-int intOf(const Field &field)
-{
-    return field.isNull() ? 0 : int(field.asInteger());
-}
 
 rz::Currency currencyAt(const DataSet &dataSet, int row, const Field &field)
 {
@@ -57,13 +46,6 @@ std::vector<rz::EcrDetailRow> detailRows(const DataSet &d, const char *id, const
     return out;
 }
 
-std::optional<rz::Currency> amountOf(const Field &field)
-{
-    if (field.isNull())
-        return std::nullopt;
-    return field.asCurrency();
-}
-
 /// Two references are equal when both are null or both hold the same number.
 bool sameReference(const QVariant &a, const QVariant &b)
 {
@@ -71,20 +53,6 @@ bool sameReference(const QVariant &a, const QVariant &b)
         return a.isValid() == b.isValid();
     return a.toLongLong() == b.toLongLong();
 }
-
-/// Sets a member flag for the duration of a scope, restored on every exit.
-class FlagSetter
-{
-public:
-    FlagSetter(bool &flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
-    ~FlagSetter() { m_flag = m_old; }
-    FlagSetter(const FlagSetter &) = delete;
-    FlagSetter &operator=(const FlagSetter &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
 
 /// The entries unfiltered for a scope; the filter comes back on every exit.
 class Unfiltered
@@ -283,16 +251,34 @@ std::vector<TEcrLine> TVazor_DM::buildEcrLines(TEcrType et, const rz::EcrSources
     return builder.BuildEcrLines(et, row, interim);
 }
 
+const TDateDotInterm *TVazor_DM::currentInterimItem() const
+{
+    const TDateDotInterm *item = CurDateDotInterm();
+    return item && item->DateEffet() == CurrentDateDotInterm() ? item : nullptr;
+}
+
 rz::EcrInterimDate TVazor_DM::currentInterimDate(bool &jnFound)
 {
     rz::EcrInterimDate interim;
     interim.DateEffet = CurrentDateDotInterm();
-    TExeState exercice = esNotClosed;
-    TExeState journal = esNotClosed;
-    rz::DateTime premExOuvert, debutPeriode, finPeriode;
-    m_globalData.CheckTypeJourn(rz::EcrTypeId(etPartDot), interim.DateEffet, jnFound, exercice, journal,
-                                interim.DebutExercice, interim.FinExercice, premExOuvert, debutPeriode, finPeriode,
-                                interim.DatePremPerOuverte);
+    rz::DateTime finPeriode;
+    if (const TDateDotInterm *item = currentInterimItem()) {
+        // The list's item keeps the context read when the date was added, and
+        // whether the date regularises an entry of a closed period.
+        jnFound = item->JnFound();
+        interim.DebutExercice = item->DebutExercice();
+        interim.FinExercice = item->FinExercice();
+        interim.DatePremPerOuverte = item->DatePremPerOuverte();
+        interim.Regul = item->Regul();
+        finPeriode = item->FinPeriode();
+    } else {
+        TExeState exercice = esNotClosed;
+        TExeState journal = esNotClosed;
+        rz::DateTime premExOuvert, debutPeriode;
+        m_globalData.CheckTypeJourn(rz::EcrTypeId(etPartDot), interim.DateEffet, jnFound, exercice, journal,
+                                    interim.DebutExercice, interim.FinExercice, premExOuvert, debutPeriode, finPeriode,
+                                    interim.DatePremPerOuverte);
+    }
     // The reversal goes to the next open period: when the first period not
     // closed is not after the date (the date's own period is open), that is
     // the period following the date's.
@@ -461,7 +447,7 @@ bool TVazor_DM::WriteEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, c
 
 void TVazor_DM::BuildEcrsOfType(TEcrType et, Field *reference, bool bToDelete)
 {
-    const FlagSetter building(FbEcrsIsInBuild, true);
+    const FlagScope building(FbEcrsIsInBuild, true);
     const Unfiltered all(cldsEcr);
     const rz::ControlsDisabler hold(cldsEcr);
 
@@ -526,8 +512,10 @@ void TVazor_DM::BuildEcrsOfType(TEcrType et, Field *reference, bool bToDelete)
         }
     }
 
-    if (lines)
-        WriteEcrLines(et, *lines, ref, saved);
+    // The analytic dates tie the new intermediate entry to its reversal and
+    // to the entries around it.
+    if (lines && WriteEcrLines(et, *lines, ref, saved) && et == etPartDot && currentInterimItem())
+        UpdateDotIntAnaDates();
     setEcrBuildNeeded(et, false);
 }
 
@@ -567,7 +555,7 @@ void TVazor_DM::BuildEcrs(TEcrTypes EcrTypes, bool bToDelete)
         ~Enable() { module.EnableDetailControls(); }
     } enable{*this};
     const Unfiltered all(cldsEcr);
-    const FlagSetter noStates(FbInhibCheckEcrState, true);
+    const FlagScope noStates(FbInhibCheckEcrState, true);
 
     for (int t = 0; t < rz::EcrTypeCount; ++t) {
         const TEcrType et = TEcrType(t);

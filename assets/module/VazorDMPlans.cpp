@@ -1,5 +1,7 @@
 #include "assets/module/VazorDM.h"
 
+#include "assets/module/ModuleFields.h"
+
 #include "assets/AnnuityRow.h"
 #include "assets/AssetTexts.h"
 #include "assets/PartialPlan.h"
@@ -12,28 +14,13 @@
 // The plans of the asset: which ones to rebuild, the rebuild written into the
 // annuities and onto the asset row, and the annuity handlers that feed it.
 
+using namespace rz::fields;
+
 namespace {
 
 using rz::Currency;
 using rz::DataSet;
 using rz::Field;
-
-int intOf(const Field &field)
-{
-    return field.isNull() ? 0 : int(field.asInteger());
-}
-
-Currency currencyOf(const Field &field)
-{
-    return field.isNull() ? Currency() : field.asCurrency();
-}
-
-std::optional<Currency> optionalCurrencyOf(const Field &field)
-{
-    if (field.isNull())
-        return std::nullopt;
-    return field.asCurrency();
-}
 
 /// The dated amounts of the asset's revaluations or provisions.
 std::vector<rz::DatedAmount> datedAmounts(const DataSet &details, const QString &dateField)
@@ -89,20 +76,6 @@ private:
     rz::CalculationRules &m_rules;
     rz::ExpressionPlanFormulas &m_formulas;
     TDotType m_type;
-};
-
-/// Sets a flag of the module for a scope; the previous value comes back on every exit.
-class FlagScope
-{
-public:
-    FlagScope(bool &flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
-    ~FlagScope() { m_flag = m_old; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_old;
 };
 
 /// Makes writable, for a scope, the annuity fields that their tags lock (the
@@ -324,8 +297,7 @@ void TVazor_DM::writeRebuildResult(const rz::PlanRebuildResult &result)
         return;
     const QString ct = QStringLiteral("PlusOuMoinsValueCT");
     const QString lt = QStringLiteral("PlusOuMoinsValueLT");
-    if (!result.Gain->differsFrom(optionalCurrencyOf(cldsMain.fieldByName(ct)),
-                                  optionalCurrencyOf(cldsMain.fieldByName(lt))))
+    if (!result.Gain->differsFrom(amountOf(cldsMain.fieldByName(ct)), amountOf(cldsMain.fieldByName(lt))))
         return;
     setAmount(ct, result.Gain->PlusOuMoinsValueCT);
     setAmount(lt, result.Gain->PlusOuMoinsValueLT);

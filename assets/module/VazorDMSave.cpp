@@ -1,4 +1,5 @@
 #include "assets/AssetTexts.h"
+#include "assets/module/ModuleFields.h"
 #include "assets/module/VazorDM.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
@@ -21,6 +22,7 @@ using rz::ChangeRecord;
 using rz::DataSet;
 using rz::Field;
 using rz::UpdateKind;
+using rz::fields::FlagScope;
 
 /// Two DateModif closer than this (2.1 ms, in days) are the same save: the
 /// folder keeps milliseconds, the module's clock finer.
@@ -37,24 +39,7 @@ int intOf(const QVariant &value)
     return value.isValid() ? int(value.toLongLong()) : 0;
 }
 
-int intOf(const Field &field)
-{
-    return intOf(field.value());
-}
-
-/// Sets a member flag for the duration of a scope.
-class FlagSet
-{
-public:
-    explicit FlagSet(bool &flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~FlagSet() { m_flag = m_old; }
-    FlagSet(const FlagSet &) = delete;
-    FlagSet &operator=(const FlagSet &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
+using rz::fields::intOf;
 
 /// The detail controls of the module held for the duration of a scope.
 template <typename Module> class DetailControlsHeld
@@ -611,7 +596,7 @@ void TVazor_DM::ApplyCancel(bool bConfirm)
             return;
     }
     const DetailControlsHeld held(*this);
-    const FlagSet cancelling(FbCancelling);
+    const FlagScope cancelling(FbCancelling);
     bool isNew = cldsMain.state() == rz::DataSetState::Insert;
     cldsMain.cancel();
     if (!cldsMain.isEmpty()) {
@@ -675,7 +660,7 @@ void TVazor_DM::RefreshAll()
         return;
     {
         const DetailControlsHeld held(*this);
-        const FlagSet inhibit(FbInhibSynchroMain);
+        const FlagScope inhibit(FbInhibSynchroMain);
         CancelAllUpdates();
         cldsComponent.cancelUpdates();
         cldsRizaBrowse.cancelUpdates();

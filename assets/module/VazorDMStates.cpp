@@ -1,5 +1,7 @@
 #include "assets/module/VazorDM.h"
 
+#include "assets/module/ModuleFields.h"
+
 #include "assets/AssetTexts.h"
 #include "assets/EcrTrfStatus.h"
 #include "platform/core/DateTimeFormat.h"
@@ -11,21 +13,13 @@
 // row can still change, the fields they lock, the texts shown beside them;
 // and the posting of the asset's entries to an integrated accounting.
 
+using namespace rz::fields;
+
 namespace {
 
 using rz::DataSet;
 using rz::DateTime;
 using rz::Field;
-
-QString name(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-int intOf(const Field &field)
-{
-    return field.isNull() ? 0 : int(field.asInteger());
-}
 
 DateTime dateOfValue(const QVariant &value)
 {
@@ -34,21 +28,10 @@ DateTime dateOfValue(const QVariant &value)
     return value.value<DateTime>();
 }
 
-DateTime dateOf(const Field &field)
-{
-    return field.isNull() ? DateTime() : field.asDateTime();
-}
-
 /// The field holds another date than the one read from the folder.
 bool dateChangedSinceRead(const Field &field)
 {
     return dateOf(field).datePart() != dateOfValue(field.oldValue()).datePart();
-}
-
-int intAt(const DataSet &dataSet, int row, const Field &field)
-{
-    const QVariant v = dataSet.valueAt(row, field.index());
-    return v.isValid() && !v.isNull() ? int(v.toLongLong()) : 0;
 }
 
 constexpr int StateFree = 1;

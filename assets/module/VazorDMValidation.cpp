@@ -1,5 +1,7 @@
 #include "assets/module/VazorDM.h"
 
+#include "assets/module/ModuleFields.h"
+
 #include "assets/AssetTexts.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
@@ -14,32 +16,13 @@
 // rebuild flags the change leaves for the save: which plan from which date,
 // which entry types, whether the family must follow.
 
+using namespace rz::fields;
+
 namespace {
 
 using rz::DataSet;
 using rz::DateTime;
 using rz::Field;
-
-QString name(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-int intOf(const Field &field)
-{
-    return field.isNull() ? 0 : int(field.asInteger());
-}
-
-bool flagOf(const Field &field)
-{
-    return !field.isNull() && field.asInteger() != 0;
-}
-
-/// A date that is null or 0 is no date.
-bool hasDate(const Field &field)
-{
-    return !field.isNull() && !field.asDateTime().isNull();
-}
 
 DateTime earliest(std::initializer_list<DateTime> dates)
 {

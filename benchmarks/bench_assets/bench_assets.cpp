@@ -8,23 +8,16 @@
 //           all its details.
 // Goals on SQLite: the opening under 1 s, one asset under 5 ms.
 #include "assets/module/VazorDM.h"
+#include "benchmarks/support/BenchFolder.h"
+#include "benchmarks/support/BulkInsert.h"
 #include "platform/core/Exception.h"
-#include "platform/core/LogSink.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "shell/AdminDM.h"
-#include "shell/FolderProcedures.h"
 #include "shell/GlobalDM.h"
-#include "shell/ScriptsTree.h"
-#include "tests/support/db/TestDatabase.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QFileInfo>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <map>
 #include <random>
 
@@ -36,7 +29,6 @@ constexpr int AssetCount = 50000;
 constexpr int AnnuitiesPerAsset = 10;
 constexpr int EntriesPerAsset = 4;
 constexpr int SelectCount = 1000;
-constexpr int RowsPerStatement = 50; // rows of one INSERT: few round trips, few bound values
 
 class CardOwner : public AssetModuleOwner
 {
@@ -44,72 +36,11 @@ public:
     AssetOwnerKind ownerKind() const override { return AssetOwnerKind::Card; }
 };
 
-struct Folder
-{
-    std::unique_ptr<test::TestDatabase> database;
-    std::unique_ptr<TGlobalDataModule> global;
-};
+using Folder = bench::BenchFolder;
 
-// Freed at the end of main(), while the application object still exists.
-std::map<Engine, Folder> &folders()
-{
-    static std::map<Engine, Folder> all;
-    return all;
-}
-
-/// Inserts rows \a RowsPerStatement at a time: "INSERT INTO t (cols) VALUES (?, ...), (?, ...)".
-class BulkInsert
-{
-public:
-    BulkInsert(Connection &connection, const QString &table, const QStringList &columns)
-        : m_connection(connection), m_table(table), m_columns(columns)
-    {
-    }
-    void add(const QVariantList &row)
-    {
-        m_values += row;
-        if (++m_rows == RowsPerStatement)
-            flush();
-    }
-
-    void flush()
-    {
-        if (m_rows == 0)
-            return;
-        const QString one =
-            QStringLiteral("(") + QStringLiteral("?, ").repeated(m_columns.size() - 1) + QStringLiteral("?)");
-        QStringList tuples;
-        for (int i = 0; i < m_rows; ++i)
-            tuples << one;
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                .arg(m_table, m_columns.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")));
-        auto &query = m_queries[m_rows];
-        if (!query)
-            query = std::make_unique<Query>(m_connection, sql);
-        query->bindAll(m_values);
-        query->exec();
-        m_values.clear();
-        m_rows = 0;
-    }
-
-private:
-    Connection &m_connection;
-    QString m_table;
-    QStringList m_columns;
-    QVariantList m_values;
-    int m_rows = 0;
-    std::map<int, std::unique_ptr<Query>> m_queries;
-};
-
-QVariant money(qint64 cents)
-{
-    return QVariant::fromValue(Currency::fromTicks(cents * 100));
-}
-
-QVariant day(int year, int month, int d)
-{
-    return QVariant::fromValue(DateTime::encodeDate(year, month, d));
-}
+using bench::BulkInsert;
+using bench::day;
+using bench::money;
 
 /// The folder's rows, written through its tables in one transaction.
 void fillFolder(Connection &c)
@@ -169,31 +100,16 @@ void fillFolder(Connection &c)
     transaction.commit();
 }
 
+// Freed at the end of main(), while the application object still exists.
+bench::BenchFolders &folders()
+{
+    static bench::BenchFolders all(fillFolder, AssetCount);
+    return all;
+}
+
 Folder &folder(Engine engine)
 {
-    Folder &f = folders()[engine];
-    if (f.global)
-        return f;
-    QElapsedTimer timer;
-    timer.start();
-    f.database = std::make_unique<test::TestDatabase>(engine);
-    {
-        auto connection = f.database->connect();
-        TAdmin_DM admin(*connection, ScriptsTree(QStringLiteral(RIZA_SCRIPTS_DIR)));
-        LogLines log;
-        admin.SetResultLogMemo(&log);
-        if (!admin.CreateFolderSchema(false))
-            throw Exception(QStringLiteral("Dossier non créé : ") + log.text());
-        fillFolder(*connection);
-    }
-    f.global = std::make_unique<TGlobalDataModule>();
-    f.global->SetProgramDir(QFileInfo(QStringLiteral(RIZA_SCRIPTS_DIR)).absolutePath());
-    f.database->configure(f.global->SQLConnection());
-    f.global->SQLConnection().open();
-    f.global->CheckBaseVersion();
-    f.global->LoadPreferences();
-    std::fprintf(stderr, "Dossier de %d immobilisations préparé en %.1f s\n", AssetCount, timer.elapsed() / 1000.0);
-    return f;
+    return folders().of(engine);
 }
 
 void registerFor(Engine engine, const char *label)
@@ -243,19 +159,12 @@ void registerFor(Engine engine, const char *label)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    installFolderProcedures();
-    registerFor(Engine::SQLite, "sqlite");
-    if (!qEnvironmentVariableIsEmpty("RIZA_TEST_PG_HOST"))
-        registerFor(Engine::PostgreSQL, "pg");
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    folders().clear();
-    return 0;
+    return bench::runFolderBenchmarks(
+        argc, argv,
+        [] {
+            registerFor(Engine::SQLite, "sqlite");
+            if (!qEnvironmentVariableIsEmpty("RIZA_TEST_PG_HOST"))
+                registerFor(Engine::PostgreSQL, "pg");
+        },
+        [] { folders().clear(); });
 }

@@ -13,22 +13,16 @@
 //            save: each new row takes its identifier from the folder.
 // Goal (issue of the delivered rules): 40,000 plans per second on one core.
 #include "assets/module/VazorDM.h"
+#include "benchmarks/support/BenchFolder.h"
+#include "benchmarks/support/BulkInsert.h"
 #include "platform/core/Exception.h"
-#include "platform/core/LogSink.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "shell/AdminDM.h"
-#include "shell/FolderProcedures.h"
 #include "shell/GlobalDM.h"
-#include "shell/ScriptsTree.h"
-#include "tests/support/db/TestDatabase.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QFileInfo>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 
 using namespace rz;
@@ -37,23 +31,14 @@ namespace {
 
 constexpr int AssetCount = 1000;
 
-struct Folder
-{
-    std::unique_ptr<test::TestDatabase> database;
-    std::unique_ptr<TGlobalDataModule> global;
-};
-
 // Freed at the end of main(), while the application object still exists.
-Folder &folder()
+bench::BenchFolder &folder()
 {
-    static Folder f;
+    static bench::BenchFolder f;
     return f;
 }
 
-QVariant day(int year, int month, int d)
-{
-    return QVariant::fromValue(DateTime::encodeDate(year, month, d));
-}
+using bench::day;
 
 /// The delivered rules the assets use: 1 linear accounting; 4 declining tax,
 /// 3 linear tax, 6 passenger cars.
@@ -85,25 +70,9 @@ void fillFolder(Connection &c)
 
 TGlobalDataModule &global()
 {
-    Folder &f = folder();
-    if (f.global)
-        return *f.global;
-    f.database = std::make_unique<test::TestDatabase>(Engine::SQLite);
-    {
-        auto connection = f.database->connect();
-        TAdmin_DM admin(*connection, ScriptsTree(QStringLiteral(RIZA_SCRIPTS_DIR)));
-        LogLines log;
-        admin.SetResultLogMemo(&log);
-        if (!admin.CreateFolderSchema(false))
-            throw Exception(QStringLiteral("Dossier non créé : ") + log.text());
-        fillFolder(*connection);
-    }
-    f.global = std::make_unique<TGlobalDataModule>();
-    f.global->SetProgramDir(QFileInfo(QStringLiteral(RIZA_SCRIPTS_DIR)).absolutePath());
-    f.database->configure(f.global->SQLConnection());
-    f.global->SQLConnection().open();
-    f.global->CheckBaseVersion();
-    f.global->LoadPreferences();
+    bench::BenchFolder &f = folder();
+    if (!f.global)
+        f.lay(Engine::SQLite, fillFolder);
     return *f.global;
 }
 
@@ -159,17 +128,10 @@ BENCHMARK(BM_LoadAndRebuild)->Unit(benchmark::kMicrosecond)->Iterations(AssetCou
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    installFolderProcedures();
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    folder().global.reset();
-    folder().database.reset();
-    return 0;
+    return bench::runFolderBenchmarks(
+        argc, argv, [] {},
+        [] {
+            folder().global.reset();
+            folder().database.reset();
+        });
 }

@@ -198,4 +198,20 @@ protected:
     std::unique_ptr<TGlobalDataModule> m_global;
 };
 
+// ---- an integrated folder ------------------------------------------------------------
+
+/// A folder integrated with the accounting stand-in, its years 2022 to 2024
+/// open on the asset side.
+class IntegratedAssetModuleTest : public AssetModuleTest
+{
+protected:
+    bool integratedFolder() const override { return true; }
+    void SetUp() override
+    {
+        AssetModuleTest::SetUp();
+        Query::run(db(), QStringLiteral("DELETE FROM IM_Exercices"));
+        addYears(2022, 3);
+    }
+};
+
 } // namespace rz::test

@@ -50,15 +50,12 @@ public:
     int created = 0;
 };
 
-class IntegratedTest : public AssetModuleTest
+class IntegratedTest : public IntegratedAssetModuleTest
 {
 protected:
-    bool integratedFolder() const override { return true; }
     void SetUp() override
     {
-        AssetModuleTest::SetUp();
-        Query::run(db(), QStringLiteral("DELETE FROM IM_Exercices"));
-        addYears(2022, 3);
+        IntegratedAssetModuleTest::SetUp();
         addAsset({.id = 20, .code = U("B20")});
         Query::run(db(), QStringLiteral("UPDATE IM_Biens SET Id_TypeAnalytique = 1302, Id_AnaModele = 7, "
                                         "Id_AnaSection = 2 WHERE Id_Bien = 20"));

@@ -87,6 +87,47 @@ protected:
     }
 
     static bool readOnly(TVazor_DM &dm, const char *field) { return dm.cldsMain.fieldByName(U(field)).isReadOnly(); }
+
+    /// An asset depreciated linearly over five years from 1 January of \a
+    /// year, 200 a year, on the accounts 28154 and 68112.
+    void addPlannedAsset(int id, int year)
+    {
+        addAsset({.id = id, .code = QString::number(id), .acquisition = D(year, 1, 1), .service = D(year, 1, 1)});
+        setPlans(id, "1000", 1, 60, 1, 60);
+        Query::run(db(),
+                   QStringLiteral("UPDATE IM_Biens SET CompteAmortissement = '28154', CompteDotation = '68112' "
+                                  "WHERE Id_Bien = ?"),
+                   {id});
+        for (int i = 0; i < 5; ++i)
+            Query::run(db(),
+                       QStringLiteral("INSERT INTO IM_Annuités (Id_Annuité, Id_Bien, DébutEx, FinEx, DuréeComptable, "
+                                      "DuréeFiscale, VNCDébutComptable, VNCDébutFiscale, DotCptAcquisition, "
+                                      "DotFiscAcquisition) VALUES (?, ?, ?, ?, 12, 12, ?, ?, 200, 200)"),
+                       {id * 100 + i, id, day(D(year + i, 1, 1)), day(D(year + i, 12, 31)),
+                        QVariant::fromValue(C("1000") - C("200") * i), QVariant::fromValue(C("1000") - C("200") * i)});
+    }
+
+    /// The AnaDateEffet, category and label of the active entries of \a type
+    /// and reference \a ref, by category.
+    struct Booked
+    {
+        int category;
+        DateTime date;
+        QVariant anaDate;
+        QString label;
+    };
+    static std::vector<Booked> booked(TVazor_DM &dm, int ref)
+    {
+        std::vector<Booked> out;
+        DataSet &e = dm.cldsEcr;
+        auto at = [&e](int row, const char *name) { return e.valueAt(row, e.fieldByName(U(name)).index()); };
+        for (int row = 0; row < e.recordCount(); ++row)
+            if (at(row, "Id_Type").toInt() == 406 && at(row, "Id_RefExt").toInt() == ref &&
+                at(row, "Annulée").toInt() == 0)
+                out.push_back(Booked{at(row, "CategEcr").toInt(), at(row, "DateEffet").value<DateTime>(),
+                                     at(row, "AnaDateEffet"), at(row, "Libellé").toString()});
+        return out;
+    }
 };
 
 TEST_F(StatesTest, TheAcquisitionStateFollowsTheYearJournalAndTransfer)
@@ -489,6 +530,33 @@ TEST_F(StatesTest, AnalyticDatesLinkAnIntermediateEntryToItsNeighbours)
     EXPECT_FALSE(dm->EcrIsDotInt());
 }
 
+TEST_F(StatesTest, AnIntermediateEntryLinksItsReversalAndThePreviousOneToTheNextDepreciation)
+{
+    addPlannedAsset(11, 2023);
+    const DateTime previous = D(2024, 3, 31), date = D(2024, 6, 30);
+    addEcr(1, 11, 406, previous, dayNumber(previous), 1, 0);
+    addEcr(2, 11, 406, D(2024, 4, 1), dayNumber(previous), 2, 1);
+    addEcr(3, 11, 402, D(2024, 12, 31), 1101, 3, 0);
+    auto dm = load(11);
+    ASSERT_EQ(dm->BuildEcrDotInt(date, false), 0);
+
+    const std::vector<Booked> entries = booked(*dm, dayNumber(date));
+    ASSERT_FALSE(entries.empty());
+    for (const Booked &b : entries) {
+        SCOPED_TRACE(b.category);
+        if (b.category == 0) {
+            EXPECT_TRUE(b.anaDate.isNull()) << "the entry itself is distributed at its own date";
+        } else {
+            ASSERT_EQ(b.category, 1);
+            EXPECT_EQ(b.anaDate.value<DateTime>(), D(2024, 12, 31)) << "the reversal runs to the year's depreciation";
+        }
+    }
+    ASSERT_TRUE(dm->cldsEcr.locate(U("Id_Ecriture"), 2));
+    EXPECT_EQ(dm->cldsEcr.fieldByName(U("AnaDateEffet")).asDateTime(), date)
+        << "the previous intermediate entry's reversal runs to the new one";
+    EXPECT_EQ(dm->cldsEcr.fieldByName(U("ATransferer")).asInteger(), 1);
+}
+
 // ---------------------------------------------------------------- integrated folder
 
 /// An integrated folder: the accounting's 2023 is closed and 2024 open, its
@@ -634,6 +702,45 @@ TEST_F(IntegratedStatesTest, AnEntryOfAClosedPeriodIsRegularisedAtTheFirstOpenOn
     EXPECT_EQ(regul->DateEcrToRegul(), january);
     EXPECT_FALSE(dates.GetItem(1)->Regul());
     EXPECT_EQ(dm->OpenDatesDotInterm(), (QList<DateTime>{february, D(2024, 2, 1)}));
+}
+
+TEST_F(IntegratedStatesTest, ARegularisationDateBooksRegularisationLinesTiedToTheRegularisedEntry)
+{
+    addPlannedAsset(21, 2023);
+    const DateTime january = D(2024, 1, 15), february = D(2024, 2, 1);
+    const QVariant transferred = day(D(2024, 1, 20));
+    // The intermediate entry of January, transferred, lies in a closed period; its reversal in February.
+    Query insert(db(), QStringLiteral("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Type, Id_Journal, Id_Bien, "
+                                      "DateEffet, Compte, Débit, ATransferer, DateTransfert, Annulée, Id_RefExt, "
+                                      "LocSeq, CategEcr) VALUES (?, 406, 12, 21, ?, '28154', 100, 0, ?, 0, ?, ?, ?)"));
+    const struct
+    {
+        int id;
+        DateTime date;
+        int category;
+    } rows[] = {{1, january, 0}, {2, february, 1}};
+    for (const auto &r : rows) {
+        insert.bindAll({r.id, day(r.date), transferred, dayNumber(january), r.id, r.category});
+        insert.exec();
+    }
+    auto dm = load(21);
+    dm->LoadDatesDotInterm();
+    ASSERT_EQ(dm->OpenDatesDotInterm(), QList<DateTime>{february});
+    dm->BuildEcrs({etPartDot}, false);
+
+    const std::vector<Booked> entries = booked(*dm, dayNumber(february));
+    ASSERT_FALSE(entries.empty());
+    for (const Booked &b : entries) {
+        EXPECT_EQ(b.category, 2) << "a regularisation, neither an entry nor a reversal";
+        EXPECT_EQ(b.date, february);
+        EXPECT_TRUE(b.label.startsWith(U("REGULARISATION : DOT. INTERM. "))) << b.label.toStdString();
+        EXPECT_EQ(b.anaDate.value<DateTime>(), january) << "distributed at the regularised entry's date";
+    }
+    ASSERT_TRUE(dm->cldsEcr.locate(U("Id_Ecriture"), 2));
+    EXPECT_EQ(dm->cldsEcr.fieldByName(U("AnaDateEffet")).asDateTime(), january)
+        << "the regularised entry's reversal takes its date";
+    ASSERT_TRUE(dm->cldsEcr.locate(U("Id_Ecriture"), 1));
+    EXPECT_EQ(dm->cldsEcr.fieldByName(U("DateTransfert")).asDateTime(), D(2024, 1, 20)) << "the closed entry stays";
 }
 
 } // namespace

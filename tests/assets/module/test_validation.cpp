@@ -919,15 +919,12 @@ TEST_F(ValidationTest, SavedFlagsComeBackToTheirAsset)
 
 // ---------------------------------------------------------------- integrated folder
 
-class IntegratedValidationTest : public AssetModuleTest
+class IntegratedValidationTest : public IntegratedAssetModuleTest
 {
 protected:
-    bool integratedFolder() const override { return true; }
     void SetUp() override
     {
-        AssetModuleTest::SetUp();
-        Query::run(db(), QStringLiteral("DELETE FROM IM_Exercices"));
-        addYears(2022, 3);
+        IntegratedAssetModuleTest::SetUp();
         addAsset({.id = 20, .code = U("B20"), .acquisition = D(2024, 2, 10), .service = D(2024, 2, 10)});
         // The acquisitions go to the journal whose January is closed in the accounting.
         Query::run(db(), QStringLiteral("UPDATE IM_ParamsJournaux SET Id_JournAcquisition = 12"));

@@ -1,0 +1,114 @@
+#pragma once
+
+// For benchmarks only: a folder laid from the Scripts tree in a scratch
+// database, filled with the benchmark's rows, and the global data module
+// connected to it. RIZA_SCRIPTS_DIR is the benchmark target's Scripts tree.
+
+#include "platform/core/Exception.h"
+#include "platform/core/LogSink.h"
+#include "platform/db/Connection.h"
+#include "shell/AdminDM.h"
+#include "shell/FolderProcedures.h"
+#include "shell/GlobalDM.h"
+#include "shell/ScriptsTree.h"
+#include "tests/support/db/TestDatabase.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace rz::bench {
+
+/// A scratch folder and the global data module over it; free it before the
+/// application object goes.
+struct BenchFolder
+{
+    std::unique_ptr<test::TestDatabase> database;
+    std::unique_ptr<TGlobalDataModule> global;
+
+    /// Creates the folder's schema on \a engine, lets \a fill write its rows
+    /// through a connection of its own, then connects the global data module.
+    /// Raises rz::Exception when the schema cannot be created.
+    void lay(Engine engine, const std::function<void(Connection &)> &fill)
+    {
+        database = std::make_unique<test::TestDatabase>(engine);
+        {
+            auto connection = database->connect();
+            TAdmin_DM admin(*connection, ScriptsTree(QStringLiteral(RIZA_SCRIPTS_DIR)));
+            LogLines log;
+            admin.SetResultLogMemo(&log);
+            if (!admin.CreateFolderSchema(false))
+                throw Exception(QStringLiteral("Dossier non créé : ") + log.text());
+            fill(*connection);
+        }
+        global = std::make_unique<TGlobalDataModule>();
+        global->SetProgramDir(QFileInfo(QStringLiteral(RIZA_SCRIPTS_DIR)).absolutePath());
+        database->configure(global->SQLConnection());
+        global->SQLConnection().open();
+        global->CheckBaseVersion();
+        global->LoadPreferences();
+    }
+};
+
+/// The scratch folders of a benchmark, one per engine, each laid at its
+/// first use with the benchmark's rows.
+class BenchFolders
+{
+public:
+    /// \a fill writes the rows of \a assetCount assets.
+    BenchFolders(std::function<void(Connection &)> fill, int assetCount)
+        : m_fill(std::move(fill)), m_assetCount(assetCount)
+    {
+    }
+
+    /// The folder of \a engine, laid (and the time it took told) at first use.
+    BenchFolder &of(Engine engine)
+    {
+        BenchFolder &f = m_folders[engine];
+        if (f.global)
+            return f;
+        QElapsedTimer timer;
+        timer.start();
+        f.lay(engine, m_fill);
+        std::fprintf(stderr, "Dossier de %d immobilisations préparé en %.1f s\n", m_assetCount,
+                     double(timer.elapsed()) / 1000.0);
+        return f;
+    }
+    /// Frees every folder; to be done while the application object still exists.
+    void clear() { m_folders.clear(); }
+
+private:
+    std::function<void(Connection &)> m_fill;
+    int m_assetCount;
+    std::map<Engine, BenchFolder> m_folders;
+};
+
+/// The body of a folder benchmark's main(): the application object and the
+/// folder procedures, \a registerAll (the benchmarks registered at run
+/// time), the run, then \a release frees the folders while the application
+/// object still exists. 1 when a benchmark failed.
+inline int runFolderBenchmarks(int argc, char **argv, const std::function<void()> &registerAll,
+                               const std::function<void()> &release)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    installFolderProcedures();
+    registerAll();
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    release();
+    return 0;
+}
+
+} // namespace rz::bench
