@@ -2,16 +2,11 @@
 
 #include <utility>
 
-namespace {
-// The entry type whose journal and periods an intermediate date reads.
-constexpr int DotIntermType = 406;
-} // namespace
-
 void TDateDotInterm::Init(TDatesDotInterm *list, rz::DateTime aDate)
 {
     FDatesDotInterm = list;
     FDateEffet = aDate;
-    const rz::JournalCheck check = list->CheckTypeJourn(DotIntermType, aDate);
+    const rz::JournalCheck check = list->CheckTypeJourn(rz::EcrTypeId(etPartDot), aDate);
     FbJnFound = check.JnFound;
     FEtatExercice = check.ExEtat;
     FEtatJournal = check.JnPerEtat;

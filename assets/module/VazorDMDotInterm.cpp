@@ -21,8 +21,8 @@ using rz::DataSet;
 using rz::DateTime;
 using rz::Field;
 
-constexpr int DotIntermType = 406;
-constexpr int DotationType = 402;
+constexpr int DotIntermType = rz::EcrTypeId(etPartDot);
+constexpr int DotationType = rz::EcrTypeId(etDotation);
 
 /// The whole day number of a date (days since 30 December 1899), as the
 /// intermediate entries keep their date in Id_RefExt.

@@ -491,14 +491,14 @@ void TVazor_DM::MarkEcrsToTransfer(TEcrType et, DateTime from)
             continue;
         const int rowType = intAt(cldsEcr, row, type);
         const DateTime effet = dateOfValue(cldsEcr.valueAt(row, date.index()));
-        const bool interim = et == etDotation && rowType == 406 && !(effet < FirstNotClosedEx());
+        const bool interim = et == etDotation && rowType == rz::EcrTypeId(etPartDot) && !(effet < FirstNotClosedEx());
         if (rowType != idType && !interim)
             continue;
         const QVariant voucher = cldsEcr.valueAt(row, seq.index());
         if (first || voucher != previousSeq) {
             // An intermediate entry's journal period is that of its date, which its reference holds.
             const DateTime journalDate =
-                rowType == 406 ? DateTime::fromSerial(double(intAt(cldsEcr, row, ref))) : effet;
+                rowType == rz::EcrTypeId(etPartDot) ? DateTime::fromSerial(double(intAt(cldsEcr, row, ref))) : effet;
             const rz::JournalCheck check = journalCheck(m_globalData, rowType, journalDate);
             writable = check.JnFound && check.ExEtat != esClosed && check.JnPerEtat != esClosed;
             previousSeq = voucher;
