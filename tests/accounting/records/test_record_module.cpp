@@ -77,6 +77,14 @@ protected:
         c().insertRow(other(), 903, QStringLiteral("Chai"));
     }
 
+    void TearDown() override
+    {
+        // The module's statements belong to the globals' connection: it goes first.
+        delete m_module;
+        m_module = nullptr;
+        RecordsTest::TearDown();
+    }
+
     static const ModuleCase &c() { return GetParam(); }
 
     /// The module, headless or owned by a window.
