@@ -4,6 +4,7 @@
 
 #include "assets/AssetTexts.h"
 #include "assets/DataSetAnnuityRows.h"
+#include "framework/db/IdentifierPool.h"
 #include "framework/db/ZEPHDbxUtils.h"
 #include "platform/core/Format.h"
 #include "platform/db/NameDictionary.h"
@@ -756,6 +757,13 @@ int TVazor_DM::nextId(const QString &tableName)
     return GetNextID(SQLspInc.get(), tableName);
 }
 
+int TVazor_DM::nextDetailId(const QString &tableName)
+{
+    if (!m_detailIds)
+        m_detailIds = std::make_unique<rz::IdentifierPool>(m_globalData.SQLConnection());
+    return m_detailIds->next(tableName);
+}
+
 // ---------------------------------------------------------------- new rows
 
 void TVazor_DM::cldsMainBeforeInsert()
@@ -800,7 +808,7 @@ void TVazor_DM::cldsDetailAfterInsert(DataSet &dataSet, const QString &tableName
 {
     const QList<int> keys = rz::keyFieldIndexes(dataSet);
     try {
-        dataSet.field(keys.value(0)).setAsInteger(nextId(tableName));
+        dataSet.field(keys.value(0)).setAsInteger(nextDetailId(tableName));
     } catch (...) {
         dataSet.cancel();
         throw;

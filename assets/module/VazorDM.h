@@ -31,6 +31,7 @@ class TGlobalDataModule;
 
 namespace rz {
 
+class IdentifierPool;
 class Query;
 class StoredProc;
 
@@ -597,6 +598,10 @@ public:
 protected:
     /// A new identifier for \a tableName from the folder's counter.
     int nextId(const QString &tableName);
+    /// A new identifier for the rows that a plan or an entry build adds by
+    /// the dozen (annuities, entry lines, provisions, revaluations): from
+    /// blocks reserved ahead, never handed to anyone else.
+    int nextDetailId(const QString &tableName);
 
 private:
     // Construction.
@@ -645,6 +650,7 @@ private:
     rz::QueryRowSource *SQLQyJournaux = nullptr;  // one of m_queries
     std::unique_ptr<rz::Provider> dsProviMain;
     std::unique_ptr<rz::StoredProc> SQLspInc; // bound at the first new identifier
+    std::unique_ptr<rz::IdentifierPool> m_detailIds; // made at the first new detail row
     rz::FolderRuleRates m_rates;
     rz::CeilingCache m_ceilings; // over m_rates: the one way to the folder's rates
     std::unique_ptr<rz::ExpressionPlanFormulas> m_formulas;

@@ -419,7 +419,7 @@ bool TVazor_DM::WriteEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, c
         const TEcrLine &line = written[i];
         cldsEcr.append();
         try {
-            f("Id_Ecriture").setAsInteger(nextId(QStringLiteral("IM_Ecritures")));
+            f("Id_Ecriture").setAsInteger(nextDetailId(QStringLiteral("IM_Ecritures")));
             f("LocSeq").setAsInteger(vouchers[i]);
             f("Id_Type").setAsInteger(rz::EcrTypeId(et));
             f("Id_Journal").setValue(journal);

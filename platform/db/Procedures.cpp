@@ -96,46 +96,9 @@ void settleCounter(Connection &connection, const QList<CounterRow> &rows, const 
 
 // IM_spIncID: ObjectName in, Ident in/out. The first call for a key creates
 // its counter at 1, every later call adds one and returns the new value.
-// Everything runs in one transaction (the caller's, or one of its own): on
-// PostgreSQL a second session drawing from the same counter waits for the
-// first one's row lock and then reads its value (READ COMMITTED); SQLite's
-// write transaction excludes it. So no identifier is handed out twice, even
-// from a folder whose counter table spells one key twice.
 void incrementIdent(Connection &connection, ProcParams &params)
 {
-    const QString name = params[1].value.toString();
-    Transaction transaction(connection);
-    const QList<CounterRow> rows = counterRows(connection, name);
-    const QString key = chosenKey(connection, name, rows);
-    qint64 ident = 0;
-    if (rows.isEmpty()) {
-        // Two sessions creating the same counter: the second one's insert
-        // waits for the first and then counts on from its value.
-        Query query(connection,
-                    QStringLiteral("INSERT INTO %1 (ObjectName, Ident) VALUES (?, 1) "
-                                   "ON CONFLICT (ObjectName) DO UPDATE SET Ident = %1.Ident + 1 RETURNING Ident")
-                        .arg(IdentCounters::TableName));
-        query.bind(0, key);
-        query.exec();
-        if (!query.next())
-            throw DbError(QStringLiteral("IM_spIncID: aucun identifiant rendu pour '%1'").arg(name));
-        ident = query.integer(0);
-    } else if (rows.size() == 1 && rows.constFirst().key == key) {
-        Query query(connection, QStringLiteral("UPDATE %1 SET Ident = Ident + 1 WHERE ObjectName = ? RETURNING Ident")
-                                    .arg(IdentCounters::TableName));
-        query.bind(0, key);
-        query.exec();
-        if (!query.next())
-            throw DbError(QStringLiteral("IM_spIncID: aucun identifiant rendu pour '%1'").arg(name));
-        ident = query.integer(0);
-    } else {
-        qint64 highest = 0;
-        for (const CounterRow &row : rows)
-            highest = std::max(highest, row.ident);
-        ident = highest + 1;
-        settleCounter(connection, rows, key, ident);
-    }
-    transaction.commit();
+    const qint64 ident = IdentCounters::reserve(connection, params[1].value.toString(), 1);
     params[2].value = QVariant(static_cast<int>(ident));
     params[0].value = QVariant(0);
 }
@@ -145,6 +108,46 @@ void incrementIdent(Connection &connection, ProcParams &params)
 QString IdentCounters::keyOf(const Connection &connection, const QString &name)
 {
     return dictionaryKey(connection, name).value_or(name);
+}
+
+qint64 IdentCounters::reserve(Connection &connection, const QString &name, int count)
+{
+    if (count < 1)
+        throw DbError(QStringLiteral("IM_spIncID: réservation de %1 identifiant(s) pour '%2'").arg(count).arg(name));
+    Transaction transaction(connection);
+    const QList<CounterRow> rows = counterRows(connection, name);
+    const QString key = chosenKey(connection, name, rows);
+    qint64 ident = 0;
+    if (rows.isEmpty()) {
+        // Two sessions creating the same counter: the second one's insert
+        // waits for the first and then counts on from its value.
+        Query query(connection,
+                    QStringLiteral("INSERT INTO %1 (ObjectName, Ident) VALUES (?, ?) "
+                                   "ON CONFLICT (ObjectName) DO UPDATE SET Ident = %1.Ident + ? RETURNING Ident")
+                        .arg(TableName));
+        query.bindAll({key, count, count});
+        query.exec();
+        if (!query.next())
+            throw DbError(QStringLiteral("IM_spIncID: aucun identifiant rendu pour '%1'").arg(name));
+        ident = query.integer(0);
+    } else if (rows.size() == 1 && rows.constFirst().key == key) {
+        Query query(
+            connection,
+            QStringLiteral("UPDATE %1 SET Ident = Ident + ? WHERE ObjectName = ? RETURNING Ident").arg(TableName));
+        query.bindAll({count, key});
+        query.exec();
+        if (!query.next())
+            throw DbError(QStringLiteral("IM_spIncID: aucun identifiant rendu pour '%1'").arg(name));
+        ident = query.integer(0);
+    } else {
+        qint64 highest = 0;
+        for (const CounterRow &row : rows)
+            highest = std::max(highest, row.ident);
+        ident = highest + count;
+        settleCounter(connection, rows, key, ident);
+    }
+    transaction.commit();
+    return ident;
 }
 
 void IdentCounters::mergeSpellings(Connection &connection)

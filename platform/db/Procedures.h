@@ -139,6 +139,16 @@ struct IdentCounters
     /// dictionary's spelling of the table (with "_STD" kept after it), or
     /// \a name as given when the dictionary does not know it.
     static QString keyOf(const Connection &connection, const QString &name);
+    /// Hands out the next \a count identifiers of the counter of \a name
+    /// (IM_spIncID's logic, which draws one): the counter moves up by \a count
+    /// and the last of them is returned, the first being that minus
+    /// \a count - 1. Everything runs in one transaction, the caller's or one of
+    /// its own that it commits: on PostgreSQL a second session drawing from the
+    /// same counter waits for the first one's row lock and then reads its
+    /// value (READ COMMITTED); SQLite's write transaction excludes it. So no
+    /// identifier is handed out twice, even from a folder whose counter table
+    /// spells one key twice. A \a count below 1 raises DbError.
+    static qint64 reserve(Connection &connection, const QString &name, int count);
     /// Folds the rows that spell one key differently into one row under the
     /// key's spelling, holding the largest of their values, so that no
     /// identifier is handed out twice. Run by every upgrade (see

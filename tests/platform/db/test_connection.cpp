@@ -248,6 +248,25 @@ TEST_F(IdentCountersTest, AFolderWithTwoSpellingsNeverGivesAnIdentifierTwice)
     EXPECT_EQ(next(QStringLiteral("IM_SysReportTree")), 65537);
 }
 
+TEST_F(IdentCountersTest, AReservationMovesTheCounterByItsSizeInOneStep)
+{
+    // A new counter starts with the whole block; the procedure counts on after it.
+    EXPECT_EQ(IdentCounters::reserve(db(), QStringLiteral("IM_Revalorisations"), 5), 5);
+    EXPECT_EQ(next(QStringLiteral("im_revalorisations")), 6);
+    EXPECT_EQ(IdentCounters::reserve(db(), QStringLiteral("IM_REVALORISATIONS"), 3), 9);
+
+    // Two spellings of one key: the block starts above the larger of them.
+    Query::run(db(), QStringLiteral("INSERT INTO IM_SysCompteurs (ObjectName, Ident) VALUES ('Compteur_Libre', 3), "
+                                    "('COMPTEUR_LIBRE', 7)"));
+    EXPECT_EQ(IdentCounters::reserve(db(), QStringLiteral("compteur_libre"), 4), 11);
+    EXPECT_EQ(next(QStringLiteral("Compteur_Libre")), 12);
+
+    // An empty block is a caller's mistake and changes nothing.
+    EXPECT_THROW(IdentCounters::reserve(db(), QStringLiteral("IM_Revalorisations"), 0), DbError);
+    EXPECT_EQ(counterRows(),
+              (QStringList{QStringLiteral("COMPTEUR_LIBRE=12"), QStringLiteral("IM_Revalorisations=9")}));
+}
+
 TEST_F(ConnectionTest, ProceduresRunInTheCallersTransaction)
 {
     db().execute(IdentCounters::createTableSql());

@@ -1,0 +1,126 @@
+// Identifiers drawn in blocks for the tables that take many rows per save.
+#include "framework/db/IdentifierPool.h"
+#include "framework/db/ZEPHDbxUtils.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/Query.h"
+#include "tests/support/db/TestDatabase.h"
+
+#include <QtCore/QSet>
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+
+namespace {
+
+class IdentifierPoolTest : public test::DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (!HasFatalFailure())
+            db().execute(IdentCounters::createTableSql());
+    }
+
+    qint64 counter(Connection &connection, const QString &key)
+    {
+        return Query::scalar(connection, QStringLiteral("SELECT Ident FROM IM_SysCompteurs WHERE ObjectName = ?"),
+                             {key})
+            .toLongLong();
+    }
+    qint64 counter(const QString &key) { return counter(db(), key); }
+};
+
+TEST_F(IdentifierPoolTest, BlocksGrowFromEightToSixtyFourAndFollowEachOther)
+{
+    IdentifierPool pool(db());
+    // The counter after each block: 8, then 16, 32 and 64 more, then 64 at a time.
+    const qint64 ends[] = {8, 24, 56, 120, 184, 248};
+    int expected = 0;
+    for (const qint64 end : ends) {
+        SCOPED_TRACE(end);
+        while (expected < end) {
+            ++expected;
+            ASSERT_EQ(pool.next(QStringLiteral("IM_Annuités")), expected);
+            EXPECT_EQ(counter(QStringLiteral("IM_Annuités")), end);
+        }
+    }
+    // Another table has its own block; another spelling of a table shares its block.
+    EXPECT_EQ(pool.next(QStringLiteral("IM_Ecritures")), 1);
+    EXPECT_EQ(counter(QStringLiteral("IM_Ecritures")), IdentifierPool::FirstBlock);
+    EXPECT_EQ(pool.next(QStringLiteral("im_ecritures")), 2);
+    EXPECT_EQ(pool.next(QStringLiteral("IM_ANNUITÉS")), 249);
+    EXPECT_EQ(counter(QStringLiteral("IM_Annuités")), 248 + IdentifierPool::LargestBlock);
+    // The procedure counts on after the blocks.
+    StoredProc proc(db(), QStringLiteral("IM_spIncID"));
+    EXPECT_EQ(GetNextID(&proc, QStringLiteral("IM_Ecritures")), IdentifierPool::FirstBlock + 1);
+}
+
+TEST_F(IdentifierPoolTest, TwoConnectionsNeverGetTheSameIdentifier)
+{
+    auto other = connectAgain();
+    IdentifierPool mine(db());
+    IdentifierPool theirs(*other);
+    StoredProc theirProc(*other, QStringLiteral("IM_spIncID"));
+    QSet<int> seen;
+    auto take = [&seen](int id) {
+        EXPECT_FALSE(seen.contains(id)) << id;
+        seen.insert(id);
+    };
+    for (int i = 0; i < 100; ++i) {
+        take(mine.next(QStringLiteral("IM_Annuités")));
+        take(GetNextID(&theirProc, QStringLiteral("IM_Annuités")));
+        // The other user's pool works inside the other user's save.
+        other->beginTrans();
+        take(theirs.next(QStringLiteral("IM_Annuités")));
+        other->endTrans();
+    }
+    EXPECT_EQ(seen.size(), 300);
+}
+
+TEST_F(IdentifierPoolTest, ASaveRolledBackNeverLeadsToAnIdentifierGivenTwice)
+{
+    auto other = connectAgain();
+    StoredProc theirProc(*other, QStringLiteral("IM_spIncID"));
+    IdentifierPool pool(db());
+    QSet<int> mine;
+    QSet<int> theirs;
+
+    // No block yet inside a save: the identifier comes alone, in the save,
+    // and goes back to the counter with it.
+    db().beginTrans();
+    const int first = pool.next(QStringLiteral("IM_Ecritures"));
+    EXPECT_EQ(first, 1);
+    db().abortTrans();
+    for (int i = 0; i < 3; ++i)
+        theirs.insert(GetNextID(&theirProc, QStringLiteral("IM_Ecritures")));
+    // The rows drawn after it take keys nobody else has.
+    for (int i = 0; i < IdentifierPool::FirstBlock; ++i)
+        mine.insert(pool.next(QStringLiteral("IM_Ecritures")));
+    EXPECT_FALSE(mine.intersects(theirs)) << counter(QStringLiteral("IM_Ecritures"));
+
+    // A block committed before the save still serves inside it; what the
+    // rolled-back save took from it is a gap, never handed out again.
+    const int before = pool.next(QStringLiteral("IM_Annuités"));
+    db().beginTrans();
+    const int inSave = pool.next(QStringLiteral("IM_Annuités"));
+    db().abortTrans();
+    EXPECT_EQ(inSave, before + 1);
+    EXPECT_EQ(counter(QStringLiteral("IM_Annuités")), IdentifierPool::FirstBlock);
+    const int theirsAfter = GetNextID(&theirProc, QStringLiteral("IM_Annuités"));
+    EXPECT_EQ(theirsAfter, IdentifierPool::FirstBlock + 1);
+    EXPECT_EQ(pool.next(QStringLiteral("IM_Annuités")), before + 2);
+}
+
+TEST_F(IdentifierPoolTest, ErrorsOfTheCounterPropagateAndLeaveNoBlock)
+{
+    IdentifierPool pool(db());
+    db().execute(QStringLiteral("DROP TABLE ") + IdentCounters::TableName);
+    EXPECT_THROW(pool.next(QStringLiteral("IM_Annuités")), Exception);
+    db().execute(IdentCounters::createTableSql());
+    EXPECT_EQ(pool.next(QStringLiteral("IM_Annuités")), 1);
+}
+
+} // namespace
