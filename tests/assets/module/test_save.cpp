@@ -350,6 +350,76 @@ TEST_F(SaveTest, ANewAssetIsSavedAndARefusedOneLeavesTheFolderAsItWas)
     }
 }
 
+TEST_F(SaveTest, TwoUsersCreatingAssetsWriteTheirOwnRowsAndARefusedSaveIsRetried)
+{
+    const int LinearRule = 1; // of the folder as laid
+    // A new asset typed with its plans and its entries to build.
+    auto type = [](TVazor_DM &dm, const QString &code) {
+        dm.NewRiza();
+        field(dm, "Code").setAsString(code);
+        field(dm, "Intitulé").setAsString(U("Nouveau ") + code);
+        field(dm, "ValeurHT").setAsCurrency(C("3600"));
+        field(dm, "DateAcquisition").setAsDateTime(D(2022, 1, 1));
+        field(dm, "DateMiseEnService").setAsDateTime(D(2022, 1, 1));
+        field(dm, "BaseComptable").setAsCurrency(C("3600"));
+        field(dm, "BaseFiscale").setAsCurrency(C("3600"));
+        field(dm, "Id_RègleCalculComptable").setAsInteger(LinearRule);
+        field(dm, "Id_RègleCalculFiscale").setAsInteger(LinearRule);
+        field(dm, "DuréeVieComptable").setAsInteger(36);
+        field(dm, "DuréeVieFiscale").setAsInteger(36);
+        field(dm, "CompteRiza").setAsString(U("2183"));
+        field(dm, "CompteAchat").setAsString(U("404"));
+        field(dm, "CompteAmortissement").setAsString(U("28183"));
+        field(dm, "CompteDotation").setAsString(U("68112"));
+        field(dm, "GénérerAchat").setAsInteger(1);
+        field(dm, "GénérerDotation").setAsInteger(1);
+        dm.cldsMain.post();
+        dm.SetPlanBuildNeeded(TDotTypes{dtComptable, dtFiscale}, true, DateTime());
+        dm.SetAllEcrBuildNeeded(true);
+    };
+
+    // The first user's save is refused (a code already used): the card keeps
+    // the asset, its annuities and entries, to be corrected.
+    RecordingOwner card(AssetOwnerKind::Card);
+    TVazor_DM first(global(), &card);
+    first.OpenDataSets(true);
+    type(first, U("B02"));
+    {
+        ScriptedMessageBoxes boxes;
+        EXPECT_FALSE(first.ApplyPost(nullptr));
+        EXPECT_EQ(boxes.texts(), QStringList{U("Impossible d'insérer Nouveau B02 (B02).")});
+    }
+
+    // Meanwhile a second user creates and saves an asset.
+    TVazor_DM second(otherGlobal());
+    second.OpenDataSets(true);
+    type(second, U("N02"));
+    TZEPHDBXErrors errors;
+    ASSERT_TRUE(second.ApplyPost(&errors)) << longTexts(errors).join(u'\n').toStdString();
+
+    // The first user corrects the code and saves again.
+    first.cldsMain.edit();
+    field(first, "Code").setAsString(U("N01"));
+    first.cldsMain.post();
+    ASSERT_TRUE(first.ApplyPost(&errors)) << longTexts(errors).join(u'\n').toStdString();
+
+    for (const char *code : {"N01", "N02"}) {
+        SCOPED_TRACE(code);
+        const QVariant id = scalar("SELECT Id_Bien FROM IM_Biens WHERE Code = ?", {U(code)});
+        ASSERT_TRUE(id.isValid());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM IM_Annuités WHERE Id_Bien = ?", {id}), 3);
+        EXPECT_GT(count("SELECT COUNT(*) FROM IM_Ecritures WHERE Id_Bien = ?", {id}), 0);
+    }
+    // The counters stand above every key written: nobody draws one of them again.
+    for (const auto &[table, key] :
+         {std::pair{"IM_Annuités", "Id_Annuité"}, std::pair{"IM_Ecritures", "Id_Ecriture"}}) {
+        SCOPED_TRACE(table);
+        const qint64 highest =
+            Query::scalar(db(), QStringLiteral("SELECT MAX(%1) FROM %2").arg(U(key), U(table))).toLongLong();
+        EXPECT_GE(scalar("SELECT Ident FROM IM_SysCompteurs WHERE ObjectName = ?", {U(table)}).toLongLong(), highest);
+    }
+}
+
 TEST_F(SaveTest, AGroupingLabelIsStoredAsTypedAndReused)
 {
     const QString label = U("O'Neil");
