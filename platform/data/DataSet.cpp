@@ -53,6 +53,7 @@ Field &DataSet::addField(const QString &name, FieldType type, int size, FieldKin
     auto field = std::make_unique<Field>(this, name, type, size, kind);
     field->m_index = fieldCount();
     m_fieldIndex.insert(key, field->m_index);
+    m_exactFieldIndex.insert(name, field->m_index);
     if (kind == FieldKind::Data)
         m_persistentFields = true;
     m_fields.push_back(std::move(field));
@@ -65,6 +66,7 @@ void DataSet::clearFields()
         throw DataSetError(QStringLiteral("Impossible de retirer les champs d'un ensemble de données ouvert"));
     m_fields.clear();
     m_fieldIndex.clear();
+    m_exactFieldIndex.clear();
     m_types.clear();
     m_columnMap.clear();
     m_persistentFields = false;
@@ -74,6 +76,11 @@ void DataSet::clearFields()
 
 Field *DataSet::findField(const QString &name) const
 {
+    // Names mostly come spelled as declared: found so without case folding,
+    // which costs an allocation for names with accents.
+    const auto exact = m_exactFieldIndex.constFind(name);
+    if (exact != m_exactFieldIndex.constEnd())
+        return m_fields[size_t(*exact)].get();
     const auto it = m_fieldIndex.constFind(name.toLower());
     return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
 }
@@ -165,6 +172,7 @@ void DataSet::createFieldsFromSource(const QList<ColumnInfo> &columns)
             field->m_readOnly = col.readOnly;
             field->m_flags = col.flags;
             m_fieldIndex.insert(col.name.toLower(), field->m_index);
+            m_exactFieldIndex.insert(col.name, field->m_index);
             m_fields.push_back(std::move(field));
             f = m_fields.back().get();
         }

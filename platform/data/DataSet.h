@@ -362,7 +362,8 @@ private:
 
     std::vector<std::unique_ptr<Field>> m_fields;
     FieldTypes m_types; // of m_fields, set on open: how the rows are packed
-    QHash<QString, int> m_fieldIndex; // lower-case name -> index
+    QHash<QString, int> m_fieldIndex;      // lower-case name -> index
+    QHash<QString, int> m_exactFieldIndex; // name as declared -> index
     DataSetRows m_rows;                // every row, deleted ones included
     std::vector<DataSetRow *> m_view;  // visible rows, in index order
     ClientIndexes m_indexes;
