@@ -101,7 +101,9 @@ template <typename StateOf> Period findPeriod(Query &query, DateTime date, State
 
 Period folderYear(Connection &connection, DateTime date)
 {
-    Query query(connection, QStringLiteral("SELECT Id_Exercice, Début, Fin, Clos FROM IM_Exercices ORDER BY Début"));
+    // Asked for every row an asset shows or saves: prepared once per connection.
+    Query &query =
+        connection.cachedQuery(QStringLiteral("SELECT Id_Exercice, Début, Fin, Clos FROM IM_Exercices ORDER BY Début"));
     query.exec();
     return findPeriod(query, date, [](Query &q) { return q.integer(3) != 0 ? StateClosed : StateNotClosed; });
 }
@@ -116,7 +118,8 @@ int accountingState(const QString &code)
 
 Period accountingYear(Connection &connection, DateTime date)
 {
-    Query query(connection, QStringLiteral("SELECT Id_Exercice, Début, Fin, Etat FROM IMVkv_Exercices ORDER BY Début"));
+    Query &query = connection.cachedQuery(
+        QStringLiteral("SELECT Id_Exercice, Début, Fin, Etat FROM IMVkv_Exercices ORDER BY Début"));
     query.exec();
     return findPeriod(query, date, [](Query &q) { return accountingState(q.text(3)); });
 }
@@ -148,8 +151,12 @@ bool journalExists(Connection &connection, const QString &view, int journal)
 {
     if (journal <= 0)
         return false;
-    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Id_Journal = ?").arg(view);
-    return Query::scalar(connection, sql, {journal}).toLongLong() > 0;
+    Query &query = connection.cachedQuery(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Id_Journal = ?").arg(view));
+    query.bind(0, journal);
+    query.exec();
+    const bool found = query.next() && query.integer(0) > 0;
+    query.finish();
+    return found;
 }
 
 void setPeriodOutputs(ProcParams &params, int first, const Period &period)

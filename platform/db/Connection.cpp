@@ -101,9 +101,18 @@ Connection::~Connection()
     } catch (...) {
         // A destructor must not throw; the session ends with the handle.
     }
+    m_cachedQueries.clear();
     m_db = QSqlDatabase();
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+Query &Connection::cachedQuery(const QString &sql)
+{
+    std::unique_ptr<Query> &query = m_cachedQueries[sql];
+    if (!query)
+        query = std::make_unique<Query>(*this, sql);
+    return *query;
 }
 
 QString Connection::param(const QString &name) const

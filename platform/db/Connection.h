@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -192,6 +193,13 @@ public:
     void abortTrans();
     bool inTrans() const { return m_inTrans; }
 
+    /// A statement that a procedure of the folder runs many times (a counter,
+    /// the folder's years): prepared once for this connection and kept as long
+    /// as it lives (prepared again after a reopen). The caller binds, runs and
+    /// reads it to the end, or calls finish(), before anything else may run
+    /// the same text: it serves statements that call nothing while they read.
+    Query &cachedQuery(const QString &sql);
+
     // ---- For the layer's own classes (Query, StatementGuard, dialects) ----
     /// PostgreSQL: libpq's session under the driver, on which every statement
     /// and every transaction command of this connection runs; null on SQLite
@@ -275,6 +283,7 @@ private:
     StatementClock *m_statementClock = nullptr;               // not owned
     std::unique_ptr<PostgresSession> m_pgSession;             // while a PostgreSQL session is open
     std::vector<std::unique_ptr<EngineStatement>> m_disposed; // freed when the transaction ends (before the session)
+    std::map<QString, std::unique_ptr<Query>> m_cachedQueries;
 };
 
 } // namespace rz

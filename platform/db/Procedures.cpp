@@ -64,14 +64,15 @@ QString chosenKey(const Connection &connection, const QString &name, const QList
 QList<CounterRow> counterRows(Connection &connection, const QString &name)
 {
     const Dialect &dialect = connection.dialect();
-    Query query(connection, QStringLiteral("SELECT ObjectName, Ident FROM %1 WHERE ").arg(IdentCounters::TableName)
-                                + dialect.equalsIgnoreCase(QStringLiteral("ObjectName"), QStringLiteral("?"))
-                                + dialect.forUpdateClause());
+    Query &query = connection.cachedQuery(
+        QStringLiteral("SELECT ObjectName, Ident FROM %1 WHERE ").arg(IdentCounters::TableName) +
+        dialect.equalsIgnoreCase(QStringLiteral("ObjectName"), QStringLiteral("?")) + dialect.forUpdateClause());
     query.bind(0, name);
     query.exec();
     QList<CounterRow> rows;
     while (query.next())
         rows.append({query.text(0), query.integer(1)});
+    query.finish();
     return rows;
 }
 
@@ -92,6 +93,22 @@ void settleCounter(Connection &connection, const QList<CounterRow> &rows, const 
         Query::run(connection,
                    QStringLiteral("UPDATE %1 SET ObjectName = ?, Ident = ? WHERE ObjectName = ?").arg(table),
                    {key, ident, rows.constFirst().key});
+}
+
+// Runs a statement of the counter that returns its new value. The statement
+// is read to its end before the transaction commits (SQLite refuses to commit
+// while a statement is still running).
+qint64 returnedIdent(Connection &connection, const QString &sql, const QVariantList &values, const QString &name)
+{
+    Query &query = connection.cachedQuery(sql);
+    query.bindAll(values);
+    query.exec();
+    const bool returned = query.next();
+    const qint64 ident = returned ? query.integer(0) : 0;
+    query.finish();
+    if (!returned)
+        throw DbError(QStringLiteral("IM_spIncID: aucun identifiant rendu pour '%1'").arg(name));
+    return ident;
 }
 
 // IM_spIncID: ObjectName in, Ident in/out. The first call for a key creates
@@ -121,24 +138,16 @@ qint64 IdentCounters::reserve(Connection &connection, const QString &name, int c
     if (rows.isEmpty()) {
         // Two sessions creating the same counter: the second one's insert
         // waits for the first and then counts on from its value.
-        Query query(connection,
-                    QStringLiteral("INSERT INTO %1 (ObjectName, Ident) VALUES (?, ?) "
-                                   "ON CONFLICT (ObjectName) DO UPDATE SET Ident = %1.Ident + ? RETURNING Ident")
-                        .arg(TableName));
-        query.bindAll({key, count, count});
-        query.exec();
-        if (!query.next())
-            throw DbError(QStringLiteral("IM_spIncID: aucun identifiant rendu pour '%1'").arg(name));
-        ident = query.integer(0);
+        ident = returnedIdent(connection,
+                              QStringLiteral("INSERT INTO %1 (ObjectName, Ident) VALUES (?, ?) ON CONFLICT "
+                                             "(ObjectName) DO UPDATE SET Ident = %1.Ident + ? RETURNING Ident")
+                                  .arg(TableName),
+                              {key, count, count}, name);
     } else if (rows.size() == 1 && rows.constFirst().key == key) {
-        Query query(
+        ident = returnedIdent(
             connection,
-            QStringLiteral("UPDATE %1 SET Ident = Ident + ? WHERE ObjectName = ? RETURNING Ident").arg(TableName));
-        query.bindAll({count, key});
-        query.exec();
-        if (!query.next())
-            throw DbError(QStringLiteral("IM_spIncID: aucun identifiant rendu pour '%1'").arg(name));
-        ident = query.integer(0);
+            QStringLiteral("UPDATE %1 SET Ident = Ident + ? WHERE ObjectName = ? RETURNING Ident").arg(TableName),
+            {count, key}, name);
     } else {
         qint64 highest = 0;
         for (const CounterRow &row : rows)
