@@ -267,6 +267,33 @@ TEST_F(IdentCountersTest, AReservationMovesTheCounterByItsSizeInOneStep)
               (QStringList{QStringLiteral("COMPTEUR_LIBRE=12"), QStringLiteral("IM_Revalorisations=9")}));
 }
 
+TEST_F(ConnectionTest, ACachedStatementServesAgainAndAfterAReopen)
+{
+    auto connection = connectAgain();
+    connection->execute(IdentCounters::createTableSql());
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM IM_SysCompteurs WHERE Ident > ?");
+    Query &query = connection->cachedQuery(sql);
+    EXPECT_EQ(&connection->cachedQuery(sql), &query);
+    EXPECT_NE(&connection->cachedQuery(sql + QStringLiteral(" AND Ident < 100")), &query);
+    for (const bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen);
+        if (reopen) {
+            connection->close();
+            connection->open();
+        }
+        // Run inside a transaction that commits: the statement read to its end lets it.
+        connection->beginTrans();
+        Query::run(*connection, QStringLiteral("INSERT INTO IM_SysCompteurs (ObjectName, Ident) VALUES (?, 5)"),
+                   {reopen ? QStringLiteral("B") : QStringLiteral("A")});
+        query.bind(0, 1);
+        query.exec();
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.integer(0), reopen ? 2 : 1);
+        query.finish();
+        connection->endTrans();
+    }
+}
+
 TEST_F(ConnectionTest, ProceduresRunInTheCallersTransaction)
 {
     db().execute(IdentCounters::createTableSql());
