@@ -45,26 +45,19 @@ SqliteStatement::SqliteStatement(const Connection &connection, const ParsedSql &
     : m_query(std::make_unique<QSqlQuery>(connection.sqlDatabase())), m_text(parsed.text), m_markers(parsed.markers), m_sql(sql)
 {
     m_query->setForwardOnly(true);
-    if (!m_markers.isEmpty()) {
-        if (!m_query->prepare(m_text))
-            throw DbError::fromSqlError(m_query->lastError(), m_sql);
-        m_prepared = true;
-    }
+    // Prepared once, with or without values: a statement run again (a
+    // cached one, a dataset read again) is not parsed again.
+    if (!m_query->prepare(m_text))
+        throw DbError::fromSqlError(m_query->lastError(), m_sql);
 }
 
 SqliteStatement::~SqliteStatement() = default;
 
 void SqliteStatement::exec(const QVariantList &values)
 {
-    bool ok;
-    if (m_prepared) {
-        for (int slot = 0; slot < m_markers.size(); ++slot)
-            m_query->bindValue(slot, toDriverValue(values.at(m_markers.at(slot)), Engine::SQLite));
-        ok = m_query->exec();
-    } else {
-        ok = m_query->exec(m_text);
-    }
-    if (!ok) {
+    for (int slot = 0; slot < m_markers.size(); ++slot)
+        m_query->bindValue(slot, toDriverValue(values.at(m_markers.at(slot)), Engine::SQLite));
+    if (!m_query->exec()) {
         m_affected = 0;
         throw DbError::fromSqlError(m_query->lastError(), m_sql);
     }

@@ -44,7 +44,6 @@ private:
     QString m_text;       // with positional markers
     QList<int> m_markers; // for each marker of the text, its parameter
     QString m_sql;        // as the caller wrote it
-    bool m_prepared = false;
     int m_affected = 0;
 };
 
