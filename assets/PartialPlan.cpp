@@ -118,8 +118,9 @@ void PartialPlan::SplitPeriod(TDotsObject &dots, const PlanAsset &asset, PlanFor
     if (isLast && !forced) {
         // The pieces share the stored annuity exactly: the plan's total is
         // unchanged, also when the plan stopped before the end of the life.
-        for (std::size_t i = 0; i < std::size(Parts); ++i)
-            (q->*Parts[i].setComputed)(storedParts[i] - (n->*Parts[i].computed)());
+        const Currency *stored = storedParts;
+        for (const PartAccess &p : Parts)
+            (q->*p.setComputed)(*stored++ - (n->*p.computed)());
     } else if (isLast) {
         q->SetDotVO(dots.VO() - q->DotVOAnt());
         q->SetDotVR(q->VR() - q->DotVRAnt());

@@ -25,6 +25,9 @@ const UpgradeStep *stepTo(const QList<UpgradeStep> &plan, const QString &version
     return nullptr;
 }
 
+// A step points into its plan: the plan must outlive it.
+const UpgradeStep *stepTo(QList<UpgradeStep> &&plan, const QString &version) = delete;
+
 QStringList linesOf(const UpgradeStep &step)
 {
     QStringList lines;
@@ -154,16 +157,17 @@ TEST(UpgradePlan, StepsKeepTheirTitlesFoldersAndCreationOnlyData)
                            QStringLiteral("script ValidId.sql"), QStringLiteral("script spAppInfoKV.sql")}));
 
     // The list profiles read their texts from the version's FullLists folder.
-    const UpgradeStep *step41 = stepTo(upgradePlan(QStringLiteral("4.0"), false, false), QStringLiteral("4.1"));
+    const QList<UpgradeStep> from40 = upgradePlan(QStringLiteral("4.0"), false, false);
+    const UpgradeStep *step41 = stepTo(from40, QStringLiteral("4.1"));
     ASSERT_NE(step41, nullptr);
     EXPECT_TRUE(linesOf(*step41).contains(QStringLiteral("data SysProfilsList.dat > IM_SysProfilsList [FullLists]")));
 
     // The default profiles come with a new folder only.
+    const QList<UpgradeStep> newFolder = upgradePlan(QStringLiteral("1.0"), false, true);
+    const QList<UpgradeStep> upgrade = upgradePlan(QStringLiteral("1.0"), false, false);
     const QString profiles = QStringLiteral("data Profils.dat > IM_Profils");
-    EXPECT_TRUE(
-        linesOf(*stepTo(upgradePlan(QStringLiteral("1.0"), false, true), QStringLiteral("2.0"))).contains(profiles));
-    EXPECT_FALSE(
-        linesOf(*stepTo(upgradePlan(QStringLiteral("1.0"), false, false), QStringLiteral("2.0"))).contains(profiles));
+    EXPECT_TRUE(linesOf(*stepTo(newFolder, QStringLiteral("2.0"))).contains(profiles));
+    EXPECT_FALSE(linesOf(*stepTo(upgrade, QStringLiteral("2.0"))).contains(profiles));
 }
 
 TEST(UpgradePlan, ReportsAreReloadedFromTheirFolders)
