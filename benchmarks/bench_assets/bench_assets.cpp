@@ -8,8 +8,8 @@
 //           all its details.
 // Goals on SQLite: the opening under 1 s, one asset under 5 ms.
 #include "assets/module/VazorDM.h"
+#include "benchmarks/support/AssetDetailRows.h"
 #include "benchmarks/support/BenchFolder.h"
-#include "benchmarks/support/BulkInsert.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -59,24 +59,7 @@ void fillFolder(Connection &c)
                        QStringLiteral("DateMiseEnService"), QStringLiteral("Id_TypeAnnée"), QStringLiteral("ValeurHT"),
                        QStringLiteral("MontantTVA"), QStringLiteral("DuréeVieComptable"),
                        QStringLiteral("Id_RègleCalculComptable"), QStringLiteral("CompteRiza")});
-    BulkInsert annuities(c, QStringLiteral("IM_Annuités"),
-                         {QStringLiteral("Id_Annuité"), QStringLiteral("Id_Bien"), QStringLiteral("Id_Exercice"),
-                          QStringLiteral("DébutEx"), QStringLiteral("FinEx"), QStringLiteral("DuréeComptable"),
-                          QStringLiteral("VNCDébutComptable"), QStringLiteral("DotCptAcquisition"),
-                          QStringLiteral("DuréeFiscale"), QStringLiteral("VNCDébutFiscale"),
-                          QStringLiteral("DotFiscAcquisition")});
-    BulkInsert entries(c, QStringLiteral("IM_Ecritures"),
-                       {QStringLiteral("Id_Ecriture"), QStringLiteral("Id_Type"), QStringLiteral("Id_Bien"),
-                        QStringLiteral("DateEffet"), QStringLiteral("Compte"), QStringLiteral("Libellé"),
-                        QStringLiteral("Débit"), QStringLiteral("Crédit"), QStringLiteral("LocSeq")});
-    BulkInsert revaluations(c, QStringLiteral("IM_Revalorisations"),
-                            {QStringLiteral("Id_Revalorisation"), QStringLiteral("Id_Bien"),
-                             QStringLiteral("DateReval"), QStringLiteral("Montant")});
-    BulkInsert provisions(c, QStringLiteral("IM_Provisions"),
-                          {QStringLiteral("Id_Provision"), QStringLiteral("Id_Bien"), QStringLiteral("DateProvision"),
-                           QStringLiteral("Montant")});
-    int annuity = 0;
-    int entry = 0;
+    bench::AssetDetailRows details(c, AnnuitiesPerAsset, EntriesPerAsset);
     for (int id = 1; id <= AssetCount; ++id) {
         const int year = 2015 + int(random() % 10);
         const qint64 value = 100000 + qint64(random() % 10000000); // cents
@@ -84,19 +67,10 @@ void fillFolder(Connection &c)
                     QStringLiteral("Immobilisation %1").arg(id), 1001, 101 + int(random() % 4), day(year, 1, 1),
                     day(year, 1, 1), 201, money(value), money(value / 5), AnnuitiesPerAsset * 12, 1,
                     QStringLiteral("2183")});
-        const qint64 part = value / AnnuitiesPerAsset;
-        for (int a = 0; a < AnnuitiesPerAsset; ++a)
-            annuities.add({++annuity, id, year + a, day(year + a, 1, 1), day(year + a, 12, 31), 12,
-                           money(value - a * part), money(part), 12, money(value - a * part), money(part)});
-        for (int e = 0; e < EntriesPerAsset; ++e)
-            entries.add({++entry, 401 + (e % 2), id, day(year + e, 12, 31), QStringLiteral("2183"),
-                         QStringLiteral("Écriture %1").arg(entry), e % 2 ? QVariant() : money(part),
-                         e % 2 ? money(part) : QVariant(), entry});
-        revaluations.add({id, id, day(year + 2, 6, 30), money(value / 10)});
-        provisions.add({id, id, day(year + 3, 6, 30), money(value / 20)});
+        details.add(id, year, value);
     }
-    for (BulkInsert *bulk : {&assets, &annuities, &entries, &revaluations, &provisions})
-        bulk->flush();
+    assets.flush();
+    details.flush();
     transaction.commit();
 }
 

@@ -7,8 +7,8 @@
 //           and entries rebuilt, and saved (1,000 of them).
 // Goal on SQLite: under 5 ms per save.
 #include "assets/module/VazorDM.h"
+#include "benchmarks/support/AssetDetailRows.h"
 #include "benchmarks/support/BenchFolder.h"
-#include "benchmarks/support/BulkInsert.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Procedures.h"
@@ -76,19 +76,7 @@ void fillFolder(Connection &c)
                              "CompteAchat",
                              "CompteAmortissement",
                              "CompteDotation"}));
-    BulkInsert annuities(
-        c, QStringLiteral("IM_Annuités"),
-        names({"Id_Annuité", "Id_Bien", "Id_Exercice", "DébutEx", "FinEx", "DuréeComptable", "VNCDébutComptable",
-               "DotCptAcquisition", "DuréeFiscale", "VNCDébutFiscale", "DotFiscAcquisition"}));
-    BulkInsert entries(
-        c, QStringLiteral("IM_Ecritures"),
-        names({"Id_Ecriture", "Id_Type", "Id_Bien", "DateEffet", "Compte", "Libellé", "Débit", "Crédit", "LocSeq"}));
-    BulkInsert revaluations(c, QStringLiteral("IM_Revalorisations"),
-                            names({"Id_Revalorisation", "Id_Bien", "DateReval", "Montant"}));
-    BulkInsert provisions(c, QStringLiteral("IM_Provisions"),
-                          names({"Id_Provision", "Id_Bien", "DateProvision", "Montant"}));
-    int annuity = 0;
-    int entry = 0;
+    bench::AssetDetailRows details(c, AnnuitiesPerAsset, EntriesPerAsset);
     for (int id = 1; id <= AssetCount; ++id) {
         const int year = 2020 + int(random() % 5);
         const qint64 value = 100000 + qint64(random() % 10000000); // cents
@@ -112,19 +100,10 @@ void fillFolder(Connection &c)
                     QStringLiteral("404"),
                     QStringLiteral("28183"),
                     QStringLiteral("68112")});
-        const qint64 part = value / AnnuitiesPerAsset;
-        for (int a = 0; a < AnnuitiesPerAsset; ++a)
-            annuities.add({++annuity, id, year + a, day(year + a, 1, 1), day(year + a, 12, 31), 12,
-                           money(value - a * part), money(part), 12, money(value - a * part), money(part)});
-        for (int e = 0; e < EntriesPerAsset; ++e)
-            entries.add({++entry, 401 + (e % 2), id, day(year + e, 12, 31), QStringLiteral("2183"),
-                         QStringLiteral("Écriture %1").arg(entry), e % 2 ? QVariant() : money(part),
-                         e % 2 ? money(part) : QVariant(), entry});
-        revaluations.add({id, id, day(year + 2, 6, 30), money(value / 10)});
-        provisions.add({id, id, day(year + 3, 6, 30), money(value / 20)});
+        details.add(id, year, value);
     }
-    for (BulkInsert *bulk : {&assets, &annuities, &entries, &revaluations, &provisions})
-        bulk->flush();
+    assets.flush();
+    details.flush();
     // New identifiers follow the rows written here.
     StoredProc(c, QStringLiteral("IM_spCheckIDs")).execProc();
     transaction.commit();
