@@ -29,6 +29,8 @@ constexpr int AssetCount = 50000;
 constexpr int AnnuitiesPerAsset = 10;
 constexpr int EntriesPerAsset = 4;
 constexpr int SelectCount = 1000;
+// Above the keys of the rules every new folder is given.
+constexpr int BenchRule = 9001;
 
 class CardOwner : public AssetModuleOwner
 {
@@ -49,8 +51,10 @@ void fillFolder(Connection &c)
     for (int year = 2015; year <= 2034; ++year)
         Query::run(c, QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, ?)"),
                    {year, day(year, 1, 1), day(year, 12, 31), year < 2020 ? 1 : 0});
-    Query::run(c, QStringLiteral("INSERT INTO IM_RèglesCalcul (Id_RègleCalcul, Libellé, Id_Type, Id_DateRef) "
-                                 "VALUES (1, 'Linéaire', 501, 601)"));
+    Query::run(c,
+               QStringLiteral("INSERT INTO IM_RèglesCalcul (Id_RègleCalcul, Libellé, Id_Type, Id_DateRef) "
+                              "VALUES (?, 'Linéaire', 501, 601)"),
+               {BenchRule});
 
     std::mt19937 random(20240611);
     BulkInsert assets(c, QStringLiteral("IM_Biens"),
@@ -65,7 +69,7 @@ void fillFolder(Connection &c)
         const qint64 value = 100000 + qint64(random() % 10000000); // cents
         assets.add({id, QStringLiteral("IMMO-%1").arg(id, 6, 10, QLatin1Char('0')),
                     QStringLiteral("Immobilisation %1").arg(id), 1001, 101 + int(random() % 4), day(year, 1, 1),
-                    day(year, 1, 1), 201, money(value), money(value / 5), AnnuitiesPerAsset * 12, 1,
+                    day(year, 1, 1), 201, money(value), money(value / 5), AnnuitiesPerAsset * 12, BenchRule,
                     QStringLiteral("2183")});
         details.add(id, year, value);
     }
