@@ -202,11 +202,5 @@ void registerFor(Engine engine, const char *label)
 int main(int argc, char **argv)
 {
     return bench::runFolderBenchmarks(
-        argc, argv,
-        [] {
-            registerFor(Engine::SQLite, "sqlite");
-            if (!qEnvironmentVariableIsEmpty("RIZA_TEST_PG_HOST"))
-                registerFor(Engine::PostgreSQL, "pg");
-        },
-        [] { folders().clear(); });
+        argc, argv, [] { bench::registerPerEngine(registerFor); }, [] { folders().clear(); });
 }

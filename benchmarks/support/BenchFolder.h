@@ -89,6 +89,16 @@ private:
     std::map<Engine, BenchFolder> m_folders;
 };
 
+/// Registers a benchmark set on SQLite, and on PostgreSQL when a test
+/// server is given (RIZA_TEST_PG_HOST): \a registerFor gets the engine and
+/// the prefix of its benchmarks' names ("sqlite", "pg").
+inline void registerPerEngine(const std::function<void(Engine, const char *)> &registerFor)
+{
+    registerFor(Engine::SQLite, "sqlite");
+    if (!qEnvironmentVariableIsEmpty("RIZA_TEST_PG_HOST"))
+        registerFor(Engine::PostgreSQL, "pg");
+}
+
 /// The body of a folder benchmark's main(): the application object and the
 /// folder procedures, \a registerAll (the benchmarks registered at run
 /// time), the run, then \a release frees the folders while the application
