@@ -24,13 +24,13 @@ declare -A direct=(
   [framework/forms]="framework platform/databind"
   [framework/lists]="framework/forms platform/dataprovider"
   [framework/connect]="framework/forms platform/db"
-  [shell]="framework/db platform/data platform/ui assets" # ui: window-message numbers; assets: AppConsts.h
+  [shell]="framework/db platform/data platform/ui assets/engine" # ui: window-message numbers; assets/engine: the constants, rule rates and transfer statuses of the folder procedures
   [shell/forms]="shell framework/forms framework/connect framework/lists"
-  [assets]="framework/expressions"
+  [assets/engine]="framework/expressions"
   [reports]="framework/lists framework/data framework/db"
   [accounting/records]="shell framework/forms framework/data platform/dataprovider"
   [accounting/references]="accounting/records"
-  [assets/module]="assets shell framework/data platform/dataprovider"
+  [assets/module]="assets/engine shell framework/data platform/dataprovider"
   [apps]="any"
   [apps/riza]="any"
 )

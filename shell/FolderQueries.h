@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assets/AppConsts.h" // TExeState: a header of constants only
+#include "assets/engine/AppConsts.h" // TExeState: a header of constants only
 #include "platform/core/DateTime.h"
 
 #include <QtCore/QString>

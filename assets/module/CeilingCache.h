@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assets/ExpressionPlanFormulas.h"
+#include "assets/engine/ExpressionPlanFormulas.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assets/AppConsts.h"
+#include "assets/engine/AppConsts.h"
 #include "platform/core/DateTime.h"
 
 #include <array>

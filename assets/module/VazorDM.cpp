@@ -2,8 +2,8 @@
 
 #include "assets/module/ModuleFields.h"
 
-#include "assets/AssetTexts.h"
-#include "assets/DataSetAnnuityRows.h"
+#include "assets/engine/AssetTexts.h"
+#include "assets/engine/DataSetAnnuityRows.h"
 #include "framework/db/IdentifierPool.h"
 #include "framework/db/ZEPHDbxUtils.h"
 #include "platform/core/Format.h"

@@ -2,9 +2,9 @@
 
 #include "assets/module/ModuleFields.h"
 
-#include "assets/AssetTexts.h"
-#include "assets/EcrLabels.h"
-#include "assets/PlanEngine.h"
+#include "assets/engine/AssetTexts.h"
+#include "assets/engine/EcrLabels.h"
+#include "assets/engine/PlanEngine.h"
 #include "assets/module/SavedFlags.h"
 #include "shell/GlobalDM.h"
 

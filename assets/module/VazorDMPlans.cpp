@@ -2,9 +2,9 @@
 
 #include "assets/module/ModuleFields.h"
 
-#include "assets/AnnuityRow.h"
-#include "assets/AssetTexts.h"
-#include "assets/PartialPlan.h"
+#include "assets/engine/AnnuityRow.h"
+#include "assets/engine/AssetTexts.h"
+#include "assets/engine/PartialPlan.h"
 #include "platform/core/FloatFormat.h"
 #include "platform/core/Format.h"
 #include "shell/GlobalDM.h"

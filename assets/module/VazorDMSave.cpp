@@ -1,4 +1,4 @@
-#include "assets/AssetTexts.h"
+#include "assets/engine/AssetTexts.h"
 #include "assets/module/ModuleFields.h"
 #include "assets/module/VazorDM.h"
 #include "platform/core/Exception.h"

@@ -2,8 +2,8 @@
 
 #include "assets/module/ModuleFields.h"
 
-#include "assets/AssetTexts.h"
-#include "assets/EcrTrfStatus.h"
+#include "assets/engine/AssetTexts.h"
+#include "assets/engine/EcrTrfStatus.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/core/Format.h"
 #include "platform/db/Procedures.h"

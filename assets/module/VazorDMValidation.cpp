@@ -2,7 +2,7 @@
 
 #include "assets/module/ModuleFields.h"
 
-#include "assets/AssetTexts.h"
+#include "assets/engine/AssetTexts.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "shell/GlobalDM.h"

@@ -1,10 +1,10 @@
 // Accounting and tax plans of a folder of assets through the expression
 // language, as a bulk recomputation does: one engine, one formula set per
 // rule, one plan object reused from asset to asset.
-#include "assets/AnnuityRow.h"
-#include "assets/DotsObject.h"
-#include "assets/ExpressionPlanFormulas.h"
-#include "assets/PlanEngine.h"
+#include "assets/engine/AnnuityRow.h"
+#include "assets/engine/DotsObject.h"
+#include "assets/engine/ExpressionPlanFormulas.h"
+#include "assets/engine/PlanEngine.h"
 #include "platform/data/DataSet.h"
 
 #include <QtCore/QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assets/FinancialYears.h"
+#include "assets/engine/FinancialYears.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 

@@ -2,9 +2,9 @@
 // the ceilings and coefficients of the folder's own tables.
 #include "ShellTestSupport.h"
 
-#include "assets/DotsObject.h"
-#include "assets/ExpressionPlanFormulas.h"
-#include "assets/PlanEngine.h"
+#include "assets/engine/DotsObject.h"
+#include "assets/engine/ExpressionPlanFormulas.h"
+#include "assets/engine/PlanEngine.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/data/DataSet.h"

@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
 
-#include "assets/EcrTrfStatus.h"
+#include "assets/engine/EcrTrfStatus.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Connection.h"

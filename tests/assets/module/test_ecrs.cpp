@@ -1,6 +1,6 @@
 #include "AssetModuleTestSupport.h"
 
-#include "assets/EcrLabels.h"
+#include "assets/engine/EcrLabels.h"
 #include "platform/core/Exception.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "AssetModuleTestSupport.h"
 
-#include "assets/DotsObject.h"
+#include "assets/engine/DotsObject.h"
 #include "platform/core/Exception.h"
 
 namespace rz::test {

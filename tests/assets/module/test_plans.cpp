@@ -2,7 +2,7 @@
 // delivered rules: "Linéaire comptable" (1) and "Dégressif fiscal" (4).
 #include "AssetModuleTestSupport.h"
 
-#include "assets/AnnuityRow.h"
+#include "assets/engine/AnnuityRow.h"
 #include "platform/core/Exception.h"
 
 #include <vector>

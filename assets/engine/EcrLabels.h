@@ -1,0 +1,42 @@
+#pragma once
+
+#include "assets/engine/AppConsts.h"
+
+#include <QtCore/QString>
+
+namespace rz {
+
+/// The labels of an asset's entries: a new entry's, a reversed entry's and a
+/// relabelled entry's. Every label is cut to the width of its column, after
+/// its prefix, so that the prefix always stays.
+class EcrLabels
+{
+public:
+    /// Width of the Libellé column of IM_Ecritures.
+    static constexpr int LibelleWidth = 100;
+
+    static const QString ContrepassationPrefix; ///< "CONTREPASSATION : ", category 1
+    static const QString RegularisationPrefix;  ///< "REGULARISATION : ", category 2
+    static const QString AnnulationPrefix;      ///< "ANNULATION : ", a reversed transferred entry
+
+    /// The prefix of the entries of category \a categEcr (empty for category 0).
+    static QString CategoryPrefix(int categEcr);
+
+    /// "%s %s(%s)": the type's word, the asset's label and code, after the
+    /// category's prefix.
+    static QString NewEcrLabel(TEcrType et, int categEcr, const QString &intitule, const QString &code,
+                               int width = LibelleWidth);
+    /// The label of an entry reversed in place: "ANNULATION : " and its label.
+    static QString ReversedLabel(const QString &label, int width = LibelleWidth);
+    /// The label of an active entry after the asset's code or label changed:
+    /// the word of its type (402 keeps "ECART DOTATION" when its label holds
+    /// it), after the prefix of its category. A type outside 401 to 406
+    /// keeps its label.
+    static QString RelabelledEcr(int idType, int categEcr, const QString &label, const QString &intitule,
+                                 const QString &code, int width = LibelleWidth);
+
+    /// \a text cut to \a width characters, never inside a surrogate pair.
+    static QString Cut(const QString &text, int width);
+};
+
+} // namespace rz

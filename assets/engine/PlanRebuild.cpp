@@ -1,0 +1,104 @@
+#include "assets/engine/PlanRebuild.h"
+
+#include "assets/engine/AnnuityRow.h"
+#include "assets/engine/DotsObject.h"
+
+#include <algorithm>
+
+namespace rz {
+
+namespace {
+
+bool isEmpty(const AnnuityRow &row)
+{
+    return !row.plan(dtComptable).hasPart() && !row.plan(dtFiscale).hasPart();
+}
+
+Currency valueOf(const std::optional<Currency> &v)
+{
+    return v.value_or(Currency());
+}
+
+} // namespace
+
+std::vector<int> PlanRebuild::emptyAnnuitiesAtEnds(const AnnuityRows &rows)
+{
+    const int count = rows.rowCount();
+    std::vector<int> ids;
+    int first = 0;
+    while (first < count && isEmpty(rows.row(first)))
+        ids.push_back(rows.row(first++).Id_Annuite);
+    for (int last = count - 1; last >= first && isEmpty(rows.row(last)); --last)
+        ids.push_back(rows.row(last).Id_Annuite);
+    return ids;
+}
+
+bool PlanRebuild::recomputeDerogatory(AnnuityRows &rows, DateTime since, const std::vector<int> &skipped)
+{
+    since = since.datePart();
+    bool differs = false;
+    Currency balance;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        AnnuityRow row = rows.row(i);
+        if (std::find(skipped.begin(), skipped.end(), row.Id_Annuite) != skipped.end())
+            continue;
+        if (row.FinEx.datePart() < since) {
+            // Kept as it is: its stored balance is where the recomputed rows start from.
+            balance = valueOf(row.SoldeAmortDerogatoire);
+            continue;
+        }
+        const Currency amount = valueOf(row.plan(dtFiscale).Dotation) - valueOf(row.plan(dtComptable).Dotation);
+        if (amount != valueOf(row.AmortDerogatoire))
+            differs = true;
+        balance += amount;
+        if (row.AmortDerogatoire == amount && row.SoldeAmortDerogatoire == balance)
+            continue;
+        row.AmortDerogatoire = amount;
+        row.SoldeAmortDerogatoire = balance;
+        rows.post(i, row);
+    }
+    return differs;
+}
+
+PlanRebuildResult PlanRebuild::BuildPlans(AnnuityRows &rows, TDotsObject &dots, const PlanAsset &asset,
+                                          const DisposalFacts &disposal, std::span<const PlanToBuild> plans,
+                                          bool bRetrospective, bool bInvalideForcedDot) const
+{
+    PlanRebuildResult result;
+    std::vector<const PlanToBuild *> ordered;
+    for (const PlanToBuild &p : plans)
+        ordered.push_back(&p);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const PlanToBuild *a, const PlanToBuild *b) { return a->DotType < b->DotType; });
+
+    bool accountingBuilt = false;
+    for (const PlanToBuild *p : ordered) {
+        m_engine.ComputePlan(dots, asset, p->Rule, *p->Formulas, rows,
+                             PlanRequest{p->DotType, bRetrospective, p->BaseDate, bInvalideForcedDot});
+        dots.UpdateDataSet(rows, p->DotType, false);
+        if (p->DotType == dtComptable) {
+            accountingBuilt = true;
+            result.CalcSince = dots.CalcSince();
+            result.ExClosComputedDotCpt = dots.CumsClosedDot();
+            DisposalFacts facts = disposal;
+            facts.Id_TypeCession = asset.Id_TypeCession;
+            facts.DateCession = asset.DateCession;
+            facts.SumRevaluations = asset.SumRevaluations();
+            facts.SumProvisions = asset.SumProvisions();
+            facts.CumsDot = dots.CumsDot();
+            result.Gain = DisposalGain::compute(facts);
+        } else {
+            // Rebuilt alone, the tax plan recomputes the derogatory amounts of every row.
+            result.CalcSince = accountingBuilt ? std::min(result.CalcSince, dots.CalcSince()) : DateTime();
+            result.ExClosComputedDotFisc = dots.CumsClosedDot();
+        }
+    }
+    if (ordered.empty())
+        return result;
+
+    result.EmptyAnnuities = emptyAnnuitiesAtEnds(rows);
+    result.DotationEntriesToRebuild = recomputeDerogatory(rows, result.CalcSince, result.EmptyAnnuities);
+    return result;
+}
+
+} // namespace rz
