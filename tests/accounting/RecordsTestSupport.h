@@ -19,15 +19,19 @@ namespace rz::test {
 /// module connected to it (the user), and db(), a second connection to the
 /// same folder (another user). Message boxes are answered and recorded; the
 /// broadcasts and the transactions the global module begins are counted.
+/// A fixture whose integrated() answers true gets a folder integrated into
+/// the stand-in accounting of tests/fixtures/accounting.
 class RecordsTest : public ShellDatabaseTest
 {
 protected:
+    virtual bool integrated() const { return false; }
+
     void SetUp() override
     {
         ShellDatabaseTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(layFolder()) << layLog().toStdString();
+        ASSERT_TRUE(layFolder(integrated())) << layLog().toStdString();
         m_globals = std::make_unique<TGlobalDataModule>();
         m_globals->SetProgramDir(QFileInfo(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)).absolutePath());
         m_globals->SetSettingsStore(&m_settings);
