@@ -30,6 +30,7 @@ declare -A direct=(
   [reports]="framework/lists framework/data framework/db"
   [accounting/records]="shell framework/forms framework/data platform/dataprovider"
   [accounting/references]="accounting/records"
+  [accounting/parameters]="accounting/records framework/lists"
   [accounting/analytics]="shell framework/lists"
   [assets/module]="assets/engine shell framework/data platform/dataprovider"
   [apps]="any"
