@@ -1,5 +1,8 @@
 #include "apps/riza/RizaCommands.h"
 
+#include "accounting/analytics/AnaModelesFrm.h"
+#include "accounting/analytics/AnaPlansFrm.h"
+#include "accounting/parameters/ParamsGenEcrFrm.h"
 #include "accounting/references/RegroupementsFrm.h"
 #include "framework/ZEPHException.h"
 #include "framework/forms/ZEPHFormsUtils.h"
@@ -40,6 +43,9 @@ void registerRizaCommands(CommandRegistry &commands)
     addSingle<TRegroupements_1_Frm>(commands, "aaRegroupement1");
     addSingle<TRegroupements_2_Frm>(commands, "aaRegroupement2");
     addSingle<TRegroupements_3_Frm>(commands, "aaRegroupement3");
+    addSingle<TParamsGenEcr_Frm>(commands, "aParmGen");
+    addSingle<TAnaModeles_Frm>(commands, "aModeleAnalytique");
+    addSingle<TAnaPlans_Frm>(commands, "aPlans");
 }
 
 } // namespace rz

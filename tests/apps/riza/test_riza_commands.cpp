@@ -1,4 +1,7 @@
 // The main window's commands open the modules' windows, one of each.
+#include "accounting/analytics/AnaModelesFrm.h"
+#include "accounting/analytics/AnaPlansFrm.h"
+#include "accounting/parameters/ParamsGenEcrFrm.h"
 #include "accounting/references/RegroupementsDM.h"
 #include "accounting/references/RegroupementsFrm.h"
 #include "apps/riza/RizaCommands.h"
@@ -60,6 +63,28 @@ TEST_F(RizaCommands, EachGroupingCommandShowsItsOneWindow)
     EXPECT_EQ(open<TRegroupements_Frm>().size(), 3);
     EXPECT_EQ(open<TRegroupements_1_Frm>().first()->Regroupements_DM().IdType(), 1);
     EXPECT_EQ(open<TRegroupements_2_Frm>().first()->windowTitle(), QStringLiteral("Regroupement 2"));
+}
+
+TEST_F(RizaCommands, TheGeneralParametersCommandShowsItsOneWindow)
+{
+    ASSERT_TRUE(commands.run(QStringLiteral("aParmGen"), nullptr));
+    ASSERT_TRUE(commands.run(QStringLiteral("aParmGen"), nullptr));
+    ASSERT_EQ(open<TParamsGenEcr_Frm>().size(), 1);
+    EXPECT_TRUE(open<TParamsGenEcr_Frm>().first()->isVisible());
+}
+
+class IntegratedRizaCommands : public RizaCommands
+{
+protected:
+    bool integrated() const override { return true; }
+};
+
+TEST_F(IntegratedRizaCommands, TheAnalyticCommandsShowTheirOneWindowEach)
+{
+    for (const char *command : {"aPlans", "aModeleAnalytique", "aPlans"})
+        ASSERT_TRUE(commands.run(QString::fromUtf8(command), nullptr)) << command;
+    EXPECT_EQ(open<TAnaPlans_Frm>().size(), 1);
+    EXPECT_EQ(open<TAnaModeles_Frm>().size(), 1);
 }
 
 } // namespace
