@@ -1,0 +1,134 @@
+// Shows a window of the accounting settings on a folder laid in a temporary
+// SQLite server, to look at it:
+//   show_accounting_windows WINDOW [integrated]
+// WINDOW: params (the page "Journaux"), comptes, coeffs (the pages of
+// "Paramètres généraux"), modified (the page "Comptes" with an account
+// typed), adddate, addduration (its two dialogs), plans, modeles, tiers (the
+// models on a model whose second plan is inactive). "integrated": a folder
+// integrated into the stand-in accounting, with an inactive plan ZONE and a
+// model TIERS besides its own (the analytic windows exist only there). Not a
+// test: nothing checks what it shows.
+#include "accounting/analytics/AnaModelesDM.h"
+#include "accounting/analytics/AnaModelesFrm.h"
+#include "accounting/analytics/AnaPlansFrm.h"
+#include "accounting/parameters/CoeffsAddColFrm.h"
+#include "accounting/parameters/CoeffsAddRowFrm.h"
+#include "accounting/parameters/ParamsGenEcrDM.h"
+#include "accounting/parameters/ParamsGenEcrFrm.h"
+#include "framework/forms/KVAppOptions.h"
+#include "platform/core/LogSink.h"
+#include "platform/data/DataSet.h"
+#include "platform/db/Query.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/ui/WidgetMessageBoxes.h"
+#include "shell/AdminDM.h"
+#include "shell/FolderProcedures.h"
+#include "shell/GlobalDM.h"
+#include "shell/ScriptsTree.h"
+#include "tests/support/db/TestDatabase.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QTabWidget>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationDisplayName(QStringLiteral("Palvenor"));
+    rz::WidgetMessageBoxes boxes;
+    const rz::ScopedMessageBoxHandler showBoxes(&boxes);
+    const QString window = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("params");
+    const bool integrated = argc > 2 && QByteArray(argv[2]) == "integrated";
+    QTemporaryDir dir;
+    rz::SettingsStore store(dir.filePath(QStringLiteral("Riza.ini")));
+    TKVApplicationOptions options;
+    options.SetAppStorage(&store);
+
+    rz::installFolderProcedures();
+    rz::test::TestDatabase database(rz::Engine::SQLite);
+    {
+        auto db = database.connect();
+        TAdmin_DM admin(*db, rz::ScriptsTree(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)));
+        rz::LogLines log;
+        admin.SetResultLogMemo(&log);
+        if (integrated)
+            for (const char *file : {"accounting/accounting.sql", "accounting/accounting-data.sql"})
+                admin.ExecuteScript(
+                    rz::readTextLines(QStringLiteral(RIZA_TEST_FIXTURES_DIR "/") + QString::fromUtf8(file)));
+        if (!admin.CreateFolderSchema(integrated)) {
+            std::fprintf(stderr, "%s\n", log.text().toUtf8().constData());
+            return 1;
+        }
+        if (integrated) {
+            const char *const extra[] = {
+                "INSERT INTO ANAPLANS (ANPID, ANPCODE, ANPINTITULE, ANPLGSECTION, ANPISACTIF) "
+                "VALUES (2, 'ZONE', 'Zones géographiques', 4, 0)",
+                "INSERT INTO ANASECTIONS (ANSID, ANPID, ANSCODE, ANSINTITULE) VALUES (4, 2, 'EST', 'Zone est')",
+                "INSERT INTO ANASECTIONS (ANSID, ANPID, ANSCODE, ANSINTITULE) VALUES (5, 2, 'NORD', 'Zone nord')",
+                "INSERT INTO ANASECTIONS (ANSID, ANPID, ANSCODE, ANSINTITULE) VALUES (6, 2, 'SUD', 'Zone sud')",
+                "INSERT INTO ANAMODELEENT (ANMID, ANMCODE, ANMINTITULE) VALUES (2, 'TIERS', 'Un tiers par zone')",
+                "INSERT INTO ANAMODELELIG (ANMID, ANSID, ANMVALUE) VALUES (2, 4, 0.3333)",
+                "INSERT INTO ANAMODELELIG (ANMID, ANSID, ANMVALUE) VALUES (2, 5, 0.3333)",
+                "INSERT INTO ANAMODELELIG (ANMID, ANSID, ANMVALUE) VALUES (2, 6, 0.3334)",
+                "INSERT INTO ANAMODELELIG (ANMID, ANSID, ANMVALUE) VALUES (2, 1, 1)",
+            };
+            for (const char *sql : extra)
+                rz::Query::run(*db, QString::fromUtf8(sql));
+        }
+    }
+    TGlobalDataModule globals;
+    globals.SetProgramDir(QFileInfo(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)).absolutePath());
+    globals.SetSettingsStore(&store);
+    database.configure(globals.SQLConnection());
+    globals.SQLConnection().open();
+    globals.CheckBaseVersion();
+    globals.LoadPreferences();
+
+    QMainWindow main;
+    auto *area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.setWindowTitle(QStringLiteral("Palvenor"));
+    main.resize(1100, 800);
+    rz::FormRegistry::instance().setMainForm(&main);
+    main.show();
+
+    QTimer::singleShot(0, [&] {
+        if (window == u"adddate") {
+            TCoeffsAddRow_Frm(&main).exec();
+            return;
+        }
+        if (window == u"addduration") {
+            TCoeffsAddCol_Frm(&main).exec();
+            return;
+        }
+        QWidget *form = nullptr;
+        if (window == u"plans") {
+            form = new TAnaPlans_Frm(globals);
+        } else if (window == u"modeles" || window == u"tiers") {
+            auto *models = new TAnaModeles_Frm(globals);
+            if (window == u"tiers") {
+                models->AnaModeles_DM().SynchroAnaModele(2);
+                models->AnaModeles_DM().cldsPlans().last();
+            }
+            form = models;
+        } else {
+            auto *params = new TParamsGenEcr_Frm(globals);
+            if (window == u"modified") {
+                rz::DataSet &accounts = params->ParamsGenEcr_DM().cldsComptes(101);
+                accounts.edit();
+                accounts.fieldByName(QStringLiteral("RepDotExcept")).setAsString(QStringLiteral("7871"));
+            }
+            form = params;
+        }
+        form->show();
+        if (auto *pages = form->findChild<QTabWidget *>(QStringLiteral("pcMain")))
+            pages->setCurrentIndex(window == u"comptes" || window == u"modified" ? 1 : window == u"coeffs" ? 2 : 0);
+    });
+    return app.exec();
+}
