@@ -20,7 +20,9 @@ bool carriesNoGain(int idTypeCession)
 
 bool DisposalGain::isLongTerm(DateTime dateAcquisition, DateTime dateCession)
 {
-    // incMonth clips the day to the month's length: 29/02 + 2 years = 28/02.
+    // Two calendar years, not a span of more than 24 months: the law counts
+    // "moins de deux ans" from date to date. incMonth clips the day to the
+    // month's length: 29/02 + 2 years = 28/02.
     const DateTime twoYearsLater = incMonth(dateAcquisition.datePart(), 24);
     return dateCession.datePart() >= twoYearsLater;
 }

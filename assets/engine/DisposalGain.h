@@ -41,6 +41,11 @@ struct DisposalGain
     /// True when the asset was held at least two years: the disposal day is on
     /// or after the acquisition day two years later. Times of day are ignored.
     /// Two years after a 29 February is 28 February, the last day of that month.
+    /// This is a calendar rule on purpose, not a month span above 24: the law
+    /// makes short-term the gain on goods "acquis depuis moins de deux ans"
+    /// (CGI art. 39 duodecies), so a disposal on the day before the second
+    /// anniversary stays short-term, whereas its month span, whose partial
+    /// months count in days, already exceeds 24.
     static bool isLongTerm(DateTime dateAcquisition, DateTime dateCession);
 
     /// True when the stored columns must be rewritten with this result: a null

@@ -1,4 +1,5 @@
 #include "assets/engine/DisposalGain.h"
+#include "framework/ZEPHUtils.h"
 
 #include "tests/assets/TestSupport.h"
 
@@ -138,6 +139,22 @@ TEST(DisposalGain, LongTermFromTheSecondAnniversary)
         f.DateAcquisition = c.acquired;
         EXPECT_EQ(DisposalGain::compute(f).PlusOuMoinsValueLT, C(c.longTerm ? "2000" : "0"));
     }
+}
+
+// The holding period runs from date to date, as the law words it: the gain on
+// goods "acquis depuis moins de deux ans" is short-term (CGI art. 39
+// duodecies). Sold on the day before its second anniversary, an asset was
+// held less than two years although its month span (partial months counted
+// in days over 365.25) is above 24 months: the calendar rule departs from a
+// month-span test on purpose.
+TEST(DisposalGain, TheCalendarRuleDepartsFromAMonthSpanOnPurpose)
+{
+    const DateTime acquired = D(2020, 3, 15);
+    const DateTime dayBefore = D(2022, 3, 14);
+    EXPECT_GT(fnMonthSpan(false, acquired, dayBefore, 365.25), 24);
+    DisposalFacts f = soldAsset("12000", dayBefore);
+    f.DateAcquisition = acquired;
+    EXPECT_EQ(DisposalGain::compute(f), (DisposalGain{C("9000"), C("0")}));
 }
 
 TEST(DisposalGain, StoredColumnsAreRewrittenOnlyWhenTheyChange)
