@@ -65,7 +65,11 @@ void CalculationRules::Attach()
     };
     m_rules.afterScroll = [this](DataSet &) { applyType(); };
     m_rules.beforePost = [this](DataSet &ds) {
-        if (ds.fieldByName(QStringLiteral("ReadOnly")).asBoolean())
+        // A delivered rule is read-only for a user who does not administer
+        // the server (only its note changes); an administrator's edit of it
+        // is checked as any other.
+        const bool administrator = m_isAdministrator && m_isAdministrator();
+        if (ds.fieldByName(QStringLiteral("ReadOnly")).asBoolean() && !administrator)
             return;
         CheckRuleFormulas();
         const qint64 years = ds.fieldByName(QStringLiteral("DuréeMinAn")).asInteger();

@@ -24,8 +24,9 @@ struct LoadedRule
 /// The behaviour of the rules dataset (cldsRgCalc of the asset module) and
 /// the operations that read it: which fields are required, the defaults of a
 /// new rule, the prorata box that the depreciation type ticks or clears and
-/// locks, the minimum life rebuilt from years and months, the formulas
-/// checked before a post, a post error reworded, and the rule of an asset
+/// locks, the minimum life rebuilt from years and months and the formulas
+/// checked before a post (on every row its user may change: a delivered
+/// rule only for an administrator), a post error reworded, and the rule of an asset
 /// loaded into the evaluators. Applying the rows to the folder belongs to the
 /// module that owns the datasets.
 class CalculationRules
@@ -38,6 +39,9 @@ public:
 
     /// Gives the key of a new rule (IM_spIncID on "IM_RèglesCalcul").
     void SetNextId(std::function<int()> nextId) { m_nextId = std::move(nextId); }
+    /// Tells whether the user administers the server: a delivered rule
+    /// (ReadOnly) is read-only for everybody else. Unset: nobody does.
+    void SetIsAdministrator(std::function<bool()> isAdministrator) { m_isAdministrator = std::move(isAdministrator); }
 
     /// Installs the dataset's hooks; call once, before the dataset opens.
     void Attach();
@@ -73,6 +77,7 @@ private:
     DataSet &m_asset;
     ExpressionPlanFormulas &m_formulas;
     std::function<int()> m_nextId;
+    std::function<bool()> m_isAdministrator;
 };
 
 } // namespace rz

@@ -52,6 +52,7 @@ protected:
         label.unique = true;
         rules.addIndex(label);
         calculation.SetNextId([this] { return ++lastId; });
+        calculation.SetIsAdministrator([this] { return administrator; });
         calculation.Attach();
         rules.open();
         for (const DeliveredRule &r : deliveredRules()) {
@@ -102,6 +103,7 @@ protected:
     ExpressionPlanFormulas formulas;
     CalculationRules calculation{rules, asset, formulas};
     int lastId = 100;
+    bool administrator = false;
 };
 
 TEST_F(RulesDataSet, ANewRuleAndItsProrataBox)
@@ -154,7 +156,7 @@ TEST_F(RulesDataSet, OnlyADuplicateLabelReadsAsOne)
     rules.cancel();
 }
 
-TEST_F(RulesDataSet, FormulasAreCheckedBeforeAPostUnlessTheRuleIsReadOnly)
+TEST_F(RulesDataSet, FormulasAreCheckedBeforeAPostOnEveryRuleItsUserMayChange)
 {
     ASSERT_TRUE(rules.locate(QStringLiteral("Libellé"), QStringLiteral("Linéaire comptable")));
     rules.edit();
@@ -173,10 +175,42 @@ TEST_F(RulesDataSet, FormulasAreCheckedBeforeAPostUnlessTheRuleIsReadOnly)
     EXPECT_EQ(rules.state(), DataSetState::Edit);
     field(u"FormuleDOTAcqu").setValue(QStringLiteral("CHAMPINCONNU"));
     EXPECT_THROW(rules.post(), EZEPHEval);
-    // A delivered rule left read-only is not checked (the administrator's business).
-    field(u"ReadOnly").setValue(true);
-    rules.post();
-    EXPECT_EQ(rules.state(), DataSetState::Browse);
+    rules.cancel();
+
+    // A delivered rule is read-only for all but an administrator: nobody
+    // else changes more than its note, and that post checks nothing. An
+    // administrator's edit is checked, and its minimum life rebuilt, as any
+    // other rule's.
+    const struct
+    {
+        bool administrator;
+        const char16_t *formula;
+        bool refused;
+        int minimumLife;
+    } cases[] = {
+        {false, u"CHAMPINCONNU", false, 36},
+        {true, u"CHAMPINCONNU", true, 0},
+        {true, u"VNCVODEB * DVA / DVR", false, 30},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.administrator);
+        administrator = c.administrator;
+        ASSERT_TRUE(rules.locate(QStringLiteral("Libellé"), QStringLiteral("Dégressif fiscal")));
+        ASSERT_TRUE(field(u"ReadOnly").asBoolean());
+        rules.edit();
+        field(u"FormuleDOTAcqu").setValue(QString::fromUtf16(c.formula));
+        field(u"DuréeMinAn").setValue(2);
+        field(u"DuréeMinMois").setValue(6);
+        if (c.refused) {
+            EXPECT_THROW(rules.post(), EZEPHEval);
+            EXPECT_EQ(rules.state(), DataSetState::Edit);
+            rules.cancel();
+            continue;
+        }
+        rules.post();
+        EXPECT_EQ(rules.state(), DataSetState::Browse);
+        EXPECT_EQ(field(u"DuréeMinimale").asInteger(), c.minimumLife);
+    }
 }
 
 TEST_F(RulesDataSet, TheRuleOfEachPlanIsLoadedIntoTheEvaluators)

@@ -1,6 +1,7 @@
 // The calculation rules as the module writes them back to the folder.
 #include "AssetModuleTestSupport.h"
 
+#include "framework/expressions/ZEPHEval.h"
 #include "platform/core/Exception.h"
 #include "platform/core/MessageBox.h"
 
@@ -132,7 +133,10 @@ TEST_F(RulesTest, ADeliveredRuleIsChangedOnlyByAnAdministrator)
         EXPECT_FALSE(dm->cldsRgCalc.fieldByName(U("Libellé")).isReadOnly()) << "the folder's own rule";
 
         // Whoever writes it, the folder keeps the delivered rule from anyone else.
+        // The module stands on an asset, whose fields the formulas checked at
+        // an administrator's post read.
         auto batch = open();
+        ASSERT_TRUE(batch->LoadCldsMain(1, 0));
         ASSERT_TRUE(batch->cldsRgCalc.locate(U("Id_RègleCalcul"), 4));
         batch->cldsRgCalc.edit();
         batch->cldsRgCalc.fieldByName(U("Note")).setAsString(U("Note du cabinet"));
@@ -149,6 +153,40 @@ TEST_F(RulesTest, ADeliveredRuleIsChangedOnlyByAnAdministrator)
             EXPECT_TRUE(errors(*batch).first().contains(U("seul un administrateur")));
         }
     }
+}
+
+// An administrator may change a delivered rule, and the change is checked as
+// any rule's: a faulty formula is refused at its post with nothing lost, and
+// the minimum life typed in years and months is the one stored.
+TEST_F(RulesTest, AnAdministratorsEditOfADeliveredRuleIsChecked)
+{
+    logIn(true);
+    RecordingOwner editor(AssetOwnerKind::RulesEditor);
+    auto dm = open(&editor);
+    // The formulas are checked against an asset, as the editor checks them
+    // against its sample asset.
+    ASSERT_TRUE(dm->LoadCldsMain(1, 0));
+    ASSERT_TRUE(dm->cldsRgCalc.locate(U("Id_RègleCalcul"), 4));
+    dm->cldsRgCalc.edit();
+    Field &formula = dm->cldsRgCalc.fieldByName(U("FormuleDOTAcqu"));
+    const QString delivered = formula.asString();
+    formula.setAsString(U("VNCVODEB * (TDA / 100"));
+    try {
+        dm->cldsRgCalc.post();
+        ADD_FAILURE() << "a faulty formula posted";
+    } catch (const EZEPHEval &e) {
+        EXPECT_TRUE(e.message().startsWith(U("Formule de calcul de la dotation portant sur la valeur d'origine: ")))
+            << e.what();
+    }
+    EXPECT_EQ(dm->cldsRgCalc.state(), DataSetState::Edit);
+    EXPECT_EQ(formula.asString(), U("VNCVODEB * (TDA / 100"));
+
+    formula.setAsString(delivered);
+    dm->cldsRgCalc.fieldByName(U("DuréeMinAn")).setAsInteger(4);
+    dm->cldsRgCalc.fieldByName(U("DuréeMinMois")).setAsInteger(6);
+    dm->cldsRgCalc.post();
+    ASSERT_TRUE(dm->cldsRgCalcApplyUpdates()) << errors(*dm).join(u'\n').toStdString();
+    EXPECT_EQ(Query::scalar(db(), U("SELECT DuréeMinimale FROM IM_RèglesCalcul WHERE Id_RègleCalcul = 4")).toInt(), 54);
 }
 
 } // namespace
