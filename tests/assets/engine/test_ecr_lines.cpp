@@ -394,6 +394,18 @@ TEST(EcrLines, RevaluationAndProvision)
          etProvision,
          0,
          {{"291000", D_, 10, "200", on}, {"781600", C_, 17, "200", on}}},
+        // The side follows the whole provision, not its own part: an induced
+        // part beyond the amount turns the lines round on the same accounts.
+        {"induced part beyond the provision",
+         provision("100", "300"),
+         etProvision,
+         0,
+         {{"291000", D_, 10, "200", on}, {"681600", C_, 11, "200", on}}},
+        {"induced part beyond the reversal",
+         provision("-100", "-300"),
+         etProvision,
+         0,
+         {{"291000", C_, 10, "200", on}, {"781600", D_, 17, "200", on}}},
         {"provision wholly induced", provision("300", "300"), etProvision, 0, {}},
         {"provision of 0", provision("0", "0"), etProvision, 0, {}},
     });

@@ -292,6 +292,10 @@ TEST_F(ValidationTest, DetailDatesOutsideTheLifeOfTheAssetAreRefused)
     addProvision(1, 20, D(2022, 6, 1), "100");     // before the acquisition
     addRevaluation(2, 22, D(2024, 6, 1), "300");   // after the disposal
     addRevaluation(3, 20, D(2022, 12, 31), "300"); // before the acquisition too
+    // Asset 21 was acquired on 1 March 2021 and put into service on 1 January
+    // 2022: a detail dated in between is before the later of the two dates.
+    addRevaluation(4, 21, D(2021, 9, 1), "300");
+    addProvision(5, 21, D(2021, 9, 1), "100");
     const struct
     {
         int asset;
@@ -302,6 +306,8 @@ TEST_F(ValidationTest, DetailDatesOutsideTheLifeOfTheAssetAreRefused)
         {20, "Une réévaluation au moins a une date antérieure à la date d'acquisition ou de mise en service",
          "tsReval"},
         {22, "Une réévaluation au moins a une date postérieure à la date de cession", "tsReval"},
+        {21, "Une réévaluation au moins a une date antérieure à la date d'acquisition ou de mise en service",
+         "tsReval"},
     };
     open(20);
     for (const auto &c : cases) {
@@ -318,11 +324,14 @@ TEST_F(ValidationTest, DetailDatesOutsideTheLifeOfTheAssetAreRefused)
         EXPECT_EQ(m_card.focus[0].first, U(c.page));
     }
     Query::run(db(), QStringLiteral("DELETE FROM IM_Revalorisations"));
-    load(20);
-    m_dm->cldsMain.edit();
-    f("Note").setAsString(U("vu"));
-    EXPECT_EQ(refusalOf([this] { m_dm->cldsMain.post(); })->message,
-              U("Une provision au moins a une date antérieure à la date d'acquisition ou de mise en service"));
+    for (int asset : {20, 21}) {
+        load(asset);
+        m_dm->cldsMain.edit();
+        f("Note").setAsString(U("vu"));
+        EXPECT_EQ(refusalOf([this] { m_dm->cldsMain.post(); })->message,
+                  U("Une provision au moins a une date antérieure à la date d'acquisition ou de mise en service"))
+            << asset;
+    }
 }
 
 TEST_F(ValidationTest, ABatchOwnerGetsTheSameRefusalWithoutFocus)
