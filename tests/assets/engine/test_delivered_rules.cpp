@@ -3,6 +3,7 @@
 #include "assets/engine/DotsObject.h"
 #include "assets/engine/ExpressionPlanFormulas.h"
 #include "assets/engine/PlanEngine.h"
+#include "framework/ZEPHUtils.h"
 #include "platform/data/DataSet.h"
 #include "tests/assets/TestSupport.h"
 #include "tests/assets/engine/DeliveredRules.h"
@@ -11,6 +12,9 @@
 #include <QtCore/QFile>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -69,7 +73,7 @@ protected:
     static QVariant money(Currency c) { return QVariant::fromValue(c); }
 
     /// Computes the plan of \a type for \a asset with \a rule; returns each annuity's amount.
-    Amounts plan(const DeliveredRule &rule, const Asset &asset, TDotType type = dtComptable)
+    Amounts plan(const DeliveredRule &rule, const Asset &asset, TDotType type = dtComptable, bool retrospective = false)
     {
         riza.emptyDataSet();
         riza.appendLoadedRow({QVariant(qint64(1)), money(asset.base), money(asset.base), date(asset.acquisition),
@@ -126,17 +130,79 @@ protected:
 
 // A machine of 24 000 put into service on 15 April, linear over 5 years: the
 // first annuity runs from that day (16 days of April and 8 whole months, on a
-// year of 360 days: 24 000 x 20 % x 256 / 360), the last one completes the
-// plan. Method: IUT en ligne, "Biens mis en service en cours d'année"
-// (public.iutenligne.net, comptabilité financière CTA-FIN-29, section 4.2):
-// prorata in days, months of 30 days, last annuity the complement of the first.
+// year of 360 days), the last one completes the plan. Method: IUT en ligne,
+// "Biens mis en service en cours d'année" (public.iutenligne.net, comptabilité
+// financière CTA-FIN-29, section 4.2): prorata in days, months of 30 days,
+// last annuity the complement of the first. The months are those the annuity
+// row stores, 8.5333 (to 4 decimals): 24 000 x 8.5333 / 60 = 3 413.32, a cent
+// under the 3 413.33 of the unrounded 256 / 360, and the last annuity a cent more.
 TEST_F(DeliveredRulePlans, LinearFromAnEntryIntoServiceInMidMonth)
 {
     Asset machine{C("24000"), D(2021, 4, 10), D(2021, 4, 15)};
-    const Amounts expected{C("3413.33"), C("4800"), C("4800"), C("4800"), C("4800"), C("1386.67")};
+    const Amounts expected{C("3413.32"), C("4800"), C("4800"), C("4800"), C("4800"), C("1386.68")};
     EXPECT_EQ(plan(deliveredRule(QStringLiteral("Linéaire comptable")), machine), expected);
     // The tax linear rule computes the same on the same dates.
     EXPECT_EQ(plan(deliveredRule(QStringLiteral("Linéaire fiscal")), machine, dtFiscale), expected);
+}
+
+// The linear rules take the months of an annuity from the engine (DVA, the
+// duration the annuity row stores, to 4 decimals), not from a month span of
+// their own: the first annuity is the base x its stored months / the life,
+// to the cent, whatever day the plan starts; a plan on 400 a month keeps
+// every annuity on that figure.
+TEST_F(DeliveredRulePlans, LinearAnnuitiesFollowTheStoredDuration)
+{
+    const struct
+    {
+        const char *base;
+        DateTime service;
+        int months;
+    } cases[] = {
+        {"24000", D(2021, 4, 15), 60},   {"24000", D(2021, 2, 17), 60}, {"24000", D(2021, 10, 31), 60},
+        {"9876.54", D(2021, 4, 15), 60}, {"1000", D(2021, 3, 7), 36},   {"77777.77", D(2021, 11, 29), 84},
+    };
+    for (const auto &c : cases) {
+        const Asset machine{C(c.base), c.service, c.service, double(c.months)};
+        for (const auto &[label, type] :
+             {std::pair{"Linéaire comptable", dtComptable}, std::pair{"Linéaire fiscal", dtFiscale}}) {
+            SCOPED_TRACE(std::string(label) + " " + c.base + " " + std::to_string(c.service.day()));
+            const Amounts amounts = plan(deliveredRule(QString::fromUtf8(label)), machine, type);
+            ASSERT_GT(amounts.size(), 2u);
+            const auto share = [&](int i) {
+                return Currency::fromLongDouble(
+                    fnArrondi(C(c.base).toLongDouble() * dots.getDotObject(i)->Duree() / c.months, 2));
+            };
+            EXPECT_EQ(amounts[0], share(0));
+            if (C(c.base) != C("24000"))
+                continue;
+            for (int i = 1; i + 1 < dots.Count(); ++i)
+                EXPECT_EQ(amounts[size_t(i)], share(i)) << i;
+        }
+    }
+}
+
+// A linear rule whose prorata box is cleared (a copy of a delivered rule):
+// every financial year counts whole, the first one too, so each annuity is a
+// full year's share and the plan ends after as many years as the life has;
+// prorated, the first and the last year share one. Both plans.
+TEST_F(DeliveredRulePlans, ALinearRuleWithoutProrataTakesWholeYears)
+{
+    const Asset press{C("3000"), D(2021, 7, 1), D(2021, 7, 1), 36};
+    for (const auto &[label, type] :
+         {std::pair{"Linéaire comptable", dtComptable}, std::pair{"Linéaire fiscal", dtFiscale}}) {
+        SCOPED_TRACE(label);
+        DeliveredRule rule = deliveredRule(QString::fromUtf8(label));
+        ASSERT_TRUE(rule.prorata);
+        EXPECT_EQ(plan(rule, press, type), (Amounts{C("500"), C("1000"), C("1000"), C("500")}));
+        rule.prorata = false;
+        EXPECT_EQ(plan(rule, press, type), (Amounts{C("1000"), C("1000"), C("1000")}));
+        EXPECT_EQ(dots.getDotObject(0)->Duree(), 12);
+        // Sold on 31 March of the third year: from its start to that day.
+        Asset sold = press;
+        sold.disposal = D(2023, 3, 31);
+        sold.dotationComp = true;
+        EXPECT_EQ(plan(rule, sold, type), (Amounts{C("1000"), C("1000"), C("250")}));
+    }
 }
 
 // 10 000 acquired on 15 April, 5 years, coefficient 1.75 (rate 35 %): first

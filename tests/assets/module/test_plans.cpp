@@ -5,6 +5,7 @@
 #include "assets/engine/AnnuityRow.h"
 #include "platform/core/Exception.h"
 
+#include <tuple>
 #include <vector>
 
 namespace rz::test {
@@ -78,6 +79,19 @@ protected:
         dm->OpenDataSets(true);
         EXPECT_TRUE(dm->LoadCldsMain(1, 0));
         return dm;
+    }
+
+    /// \a count calendar years from \a firstYear, each with \a amount on both
+    /// plans and so no derogatory part.
+    static void expectEqualYears(const std::vector<Shown> &rows, int firstYear, std::size_t count, const char *amount)
+    {
+        ASSERT_EQ(rows.size(), count);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].debut, D(firstYear + int(i), 1, 1));
+            EXPECT_EQ(rows[i].comptable, C(amount)) << i;
+            EXPECT_EQ(rows[i].fiscale, C(amount)) << i;
+            EXPECT_EQ(valueOf(rows[i].derogatoire), Currency()) << i;
+        }
     }
 
     static void locateYear(TVazor_DM &dm, int year)
@@ -303,6 +317,29 @@ TEST_F(PlansTest, APartialPlanCutsTheStoredPlanAndWritesNothing)
     EXPECT_EQ(dots.Count(), 8);
     EXPECT_EQ(dots.CumsDot(), C("12000"));
     EXPECT_EQ(dm->cldsAnnuite.changeCount(), changes);
+}
+
+// Linear rules copied from the delivered ones with their prorata box cleared
+// (a new rule's type leaves the box free), on both plans: an asset put into
+// service on 1 July, three years, counts every financial year whole and gets
+// three full years of 4,000, the last one no larger than the others.
+TEST_F(PlansTest, LinearRulesWithoutProrataTakeWholeYearsOnBothPlans)
+{
+    for (const auto &[copy, label, delivered] :
+         {std::tuple{50, "Linéaire sans prorata", LinearAccounting}, std::tuple{51, "Fiscal sans prorata", 3}})
+        Query::run(db(),
+                   U("INSERT INTO IM_RèglesCalcul (Id_RègleCalcul, Libellé, Id_Type, Id_DateRef, ExerciceProratisé, "
+                     "DérogatoireInterdit, DuréeMinimale, FormuleVO, FormuleDOTAcqu, FormuleDOTValRés, "
+                     "FormuleDOTRééval, FormuleDOTProv, ReadOnly) SELECT ?, ?, 503, Id_DateRef, 0, "
+                     "DérogatoireInterdit, DuréeMinimale, FormuleVO, FormuleDOTAcqu, FormuleDOTValRés, "
+                     "FormuleDOTRééval, FormuleDOTProv, 0 FROM IM_RèglesCalcul WHERE Id_RègleCalcul = ?"),
+                   {copy, U(label), delivered});
+    Query::run(db(), U("UPDATE IM_Biens SET DateAcquisition = ?, DateMiseEnService = ? WHERE Id_Bien = 1"),
+               {QVariant::fromValue(D(2023, 7, 1)), QVariant::fromValue(D(2023, 7, 1))});
+    setPlans(1, "12000", 50, 36, 51, 36);
+    auto dm = load();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    expectEqualYears(shown(*dm), 2023, 3, "4000");
 }
 
 // A passenger car of 30,000 whose ceiling category caps its tax base at
