@@ -49,6 +49,14 @@ struct AnnuityRow
 
     AnnuityPlanColumns &plan(TDotType type) { return Plans[type]; }
     const AnnuityPlanColumns &plan(TDotType type) const { return Plans[type]; }
+
+    /// True when the row carries an annuity of plan \a type in a period
+    /// ending before \a date (a closed year, when \a date is the first day
+    /// after the closed years).
+    bool carriesPartBefore(TDotType type, DateTime date) const
+    {
+        return FinEx.datePart() < date && plan(type).hasPart();
+    }
 };
 
 /// Column names of one plan type, for the adapters that bind AnnuityPlanColumns to a dataset.

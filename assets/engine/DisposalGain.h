@@ -15,7 +15,7 @@ struct DisposalFacts
     Currency MontantCession;
     Currency TVAReversee;
     Currency ValeurHT;
-    Currency CumsDot; ///< accounting depreciation summed over all the annuities of the plan
+    Currency CumsDot; ///< accounting depreciation of the plan: its annuities and what the closed years carry
     bool HasAccountingRule = false;
     double DureeVieComptable = 0; ///< months
     Currency SumRevaluations;

@@ -42,8 +42,9 @@ rz::Currency TDotObject::GetVNCVO() const
 void TDotObject::UpdateDureeCumul()
 {
     const TDotObject *previous = FDotsObject->PreviousOf(this);
+    const double before = previous ? previous->FDureeCumul : FDotsObject->Opening().Duree;
     // Kept to four decimals so that the comparisons with the life stay exact.
-    FDureeCumul = previous ? roundMonths(static_cast<long double>(previous->FDureeCumul) + FDuree) : FDuree;
+    FDureeCumul = previous || before != 0 ? roundMonths(static_cast<long double>(before) + FDuree) : FDuree;
     FdAcceptedGap = rz::Currency::fromLongDouble(static_cast<long double>(FDureeCumul) / 12 * 0.005L);
 }
 
@@ -51,7 +52,8 @@ void TDotObject::InitCumulsFromPrevious()
 {
     const TDotObject *p = FDotsObject->PreviousOf(this);
     if (!p) {
-        FReevalAnt = FProvisionAnt = FDotVOAnt = FDotVRAnt = FDotRevalAnt = FDotProvAnt = rz::Currency();
+        FReevalAnt = FProvisionAnt = FDotVRAnt = FDotRevalAnt = FDotProvAnt = rz::Currency();
+        FDotVOAnt = FDotsObject->Opening().DotVO;
         return;
     }
     FReevalAnt = p->FReevalAnt + p->FReeval;
@@ -183,6 +185,7 @@ void TDotsObject::Reset()
     FbCede = FbRetrospective = false;
     m_storedClosed = rz::PlanCumulations();
     m_storedNotClosed = rz::PlanCumulations();
+    m_opening = rz::PlanOpening();
     FdoLastDot = nullptr;
     FbDOTVOAmortie = FbDOTVRAmortie = FbDOTREVALAmortie = FbDOTPROVAmortie = false;
     FDeletedAn.clear();
@@ -378,18 +381,20 @@ rz::PlanCumulations TDotsObject::cums(Selection selection) const
 void TDotsObject::StoreCums()
 {
     m_storedClosed = cums(Selection::Closed);
+    m_storedClosed.DotVO += m_opening.DotVO;
+    m_storedClosed.Duree = roundMonths(static_cast<long double>(m_storedClosed.Duree) + m_opening.Duree);
     FdDVClos = m_storedClosed.Duree;
     m_storedNotClosed = cums(Selection::NotClosed);
 }
 
 rz::Currency TDotsObject::CumsDot() const
 {
-    return cums(Selection::All).Dot();
+    return cums(Selection::All).Dot() + m_opening.DotVO;
 }
 
 rz::Currency TDotsObject::CumsClosedDot() const
 {
-    return cums(Selection::Closed).Dot();
+    return cums(Selection::Closed).Dot() + m_opening.DotVO;
 }
 
 void TDotsObject::StorePartialCums()

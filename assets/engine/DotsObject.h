@@ -163,6 +163,18 @@ struct PlanCumulations
     Currency Dot() const { return DotVO - DotVR + DotReval - DotProv; }
 };
 
+/// What the closed years depreciated outside the plan's annuities: an asset
+/// carried into the folder with its closed years' depreciation and no
+/// annuity in those years. The plan continues from it: its first annuity
+/// has these months and this depreciation of the base value behind it.
+struct PlanOpening
+{
+    Currency DotVO;
+    double Duree = 0; ///< months
+
+    bool isEmpty() const { return DotVO.isZero() && Duree == 0; }
+};
+
 } // namespace rz
 
 /// The depreciation plan of one asset for one plan type: an owning, ordered
@@ -213,8 +225,10 @@ public:
     void LoadFromDataSet(const rz::AnnuityRows &rows, TExeStates exeStates, TDotType type);
     void UpdateDataSet(rz::AnnuityRows &rows, TDotType type, bool bAll);
 
-    /// Keeps the closed and not-closed sums (closed months in DVClos).
+    /// Keeps the closed and not-closed sums (closed months in DVClos); the
+    /// closed sums hold the opening.
     void StoreCums();
+    /// Depreciation of all the annuities, and of the closed ones, the opening included.
     rz::Currency CumsDot() const;
     rz::Currency CumsClosedDot() const;
     /// Sums the parts of the annuities lying wholly within [CalcSince, CalcUntil].
@@ -255,6 +269,13 @@ public:
     void SetRetrospective(bool v) { FbRetrospective = v; }
     bool Proratis() const { return FbProratis; }
     void SetProratis(bool v) { FbProratis = v; }
+    /// What the closed years depreciated outside the annuities (see
+    /// rz::PlanOpening); set before the annuities are loaded, it counts in
+    /// the cumulations of the first annuity and in the closed sums.
+    const rz::PlanOpening &Opening() const { return m_opening; }
+    void SetOpening(const rz::PlanOpening &opening) { m_opening = opening; }
+    /// Net book value at the start of the first annuity: VO less the opening.
+    rz::Currency OpeningVNC() const { return FdVO - m_opening.DotVO; }
     /// The last loaded annuity carrying a non-zero part (not owned; nullptr when none).
     TDotObject *LastDot() const { return FdoLastDot; }
 
@@ -309,6 +330,7 @@ private:
     rz::PlanCumulations m_storedPartial;
     rz::PlanCumulations m_storedClosed;
     rz::PlanCumulations m_storedNotClosed;
+    rz::PlanOpening m_opening;
     bool FbRetrospective = false;
     bool FbProratis = false;
     std::vector<int> FDeletedAn;

@@ -6,6 +6,7 @@
 #include "assets/engine/PartialPlan.h"
 
 #include <QtCore/QStringList>
+#include <algorithm>
 
 namespace rz {
 
@@ -213,6 +214,21 @@ void EcrLines::buildCession()
             sumDot += orZero(annuity.plan(dtComptable).Dotation);
             sumDerog += orZero(annuity.AmortDerogatoire);
         }
+        // An asset acquired in the closed years and brought in with their
+        // depreciation, without annuity in those years, holds that
+        // depreciation outside its plan: it leaves the accounts with the
+        // asset all the same.
+        const auto carried = [this, &a](TDotType type, Currency stored) {
+            if (!(a.DateAcquisition.datePart() < m_src.FirstNotClosedEx))
+                return Currency();
+            const bool inPlan = std::any_of(m_src.Annuites.begin(), m_src.Annuites.end(), [&](const AnnuityRow &r) {
+                return r.carriesPartBefore(type, m_src.FirstNotClosedEx);
+            });
+            return inPlan ? Currency() : stored;
+        };
+        const Currency carriedCpt = carried(dtComptable, a.ExClosStockDotCpt);
+        sumDot += carriedCpt;
+        sumDerog += carried(dtFiscale, a.ExClosStockDotFisc) - carriedCpt;
         for (const EcrDetailRow &provision : m_src.Provisions)
             sumProv += provision.Montant;
         for (const EcrDetailRow &revaluation : m_src.Revaluations)

@@ -53,6 +53,7 @@ struct EcrAsset
     Currency CessionInduite, TVAReversInduite; ///< the share of the composite's disposal given to a component
     Currency ExClosStockDotCpt;                ///< closed years' depreciation as stored
     Currency ExClosComputedDotCpt;             ///< ... and as recomputed
+    Currency ExClosStockDotFisc;               ///< closed years' tax depreciation as stored
     /// CompteRiza of the family's composite, for the transfer lines of a split component.
     QString MainCptRiza;
 

@@ -35,6 +35,7 @@ void PartialPlan::BuildPartialPlan(TDotsObject &dots, const PlanAsset &asset, co
     dSince = dSince.datePart();
     dUntil = dUntil.datePart();
     m_engine.LoadPlanParams(dots, asset, rule, formulas);
+    dots.SetOpening(m_engine.closedYearsOpening(dots, asset, dotType, rows));
     dots.LoadFromDataSet(rows, TExeStates(esClosed) | esNotClosed, dotType);
     dots.SetVO(dots.DOTVOAmortie()
                    ? m_engine.evaluateRounded(formulas, RuleFormula::VO,
@@ -95,7 +96,7 @@ void PartialPlan::SplitPeriod(TDotsObject &dots, const PlanAsset &asset, PlanFor
     n->SetDuree(std::clamp(TDotsObject::CalcDurCur(start, dots.DateRef(), x, dots.NBJ(), dots.Proratis()), 0.0,
                            std::max(duree, 0.0)));
     if (dots.CurDotIndex() == 0)
-        n->SetVNC(dots.VO());
+        n->SetVNC(dots.OpeningVNC());
     n->SetVR(q->VR());
     n->SetReeval(dots.DOTREVALAmortie() ? asset.SumRevaluationsInPeriod(x, start) : Currency());
     n->SetProvision(dots.DOTPROVAmortie() ? asset.SumProvisionsInPeriod(x, start) : Currency());

@@ -86,6 +86,37 @@ void PlanEngine::LoadPlanParams(TDotsObject &dots, const PlanAsset &asset, const
     dots.SetProratis(rule.Proratis);
 }
 
+Currency PlanEngine::carriedClosedDepreciation(const PlanAsset &asset, TDotType type, const AnnuityRows &rows) const
+{
+    const Currency stored = asset.ExClosStockDot(type);
+    const DateTime firstNotClosed = m_years.FirstNotClosedEx();
+    if (stored.isZero() || !(asset.DateAcquisition.datePart() < firstNotClosed))
+        return Currency();
+    for (int i = 0; i < rows.rowCount(); ++i)
+        if (rows.row(i).carriesPartBefore(type, firstNotClosed))
+            return Currency(); // the closed years are in the plan: they hold what was depreciated
+    return stored;
+}
+
+PlanOpening PlanEngine::closedYearsOpening(const TDotsObject &dots, const PlanAsset &asset, TDotType type,
+                                           const AnnuityRows &rows) const
+{
+    const Currency carried = carriedClosedDepreciation(asset, type, rows);
+    if (carried.isZero())
+        return PlanOpening();
+    // The months a plan computed from the reference date would have counted
+    // in the closed years, period by period.
+    const DateTime firstNotClosed = m_years.FirstNotClosedEx();
+    const DateTime dateRef = dots.DateRef();
+    long double months = 0;
+    for (int i = 0; i < m_years.count() && m_years.at(i).Fin < firstNotClosed; ++i) {
+        const FinancialYear &y = m_years.at(i);
+        if (!(y.Fin < dateRef))
+            months += TDotsObject::CalcDurCur(y.Debut, dateRef, y.Fin, dots.NBJ(), dots.Proratis());
+    }
+    return PlanOpening{carried, std::min(roundMonths(months), dots.Longevity())};
+}
+
 Currency PlanEngine::evaluateRounded(PlanFormulas &formulas, RuleFormula kind, const PlanFormulaContext &context) const
 {
     return formulas.evaluate(kind, context).rounded(m_decimals);
@@ -188,6 +219,10 @@ void PlanEngine::ComputePlan(TDotsObject &dots, const PlanAsset &asset, const Pl
     formulas.beginComputation();
     LoadPlanParams(dots, asset, rule, formulas);
     dots.SetRetrospective(request.Retrospective);
+    // Without a retrospective computation the open years continue from what
+    // the closed years depreciated, in the annuities or carried by the asset.
+    if (!request.Retrospective)
+        dots.SetOpening(closedYearsOpening(dots, asset, request.DotType, rows));
     dots.LoadFromDataSet(rows, TExeStates(esClosed) | esNotClosed, request.DotType);
     dots.StoreCums();
 
@@ -221,7 +256,7 @@ void PlanEngine::ComputePlan(TDotsObject &dots, const PlanAsset &asset, const Pl
     const double longevity = dots.Longevity();
     double duration = TDotsObject::CalcDurCur(period.Debut, dateRef, period.Fin, nbj, proratis);
     const TDotObject *before = dots.getDotObject(dots.CurDotIndex() - 1);
-    double monthsBefore = before ? before->DureeCumul() : 0;
+    double monthsBefore = before ? before->DureeCumul() : dots.Opening().Duree;
 
     dots.SetVO(dots.DOTVOAmortie()
                    ? evaluateRounded(formulas, RuleFormula::VO, PlanFormulaContext{*this, asset, dots, dots.CurDot()})
@@ -251,7 +286,7 @@ void PlanEngine::ComputePlan(TDotsObject &dots, const PlanAsset &asset, const Pl
             dot = dots.InsertDotObject();
         if (period.contains(dateRef) || dots.CurDotIndex() == 0) {
             dots.SetDateFirstEx(period.Debut);
-            dot->SetVNC(dots.VO());
+            dot->SetVNC(dots.OpeningVNC());
         }
         dot->SetdebutPer(period.Debut);
         dot->SetfinPer(period.Fin);

@@ -14,6 +14,7 @@ class TDotObject;
 namespace rz {
 
 class AnnuityRows;
+struct PlanOpening;
 
 /// A dated amount of the asset: a revaluation (DateReval, Montant) or a provision (DateProvision, Montant).
 struct DatedAmount
@@ -26,11 +27,16 @@ struct DatedAmount
 struct PlanAsset
 {
     int Id_TypeAnnee = 0; ///< 202: years of 365 days, else 360
+    DateTime DateAcquisition;
     int Id_Plafond = 0;
     int Id_TypeCession = 0; ///< above 0: disposed of
     DateTime DateCession;
     bool DotationComp = false; ///< the disposal year gets its annuity
     Currency ValeurResiduelle;
+    /// Depreciation of the closed years as the asset row stores it, per plan
+    /// (ExClosStockDotCpt, ExClosStockDotFisc).
+    Currency ExClosStockDotCpt;
+    Currency ExClosStockDotFisc;
     std::vector<DatedAmount> Revaluations;
     std::vector<DatedAmount> Provisions;
 
@@ -42,6 +48,10 @@ struct PlanAsset
     Currency SumRevaluations() const;
     /// Sum of all the provisions of the asset.
     Currency SumProvisions() const;
+    Currency ExClosStockDot(TDotType type) const
+    {
+        return type == dtComptable ? ExClosStockDotCpt : ExClosStockDotFisc;
+    }
 };
 
 /// What the calculation rule of one plan type gives the computation.
@@ -88,6 +98,20 @@ public:
     /// Loads the stored annuities of the plan type from \a rows and computes the plan into \a dots.
     void ComputePlan(TDotsObject &dots, const PlanAsset &asset, const PlanRule &rule, PlanFormulas &formulas,
                      const AnnuityRows &rows, const PlanRequest &request) const;
+
+    /// The closed years' depreciation of plan \a type that the asset carries
+    /// outside its annuities: its stored ExClosStockDotCpt or
+    /// ExClosStockDotFisc when it was acquired before the first open year and
+    /// no row of \a rows carries an annuity of that plan in the closed years
+    /// (an asset brought into the folder with what its closed years
+    /// depreciated); nothing otherwise.
+    Currency carriedClosedDepreciation(const PlanAsset &asset, TDotType type, const AnnuityRows &rows) const;
+    /// Where a plan that does not recompute its closed years starts: the
+    /// carried depreciation, and the months the plan counts in the closed
+    /// years from its reference date (at most its life). \a dots holds the
+    /// plan's parameters (LoadPlanParams).
+    PlanOpening closedYearsOpening(const TDotsObject &dots, const PlanAsset &asset, TDotType type,
+                                   const AnnuityRows &rows) const;
 
     /// The annuity amount of \a kind for the current context, rounded to the folder's decimals.
     Currency evaluateRounded(PlanFormulas &formulas, RuleFormula kind, const PlanFormulaContext &context) const;

@@ -33,11 +33,12 @@ std::vector<int> PlanRebuild::emptyAnnuitiesAtEnds(const AnnuityRows &rows)
     return ids;
 }
 
-bool PlanRebuild::recomputeDerogatory(AnnuityRows &rows, DateTime since, const std::vector<int> &skipped)
+bool PlanRebuild::recomputeDerogatory(AnnuityRows &rows, DateTime since, const std::vector<int> &skipped,
+                                      Currency openingBalance)
 {
     since = since.datePart();
     bool differs = false;
-    Currency balance;
+    Currency balance = openingBalance;
     for (int i = 0; i < rows.rowCount(); ++i) {
         AnnuityRow row = rows.row(i);
         if (std::find(skipped.begin(), skipped.end(), row.Id_Annuite) != skipped.end())
@@ -97,7 +98,9 @@ PlanRebuildResult PlanRebuild::BuildPlans(AnnuityRows &rows, TDotsObject &dots, 
         return result;
 
     result.EmptyAnnuities = emptyAnnuitiesAtEnds(rows);
-    result.DotationEntriesToRebuild = recomputeDerogatory(rows, result.CalcSince, result.EmptyAnnuities);
+    const Currency carried = m_engine.carriedClosedDepreciation(asset, dtFiscale, rows) -
+                             m_engine.carriedClosedDepreciation(asset, dtComptable, rows);
+    result.DotationEntriesToRebuild = recomputeDerogatory(rows, result.CalcSince, result.EmptyAnnuities, carried);
     return result;
 }
 

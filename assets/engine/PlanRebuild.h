@@ -30,7 +30,8 @@ struct PlanToBuild
 /// write on the asset row and act upon.
 struct PlanRebuildResult
 {
-    /// Total of the closed annuities of each rebuilt plan (ExClosComputedDotCpt, ExClosComputedDotFisc).
+    /// Total of the closed annuities of each rebuilt plan, with what the
+    /// closed years carry outside them (ExClosComputedDotCpt, ExClosComputedDotFisc).
     std::optional<Currency> ExClosComputedDotCpt;
     std::optional<Currency> ExClosComputedDotFisc;
     /// The disposal gain, recomputed with the accounting plan (absent when that plan was not rebuilt).
@@ -73,10 +74,13 @@ public:
     /// Recomputes AmortDérogatoire (DotationFiscale - DotationComptable) and its
     /// running balance SoldeAmortDérogatoire on the rows ending on or after
     /// \a since; the balance carries on from the stored balance of the last row
-    /// before \a since, which rows are left as they are. Rows whose id is in
+    /// before \a since, which rows are left as they are, or from
+    /// \a openingBalance (what the closed years carried outside the annuities
+    /// left between the two plans) when no row is kept. Rows whose id is in
     /// \a skipped are left out. Returns true when a recomputed annual amount
     /// differs from the stored one (a null amount counts as 0).
-    static bool recomputeDerogatory(AnnuityRows &rows, DateTime since, const std::vector<int> &skipped = {});
+    static bool recomputeDerogatory(AnnuityRows &rows, DateTime since, const std::vector<int> &skipped = {},
+                                    Currency openingBalance = {});
 
 private:
     const PlanEngine &m_engine;

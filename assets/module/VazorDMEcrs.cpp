@@ -153,6 +153,7 @@ rz::EcrSources TVazor_DM::ecrSources()
     a.TVAReversInduite = cur("TVAReversInduite");
     a.ExClosStockDotCpt = cur("ExClosStockDotCpt");
     a.ExClosComputedDotCpt = cur("ExClosComputedDotCpt");
+    a.ExClosStockDotFisc = cur("ExClosStockDotFisc");
     a.MainCptRiza = FsMainCptRiza;
 
     // The accounts of the asset's nature, read without moving the parameters.

@@ -232,11 +232,14 @@ rz::PlanAsset TVazor_DM::planAsset() const
     auto f = [this](const QString &name) -> const Field & { return cldsMain.fieldByName(name); };
     rz::PlanAsset asset;
     asset.Id_TypeAnnee = intOf(f(QStringLiteral("Id_TypeAnnée")));
+    asset.DateAcquisition = f(QStringLiteral("DateAcquisition")).asDateTime();
     asset.Id_Plafond = intOf(f(QStringLiteral("Id_Plafond")));
     asset.Id_TypeCession = intOf(f(QStringLiteral("Id_TypeCession")));
     asset.DateCession = f(QStringLiteral("DateCession")).asDateTime();
     asset.DotationComp = f(QStringLiteral("DotationComp")).asBoolean();
     asset.ValeurResiduelle = currencyOf(f(QStringLiteral("ValeurRésiduelle")));
+    asset.ExClosStockDotCpt = currencyOf(f(QStringLiteral("ExClosStockDotCpt")));
+    asset.ExClosStockDotFisc = currencyOf(f(QStringLiteral("ExClosStockDotFisc")));
     asset.Revaluations = datedAmounts(cldsReval, QStringLiteral("DateReval"));
     asset.Provisions = datedAmounts(cldsProv, QStringLiteral("DateProvision"));
     return asset;

@@ -39,6 +39,7 @@ struct Asset
     bool dotationComp = false;
     std::vector<DatedAmount> revaluations;
     std::vector<DatedAmount> provisions;
+    Currency closedCpt, closedFisc; ///< closed years' depreciation brought in with the asset
 };
 
 class DeliveredRulePlans : public ::testing::Test
@@ -90,6 +91,7 @@ protected:
         for (int f = 0; f < RuleFormulaCount; ++f)
             formulas.setFormula(RuleFormula(f), rule.formulas[f]);
         planAsset = PlanAsset{};
+        planAsset.DateAcquisition = asset.acquisition;
         planAsset.Id_Plafond = asset.ceilingCategory;
         planAsset.Id_TypeCession = asset.disposal.isNull() ? 0 : 301;
         planAsset.DateCession = asset.disposal;
@@ -97,10 +99,13 @@ protected:
         planAsset.ValeurResiduelle = asset.residual;
         planAsset.Revaluations = asset.revaluations;
         planAsset.Provisions = asset.provisions;
+        planAsset.ExClosStockDotCpt = asset.closedCpt;
+        planAsset.ExClosStockDotFisc = asset.closedFisc;
         const PlanRule planRule{asset.months, PlanRule::referenceDate(rule.dateRef, asset.acquisition, asset.service),
                                 rule.prorata};
         PlanRequest request;
         request.DotType = type;
+        request.Retrospective = retrospective;
         AnnuityRowList rows;
         engine.ComputePlan(dots, planAsset, planRule, formulas, rows, request);
         Amounts amounts;
@@ -202,6 +207,45 @@ TEST_F(DeliveredRulePlans, ALinearRuleWithoutProrataTakesWholeYears)
         sold.disposal = D(2023, 3, 31);
         sold.dotationComp = true;
         EXPECT_EQ(plan(rule, sold, type), (Amounts{C("1000"), C("1000"), C("250")}));
+    }
+}
+
+// An asset brought into the folder with what its closed years depreciated
+// (3 000 of 10 000 over 2019 and 2020, as its former register gave it) and
+// no annuity in those years. Without a retrospective computation the open
+// years continue from there: what remains (7 000) over the 36 months left,
+// nothing depreciated twice, and the closed total the plan reports is the
+// stored one (no correction to make). Recomputed retrospectively, the
+// closed years get annuities of their own (2 000 each): the gap with the
+// stored 3 000 is then the correction's.
+TEST_F(DeliveredRulePlans, ClosedYearsCarriedInAreNotDepreciatedAgain)
+{
+    years = FinancialYears(calendarYears(2019, 20, 2));
+    Asset machine{C("10000"), D(2019, 1, 1), D(2019, 1, 1), 60};
+    machine.closedCpt = C("3000");
+    machine.closedFisc = C("3000");
+    for (const auto &[label, type] :
+         {std::pair{"Linéaire comptable", dtComptable}, std::pair{"Linéaire fiscal", dtFiscale}}) {
+        SCOPED_TRACE(label);
+        const DeliveredRule rule = deliveredRule(QString::fromUtf8(label));
+        EXPECT_EQ(plan(rule, machine, type), (Amounts{C("2333.33"), C("2333.34"), C("2333.33")}));
+        EXPECT_EQ(dots.getDotObject(0)->debutPer(), D(2021, 1, 1));
+        EXPECT_EQ(dots.getDotObject(0)->VNC(), C("7000"));
+        EXPECT_EQ(dots.getDotObject(0)->DureeCumul(), 36);
+        EXPECT_EQ(dots.CumsClosedDot(), C("3000"));
+        EXPECT_EQ(dots.CumsDot(), C("10000"));
+
+        EXPECT_EQ(plan(rule, machine, type, true), (Amounts{C("2000"), C("2000"), C("2000"), C("2000"), C("2000")}));
+        EXPECT_EQ(dots.CumsClosedDot(), C("4000"));
+    }
+    // Every delivered rule ends with its base, the carried part included.
+    for (const DeliveredRule &rule : deliveredRules()) {
+        for (const TDotType type : {dtComptable, dtFiscale}) {
+            const Amounts amounts = plan(rule, machine, type);
+            EXPECT_EQ(sum(amounts) + C("3000"), dots.VO()) << rule.label.toStdString();
+            for (const Currency &a : amounts)
+                EXPECT_GE(a, Currency()) << rule.label.toStdString();
+        }
     }
 }
 

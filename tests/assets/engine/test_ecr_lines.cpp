@@ -346,6 +346,34 @@ TEST(EcrLines, Disposal)
          etCession,
          -1,
          {{"218300", C_, 3, "1000", sold}, {"281830", D_, 4, "1100", sold}, {"675000", C_, 13, "100", sold}}});
+    // An asset brought in with its closed years' depreciation (200, 250 for
+    // tax) and annuities in the open years only: that depreciation, and the
+    // derogatory part it made, leave the accounts with the asset. Once the
+    // closed years hold annuities of the plan, the annuities are the whole story.
+    const auto broughtIn = [&](bool closedYearsInPlan) {
+        return [=](EcrSources &s) {
+            disposed(305)(s);
+            s.Asset.ExClosStockDotCpt = C("200");
+            s.Asset.ExClosStockDotFisc = C("250");
+            s.Annuites = {annuity(1, D(2021, 12, 31), "300", "30"), annuity(2, D(2022, 12, 31), "400", "-10")};
+            if (closedYearsInPlan) {
+                AnnuityRow closed = annuity(3, D(2020, 12, 31), "200", "50");
+                closed.plan(dtComptable).DotAcquisition = C("200");
+                closed.plan(dtFiscale).DotAcquisition = C("250");
+                closed.plan(dtFiscale).Dotation = C("250");
+                s.Annuites.insert(s.Annuites.begin(), closed);
+            }
+        };
+    };
+    const std::vector<Expected> broughtInLines = {{"218300", C_, 3, "1000", sold},
+                                                  {"281830", D_, 4, "900", sold},
+                                                  {"675000", D_, 13, "100", sold},
+                                                  {"145000", D_, 6, "70", sold},
+                                                  {"787250", C_, 8, "70", sold}};
+    cases.push_back({"closed years brought in", broughtIn(false), etCession, -1,
+                     concat(broughtInLines, std::vector<Expected>(reversals.begin() + 2, reversals.end()))});
+    cases.push_back({"closed years in the plan", broughtIn(true), etCession, -1,
+                     concat(broughtInLines, std::vector<Expected>(reversals.begin() + 2, reversals.end()))});
     checkCases(cases);
 }
 

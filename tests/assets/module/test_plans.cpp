@@ -73,11 +73,11 @@ protected:
         setPlans(1, "12000", LinearAccounting, 60, DecliningTax, 60);
     }
 
-    std::unique_ptr<TVazor_DM> load()
+    std::unique_ptr<TVazor_DM> load(int id = 1)
     {
         auto dm = std::make_unique<TVazor_DM>(global());
         dm->OpenDataSets(true);
-        EXPECT_TRUE(dm->LoadCldsMain(1, 0));
+        EXPECT_TRUE(dm->LoadCldsMain(id, 0));
         return dm;
     }
 
@@ -340,6 +340,85 @@ TEST_F(PlansTest, LinearRulesWithoutProrataTakeWholeYearsOnBothPlans)
     auto dm = load();
     dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
     expectEqualYears(shown(*dm), 2023, 3, "4000");
+}
+
+// An asset brought into the folder with what its closed years depreciated:
+// 12,000 from 1 January 2021, five years on linear rules, 2021 and 2022
+// closed, no annuity there, and the depreciation its former register gave
+// those years stored (4,400 in the accounts, 4,800 for tax).
+class CarriedInTest : public PlansTest
+{
+protected:
+    void SetUp() override
+    {
+        PlansTest::SetUp();
+        addYear(90, 2021, true);
+        addYear(91, 2022, true);
+        addAsset({.id = 3,
+                  .code = U("R03"),
+                  .acquisition = D(2021, 1, 1),
+                  .service = D(2021, 1, 1),
+                  .valeurHT = C("12000")});
+        setPlans(3, "12000", LinearAccounting, 60, 3, 60);
+        Query::run(db(), U("UPDATE IM_Biens SET ExClosStockDotCpt = 4400, ExClosStockDotFisc = 4800, "
+                           "Dérogatoire = 1 WHERE Id_Bien = 3"));
+    }
+
+    static Currency closedComputed(const TVazor_DM &dm, const char *field)
+    {
+        return dm.cldsMain.fieldByName(U(field)).asCurrency();
+    }
+};
+
+// Without a retrospective computation the open years continue from the
+// stored depreciation: what remains over the three years left, the total
+// never beyond the base, the closed totals those stored, so no correction
+// entry; the derogatory balance starts from what the closed years left
+// between the plans and ends at zero. Cut at mid-2023, the plan gives half
+// of that year.
+TEST_F(CarriedInTest, TheOpenYearsContinueFromTheStoredDepreciation)
+{
+    auto dm = load(3);
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    const std::vector<Shown> rows = shown(*dm);
+    ASSERT_EQ(rows.size(), 3u);
+    const struct
+    {
+        int year;
+        const char *comptable, *fiscale, *solde;
+    } expected[] = {
+        {2023, "2533.33", "2400", "266.67"},
+        {2024, "2533.34", "2400", "133.33"},
+        {2025, "2533.33", "2400", "0"},
+    };
+    Currency comptable, fiscale;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].debut, D(expected[i].year, 1, 1));
+        EXPECT_EQ(rows[i].comptable, C(expected[i].comptable)) << expected[i].year;
+        EXPECT_EQ(rows[i].fiscale, C(expected[i].fiscale)) << expected[i].year;
+        EXPECT_EQ(valueOf(rows[i].solde), C(expected[i].solde)) << expected[i].year;
+        comptable += valueOf(rows[i].comptable);
+        fiscale += valueOf(rows[i].fiscale);
+    }
+    EXPECT_EQ(comptable + C("4400"), C("12000"));
+    EXPECT_EQ(fiscale + C("4800"), C("12000"));
+    EXPECT_EQ(closedComputed(*dm, "ExClosComputedDotCpt"), C("4400"));
+    EXPECT_EQ(closedComputed(*dm, "ExClosComputedDotFisc"), C("4800"));
+
+    dm->BuildPartialPlan(dtComptable, D(2023, 1, 1), D(2023, 6, 30));
+    EXPECT_EQ(dm->DotsObject().StoredPartialCumsDot(), C("1266.67")); // 7600 x 6 / 36
+}
+
+// Recomputed retrospectively, the closed years get their annuities (2,400
+// a year on both plans), and the gap with the stored depreciation is the
+// correction entry's, as before.
+TEST_F(CarriedInTest, ARetrospectiveComputationRecomputesTheClosedYears)
+{
+    auto dm = load(3);
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, true, false);
+    expectEqualYears(shown(*dm), 2021, 5, "2400");
+    EXPECT_EQ(closedComputed(*dm, "ExClosComputedDotCpt"), C("4800"));
+    EXPECT_EQ(closedComputed(*dm, "ExClosComputedDotFisc"), C("4800"));
 }
 
 // A passenger car of 30,000 whose ceiling category caps its tax base at
