@@ -2,6 +2,7 @@
 
 #include "platform/core/Format.h"
 #include "platform/db/DbError.h"
+#include "shell/DeliveredDataFixes.h"
 #include "shell/GlobalDM.h"
 
 namespace rz {
@@ -32,6 +33,9 @@ void ConnectionCheck::Check(bool &bConnexionOK)
             Format(QStringLiteral("Le dossier '%s' n'est pas une base contenant des immobilisations'"), {name}));
     }
     m_module.CheckUpgradeBaseNeeded();
+    // A folder laid before a correction of the delivered data gets it now.
+    if (DeliveredDataFixes::apply(m_module.SQLConnection()) > 0)
+        TGlobalDataModule::ShowInfoMessage(DeliveredDataFixes::notice());
     m_module.LoadPreferences();
     // An integrated folder keeps its amounts to the accounting's decimals.
     if (m_module.KVIntegrated()) {

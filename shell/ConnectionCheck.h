@@ -10,7 +10,8 @@ namespace rz {
 /// connection to the server alone is accepted as it is; a folder must be one
 /// of this program (or it is refused, naming it, with the connection closed),
 /// of this program's version (an older one is upgraded after confirmation, a
-/// newer one refused), and its preferences are loaded, with the number of
+/// newer one refused), the corrections of its delivered data are made
+/// (DeliveredDataFixes), and its preferences are loaded, with the number of
 /// decimals an integrated folder takes from its accounting.
 ///
 /// Questions and notices go through the program's message boxes, so that

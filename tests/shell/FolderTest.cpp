@@ -372,22 +372,24 @@ TEST_F(FolderTest, ProceduresAnswerFromTheDeliveredData)
         coeff.execProc();
         return coeff.paramValue(QStringLiteral("Coeff")).value<Currency>();
     };
-    // The coefficients of the tax code for a life of three or four years, five
-    // or six, more than six (a month beyond the sixth year is "more than six
-    // years"), none below three; raised by half a point for goods acquired
-    // from 04/12/2008 to 31/12/2009, higher still before 2001.
+    // The coefficients of the tax code for a life of three or four years (four
+    // years and some months still are four years), five or six, more than six
+    // (a month beyond the sixth year is "more than six years"), none below
+    // three; raised by half a point for goods acquired from 04/12/2008 to
+    // 31/12/2009, higher still before 2001.
     const struct
     {
         int year, month, day;
         int months;
         const char *expected;
     } cases[] = {
-        {2012, 6, 15, 24, "0"},    {2012, 6, 15, 35, "0"},     {2012, 6, 15, 36, "1.25"}, {2012, 6, 15, 48, "1.25"},
-        {2012, 6, 15, 49, "1.75"}, {2012, 6, 15, 60, "1.75"},  {2012, 6, 15, 72, "1.75"}, {2012, 6, 15, 73, "2.25"},
-        {2012, 6, 15, 80, "2.25"}, {2012, 6, 15, 120, "2.25"}, {2000, 6, 15, 48, "1.5"},  {2000, 6, 15, 60, "2"},
-        {2000, 6, 15, 80, "2.5"},  {2000, 12, 31, 80, "2.5"},  {2001, 1, 1, 80, "2.25"},  {2008, 12, 3, 80, "2.25"},
-        {2008, 12, 4, 80, "2.75"}, {2009, 6, 15, 60, "2.25"},  {2009, 6, 15, 48, "1.75"}, {2009, 12, 31, 73, "2.75"},
-        {2010, 1, 1, 80, "2.25"},
+        {2012, 6, 15, 24, "0"},    {2012, 6, 15, 35, "0"},    {2012, 6, 15, 36, "1.25"},  {2012, 6, 15, 48, "1.25"},
+        {2012, 6, 15, 49, "1.25"}, {2012, 6, 15, 59, "1.25"}, {2012, 6, 15, 60, "1.75"},  {2012, 6, 15, 72, "1.75"},
+        {2012, 6, 15, 73, "2.25"}, {2012, 6, 15, 80, "2.25"}, {2012, 6, 15, 120, "2.25"}, {2000, 6, 15, 48, "1.5"},
+        {2000, 6, 15, 59, "1.5"},  {2000, 6, 15, 60, "2"},    {2000, 6, 15, 80, "2.5"},   {2000, 12, 31, 80, "2.5"},
+        {2001, 1, 1, 80, "2.25"},  {2008, 12, 3, 80, "2.25"}, {2008, 12, 4, 80, "2.75"},  {2009, 6, 15, 60, "2.25"},
+        {2009, 6, 15, 59, "1.75"}, {2009, 6, 15, 48, "1.75"}, {2009, 12, 31, 73, "2.75"}, {2010, 1, 1, 80, "2.25"},
+        {2010, 1, 1, 55, "1.25"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(coefficient(DateTime::encodeDate(c.year, c.month, c.day), c.months),

@@ -162,7 +162,7 @@ TEST_F(ParamsGenEcr, AddingAKnownDateChangesNothingAndDeletingADateDeletesAllIts
     EXPECT_FALSE(module->AddDate(DateTime()));
     EXPECT_FALSE(module->AddDate(DateTime::encodeDate(2008, 12, 4)));
     EXPECT_FALSE(module->AddDuration(0));
-    EXPECT_FALSE(module->AddDuration(49));
+    EXPECT_FALSE(module->AddDuration(60));
     EXPECT_FALSE(module->IsInEditMode());
 
     module->DeleteDate(DateTime::encodeDate(2008, 12, 4));
@@ -354,7 +354,7 @@ TEST_F(ParamsGenEcrWindow, TheGridsCommandsActOnTheirPageAndTheCurrentCell)
     EXPECT_EQ(menu.findChild<QAction *>(QStringLiteral("miDeleteRow"))->text(),
               QStringLiteral("Supprimer la ligne 'Depuis le 04/12/2008'"));
     EXPECT_EQ(menu.findChild<QAction *>(QStringLiteral("miDeleteColumn"))->text(),
-              QStringLiteral("Supprimer la colonne '< 4 ans et 1 mois'"));
+              QStringLiteral("Supprimer la colonne '< 5 ans'"));
 
     command("aDeleteDuration")->trigger();
     EXPECT_EQ(grid()->model()->columnCount(), 3);

@@ -91,9 +91,9 @@ rz::Currency DeliveredRates::ceiling(int idCateg, rz::DateTime date)
 double DeliveredRates::coefficient(int months, rz::DateTime date)
 {
     ++questions;
-    // Bands below 36, 49 and 73 months and beyond, per date of application.
+    // Bands below 36, 60 and 73 months and beyond, per date of application.
     const auto band = [months](double a, double b, double c) {
-        return months < 36 ? 0 : months < 49 ? a : months < 73 ? b : c;
+        return months < 36 ? 0 : months < 60 ? a : months < 73 ? b : c;
     };
     if (date >= D(2010, 1, 1))
         return band(1.25, 1.75, 2.25);

@@ -1,5 +1,6 @@
 #include "shell/ConnectionCheck.h"
 #include "framework/connect/ZEPHDbxConnect.h"
+#include "platform/core/Currency.h"
 #include "platform/core/MessageBox.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -161,6 +162,49 @@ TEST_F(ConnectionCheckTest, TheFolderCheckNeedsTheFolderToItself)
         EXPECT_EQ(shown.texts(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList()) << c.what;
         EXPECT_EQ(closings, c.connections > 1 ? 0 : 1) << c.what << ": windows close only when the check may run";
     }
+}
+
+// A folder laid with the coefficient bounds of an earlier release (49 months
+// for the second band, 84 for the third) gets the bounds of the tax code
+// when it is opened, once, and is told to recompute its plans; a row its
+// user changed since stays as it is.
+TEST_F(ConnectionCheckTest, DeliveredCoefficientBoundsAreCorrectedWhenTheFolderOpens)
+{
+    const QString setBound = QStringLiteral("UPDATE IM_Coefficients SET Durée = ? WHERE Id_Coefficient = ?");
+    for (int id : {2, 10, 14})
+        Query::run(db(), setBound, {49, id});
+    for (int id : {3, 7, 11, 15})
+        Query::run(db(), setBound, {84, id});
+    Query::run(db(), QStringLiteral("UPDATE IM_Coefficients SET Durée = ?, Coefficient = ? WHERE Id_Coefficient = ?"),
+               {49, QVariant::fromValue(Currency::parse(QStringLiteral("1.3"))), 6});
+
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(connect.SilentConnect()) << boxes.texts().join(u'\n').toStdString();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().at(0).icon, MessageIcon::Information);
+    EXPECT_EQ(boxes.texts().at(0),
+              QStringLiteral("Les bornes de durée des coefficients de dégressivité du dossier ont été corrigées (trois "
+                             "ou quatre ans : de 36 à 59 mois ; cinq ou six ans : de 60 à 72 mois ; plus de six ans : "
+                             "à partir de 73 mois).\nRecalculez les plans des immobilisations amorties en dégressif "
+                             "(Outils\\Recalculer les plans d'amortissement)."));
+    QStringList bounds;
+    Query rows(db(), QStringLiteral("SELECT Id_Coefficient, Durée, Coefficient FROM IM_Coefficients ORDER BY "
+                                    "Id_Coefficient"));
+    rows.exec();
+    while (rows.next())
+        bounds << QStringLiteral("%1:%2:%3")
+                      .arg(rows.integer(0))
+                      .arg(rows.isNull(1) ? QStringLiteral("-") : QString::number(rows.integer(1)))
+                      .arg(rows.currency(2).toString());
+    rows.finish();
+    EXPECT_EQ(bounds.join(u' '),
+              QStringLiteral("1:36:0 2:60:1.5 3:73:2 4:-:2.5 5:36:0 6:49:1.3 7:73:1.75 8:-:2.25 9:36:0 10:60:1.75 "
+                             "11:73:2.25 12:-:2.75 13:36:0 14:60:1.25 15:73:1.75 16:-:2.25"));
+
+    // Corrected once: the next opening finds nothing to do.
+    ScriptedMessageBoxes quiet;
+    ASSERT_TRUE(connect.SilentConnect());
+    EXPECT_TRUE(quiet.shown().isEmpty());
 }
 
 class IntegratedConnectionCheckTest : public ConnectionCheckTest
