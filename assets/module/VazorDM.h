@@ -275,9 +275,13 @@ private:
                              rz::Field *field) const;
     void CheckExercice(rz::Field &date, const QString &which, const QString &page, const QString &control);
     void CheckJournal(TEcrType et, rz::Field &date, const QString &which, const QString &page, const QString &control);
+    void CheckCode();
     void CheckValeurHT();
     void CheckDateAcquisition();
     void CheckDateMiseEnService();
+    void CheckValeurResiduelle();
+    void CheckQuantite();
+    void CheckDureeVie(TDotType dt);
     void CheckDerogatoire();
     void CheckDateAppAnalyt();
     void CheckCession();

@@ -4,6 +4,7 @@
 
 #include "assets/engine/AssetTexts.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FloatFormat.h"
 #include "platform/core/Format.h"
 #include "shell/GlobalDM.h"
 
@@ -263,6 +264,7 @@ void TVazor_DM::cldsMainBeforePost()
 
 void TVazor_DM::CheckMainBeforePost()
 {
+    CheckCode();
     CheckValeurHT();
     CheckDateAcquisition();
     CheckDateMiseEnService();
@@ -271,9 +273,23 @@ void TVazor_DM::CheckMainBeforePost()
     CheckCession();
     CheckRevalDates();
     CheckProvDates();
+    // What no asset can have is refused here too, not left to the card:
+    // imports and recomputations post without one.
+    CheckValeurResiduelle();
+    CheckQuantite();
+    CheckDureeVie(dtComptable);
+    CheckDureeVie(dtFiscale);
     // The analytic module checks its own distribution against the date of
     // application when it offers that check; rz::AssetAnalytics has none.
     SetMainBuildFlags();
+}
+
+void TVazor_DM::CheckCode()
+{
+    Field &code = cldsMain.fieldByName(QStringLiteral("Code"));
+    if (code.asString().trimmed().isEmpty())
+        failOn(TsDescription, QStringLiteral("edCode"),
+               QStringLiteral("Le code de l' immobilisation doit être renseigné!"), &code);
 }
 
 void TVazor_DM::CheckValeurHT()
@@ -345,6 +361,54 @@ void TVazor_DM::CheckDateMiseEnService()
                QStringLiteral("La date la date de mise en service ne peut être postérieure à la date de cession - "
                               "Veuillez composer une autre date!"),
                &date);
+}
+
+void TVazor_DM::CheckValeurResiduelle()
+{
+    Field &residual = cldsMain.fieldByName(QStringLiteral("ValeurRésiduelle"));
+    // The residual value is deducted from the accounting base (the value
+    // itself for an asset without one): it lies between 0 and that base.
+    const Field &accountingBase = cldsMain.fieldByName(QStringLiteral("BaseComptable"));
+    const rz::Currency base = accountingBase.isNull() ? cldsMain.fieldByName(QStringLiteral("ValeurHT")).asCurrency()
+                                                      : accountingBase.asCurrency();
+    const rz::Currency value = currencyOf(residual);
+    if (value < std::min(base, rz::Currency()) || value > std::max(base, rz::Currency()))
+        failOn(TsDescription, QStringLiteral("edValResid"),
+               rz::Format(QStringLiteral("La valeur résiduelle doit être comprise entre 0 et %s, base amortissable de "
+                                         "l'immobilisation"),
+                          {rz::FormatFloat(m_globalData.MtMaskFormat(), base)}),
+               &residual);
+}
+
+void TVazor_DM::CheckQuantite()
+{
+    Field &quantity = cldsMain.fieldByName(QStringLiteral("Quantité"));
+    if (quantity.isNull() || quantity.asInteger() < 1)
+        failOn(TsDescription, QStringLiteral("edQuantite"), QStringLiteral("La quantité doit être au moins égale à 1"),
+               &quantity);
+}
+
+void TVazor_DM::CheckDureeVie(TDotType dt)
+{
+    constexpr int MaximumLife = 1200; // months: a hundred years
+    const char *const which[2] = {"comptable", "fiscale"};
+    const char *const control[2] = {"edDureeVieComptableAn", "edDureeVieFiscaleAn"};
+    Field &life = *FfMainDureeVie[dt];
+    const qint64 months = life.isNull() ? 0 : life.asInteger();
+    const int rule = intOf(*FfMainRegleCalcul[dt]);
+    // Without a rule the plan has no life: 0 stands for none.
+    if (months < (rule == 0 ? 0 : 1) || months > MaximumLife)
+        failOn(TsDescription, name(control[dt]),
+               rz::Format(QStringLiteral("La durée de vie %s doit être comprise entre 1 et %d mois"),
+                          {name(which[dt]), MaximumLife}),
+               &life);
+    const int minimum = RuleMinimumLife(rule);
+    if (months < minimum)
+        failOn(TsDescription, name(control[dt]),
+               rz::Format(QStringLiteral("La durée de vie %s ne peut être inférieure à %d mois, durée minimale de la "
+                                         "règle de calcul '%s'"),
+                          {name(which[dt]), minimum, GetRuleLabel(rule)}),
+               &life);
 }
 
 void TVazor_DM::CheckDerogatoire()

@@ -297,6 +297,9 @@ TEST_F(NewAssetTest, OnlyADuplicateKeyIsReworded)
         field(dm, "ValeurHT").setAsCurrency(C("10"));
         field(dm, "DateAcquisition").setAsDateTime(D(2023, 1, 1));
         field(dm, "DateMiseEnService").setAsDateTime(D(2023, 1, 1));
+        // The new asset has its plans' rules: it needs their lives.
+        field(dm, "DuréeVieComptable").setAsInteger(60);
+        field(dm, "DuréeVieFiscale").setAsInteger(60);
         if (i == 0) {
             dm.cldsMain.post();
             continue;

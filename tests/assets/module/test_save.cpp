@@ -329,6 +329,8 @@ TEST_F(SaveTest, ANewAssetIsSavedAndARefusedOneLeavesTheFolderAsItWas)
         field(dm, "ValeurHT").setAsCurrency(C("500"));
         field(dm, "DateAcquisition").setAsDateTime(D(2024, 2, 1));
         field(dm, "DateMiseEnService").setAsDateTime(D(2024, 2, 1));
+        field(dm, "DuréeVieComptable").setAsInteger(60); // the lives of its plans' rules
+        field(dm, "DuréeVieFiscale").setAsInteger(60);
         ScriptedMessageBoxes boxes;
         TZEPHDBXErrors errors;
         EXPECT_EQ(dm.ApplyPost(c.card ? nullptr : &errors), c.saved) << longTexts(errors).join(u'\n').toStdString();
@@ -714,6 +716,8 @@ TEST_F(SaveTest, CancellingDropsTheChangesOrTheNewAsset)
     field(dm, "ValeurHT").setAsCurrency(C("500"));
     field(dm, "DateAcquisition").setAsDateTime(D(2024, 2, 1));
     field(dm, "DateMiseEnService").setAsDateTime(D(2024, 2, 1));
+    field(dm, "DuréeVieComptable").setAsInteger(60); // the lives of its plans' rules
+    field(dm, "DuréeVieFiscale").setAsInteger(60);
     dm.cldsMain.post();
     dm.ApplyCancel(false);
     EXPECT_EQ(currentId(dm), 1);

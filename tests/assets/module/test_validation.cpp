@@ -157,6 +157,14 @@ protected:
 
 TEST_F(ValidationTest, EachCheckNamesItsFieldAndTheCardControl)
 {
+    // A plan's rule, then its life in months (the rule sets the life first).
+    enum Plan { Cpt, Fisc };
+    const auto ruleAndLife = [](Plan plan, int rule, int months) {
+        return [=](ValidationTest &t) {
+            t.f(plan == Cpt ? "Id_RègleCalculComptable" : "Id_RègleCalculFiscale").setAsInteger(rule);
+            t.f(plan == Cpt ? "DuréeVieComptable" : "DuréeVieFiscale").setAsInteger(months);
+        };
+    };
     const struct Case
     {
         const char *what;
@@ -264,6 +272,60 @@ TEST_F(ValidationTest, EachCheckNamesItsFieldAndTheCardControl)
              t.f("ValeurHT").setAsCurrency(C("0"));
          },
          "Veuillez renseigner le montant HT", "ValeurHT", "tsDescription", "edMontantHT"},
+        // What no asset can have, refused for a batch owner as for the card.
+        {"empty code", 20, [](ValidationTest &t) { t.f("Code").setAsString(QString()); },
+         "Le code de l' immobilisation doit être renseigné!", "Code", "tsDescription", "edCode"},
+        {"blank code, checked first", 20,
+         [](ValidationTest &t) {
+             t.f("Code").setAsString(U("   "));
+             t.f("ValeurHT").setAsCurrency(C("0"));
+         },
+         "Le code de l' immobilisation doit être renseigné!", "Code", "tsDescription", "edCode"},
+        {"negative life", 20, ruleAndLife(Cpt, 900, -12),
+         "La durée de vie comptable doit être comprise entre 1 et 1200 mois", "DuréeVieComptable", "tsDescription",
+         "edDureeVieComptableAn"},
+        {"life beyond a hundred years", 20, ruleAndLife(Fisc, 900, 2147483647),
+         "La durée de vie fiscale doit être comprise entre 1 et 1200 mois", "DuréeVieFiscale", "tsDescription",
+         "edDureeVieFiscaleAn"},
+        {"a rule without a life", 20, ruleAndLife(Fisc, 900, 0),
+         "La durée de vie fiscale doit être comprise entre 1 et 1200 mois", "DuréeVieFiscale", "tsDescription",
+         "edDureeVieFiscaleAn"},
+        {"a negative life without a rule", 20, [](ValidationTest &t) { t.f("DuréeVieComptable").setAsInteger(-1); },
+         "La durée de vie comptable doit être comprise entre 1 et 1200 mois", "DuréeVieComptable", "tsDescription",
+         "edDureeVieComptableAn"},
+        {"a hundred years", 20, ruleAndLife(Cpt, 900, 1200), nullptr, nullptr, nullptr, nullptr},
+        {"accounting life below the rule's minimum", 20, ruleAndLife(Cpt, 911, 24),
+         "La durée de vie comptable ne peut être inférieure à 36 mois, durée minimale de la règle de calcul 'Trois "
+         "ans au moins'",
+         "DuréeVieComptable", "tsDescription", "edDureeVieComptableAn"},
+        {"tax life below the rule's minimum", 20, ruleAndLife(Fisc, 911, 35),
+         "La durée de vie fiscale ne peut être inférieure à 36 mois, durée minimale de la règle de calcul 'Trois "
+         "ans au moins'",
+         "DuréeVieFiscale", "tsDescription", "edDureeVieFiscaleAn"},
+        {"the rule's minimum itself", 20, ruleAndLife(Cpt, 911, 36), nullptr, nullptr, nullptr, nullptr},
+        {"negative quantity", 20, [](ValidationTest &t) { t.f("Quantité").setAsInteger(-5); },
+         "La quantité doit être au moins égale à 1", "Quantité", "tsDescription", "edQuantite"},
+        {"no quantity", 20, [](ValidationTest &t) { t.f("Quantité").clear(); },
+         "La quantité doit être au moins égale à 1", "Quantité", "tsDescription", "edQuantite"},
+        {"negative residual value", 20, [](ValidationTest &t) { t.f("ValeurRésiduelle").setAsCurrency(C("-0.01")); },
+         "La valeur résiduelle doit être comprise entre 0 et 1000,00, base amortissable de l'immobilisation",
+         "ValeurRésiduelle", "tsDescription", "edValResid"},
+        {"residual value beyond the accounting base", 20,
+         [](ValidationTest &t) {
+             t.f("BaseComptable").setAsCurrency(C("800"));
+             t.f("ValeurRésiduelle").setAsCurrency(C("800.01"));
+         },
+         "La valeur résiduelle doit être comprise entre 0 et 800,00, base amortissable de l'immobilisation",
+         "ValeurRésiduelle", "tsDescription", "edValResid"},
+        {"residual value of the whole base", 20,
+         [](ValidationTest &t) { t.f("ValeurRésiduelle").setAsCurrency(C("1000")); }, nullptr, nullptr, nullptr,
+         nullptr},
+        {"residual value of a credit note", 20,
+         [](ValidationTest &t) {
+             t.f("ValeurHT").setAsCurrency(C("-1000"));
+             t.f("ValeurRésiduelle").setAsCurrency(C("-100"));
+         },
+         nullptr, nullptr, nullptr, nullptr},
     };
     open(20);
     for (const Case &c : cases) {
@@ -588,6 +650,8 @@ TEST_F(ValidationTest, ANewAssetRebuildsBothPlansFromItsFirstDate)
     f("ValeurHT").setAsCurrency(C("900"));
     f("DateAcquisition").setAsDateTime(D(2024, 2, 1));
     f("DateMiseEnService").setAsDateTime(D(2024, 1, 15));
+    f("DuréeVieComptable").setAsInteger(60); // the lives of its plans' rules
+    f("DuréeVieFiscale").setAsInteger(60);
     m_dm->cldsMain.post();
     EXPECT_EQ(planState(*m_dm, dtComptable), D(2024, 1, 15));
     EXPECT_EQ(planState(*m_dm, dtFiscale), D(2024, 1, 15));
