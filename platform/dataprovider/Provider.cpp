@@ -9,6 +9,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace rz {
@@ -78,7 +79,10 @@ Provider::Provider(Connection &connection, DataSet &dataSet, const QString &tabl
     m_targets.push_back(std::move(root));
 }
 
-Provider::~Provider() = default;
+Provider::~Provider()
+{
+    m_connection.forgetAfterTransaction(this);
+}
 
 DataSet &Provider::dataSet() const
 {
@@ -126,11 +130,15 @@ void Provider::forEachTarget(const std::function<void(DataSet &)> &fn)
             fn(*t->dataSet);
 }
 
+// A change already marked applied was written by an earlier save inside the
+// transaction still open: it waits for that transaction's end, not to be
+// written twice.
+
 void Provider::collectNonDeletes(Target &target, std::vector<Step> &steps)
 {
     if (target.dataSet->isActive())
         for (ChangeRecord &c : target.dataSet->changes())
-            if (c.kind() != UpdateKind::Delete)
+            if (c.kind() != UpdateKind::Delete && !c.isApplied())
                 steps.push_back(Step{&target, c});
     for (Target *d : target.details)
         collectNonDeletes(*d, steps);
@@ -142,7 +150,7 @@ void Provider::collectDeletes(Target &target, std::vector<Step> &steps)
         collectDeletes(*d, steps);
     if (target.dataSet->isActive())
         for (ChangeRecord &c : target.dataSet->changes())
-            if (c.kind() == UpdateKind::Delete)
+            if (c.kind() == UpdateKind::Delete && !c.isApplied())
                 steps.push_back(Step{&target, c});
 }
 
@@ -348,17 +356,34 @@ int Provider::applyUpdates(int maxErrors)
         if (keep)
             transaction.commit();
     } catch (...) {
-        clearAppliedMarks();
+        unmark(steps);
         throw;
     }
     if (!keep) {
-        clearAppliedMarks();
+        unmark(steps);
         return std::max(errors, 1);
     }
-    // Inside a caller's transaction the caller merges once its commit succeeded.
-    if (ownTransaction)
+    if (ownTransaction) {
         mergeAppliedChanges();
+    } else {
+        // Inside a caller's transaction the written changes become the state
+        // as read only once the outermost transaction committed.
+        m_connection.afterTransaction(this, [this](bool committed) {
+            if (committed)
+                mergeAppliedChanges();
+            else
+                clearAppliedMarks();
+        });
+    }
     return errors;
+}
+
+void Provider::unmark(std::vector<Step> &steps)
+{
+    // Only this save's marks: an earlier save inside the same open
+    // transaction keeps its own until that transaction ends.
+    for (Step &step : steps)
+        step.change.setApplied(false);
 }
 
 void Provider::mergeAppliedChanges()
@@ -371,44 +396,90 @@ void Provider::clearAppliedMarks()
     forEachTarget([](DataSet &ds) { ds.clearAppliedMarks(); });
 }
 
-// ---------------------------------------------------------------- ApplyTransaction
-
-namespace {
-
-/// Merging after the commit is only sound when the commit is ours.
-Connection &withoutTransaction(Connection &connection)
+Provider::AppliedMarks Provider::appliedMarks()
 {
-    if (connection.inTrans())
-        throw Exception(QStringLiteral("Une transaction est déjà en cours"));
-    return connection;
+    AppliedMarks marks;
+    forEachTarget([&marks](DataSet &ds) {
+        for (const ChangeRecord &c : ds.changes())
+            if (c.isApplied())
+                marks.emplace(&ds, c.bookmark().id);
+    });
+    return marks;
 }
 
-} // namespace
-
-ApplyTransaction::ApplyTransaction(Connection &connection)
-    : m_connection(connection), m_transaction(withoutTransaction(connection))
+void Provider::restoreAppliedMarks(const AppliedMarks &marks)
 {
+    forEachTarget([&marks](DataSet &ds) {
+        for (ChangeRecord &c : ds.changes())
+            if (c.isApplied() && !marks.contains({&ds, c.bookmark().id}))
+                c.setApplied(false);
+    });
+}
+
+// ---------------------------------------------------------------- ApplyTransaction
+
+ApplyTransaction::ApplyTransaction(Connection &connection) : m_connection(connection)
+{
+    if (m_connection.inTrans()) {
+        m_savepoint.emplace(m_connection);
+    } else {
+        m_connection.beginTrans();
+        m_began = true;
+    }
+}
+
+ApplyTransaction::ApplyTransaction(TransactionOwner &owner)
+    : m_connection(owner.transactionConnection()), m_owner(&owner)
+{
+    if (m_connection.inTrans()) {
+        m_savepoint.emplace(m_connection);
+    } else {
+        m_owner->beginTransaction();
+        m_began = true;
+    }
 }
 
 ApplyTransaction::~ApplyTransaction()
 {
-    if (!m_done)
-        rollback();
+    if (m_done)
+        return;
+    try {
+        undo();
+    } catch (...) {
+        // A destructor must not throw; the server drops the transaction
+        // with the session anyway.
+    }
 }
 
 int ApplyTransaction::apply(Provider &provider, int maxErrors)
 {
-    if (std::find(m_providers.begin(), m_providers.end(), &provider) == m_providers.end())
-        m_providers.push_back(&provider);
+    if (std::none_of(m_providers.begin(), m_providers.end(),
+                     [&provider](const auto &p) { return p.first == &provider; }))
+        m_providers.emplace_back(&provider, m_savepoint ? provider.appliedMarks() : Provider::AppliedMarks());
     return provider.applyUpdates(maxErrors);
 }
 
-void ApplyTransaction::rollback()
+void ApplyTransaction::restoreMarks()
 {
-    // The transaction itself is rolled back when m_transaction goes.
+    for (auto &[provider, marks] : m_providers)
+        provider->restoreAppliedMarks(marks);
+}
+
+void ApplyTransaction::undo()
+{
     m_done = true;
-    for (Provider *p : m_providers)
-        p->clearAppliedMarks();
+    // The writes first, then the marks: a rollback clears them by itself
+    // (Provider's after-transaction callback); going back to a savepoint
+    // leaves pending again only what this save wrote.
+    if (m_savepoint) {
+        m_savepoint.reset();
+    } else if (m_began && m_connection.inTrans()) {
+        if (m_owner)
+            m_owner->rollbackTransaction();
+        else
+            m_connection.abortTrans();
+    }
+    restoreMarks();
 }
 
 void ApplyTransaction::commit()
@@ -416,19 +487,26 @@ void ApplyTransaction::commit()
     if (m_done)
         return;
     if (!m_connection.inTrans()) {
-        rollback();
+        undo();
         throw Exception(QStringLiteral("La transaction de l'enregistrement a été terminée avant sa fin"));
     }
-    m_done = true;
-    try {
-        m_transaction.commit();
-    } catch (...) {
-        for (Provider *p : m_providers)
-            p->clearAppliedMarks();
-        throw;
+    if (m_savepoint) {
+        // Kept in the caller's transaction: merged once it commits.
+        if (!m_savepoint->release()) {
+            m_done = true;
+            restoreMarks();
+            throw Exception(QStringLiteral("Une instruction a échoué pendant l'enregistrement"));
+        }
+        m_done = true;
+        return;
     }
-    for (Provider *p : m_providers)
-        p->mergeAppliedChanges();
+    m_done = true;
+    // A refused commit rolls back: the providers hear of it and keep their
+    // changes pending; a successful one merges them.
+    if (m_owner)
+        m_owner->commitTransaction();
+    else
+        m_connection.endTrans();
 }
 
 } // namespace rz

@@ -9,6 +9,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace rz {
@@ -60,9 +63,11 @@ struct ApplyContext
 /// when the errors do not exceed the maximum (and no hook asked for a
 /// rollback), and rolled back otherwise; only after the commit do the written
 /// changes leave the change log. When it rolls back, every change stays
-/// pending. Inside a caller's transaction nothing is merged: the caller calls
-/// mergeAppliedChanges() once its commit succeeded, or clearAppliedMarks()
-/// after a rollback (ApplyTransaction does both).
+/// pending. Inside a caller's transaction the written changes are marked and
+/// wait for the end of the outermost transaction (Connection's
+/// afterTransaction): merged once it committed, left pending when it rolls
+/// back. A later save inside the same transaction leaves the marked changes
+/// alone (they are written). ApplyTransaction is the scoped form of all this.
 ///
 /// Where part of a save may be undone alone (errors tolerated, or a
 /// before-record hook that may run statements of its own), each change is
@@ -120,11 +125,20 @@ public:
     /// every change pending and propagates.
     int applyUpdates(int maxErrors = 0);
 
-    /// After the caller's transaction committed: the written changes become
-    /// the state as read.
+    /// The written changes become the state as read (done by itself once the
+    /// outermost transaction committed).
     void mergeAppliedChanges();
-    /// After the caller's transaction rolled back: every change stays pending.
+    /// Every change pending again, as after a rollback (done by itself when
+    /// the outermost transaction rolls back).
     void clearAppliedMarks();
+
+    /// The changes written inside the open transaction and waiting for its
+    /// end, as a mark to come back to (by dataset and row).
+    using AppliedMarks = std::set<std::pair<const DataSet *, quint64>>;
+    AppliedMarks appliedMarks();
+    /// The changes written since \a marks was taken are pending again: their
+    /// writes were undone (back to a savepoint); the others keep waiting.
+    void restoreAppliedMarks(const AppliedMarks &marks);
 
     /// Runs inside the transaction, before the first change.
     std::function<void(ApplyContext &)> beforeApply;
@@ -150,6 +164,7 @@ private:
     };
 
     std::vector<Step> collectSteps();
+    void unmark(std::vector<Step> &steps);
     void collectNonDeletes(Target &target, std::vector<Step> &steps);
     void collectDeletes(Target &target, std::vector<Step> &steps);
     bool deletedWithMaster(const Target &target, const ChangeRecord &change) const;
@@ -166,31 +181,56 @@ private:
     bool m_masterDeletesDetails = false;
 };
 
-/// The transaction of a save of several datasets: begins one (there must be
-/// none open), applies each provider in it, and on commit() merges every
-/// written change once the commit succeeded. Destroyed without commit() it
-/// rolls back and every change stays pending: nothing is lost, nothing
-/// written. Does NOT take ownership of the connection nor of the providers.
+/// The transaction of a save as a scoped object, and the one way to apply
+/// providers in it. It begins a transaction when none is open (through the
+/// connection's owner when it has one, so that its hooks hear of it), or
+/// joins the one a caller holds: then its work goes under a savepoint, so
+/// that a failed save undoes only itself and leaves the caller's transaction
+/// usable. Only the outermost transaction commits.
+///
+/// The changes that apply() wrote are merged once the outermost transaction
+/// commits, and stay pending on every other way out: destroyed without
+/// commit() (undone: rolled back, or back to the savepoint), a refused
+/// commit, or a caller's transaction that rolls back after this save
+/// committed into it. Several saves, of several providers, may wait for the
+/// same outermost commit.
+///
+/// Does NOT take ownership of the connection, the owner nor the providers.
 class ApplyTransaction
 {
 public:
+    /// Begins or joins a transaction of \a connection (begun by the connection itself).
     explicit ApplyTransaction(Connection &connection);
+    /// Begins or joins a transaction of the owner's connection (begun by the owner).
+    explicit ApplyTransaction(TransactionOwner &owner);
+    /// Without commit(): the save is undone and its changes stay pending.
     ~ApplyTransaction();
     ApplyTransaction(const ApplyTransaction &) = delete;
     ApplyTransaction &operator=(const ApplyTransaction &) = delete;
 
-    /// Applies \a provider inside this transaction; returns its error count.
+    /// True when a caller's transaction was open: this save commits into it.
+    bool joined() const { return m_savepoint.has_value(); }
+
+    /// Applies \a provider inside this transaction; returns its error count
+    /// (see Provider::applyUpdates).
     int apply(Provider &provider, int maxErrors = 0);
-    /// Commits and merges. When the commit fails, everything stays pending
-    /// and the error propagates.
+    /// Keeps the save: commits an outermost transaction (the written changes
+    /// are then merged), or keeps the work in the caller's transaction (merged
+    /// once that one commits). When the commit fails, or a statement failed
+    /// under a joined save, everything stays pending and the error propagates.
     void commit();
 
 private:
-    void rollback();
+    void undo();
+    void restoreMarks();
 
     Connection &m_connection;
-    Transaction m_transaction;
-    std::vector<Provider *> m_providers; // not owned
+    TransactionOwner *m_owner = nullptr; // not owned; null: the connection's own operations
+    // The providers applied (not owned), each with what it held written
+    // before this save, which a joined save that is undone comes back to.
+    std::vector<std::pair<Provider *, Provider::AppliedMarks>> m_providers;
+    std::optional<StatementGuard> m_savepoint;
+    bool m_began = false;
     bool m_done = false;
 };
 

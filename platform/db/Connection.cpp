@@ -359,6 +359,7 @@ void Connection::finishOpen(bool checkLogin)
     m_inTrans = false;
     m_transFailed = false;
     m_guards.clear();
+    transactionOver(false); // a transaction of an earlier session is gone
     try {
         applyLockTimeout();
         if (checkLogin && m_loginCheck)
@@ -517,9 +518,11 @@ void Connection::endTrans()
         } catch (...) {
         }
         m_inTrans = false;
+        transactionOver(false);
         throw;
     }
     endTransaction();
+    transactionOver(true);
 }
 
 void Connection::endTransaction()
@@ -543,11 +546,49 @@ void Connection::abortTrans()
         try {
             runControl(QStringLiteral("ROLLBACK"));
         } catch (...) {
+            // The server drops the transaction with the session anyway: what
+            // waited for its end hears that it is over.
             m_disposed.clear();
+            transactionOver(false);
             throw;
         }
     }
     m_disposed.clear();
+    transactionOver(false);
+}
+
+void Connection::afterTransaction(const void *owner, std::function<void(bool committed)> done)
+{
+    if (!m_inTrans)
+        throw Exception(QStringLiteral("Aucune transaction en cours"));
+    for (auto &entry : m_afterTransaction)
+        if (entry.first == owner) {
+            entry.second = std::move(done);
+            return;
+        }
+    m_afterTransaction.emplace_back(owner, std::move(done));
+}
+
+void Connection::forgetAfterTransaction(const void *owner)
+{
+    std::erase_if(m_afterTransaction, [owner](const auto &entry) { return entry.first == owner; });
+}
+
+void Connection::transactionOver(bool committed)
+{
+    // Taken first: a callback may begin the next transaction and register again.
+    const auto callbacks = std::exchange(m_afterTransaction, {});
+    std::exception_ptr failure;
+    for (const auto &entry : callbacks) {
+        try {
+            entry.second(committed);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Connection::attach(Query *query) { m_queries.push_back(query); }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLockFile;
@@ -193,6 +194,18 @@ public:
     void abortTrans();
     bool inTrans() const { return m_inTrans; }
 
+    /// Runs \a done once the active transaction is over: with true after its
+    /// commit, with false after a rollback (abortTrans(), a refused commit,
+    /// close()). For what may only follow the outermost commit: a save made
+    /// inside a caller's transaction keeps its changes pending until then.
+    /// The callbacks run in the order registered; registering again under
+    /// the same \a owner replaces the earlier one. \a done must not raise
+    /// (an exception is passed on once every callback ran). Outside a
+    /// transaction it raises rz::Exception: nothing would end.
+    void afterTransaction(const void *owner, std::function<void(bool committed)> done);
+    /// Drops what \a owner registered (it goes away before the transaction ends).
+    void forgetAfterTransaction(const void *owner);
+
     /// A statement that a procedure of the folder runs many times (a counter,
     /// the folder's years): prepared once for this connection and kept as long
     /// as it lives (prepared again after a reopen). The caller binds, runs and
@@ -242,6 +255,8 @@ private:
 
     void applyLockTimeout();
     void endTransaction();
+    /// Runs and forgets the after-transaction callbacks.
+    void transactionOver(bool committed);
     /// Runs a command that takes no values; returns PostgreSQL's command tag.
     QByteArray runControl(const QString &sql);
     void openSqlite();
@@ -279,6 +294,7 @@ private:
     bool m_transFailed = false;
     std::vector<Guard> m_guards;
     quint64 m_nextGuardId = 1;
+    std::vector<std::pair<const void *, std::function<void(bool)>>> m_afterTransaction; // owners not owned
     std::vector<Query *> m_queries;                           // not owned
     StatementClock *m_statementClock = nullptr;               // not owned
     std::unique_ptr<PostgresSession> m_pgSession;             // while a PostgreSQL session is open

@@ -29,6 +29,23 @@ private:
     bool m_owns = false;
 };
 
+/// Who begins and ends the transactions of a connection when others must
+/// hear of them: the global data module, whose hooks hold the windows'
+/// broadcasts until the commit. The save's guard (ApplyTransaction) begins
+/// and ends the outermost transaction through it.
+class TransactionOwner
+{
+public:
+    virtual ~TransactionOwner() = default;
+    virtual Connection &transactionConnection() = 0;
+    /// Begins a transaction (none is active when it is called).
+    virtual void beginTransaction() = 0;
+    /// Commits the active transaction; raises when the commit is refused
+    /// (the transaction is then rolled back).
+    virtual void commitTransaction() = 0;
+    virtual void rollbackTransaction() = 0;
+};
+
 /// Runs the statements of a scope under a savepoint, for a statement that may
 /// fail while the caller goes on (script batches, import rows, swallowed
 /// checks): on failure only that statement is undone, and PostgreSQL does not

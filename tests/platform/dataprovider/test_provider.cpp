@@ -255,10 +255,92 @@ TEST_F(ProviderHooks, SeveralDatasetsInOneTransactionLoseNothingAndWriteNothingO
     EXPECT_EQ(count(QStringLiteral("IM_Lignes")), 5);
     EXPECT_EQ(first.dataSet.changeCount(), 0);
     EXPECT_EQ(lines.dataSet.changeCount(), 0);
+}
 
-    db().beginTrans();
-    EXPECT_THROW(ApplyTransaction nested(db()), rz::Exception);
-    db().abortTrans();
+// A save made inside a caller's transaction joins it: it commits into it, its
+// changes wait for the caller's end (merged after its commit, pending after
+// its rollback), and a failed save undoes only itself.
+TEST_F(ProviderHooks, ASaveInsideACallersTransactionWaitsForItsEnd)
+{
+    for (const bool callerCommits : {true, false}) {
+        SCOPED_TRACE(callerCommits ? "the caller commits" : "the caller rolls back");
+        Query::run(db(), QStringLiteral("UPDATE IM_Essais SET Libellé = 'Alpha' WHERE Id_Essai = 1"));
+        Query::run(db(), QStringLiteral("DELETE FROM IM_Lignes WHERE Id_Ligne > 4"));
+        Query::run(db(), QStringLiteral("UPDATE IM_Categories SET Intitulé = 'Véhicules'"));
+        Editor first(db(), essais(), table());
+        Editor lines(db(), QStringLiteral("SELECT * FROM IM_Lignes ORDER BY Id_Ligne"), QStringLiteral("IM_Lignes"),
+                     QStringLiteral("Id_Ligne"));
+        first.dataSet.open();
+        lines.dataSet.open();
+        setLabel(first.dataSet, 1, QStringLiteral("Un"));
+        auto addLine = [&lines](int id) {
+            lines.dataSet.append();
+            lines.dataSet.fieldByName(QStringLiteral("Id_Ligne")).setAsInteger(id);
+            lines.dataSet.fieldByName(QStringLiteral("Id_Essai")).setAsInteger(1);
+            lines.dataSet.post();
+        };
+        addLine(9);
+
+        db().beginTrans();
+        Query::run(db(), QStringLiteral("UPDATE IM_Categories SET Intitulé = 'Appelant'"));
+        {
+            ApplyTransaction save(db());
+            EXPECT_TRUE(save.joined());
+            EXPECT_EQ(save.apply(first.provider), 0);
+            save.commit();
+        }
+        {
+            ApplyTransaction save(db());
+            EXPECT_EQ(save.apply(lines.provider), 0);
+            save.commit();
+        }
+        ASSERT_TRUE(db().inTrans()) << "only the caller ends its transaction";
+        EXPECT_EQ(first.dataSet.changeCount(), 1) << "merged only once the caller committed";
+        EXPECT_EQ(lines.dataSet.changeCount(), 1);
+
+        // A later save that fails, and one left without commit: each undoes
+        // only itself; what waits is neither written twice nor lost.
+        setLabel(first.dataSet, 2, QStringLiteral("Gamma")); // a label the table holds
+        {
+            ApplyTransaction save(db());
+            EXPECT_EQ(save.apply(first.provider), 1);
+        }
+        addLine(10);
+        {
+            ApplyTransaction save(db());
+            EXPECT_EQ(save.apply(lines.provider), 0);
+        }
+        EXPECT_EQ(labelOf(1), QStringLiteral("Un"));
+        EXPECT_EQ(labelOf(2), QStringLiteral("Bêta"));
+        EXPECT_EQ(count(QStringLiteral("IM_Lignes")), 5);
+
+        if (callerCommits)
+            db().endTrans();
+        else
+            db().abortTrans();
+        EXPECT_EQ(labelOf(1), callerCommits ? QStringLiteral("Un") : QStringLiteral("Alpha"));
+        EXPECT_EQ(labelOf(2), QStringLiteral("Bêta"));
+        EXPECT_EQ(count(QStringLiteral("IM_Lignes")), callerCommits ? 5 : 4);
+        EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM IM_Categories WHERE Intitulé = 'Appelant'")).toInt(),
+                  callerCommits ? 1 : 0);
+        // Committed: merged; rolled back: pending again. The undone saves' rows wait either way.
+        EXPECT_EQ(first.dataSet.changeCount(), callerCommits ? 1 : 2);
+        EXPECT_EQ(lines.dataSet.changeCount(), callerCommits ? 1 : 2);
+
+        setLabel(first.dataSet, 2, QStringLiteral("Deux"));
+        {
+            ApplyTransaction save(db());
+            EXPECT_FALSE(save.joined());
+            EXPECT_EQ(save.apply(first.provider), 0);
+            EXPECT_EQ(save.apply(lines.provider), 0);
+            save.commit();
+        }
+        EXPECT_EQ(labelOf(1), QStringLiteral("Un"));
+        EXPECT_EQ(labelOf(2), QStringLiteral("Deux"));
+        EXPECT_EQ(count(QStringLiteral("IM_Lignes")), 6);
+        EXPECT_EQ(first.dataSet.changeCount() + lines.dataSet.changeCount(), 0);
+        Query::run(db(), QStringLiteral("UPDATE IM_Essais SET Libellé = 'Bêta' WHERE Id_Essai = 2"));
+    }
 }
 
 TEST_F(ProviderHooks, AnUnknownTableOrColumnNeverReachesTheSqlText)

@@ -1,10 +1,13 @@
 // The one-transaction rules, the scoped guards and statement guards.
+#include "platform/core/Exception.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "tests/support/db/TestDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace rz;
 using namespace std::chrono_literals;
@@ -177,6 +180,59 @@ TEST_F(TransactionTest, ASaveBlockedByAnotherSessionFailsAfterTheLockTimeout)
     save.commit();
     EXPECT_EQ(Query::scalar(*m_other, QStringLiteral("SELECT Libellé FROM T WHERE Id = 1")).toString(),
               QStringLiteral("moi"));
+}
+
+// What waits for the end of the transaction (a save made inside a caller's
+// transaction) hears once how it ended, whichever way it ended.
+TEST_F(TransactionTest, WhatWaitsForTheEndOfTheTransactionHearsHowItEnded)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(Connection &)> end;
+        bool committed;
+    } cases[] = {
+        {"commit", [](Connection &c) { c.endTrans(); }, true},
+        {"rollback", [](Connection &c) { c.abortTrans(); }, false},
+        {"commit refused after a failed statement",
+         [](Connection &c) {
+             EXPECT_THROW(Query::run(c, QStringLiteral("INSERT INTO T (Id) VALUES (1)")), DbError);
+             EXPECT_THROW(c.endTrans(), DbError);
+         },
+         false},
+        {"close", [](Connection &c) { c.close(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!db().isConnected())
+            db().open();
+        Query::run(db(), QStringLiteral("DELETE FROM T"));
+        EXPECT_THROW(db().afterTransaction(this, [](bool) {}), Exception) << "outside a transaction nothing ends";
+
+        db().beginTrans();
+        insert(1);
+        QList<int> heard;
+        int forgotten = 0;
+        const int owners[3] = {};
+        db().afterTransaction(&owners[0], [&heard](bool committed) { heard << (committed ? 1 : 0); });
+        db().afterTransaction(&owners[1], [&forgotten](bool) { ++forgotten; });
+        db().afterTransaction(&owners[2], [&heard](bool) { heard << -1; });
+        db().afterTransaction(&owners[2], [&heard](bool committed) { heard << (committed ? 11 : 10); }); // replaces
+        db().forgetAfterTransaction(&owners[1]);
+        EXPECT_TRUE(heard.isEmpty());
+        c.end(db());
+        EXPECT_FALSE(db().inTrans());
+        EXPECT_EQ(heard, (QList<int>{c.committed ? 1 : 0, c.committed ? 11 : 10})) << "once, in order";
+        EXPECT_EQ(forgotten, 0);
+
+        // Heard once: the next transaction starts with nobody waiting.
+        if (!db().isConnected())
+            db().open();
+        db().beginTrans();
+        db().endTrans();
+        EXPECT_EQ(heard.size(), 2);
+        EXPECT_EQ(committedRows(), c.committed ? 1 : 0);
+    }
 }
 
 TEST_F(TransactionTest, ClosingRollsBackAnOpenTransaction)
