@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 #include "platform/settings/SettingsStore.h"
 #include "shell/AmountColumns.h"
 #include "shell/FolderPreferences.h"
@@ -46,7 +47,14 @@ public:
 /// Headless: messages to the windows go through hooks that the window layer
 /// connects (the lookup broadcast, the transaction notifications for the
 /// broadcasts held until commit).
-class TGlobalDataModule
+///
+/// A writer brackets its writes in the scoped guard rz::ApplyTransaction
+/// built on this module: it begins the transaction here (the hooks hear of
+/// it) or joins the one a caller holds, commits only when it is the
+/// outermost, rolls back unless committed, and applies the providers of the
+/// save so that their changes are merged once the outermost transaction
+/// committed and stay pending otherwise.
+class TGlobalDataModule : public rz::TransactionOwner
 {
 public:
     /// The "administrator" login besides "sa".
@@ -59,7 +67,7 @@ public:
     static const rz::Setting<QString> CatalogueDatabaseSetting;
 
     TGlobalDataModule();
-    ~TGlobalDataModule();
+    ~TGlobalDataModule() override;
     TGlobalDataModule(const TGlobalDataModule &) = delete;
     TGlobalDataModule &operator=(const TGlobalDataModule &) = delete;
 
@@ -67,6 +75,8 @@ public:
     const rz::Connection &SQLConnection() const { return m_connection; }
 
     // ---- transactions: one at a time, outermost writer only ----
+    // A BeginTrans while one is active does nothing, and the first EndTrans
+    // or AbortTrans ends the whole transaction: writers use the guard above.
     void BeginTrans();
     void EndTrans();
     void AbortTrans();
@@ -292,6 +302,13 @@ public:
     bool ISAdminUser(const QString &sUser) const;
 
 private:
+    // The guard's way to the transaction: through BeginTrans, EndTrans and
+    // AbortTrans, so that the hooks hear of it.
+    rz::Connection &transactionConnection() override { return m_connection; }
+    void beginTransaction() override { BeginTrans(); }
+    void commitTransaction() override { EndTrans(); }
+    void rollbackTransaction() override { AbortTrans(); }
+
     rz::FolderQueries queries() { return rz::FolderQueries(m_connection, FbKVIntegrated); }
     /// The settings' part and the folder's part of the preferences, read into
     /// \a prefs; returns the stored style sheet name when the folder was read.

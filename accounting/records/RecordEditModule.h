@@ -3,15 +3,13 @@
 #include "framework/ZEPHException.h"
 #include "platform/data/DataSet.h"
 #include "platform/dataprovider/Provider.h"
+#include "shell/RecordSaver.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-#include <exception>
-#include <functional>
 #include <memory>
-#include <optional>
 
 class TGlobalDataModule;
 class TKVDBConfirmMsg;
@@ -22,68 +20,22 @@ namespace rz {
 class QueryRowSource;
 class StoredProc;
 
-/// The error indexes of a record editing module's exception class.
-enum RecordErrorIndex {
-    RecordDeletedByOther = 1,  ///< the row was deleted by another user
-    RecordModifiedByOther = 2, ///< the row was changed by another user
-    RecordInUse = 3,           ///< the row is in use and cannot be deleted
-};
-
-/// How the pattern raises and recognises a module's own exception class
-/// (EPlafonds_DM, ERegroupements_DM ...): see moduleErrorClass<E>().
-struct ModuleErrorClass
-{
-    /// Raises the class with a message and an error index.
-    std::function<void(const QString &message, int errorIndex)> raise;
-    /// The error index of \a error when it is of the class, else nothing.
-    std::function<std::optional<int>(const std::exception_ptr &error)> indexOf;
-};
-
-template <typename E> ModuleErrorClass moduleErrorClass()
-{
-    return ModuleErrorClass{
-        [](const QString &message, int errorIndex) { throw E(message, errorIndex); },
-        [](const std::exception_ptr &error) -> std::optional<int> {
-            try {
-                std::rethrow_exception(error);
-            } catch (const E &e) {
-                return e.ErrorIndex();
-            } catch (...) {
-                return std::nullopt;
-            }
-        },
-    };
-}
-
-/// The values a record editing module gives the pattern.
-struct RecordModuleValues
+/// The values a record editing module gives the pattern: those of the save
+/// (RecordSaveValues: write table, key, naming, messages, lookup code) and
+/// those of the dataset.
+struct RecordModuleValues : RecordSaveValues
 {
     /// The component name of the module ("Regroupements_DM").
     QString name;
-    /// The table written, and the query that reads the rows (a view, a
-    /// filter with ":Name" parameters the module sets on the dataset).
-    QString writeTable;
+    /// The query that reads the rows (a view, a filter with ":Name"
+    /// parameters the module sets on the dataset).
     QString selectSql;
-    /// The key column (one integer from IM_spIncID).
-    QString keyField;
     /// The display order (";" list); unique: a post of a second row with the
     /// same values fails with the module's duplicate text.
     QString indexFieldNames;
     bool uniqueIndex = true;
     /// Columns of a view that are only joined labels: never written.
     QStringList joinedLabels;
-    /// How update errors name a row ("le regroupement %s") and the fields
-    /// that fill the mask, in order.
-    QString namingMask;
-    QStringList namingFields;
-    /// The reference table's code for RefreshLookupSources.
-    int lookupCode = 0;
-    /// "Le regroupement vient d'être supprimé par un autre utilisateur".
-    QString deletedText;
-    /// "Le regroupement vient d'être supprimé - La fiche courante va être repositionnée".
-    QString repositionText;
-    /// "Le regroupement est utilisé".
-    QString inUseText;
     /// "Libellé dupliqué"; DuplicateText() may put more in front.
     QString duplicateText;
 };
@@ -96,12 +48,13 @@ struct RecordModuleValues
 /// (RecordModuleValues) and, where it has them, its defaults, in-use test and
 /// checks through the virtual operations below.
 ///
-/// Saving (ApplyUpdates) writes every pending change in one transaction of
-/// the global data module: a row in use, a row another user deleted, or any
-/// refusal of the server rolls the whole save back, the screen recovers
-/// (the rows read again, the deleted row brought back, or the edit put back
-/// for correction), and each error is shown in its own box. The module saves
-/// on its own when the user leaves a row and right after a deletion.
+/// Saving (ApplyUpdates) goes through the pattern's saver (rz::RecordSaver):
+/// every pending change in one transaction of the global data module; a row
+/// in use, a row another user deleted, or any refusal of the server rolls
+/// the whole save back, the screen recovers (the rows read again, the
+/// deleted row brought back, or the edit put back for correction), and each
+/// error is shown in its own box. The module saves on its own when the user
+/// leaves a row and right after a deletion.
 ///
 /// Owned by its window (a Qt child) and freed with it. Does NOT take
 /// ownership of the global data module.
@@ -130,7 +83,7 @@ public:
 
     /// True while the dataset cancels an edit or the module repositions
     /// itself after a failed save: leaving the row does not save then.
-    bool Cancelling() const { return FbCancelling; }
+    bool Cancelling() const { return m_saver->cancelling(); }
 
 protected:
     /// Opens cldsMain on the module's query.
@@ -162,23 +115,13 @@ protected:
     void cldsMainBeforeCancel(DataSet &dataSet);
     void cldsMainAfterCancel(DataSet &dataSet);
     void cldsMainPostError(DataSet &dataSet, DataSetError &error, DataAction &action);
-    void dsProviMainBeforeApplyUpdates();
-    void dsProviMainBeforeUpdateRecord(ChangeRecord &change, UpdateKind kind);
-    void dsProviMainUpdateError(UpdateError &error);
-    /// Ends the save's transaction: committed when nothing failed.
-    bool dsProviMainAfterApplyUpdates(bool failed);
 
 private:
     /// The module belongs to a window (messages are shown, edits aborted).
     bool ownedByWindow() const;
-    int keyIndex() const;
-    /// Moves to the row of key \a id without saving on the way.
-    void relocate(int id);
-    void recover();
 
     TGlobalDataModule &m_globals;
     RecordModuleValues m_values;
-    ModuleErrorClass m_errorClass;
     // Declared in the order they depend on each other: freed the other way round.
     std::unique_ptr<QueryRowSource> m_query;
     std::unique_ptr<DataSet> m_clds;
@@ -186,7 +129,7 @@ private:
     std::unique_ptr<StoredProc> m_incId;
     std::unique_ptr<TKVDBConfirmMsg> m_confirm;
     std::unique_ptr<TZEPHDBXErrors> FDbxErrors;
-    bool FbCancelling = false;
+    std::unique_ptr<RecordSaver> m_saver;
 };
 
 } // namespace rz

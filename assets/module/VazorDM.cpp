@@ -11,6 +11,7 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
 #include "shell/GlobalDM.h"
+#include "shell/RecordSaver.h"
 
 using namespace rz::fields;
 

@@ -33,6 +33,7 @@ namespace rz {
 
 class IdentifierPool;
 class Query;
+class RecordSaver;
 class StoredProc;
 
 /// The tags of the asset module's fields that the entry states lock.
@@ -222,16 +223,13 @@ private:
     /// The current rule's fields read-only when it is delivered read-only
     /// and the user is not an administrator (rules editor only).
     void applyRuleReadOnly();
+    /// The rules' own check of a change about to be written: a delivered
+    /// rule is changed only by an administrator.
     void dsProviRgCalcBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind);
-    void dsProviRgCalcUpdateError(rz::UpdateError &error);
-    /// After a failed apply: the rows read again, the refused deletion
-    /// brought back, or the row put back in edit for correction.
-    void recoverRules();
-    void relocateRule(int id);
     bool OwnedByRulesEditor() const;
 
     std::unique_ptr<rz::Provider> dsProviRgCalc;
-    bool m_rgCalcCancelling = false;
+    std::unique_ptr<rz::RecordSaver> m_rulesSaver; // over cldsRgCalc and dsProviRgCalc
 
 public:
     // ---- rebuild flags (VazorDMValidation.cpp) ----------------------------------------
@@ -578,13 +576,13 @@ private:
     /// \a ownerId; false with FDbxErrors filled.
     bool applyMainUpdates(int ownerId);
     void lockMainRow(int id);
-    void dsProviMainBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind);
+    void dsProviMainBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind, bool &applied);
     void dsProviMainUpdateError(rz::UpdateError &error);
     void saveGroupings(rz::ChangeRecord &change);
     void deleteAssetRows(int id);
-    /// Links and unlinks the components of the component list; false with
-    /// the error collected.
-    bool applyComponentLinks();
+    /// Links or unlinks the component of a row of the component list,
+    /// unless another user deleted or changed it (EVazor_DM 1 or 2).
+    void linkComponent(const rz::ChangeRecord &change);
     void postToAccounting();
     void collectFailure(const std::exception_ptr &failure);
     void agregateFamilyPlans();

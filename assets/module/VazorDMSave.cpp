@@ -2,12 +2,14 @@
 #include "assets/module/ModuleFields.h"
 #include "assets/module/VazorDM.h"
 #include "platform/core/Exception.h"
+#include "platform/dataprovider/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Query.h"
 #include "platform/ui/WindowMessage.h"
 #include "shell/GlobalDM.h"
+#include "shell/RecordSaver.h"
 
 #include <cmath>
 
@@ -72,16 +74,11 @@ std::pair<int, QString> describe(const std::exception_ptr &failure)
     }
 }
 
-/// The error code of an EVazor_DM, nothing for any other failure.
-std::optional<int> vazorErrorCode(const std::exception_ptr &failure)
+/// The module's exception class as the record pattern knows it.
+const rz::ModuleErrorClass &vazorErrors()
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const EVazor_DM &e) {
-        return e.ErrorIndex();
-    } catch (...) {
-        return std::nullopt;
-    }
+    static const rz::ModuleErrorClass errors = rz::moduleErrorClass<EVazor_DM>();
+    return errors;
 }
 
 } // namespace
@@ -94,13 +91,16 @@ void TVazor_DM::installSaveHooks()
     // The save deletes a deleted asset's details itself, after the check of
     // its entries: the provider sends nothing for them.
     dsProviMain->setMasterDeletesDetails(true);
-    dsProviMain->beforeUpdateRecord = [this](ChangeRecord &change, UpdateKind kind, bool &) {
-        dsProviMainBeforeUpdateRecord(change, kind);
+    // The component list shows other assets: the save links and unlinks them
+    // itself (the provider writes nothing for its rows). Deleting the
+    // composite does not unlink them one by one, they are deleted with the
+    // family.
+    dsProviMain->addDetail(cldsComponent, QStringLiteral("IM_Biens"), IdBien, IdBien);
+    cldsComponent.setCascadeDeletes(false);
+    dsProviMain->beforeUpdateRecord = [this](ChangeRecord &change, UpdateKind kind, bool &applied) {
+        dsProviMainBeforeUpdateRecord(change, kind, applied);
     };
     dsProviMain->onUpdateError = [this](rz::UpdateError &error) { dsProviMainUpdateError(error); };
-    // The component list shows other assets: deleting the composite does not
-    // unlink them one by one, they are deleted with the family.
-    cldsComponent.setCascadeDeletes(false);
 }
 
 void TVazor_DM::cldsMainBeforeEdit()
@@ -278,38 +278,26 @@ bool TVazor_DM::applyMainUpdates(int ownerId)
     FDbxErrors.Clear();
     FbClosedEcrFound = false;
     FbNotClosedEcrFound = false;
-    if (m_globalData.InTrans())
-        throw EVazor_DM::CreateErrorProg(
-            QStringLiteral("Une transaction est déjà en cours : l'immobilisation ne peut pas être enregistrée"));
 
-    bool failed = false;
+    bool saved = false;
     try {
-        m_globalData.BeginTrans();
+        // Joins the transaction of a caller (a batch); nothing of the save
+        // stays when it fails, every change then stays pending.
+        rz::ApplyTransaction save(m_globalData);
         lockMainRow(ownerId);
-        failed = dsProviMain->applyUpdates(0) > 0 || FDbxErrors.Count() > 0;
-        failed = failed || !applyComponentLinks();
-        if (!failed) {
+        if (save.apply(*dsProviMain) == 0 && FDbxErrors.Count() == 0) {
             postToAccounting();
-            m_globalData.EndTrans();
+            save.commit();
+            saved = true;
         }
     } catch (...) {
         collectFailure(std::current_exception());
-        failed = true;
     }
-    if (failed) {
-        // Nothing of the save stays in the folder; every change stays pending.
-        try {
-            m_globalData.AbortTrans();
-        } catch (...) {
-            collectFailure(std::current_exception());
-        }
-        dsProviMain->clearAppliedMarks();
+    if (!saved) {
         if (FDbxErrors.Count() == 0) // a refusal nobody described
             FDbxErrors.AddError(0, QStringLiteral("Impossible d'enregistrer l'immobilisation."), {});
         return false;
     }
-    dsProviMain->mergeAppliedChanges();
-    cldsComponent.mergeChangeLog();
     FiComponentLinkedRemoved.clear();
     m_globalData.RefreshLookupSources(4);
     return true;
@@ -337,8 +325,13 @@ void TVazor_DM::lockMainRow(int id)
     m_lockQuery->finish();
 }
 
-void TVazor_DM::dsProviMainBeforeUpdateRecord(ChangeRecord &change, UpdateKind kind)
+void TVazor_DM::dsProviMainBeforeUpdateRecord(ChangeRecord &change, UpdateKind kind, bool &applied)
 {
+    if (&change.dataSet() == &cldsComponent) {
+        linkComponent(change);
+        applied = true;
+        return;
+    }
     // Detail rows need nothing more than the provider's own statement.
     if (&change.dataSet() != &cldsMain)
         return;
@@ -432,49 +425,31 @@ void TVazor_DM::deleteAssetRows(int id)
                    {id});
 }
 
-bool TVazor_DM::applyComponentLinks()
+void TVazor_DM::linkComponent(const ChangeRecord &change)
 {
-    if (!cldsComponent.isActive())
-        return true;
     rz::Connection &connection = m_globalData.SQLConnection();
     const Field &composite = cldsComponent.fieldByName(IdBien);
     const Field &component = cldsComponent.fieldByName(QStringLiteral("Id_BienComponent"));
     const Field &type = cldsComponent.fieldByName(QStringLiteral("Id_TypeRiza"));
     const Field &dateModif = cldsComponent.fieldByName(QStringLiteral("DateModif"));
-    for (ChangeRecord &change : cldsComponent.changes()) {
-        try {
-            const int id = intOf(change.value(component.index()));
-            if (intOf(change.value(type.index())) == rz::AssetTexts::AttachedComponent) {
-                if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), IdBien, id) == 0)
-                    throw EVazor_DM(QStringLiteral("Le composant vient d'être supprimé par un autre utilisateur"), 1);
-                // A link made here carries the component's DateModif as it was read.
-                const QVariant read = change.kind() == UpdateKind::Insert ? change.value(dateModif.index())
-                                                                          : change.oldValue(dateModif.index());
-                if (IsModifiedByOther(id, read))
-                    throw EVazor_DM(QStringLiteral("Le composant vient d'être modifié par un autre utilisateur"), 2);
-            }
-            if (change.kind() == UpdateKind::Insert)
-                rz::Query::run(connection,
-                               QStringLiteral("UPDATE IM_Biens SET Id_Parent = ?, Id_TypeRiza = ? WHERE Id_Bien = ?"),
-                               {intOf(change.value(composite.index())), rz::AssetTexts::AttachedComponent, id});
-            else if (change.kind() == UpdateKind::Delete)
-                rz::Query::run(
-                    connection,
-                    QStringLiteral("UPDATE IM_Biens SET Id_Parent = NULL, Id_TypeRiza = ? WHERE Id_Bien = ?"),
-                    {rz::AssetTexts::SimpleAsset, id});
-        } catch (...) {
-            // A component row is named and flagged as the asset's rows are.
-            const std::exception_ptr failure = std::current_exception();
-            const std::optional<int> code = vazorErrorCode(failure);
-            if (code && (*code == 1 || *code == 2))
-                FDbxErrors.SetRefreshNeeded(true);
-            FDbxErrors.BuildStandardUpdateError(change, rz::DataSetError(describe(failure).second), change.kind(),
-                                                QStringLiteral("%s (%s)"),
-                                                QStringList{QStringLiteral("Intitulé"), QStringLiteral("Code")});
-            return false;
-        }
+    const int id = intOf(change.value(component.index()));
+    if (intOf(change.value(type.index())) == rz::AssetTexts::AttachedComponent) {
+        if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), IdBien, id) == 0)
+            throw EVazor_DM(QStringLiteral("Le composant vient d'être supprimé par un autre utilisateur"), 1);
+        // A link made here carries the component's DateModif as it was read.
+        const QVariant read =
+            change.kind() == UpdateKind::Insert ? change.value(dateModif.index()) : change.oldValue(dateModif.index());
+        if (IsModifiedByOther(id, read))
+            throw EVazor_DM(QStringLiteral("Le composant vient d'être modifié par un autre utilisateur"), 2);
     }
-    return true;
+    if (change.kind() == UpdateKind::Insert)
+        rz::Query::run(connection,
+                       QStringLiteral("UPDATE IM_Biens SET Id_Parent = ?, Id_TypeRiza = ? WHERE Id_Bien = ?"),
+                       {intOf(change.value(composite.index())), rz::AssetTexts::AttachedComponent, id});
+    else if (change.kind() == UpdateKind::Delete)
+        rz::Query::run(connection,
+                       QStringLiteral("UPDATE IM_Biens SET Id_Parent = NULL, Id_TypeRiza = ? WHERE Id_Bien = ?"),
+                       {rz::AssetTexts::SimpleAsset, id});
 }
 
 void TVazor_DM::postToAccounting()
@@ -501,8 +476,9 @@ void TVazor_DM::dsProviMainUpdateError(rz::UpdateError &error)
         else
             FDbxErrors.BuildStandardUpdateError(error.change, error.error, error.kind, mask, fields);
     };
-    if (&dataSet == &cldsMain) {
-        const std::optional<int> code = vazorErrorCode(error.cause);
+    if (&dataSet == &cldsMain || &dataSet == &cldsComponent) {
+        // A component row is named and flagged as the asset's rows are.
+        const std::optional<int> code = vazorErrors().indexOf(error.cause);
         if (code && (*code == 1 || *code == 2))
             FDbxErrors.SetRefreshNeeded(true);
         build(QStringLiteral("%s (%s)"), {QStringLiteral("Intitulé"), QStringLiteral("Code")});

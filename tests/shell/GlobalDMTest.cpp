@@ -1,7 +1,9 @@
 #include "ShellTestSupport.h"
 
+#include "platform/dataprovider/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/Query.h"
 #include "platform/ui/WindowMessage.h"
 #include "shell/GlobalDM.h"
 
@@ -130,6 +132,52 @@ TEST_F(GlobalModuleTest, OneTransactionWithoutNesting)
     module->AbortTrans();
     EXPECT_EQ(events, (QStringList{QStringLiteral("start"), QStringLiteral("commit")}));
     EXPECT_TRUE(db().dialect().tableExists(db(), QStringLiteral("Essai")));
+}
+
+// The writers' guard on the global data module: it begins the transaction
+// through the module (its hooks hear of it) or joins the one a caller holds,
+// and only the outermost guard ends it.
+TEST_F(GlobalModuleTest, TheWritersGuardBeginsOrJoinsAndOnlyTheOutermostEnds)
+{
+    database().configure(module->SQLConnection());
+    module->SQLConnection().open();
+    module->SQLConnection().execute(QStringLiteral("CREATE TABLE Essai (A INTEGER)"));
+    QStringList events;
+    module->SetTransactionHooks({[&] { events.append(QStringLiteral("start")); },
+                                 [&] { events.append(QStringLiteral("commit")); },
+                                 [&] { events.append(QStringLiteral("rollback")); }});
+    auto rows = [this] { return Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM Essai")).toInt(); };
+    auto insert = [this](int a) {
+        Query::run(module->SQLConnection(), QStringLiteral("INSERT INTO Essai (A) VALUES (?)"), {a});
+    };
+    for (const bool outerCommits : {true, false}) {
+        SCOPED_TRACE(outerCommits ? "the outermost commits" : "the outermost is left without commit");
+        events.clear();
+        {
+            ApplyTransaction outer(*module);
+            EXPECT_FALSE(outer.joined());
+            insert(1);
+            {
+                ApplyTransaction inner(*module);
+                EXPECT_TRUE(inner.joined());
+                insert(2);
+                inner.commit();
+            }
+            {
+                ApplyTransaction undone(*module);
+                insert(3);
+            }
+            EXPECT_TRUE(module->InTrans());
+            EXPECT_EQ(events, QStringList{QStringLiteral("start")});
+            if (outerCommits)
+                outer.commit();
+        }
+        EXPECT_FALSE(module->InTrans());
+        EXPECT_EQ(events, (QStringList{QStringLiteral("start"),
+                                       outerCommits ? QStringLiteral("commit") : QStringLiteral("rollback")}));
+        EXPECT_EQ(rows(), outerCommits ? 2 : 0);
+        module->SQLConnection().execute(QStringLiteral("DELETE FROM Essai"));
+    }
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 // its edit starts, the saves made on leaving a row and on deleting one.
 #include "accounting/references/RegroupementsDM.h"
 #include "framework/data/ZEPHDbxData.h"
+#include "framework/forms/ZEPHBroadcast.h"
+#include "platform/dataprovider/Provider.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/ui/WindowMessage.h"
 #include "tests/accounting/RecordsTestSupport.h"
 
 #include <QtWidgets/QWidget>
@@ -341,6 +345,77 @@ TEST_P(RecordModule, ADeletionIsSavedAtOnce)
     EXPECT_EQ(ds().recordCount(), 2);
     ASSERT_EQ(lookups.size(), 1);
     EXPECT_EQ(lookups[0].code, c().lookupCode);
+}
+
+/// The program's main window as far as broadcasts go: it notes each lookup
+/// change it hears and whether the folder's transaction was still open.
+class LookupListener : public QWidget
+{
+public:
+    explicit LookupListener(TGlobalDataModule &globals) : m_globals(globals)
+    {
+        FormRegistry::instance().setMainForm(this);
+    }
+    ~LookupListener() override { FormRegistry::instance().setMainForm(nullptr); }
+
+    QList<std::pair<int, bool>> heard; // code, in a transaction
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (WindowMessage *m = WindowMessage::from(e)) {
+            if (m->msg() == UM_LOOKUP_CHANGED)
+                heard.append({int(m->wParam()), m_globals.InTrans()});
+            return true;
+        }
+        return QWidget::event(e);
+    }
+
+private:
+    TGlobalDataModule &m_globals;
+};
+
+// A caller (a batch) holds a transaction around the module's save: the save
+// joins it rather than refusing, and its rows, its merge and the windows'
+// news all wait for the caller's end.
+TEST_P(RecordModule, ASaveInsideACallersTransactionJoinsItAndWaitsForItsEnd)
+{
+    // The broadcasts go through the program's queue, held until the commit.
+    LookupListener windows(globals());
+    globals().SetMessageHook(
+        [](quint16 msg, qint32 wParam, qint32 lParam) { fnBroadcastMessageAfterCommit(msg, wParam, lParam); });
+    globals().SetTransactionHooks({[] { TDeferredBroadcasts::Instance().TransactionStarted(); },
+                                   [] { TDeferredBroadcasts::Instance().TransactionCommitted(); },
+                                   [] { TDeferredBroadcasts::Instance().TransactionRolledBack(); }});
+    open();
+    for (const bool callerCommits : {false, true}) {
+        SCOPED_TRACE(callerCommits ? "the caller commits" : "the caller rolls back");
+        if (!callerCommits)
+            twoChanges(QStringLiteral("Dépôt"), QStringLiteral("Bureau"), QStringLiteral("Bureau annexe"));
+        {
+            ApplyTransaction batch(globals());
+            insertGrouping(globals().SQLConnection(), 950, 2, QStringLiteral("Lot")); // the caller's own work
+            EXPECT_TRUE(save()) << "no refusal of the caller's transaction";
+            EXPECT_TRUE(globals().InTrans());
+            EXPECT_EQ(ds().changeCount(), 2) << "merged only once the caller committed";
+            EXPECT_TRUE(windows.heard.isEmpty());
+            EXPECT_EQ(rowsNamed(QStringLiteral("Dépôt")), 0) << "another user sees nothing yet";
+            if (callerCommits)
+                batch.commit();
+        }
+        EXPECT_FALSE(globals().InTrans());
+        EXPECT_EQ(rowsNamed(QStringLiteral("Dépôt")), callerCommits ? 1 : 0);
+        EXPECT_EQ(rowsNamed(QStringLiteral("Bureau annexe")), callerCommits ? 1 : 0);
+        EXPECT_EQ(rowsNamed(QStringLiteral("Bureau")), callerCommits ? 0 : 1);
+        EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM IM_Regroupements WHERE Id_Regroupement = 950")),
+                  callerCommits ? 1 : 0);
+        // Rolled back: nothing lost, the next save writes everything.
+        EXPECT_EQ(ds().changeCount(), callerCommits ? 0 : 2);
+        using Heard = QList<std::pair<int, bool>>;
+        const Heard expected = callerCommits ? Heard{{c().lookupCode, false}} : Heard{};
+        EXPECT_EQ(windows.heard, expected) << "once, after the caller's commit";
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, RecordModule, ::testing::Values(grouping(1), grouping(3)),

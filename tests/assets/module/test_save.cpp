@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/MessageBox.h"
+#include "platform/dataprovider/Provider.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Procedures.h"
 #include "platform/ui/WindowMessage.h"
@@ -497,6 +498,98 @@ TEST_F(SaveTest, ADetailRowAlreadyGoneIsPassedOverOnlyWhereNothingIsLost)
                 << errors.getError(0)->ShortDescript().toStdString();
         }
         Query::run(db(), QStringLiteral("UPDATE IM_Biens SET Intitulé = 'Bien B01' WHERE Id_Bien = 1"));
+    }
+}
+
+// A save writes the asset first, then its details: a later statement that the
+// server refuses undoes the whole save, in the global data module's one
+// transaction, in an independent folder as in an integrated one.
+TEST_F(SaveTest, ALaterStatementThatFailsLeavesNothingOfTheSave)
+{
+    ASSERT_FALSE(global().KVIntegrated());
+    const struct
+    {
+        const char *name;
+        const char *table;
+        const char *key;
+        const char *dateField;
+        DataSet TVazor_DM::*details;
+    } cases[] = {
+        {"provision", "IM_Provisions", "Id_Provision", "DateProvision", &TVazor_DM::cldsProv},
+        {"revaluation", "IM_Revalorisations", "Id_Revalorisation", "DateReval", &TVazor_DM::cldsReval},
+    };
+    QStringList events;
+    global().SetTransactionHooks(
+        {[&] { events << U("start"); }, [&] { events << U("commit"); }, [&] { events << U("rollback"); }});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        auto dm = batchOn(global(), 1);
+        dm->cldsMain.edit();
+        field(*dm, "Intitulé").setAsString(U("Jamais écrit"));
+        field(*dm, "LibRegr_2").setAsString(U("Jamais créé"));
+        dm->cldsMain.post();
+        DataSet &details = (*dm).*c.details;
+        details.append();
+        details.fieldByName(U(c.dateField)).setAsDateTime(D(2023, 6, 30));
+        details.fieldByName(U("Montant")).setAsCurrency(C("10"));
+        details.post();
+        // Another user's row of asset 2 meanwhile took the new row's key.
+        const int key = int(details.fieldByName(U(c.key)).asInteger());
+        Query::run(db(),
+                   QStringLiteral("INSERT INTO %1 (%2, Id_Bien, %3, Montant) VALUES (?, 2, ?, 5)")
+                       .arg(U(c.table), U(c.key), U(c.dateField)),
+                   {key, QVariant::fromValue(D(2023, 1, 31))});
+
+        TZEPHDBXErrors errors;
+        EXPECT_FALSE(dm->ApplyPost(&errors));
+        EXPECT_EQ(errors.Count(), 1);
+        EXPECT_EQ(events, (QStringList{U("start"), U("rollback")})) << "one transaction of the global data module";
+        EXPECT_FALSE(global().InTrans());
+        EXPECT_EQ(intitule(1), U("Bien B01"));
+        EXPECT_FALSE(scalar("SELECT DateModif FROM IM_Biens WHERE Id_Bien = 1").isValid());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM IM_Regroupements"), 0);
+        EXPECT_EQ(count((QByteArray("SELECT COUNT(*) FROM ") + c.table + " WHERE Id_Bien = 1").constData()), 0);
+        Query::run(db(), QStringLiteral("DELETE FROM %1").arg(U(c.table)));
+    }
+}
+
+// A caller (a batch) holds a transaction around the asset's save: the save
+// joins it instead of refusing, and what it wrote and its changes wait for the
+// caller's end: stored and merged after its commit, gone and still pending
+// after its rollback.
+TEST_F(SaveTest, ASaveInsideACallersTransactionJoinsItAndWaitsForItsEnd)
+{
+    auto dm = batchOn(global(), 1);
+    dm->cldsMain.edit();
+    field(*dm, "Intitulé").setAsString(U("Dans le lot"));
+    field(*dm, "LibRegr_1").setAsString(U("Lot"));
+    dm->cldsMain.post();
+    dm->cldsProv.append();
+    dm->cldsProv.fieldByName(U("DateProvision")).setAsDateTime(D(2023, 6, 30));
+    dm->cldsProv.fieldByName(U("Montant")).setAsCurrency(C("10"));
+    dm->cldsProv.post();
+    for (const bool callerCommits : {false, true}) {
+        SCOPED_TRACE(callerCommits ? "the caller commits" : "the caller rolls back");
+        {
+            ApplyTransaction batch(global());
+            Query::run(global().SQLConnection(),
+                       QStringLiteral("UPDATE IM_Biens SET Intitulé = 'Lot' WHERE Id_Bien = 2"));
+            TZEPHDBXErrors errors;
+            EXPECT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(u'\n').toStdString();
+            EXPECT_TRUE(global().InTrans()) << "only the caller ends its transaction";
+            EXPECT_TRUE(dm->DataModified()) << "merged once the caller committed";
+            if (callerCommits)
+                batch.commit();
+        }
+        EXPECT_FALSE(global().InTrans());
+        EXPECT_EQ(intitule(1), callerCommits ? U("Dans le lot") : U("Bien B01"));
+        EXPECT_EQ(intitule(2), callerCommits ? U("Lot") : U("Bien B02"));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM IM_Provisions WHERE Id_Bien = 1"), callerCommits ? 1 : 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM IM_Regroupements WHERE Id_Type = 1"), callerCommits ? 1 : 0);
+        EXPECT_EQ(scalar("SELECT Id_Regroupement_1 FROM IM_Biens WHERE Id_Bien = 1").isValid(), callerCommits);
+        // Rolled back: nothing lost, the same changes are saved next time.
+        EXPECT_EQ(dm->DataModified(), !callerCommits);
     }
 }
 
