@@ -576,6 +576,9 @@ private:
     /// \a ownerId; false with FDbxErrors filled.
     bool applyMainUpdates(int ownerId);
     void lockMainRow(int id);
+    /// A detail-only save: the asset's row takes a change of its own (a new
+    /// DateModif), so that the save checks and moves its concurrency key.
+    void touchMainRow();
     void dsProviMainBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind, bool &applied);
     void dsProviMainUpdateError(rz::UpdateError &error);
     void saveGroupings(rz::ChangeRecord &change);

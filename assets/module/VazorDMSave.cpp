@@ -12,6 +12,7 @@
 #include "shell/RecordSaver.h"
 
 #include <cmath>
+#include <utility>
 
 // Saving, deleting and cancelling the family, and its guard against other
 // users: optimistic when an edit starts (the asset read again when another
@@ -54,6 +55,42 @@ public:
 
 private:
     Module &m_module;
+};
+
+/// The handlers of a dataset's edits and posts set aside for a scope: the
+/// save changes a row that nobody edits.
+class HooksAside
+{
+public:
+    explicit HooksAside(DataSet &dataSet)
+        : m_dataSet(dataSet), m_beforeEdit(std::exchange(dataSet.beforeEdit, nullptr)),
+          m_afterEdit(std::exchange(dataSet.afterEdit, nullptr)),
+          m_beforePost(std::exchange(dataSet.beforePost, nullptr)),
+          m_afterPost(std::exchange(dataSet.afterPost, nullptr)),
+          m_beforeCancel(std::exchange(dataSet.beforeCancel, nullptr)),
+          m_afterCancel(std::exchange(dataSet.afterCancel, nullptr))
+    {
+    }
+    ~HooksAside()
+    {
+        m_dataSet.beforeEdit = std::move(m_beforeEdit);
+        m_dataSet.afterEdit = std::move(m_afterEdit);
+        m_dataSet.beforePost = std::move(m_beforePost);
+        m_dataSet.afterPost = std::move(m_afterPost);
+        m_dataSet.beforeCancel = std::move(m_beforeCancel);
+        m_dataSet.afterCancel = std::move(m_afterCancel);
+    }
+    HooksAside(const HooksAside &) = delete;
+    HooksAside &operator=(const HooksAside &) = delete;
+
+private:
+    DataSet &m_dataSet;
+    DataSet::Hook m_beforeEdit;
+    DataSet::Hook m_afterEdit;
+    DataSet::Hook m_beforePost;
+    DataSet::Hook m_afterPost;
+    DataSet::Hook m_beforeCancel;
+    DataSet::Hook m_afterCancel;
 };
 
 /// The error code and text of any failure of a save.
@@ -281,6 +318,7 @@ bool TVazor_DM::applyMainUpdates(int ownerId)
 
     bool saved = false;
     try {
+        touchMainRow();
         // Joins the transaction of a caller (a batch); nothing of the save
         // stays when it fails, every change then stays pending.
         rz::ApplyTransaction save(m_globalData);
@@ -301,6 +339,27 @@ bool TVazor_DM::applyMainUpdates(int ownerId)
     FiComponentLinkedRemoved.clear();
     m_globalData.RefreshLookupSources(4);
     return true;
+}
+
+void TVazor_DM::touchMainRow()
+{
+    // A save of detail rows alone (a provision, a revaluation, a forced
+    // annuity) is checked against the other users' saves and moves the
+    // asset's concurrency key as a save of the asset does: the asset's row
+    // takes a change of its own, which the save checks after the row lock
+    // and writes. The asset's own handlers stay out of it: nothing of the
+    // asset is edited.
+    if (!cldsMain.isActive() || cldsMain.isEmpty() || cldsMain.updateStatus() != rz::UpdateStatus::Unmodified)
+        return;
+    const HooksAside aside(cldsMain);
+    cldsMain.edit();
+    try {
+        cldsMain.fieldByName(QStringLiteral("DateModif")).setAsDateTime(rz::Dialect::now());
+        cldsMain.post();
+    } catch (...) {
+        cldsMain.cancel();
+        throw;
+    }
 }
 
 void TVazor_DM::collectFailure(const std::exception_ptr &failure)

@@ -501,6 +501,71 @@ TEST_F(SaveTest, ADetailRowAlreadyGoneIsPassedOverOnlyWhereNothingIsLost)
     }
 }
 
+// Two workstations each add a detail row to the same asset, nothing on the
+// asset's own row: the second save is refused as any save of a changed asset
+// is, and each save moves the asset's concurrency key.
+TEST_F(SaveTest, ADetailOnlySaveIsCheckedAgainstAnotherUsersSaveAndMovesTheKey)
+{
+    const struct
+    {
+        const char *name;
+        const char *table;
+        const char *dateField;
+        DataSet TVazor_DM::*details;
+    } cases[] = {
+        {"provision", "IM_Provisions", "DateProvision", &TVazor_DM::cldsProv},
+        {"revaluation", "IM_Revalorisations", "DateReval", &TVazor_DM::cldsReval},
+    };
+    auto dateModif = [this] {
+        const QVariant v = scalar("SELECT DateModif FROM IM_Biens WHERE Id_Bien = 1");
+        return v.isValid() ? v.value<DateTime>().serial() : 0.0;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto add = [&c](TVazor_DM &dm, const char *amount) {
+            DataSet &details = dm.*c.details;
+            details.append();
+            details.fieldByName(U(c.dateField)).setAsDateTime(D(2023, 6, 30));
+            details.fieldByName(U("Montant")).setAsCurrency(C(amount));
+            details.post();
+        };
+        auto rows = [&] {
+            return count((QByteArray("SELECT COUNT(*) FROM ") + c.table + " WHERE Id_Bien = 1").constData());
+        };
+        auto mine = batchOn(global(), 1);
+        auto theirs = batchOn(otherGlobal(), 1);
+        add(*mine, "10");
+        add(*theirs, "20");
+        ASSERT_EQ(mine->cldsMain.updateStatus(), UpdateStatus::Unmodified) << "a save of the detail alone";
+
+        const double before = dateModif();
+        TZEPHDBXErrors errors;
+        ASSERT_TRUE(mine->ApplyPost(&errors)) << longTexts(errors).join(u'\n').toStdString();
+        const double stamped = dateModif();
+        EXPECT_NE(stamped, before) << "the concurrency key moves";
+        EXPECT_FALSE(mine->DataModified());
+
+        TZEPHDBXErrors refused;
+        EXPECT_FALSE(theirs->ApplyPost(&refused));
+        EXPECT_EQ(longTexts(refused), QStringList{ModifiedByOther});
+        EXPECT_TRUE(refused.RefreshNeeded());
+        EXPECT_EQ(rows(), 1) << "only the first user's";
+        EXPECT_EQ(dateModif(), stamped);
+
+        // Read again, the second user's row goes through, and moves the key again.
+        theirs = batchOn(otherGlobal(), 1);
+        add(*theirs, "20");
+        ASSERT_TRUE(theirs->ApplyPost(&errors)) << longTexts(errors).join(u'\n').toStdString();
+        EXPECT_EQ(rows(), 2);
+        EXPECT_NE(dateModif(), stamped);
+        // The first user's module holds the key of its own save: refused too.
+        add(*mine, "30");
+        EXPECT_FALSE(mine->ApplyPost(&refused));
+        EXPECT_EQ(rows(), 2);
+        Query::run(db(), QStringLiteral("DELETE FROM %1").arg(U(c.table)));
+    }
+}
+
 // A save writes the asset first, then its details: a later statement that the
 // server refuses undoes the whole save, in the global data module's one
 // transaction, in an independent folder as in an integrated one.
