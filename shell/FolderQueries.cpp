@@ -1,6 +1,7 @@
 #include "shell/FolderQueries.h"
 
 #include "framework/ZEPHException.h"
+#include "framework/db/ZEPHDbxUtils.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
@@ -213,6 +214,35 @@ CompanyIdentity FolderQueries::ReadSociete() const
     }
     query.finish();
     return company;
+}
+
+int FolderQueries::GroupingLabelId(int idType, const QString &label, bool &created) const
+{
+    created = false;
+    const QString typed = label.trimmed();
+    if (typed.isEmpty())
+        return 0;
+    // The label is a value: bound as typed, quotes and all.
+    const QString select =
+        QStringLiteral("SELECT Id_Regroupement FROM IM_Regroupements WHERE Id_Type = ? AND Libellé = ?");
+    QVariant id = Query::scalar(m_connection, select, {idType, typed});
+    if (id.isValid())
+        return id.toInt();
+    StoredProc incId(m_connection, QStringLiteral("IM_spIncID"));
+    const int newId = GetNextID(&incId, QStringLiteral("IM_Regroupements"));
+    // A twin that another session inserted meanwhile makes this insert do
+    // nothing; the label's row is then read again, the twin's.
+    created =
+        Query::run(m_connection,
+                   QStringLiteral("INSERT INTO IM_Regroupements (Id_Regroupement, Id_Type, Libellé) VALUES (?, ?, "
+                                  "?) ON CONFLICT (Id_Type, Libellé) DO NOTHING"),
+                   {newId, idType, typed}) > 0;
+    if (created)
+        return newId;
+    id = Query::scalar(m_connection, select, {idType, typed});
+    if (!id.isValid())
+        throw EZEPHException(QStringLiteral("Le regroupement '%1' n'a pas pu être enregistré").arg(typed));
+    return id.toInt();
 }
 
 } // namespace rz

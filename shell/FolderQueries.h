@@ -87,6 +87,16 @@ public:
     /// Read again at every call; empty when there is no company record.
     CompanyIdentity ReadSociete() const;
 
+    /// The row of grouping \a idType (1 to 3) whose label is \a label
+    /// (trimmed here): its identifier, or 0 for an empty label. A label the
+    /// folder does not hold is inserted, inside the caller's transaction,
+    /// with a key from IM_spIncID; \a created then tells it. Another session
+    /// inserting the same label at the same time is waited for (PostgreSQL:
+    /// its row, not yet committed, holds the unique index on (Id_Type,
+    /// Libellé)) and its row reused, rather than the save refused; on SQLite
+    /// the folder's write lock already runs the two saves one after the other.
+    int GroupingLabelId(int idType, const QString &label, bool &created) const;
+
 private:
     int count(const QString &sql, const QVariantList &values) const;
 

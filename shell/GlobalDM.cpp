@@ -212,6 +212,15 @@ void TGlobalDataModule::RefreshLookupSources(int idTable)
         m_messageHook(rz::UM_LOOKUP_CHANGED, idTable, 0);
 }
 
+int TGlobalDataModule::GroupingLabelId(int i, const QString &label)
+{
+    bool created = false;
+    const int id = queries().GroupingLabelId(i, label, created);
+    if (created)
+        RefreshLookupSources(16);
+    return id;
+}
+
 void TGlobalDataModule::BroadcastMessage(quint16 msg, qint32 wParam, qint32 lParam)
 {
     if (m_messageHook)

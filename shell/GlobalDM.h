@@ -231,6 +231,12 @@ public:
         return rz::FolderPreferences::CleanRgLabel(text, replacement);
     }
     QString TranslateFieldName(const QString &fieldName) const { return m_preferences.TranslateFieldName(fieldName); }
+    /// The row of grouping \a i whose label is \a label, typed on an asset, a
+    /// template or a lease: its identifier, 0 for an empty label. A new label
+    /// is inserted in the caller's transaction, even when another user types
+    /// it at the same time (rz::FolderQueries::GroupingLabelId), and the
+    /// windows hear of it (lookup code 16) once that transaction committed.
+    int GroupingLabelId(int i, const QString &label);
     void checkDisplayLabelForRegrp(rz::Field &field) const { m_preferences.checkDisplayLabelForRegrp(field); }
 
     // ---- shared queries (rz::FolderQueries on the folder's connection) ----

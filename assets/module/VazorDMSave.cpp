@@ -421,31 +421,13 @@ void TVazor_DM::dsProviMainBeforeUpdateRecord(ChangeRecord &change, UpdateKind k
 
 void TVazor_DM::saveGroupings(ChangeRecord &change)
 {
-    rz::Connection &connection = m_globalData.SQLConnection();
     for (int i = 1; i <= 3; ++i) {
         const Field *label = cldsMain.findField(QStringLiteral("LibRegr_%1").arg(i));
         const Field *idField = cldsMain.findField(QStringLiteral("Id_Regroupement_%1").arg(i));
         if (!label || !idField || !change.isNewValueAssigned(label->index()))
             continue;
-        const QString typed = change.value(label->index()).toString().trimmed();
-        if (typed.isEmpty()) {
-            change.setNewValue(idField->index(), QVariant());
-            continue;
-        }
-        // The label is a value: bound as typed, quotes and all.
-        QVariant id = rz::Query::scalar(
-            connection,
-            QStringLiteral("SELECT Id_Regroupement FROM IM_Regroupements WHERE Id_Type = ? AND Libellé = ?"),
-            {i, typed});
-        if (!id.isValid()) {
-            id = nextId(QStringLiteral("IM_Regroupements"));
-            rz::Query::run(connection,
-                           QStringLiteral("INSERT INTO IM_Regroupements (Id_Regroupement, Id_Type, Libellé) "
-                                          "VALUES (?, ?, ?)"),
-                           {id, i, typed});
-            m_globalData.RefreshLookupSources(16);
-        }
-        change.setNewValue(idField->index(), intOf(id));
+        const int id = m_globalData.GroupingLabelId(i, change.value(label->index()).toString());
+        change.setNewValue(idField->index(), id == 0 ? QVariant() : QVariant(id));
     }
 }
 

@@ -5,7 +5,9 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Query.h"
 #include "platform/ui/WindowMessage.h"
+#include "shell/FolderQueries.h"
 #include "shell/GlobalDM.h"
+#include "tests/support/db/OtherUser.h"
 
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -178,6 +180,71 @@ TEST_F(GlobalModuleTest, TheWritersGuardBeginsOrJoinsAndOnlyTheOutermostEnds)
         EXPECT_EQ(rows(), outerCommits ? 2 : 0);
         module->SQLConnection().execute(QStringLiteral("DELETE FROM Essai"));
     }
+}
+
+class GroupingLabelTest : public LaidFolderTest
+{
+protected:
+    int labelId(Connection &connection, int idType, const QString &label, bool &created)
+    {
+        return FolderQueries(connection, false).GroupingLabelId(idType, label, created);
+    }
+    int stored(int idType, const QString &label)
+    {
+        return Query::scalar(db(),
+                             QStringLiteral("SELECT COUNT(*) FROM IM_Regroupements WHERE Id_Type = ? AND Libellé = ?"),
+                             {idType, label})
+            .toInt();
+    }
+};
+
+TEST_F(GroupingLabelTest, ALabelIsFoundOrCreatedOnceAsTyped)
+{
+    bool created = false;
+    EXPECT_EQ(labelId(db(), 2, QStringLiteral("  "), created), 0);
+    EXPECT_FALSE(created);
+    const int id = labelId(db(), 2, QStringLiteral(" O'Neil  "), created);
+    EXPECT_GT(id, 0);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(stored(2, QStringLiteral("O'Neil")), 1) << "trimmed, the quote kept";
+    EXPECT_EQ(labelId(db(), 2, QStringLiteral("O'Neil"), created), id);
+    EXPECT_FALSE(created);
+    const int other = labelId(db(), 1, QStringLiteral("O'Neil"), created);
+    EXPECT_TRUE(created) << "the same text in another grouping is another label";
+    EXPECT_NE(other, id);
+}
+
+// Two users type the same new label at the same time: the second one's save
+// waits for the first and reuses its row instead of being refused by the
+// unique index (PostgreSQL: the first row is not committed yet when the
+// second looks for it; SQLite: the folder's write lock orders the saves).
+TEST_F(GroupingLabelTest, TwoUsersTypingTheSameNewLabelShareOneRow)
+{
+    const QString label = QStringLiteral("Entrepôt nord");
+    bool created = false;
+    db().beginTrans();
+    const int first = labelId(db(), 3, label, created);
+    EXPECT_TRUE(created);
+
+    std::atomic<int> second{0};
+    std::atomic<bool> secondCreated{true};
+    OtherUser other(database(), [&](Connection &connection) {
+        // A label unknown when this save begins: the first one is not committed.
+        connection.beginTrans();
+        bool c = false;
+        second = FolderQueries(connection, false).GroupingLabelId(3, label, c);
+        secondCreated = c;
+        connection.endTrans();
+    });
+    auto observer = connectAgain();
+    EXPECT_TRUE(other.waitUntilBlocked(*observer));
+    EXPECT_EQ(second, 0); // still waiting
+    db().endTrans();
+    const QString failure = other.join();
+    EXPECT_TRUE(failure.isEmpty()) << qPrintable(failure);
+    EXPECT_EQ(second, first);
+    EXPECT_FALSE(secondCreated);
+    EXPECT_EQ(stored(3, label), 1);
 }
 
 } // namespace

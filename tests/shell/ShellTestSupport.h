@@ -86,4 +86,17 @@ private:
     LogLines m_layLog;
 };
 
+/// A fresh folder laid from the delivered Scripts tree for each test.
+class LaidFolderTest : public ShellDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    }
+};
+
 } // namespace rz::test

@@ -3,97 +3,17 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
 #include "tests/support/ThrowsWithMessage.h"
+#include "tests/support/db/OtherUser.h"
 #include "tests/support/db/TestDatabase.h"
 
 #include <QtCore/QSet>
-#include <QtCore/QThread>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
-#include <future>
-#include <thread>
 #include <gtest/gtest.h>
 
 using namespace rz;
 
 namespace {
-
-// A second user: its own connection, in its own thread (a connection belongs
-// to the thread that opens it). No exception leaves the thread: a failure is
-// kept for the test to report. The connection lives until join(), so that
-// the test can look at it while the other user works.
-class OtherUser
-{
-public:
-    OtherUser(const test::TestDatabase &database, std::function<void(Connection &)> work)
-    {
-        m_thread = std::thread([this, &database, work = std::move(work)] {
-            std::unique_ptr<Connection> connection;
-            try {
-                connection = database.connect();
-                if (connection->engine() == Engine::PostgreSQL)
-                    m_backend = Query::scalar(*connection, QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
-                m_connection = connection.get();
-                m_ready = true;
-                work(*connection);
-            } catch (const std::exception &e) {
-                m_failure = QString::fromUtf8(e.what());
-            } catch (...) {
-                m_failure = QStringLiteral("exception inconnue");
-            }
-            m_ready = true;
-            m_done = true;
-            m_mayClose.get_future().wait();
-        });
-    }
-    ~OtherUser() { join(); }
-
-    // True once the other user waits for a lock held by another session: on
-    // PostgreSQL its backend waits on a lock (seen from \a observer, outside
-    // any transaction); on SQLite its busy handler has run. False when it
-    // ended first, or after 30 s.
-    bool waitUntilBlocked(Connection &observer)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline && !m_done) {
-            if (m_ready && m_connection) {
-                const bool blocked =
-                    observer.engine() == Engine::PostgreSQL
-                        ? Query::scalar(observer,
-                                        QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ? AND "
-                                                       "wait_event_type = 'Lock'"),
-                                        {m_backend.load()})
-                                  .toInt()
-                              > 0
-                        : m_connection.load()->lockWaits() > 0;
-                if (blocked)
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-    // Waits for the work to end and closes the connection; the failure, if any.
-    QString join()
-    {
-        if (m_thread.joinable()) {
-            m_mayClose.set_value();
-            m_thread.join();
-        }
-        return m_failure;
-    }
-
-private:
-    std::thread m_thread;
-    std::promise<void> m_mayClose;
-    std::atomic<Connection *> m_connection{nullptr};
-    std::atomic<qint64> m_backend{0};
-    std::atomic<bool> m_ready{false};
-    std::atomic<bool> m_done{false};
-    QString m_failure; // written by the thread before m_done
-};
 
 TEST(GetNextID, WithoutAProcedureObjectIsAProgrammingError)
 {
@@ -153,7 +73,7 @@ TEST_F(GetNextIDTest, ASecondUserWaitsForTheFirstSaveAndGetsTheNextIdentifier)
     // The second user's call must wait for the first save rather than fail
     // or repeat the value.
     std::atomic<int> b{0};
-    OtherUser second(database(), [&](Connection &connection) {
+    test::OtherUser second(database(), [&](Connection &connection) {
         StoredProc proc(connection, QStringLiteral("IM_spIncID"));
         b = GetNextID(&proc, QStringLiteral("IM_Biens"));
     });
