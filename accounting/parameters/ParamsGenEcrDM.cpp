@@ -263,7 +263,7 @@ bool TParamsGenEcr_DM::ApplyUpdates()
     FDbxErrors->Clear();
     bool saved = false;
     {
-        rz::ApplyTransaction transaction(m_globals.SQLConnection());
+        rz::ApplyTransaction transaction(m_globals);
         bool failed = false;
         for (const auto &e : m_edited) {
             if (transaction.apply(*e->provider, -1) > 0) {
