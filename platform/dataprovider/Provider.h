@@ -67,7 +67,9 @@ struct ApplyContext
 /// wait for the end of the outermost transaction (Connection's
 /// afterTransaction): merged once it committed, left pending when it rolls
 /// back. A later save inside the same transaction leaves the marked changes
-/// alone (they are written). ApplyTransaction is the scoped form of all this.
+/// alone (they are written): a written row is not to be changed again before
+/// that transaction ends, since its new values would pass for written.
+/// ApplyTransaction is the scoped form of all this.
 ///
 /// Where part of a save may be undone alone (errors tolerated, or a
 /// before-record hook that may run statements of its own), each change is

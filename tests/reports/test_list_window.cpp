@@ -41,15 +41,14 @@ namespace {
 
 const QString User = QStringLiteral("Marie");
 
-class ListWindowTest : public rz::test::ShellDatabaseTest
+class ListWindowTest : public rz::test::LaidFolderTest
 {
 protected:
     void SetUp() override
     {
-        ShellDatabaseTest::SetUp();
+        LaidFolderTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(layFolder()) << layLog().toStdString();
         for (const QVariantList &r :
              {QVariantList{1, 1, QStringLiteral("Siège")}, QVariantList{2, 1, QStringLiteral("Usine")}})
             rz::Query::run(db(),
@@ -76,7 +75,7 @@ protected:
     void TearDown() override
     {
         lists.clear(); // the windows go with their lists
-        ShellDatabaseTest::TearDown();
+        LaidFolderTest::TearDown();
     }
 
     /// The assets list as the main window sets it up, for \a user.
