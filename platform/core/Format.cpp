@@ -227,12 +227,17 @@ QString Format(const QString &format, const FormatArgs &args, const FormatSettin
             ++i;
             continue;
         }
+        // An index comes from the format or from an argument ("%*:"), so it may
+        // point before the list as well as past it.
+        auto nextArgument = [&]() -> const FormatArg & {
+            if (next < 0 || next >= args.size())
+                missingArgument(format);
+            return args[next++];
+        };
         auto readNumber = [&](int &value) -> bool {
             if (i < n && format[i] == u'*') {
                 ++i;
-                if (next >= args.size())
-                    missingArgument(format);
-                const FormatArg &a = args[next++];
+                const FormatArg &a = nextArgument();
                 if (a.kind() != FormatArg::Kind::Integer || a.integer() > FormatMaxWidth)
                     invalidFormat(format);
                 // A negative width or precision is as good as none.
@@ -277,9 +282,7 @@ QString Format(const QString &format, const FormatArgs &args, const FormatSettin
         if (i >= n)
             invalidFormat(format);
         const QChar type = format[i++];
-        if (next < 0 || next >= args.size())
-            missingArgument(format);
-        QString text = formatOne(type, args[next++], precision, format, fs);
+        QString text = formatOne(type, nextArgument(), precision, format, fs);
         if (width > text.size())
             text = leftAlign ? text.leftJustified(width, u' ') : text.rightJustified(width, u' ');
         out += text;

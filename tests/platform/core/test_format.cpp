@@ -90,6 +90,30 @@ TEST(Format, WidthsAndPrecisionsBeyondTheBoundRaise)
     }
 }
 
+TEST(Format, IndexesOutsideTheArgumentsRaise)
+{
+    // An index taken from an argument may be negative: before the list is as
+    // missing as past it, whether the next read is a width or a value.
+    const struct
+    {
+        const char *format;
+        FormatArgs args;
+    } cases[] = {
+        {"%*:*d", {-1}},                  // before the list, read as a width
+        {"%*:d", {-1}},                   // before the list, read as the value
+        {"%*:d", {1}},                    // just past it
+        {"%3:d", {1, 2}},                 // written in the format
+        {"%1:*d", {1}},                   // a width past it
+        {"%s %s", {QStringLiteral("x")}}, // the list used up
+    };
+    for (const auto &c : cases) {
+        EXPECT_TRUE(rz::test::throwsWithMessage<rz::ConvertError>(
+            [&] { Format(QString::fromUtf8(c.format), c.args); },
+            QStringLiteral("Aucun argument pour le format '%1'").arg(QString::fromUtf8(c.format))))
+            << c.format;
+    }
+}
+
 TEST(Format, LocaleSwitch)
 {
     rz::ScopedFormatSettings english(rz::FormatSettings::english());
