@@ -12,6 +12,47 @@
 
 namespace rz {
 
+namespace {
+
+// What in a text neither engine can store, in words for the message; empty
+// when the text can be stored. PostgreSQL's texts end at a NUL, and half of a
+// UTF-16 surrogate pair has no UTF-8 form: SQLite would pair it with the
+// character after it and store another text.
+QString unstorableCharacter(QStringView text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == 0)
+            return QStringLiteral("un caractère nul (code 0)");
+        if (!QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        const QString code = QString::number(c, 16).toUpper();
+        return QChar::isHighSurrogate(c)
+                   ? QStringLiteral("un caractère Unicode incomplet (code %1 sans sa seconde moitié)").arg(code)
+                   : QStringLiteral("un caractère Unicode incomplet (code %1 sans sa première moitié)").arg(code);
+    }
+    return QString();
+}
+
+// Why neither engine can store a bound value, as the rest of a sentence
+// that starts with the parameter; empty when it can be stored.
+QString refusal(const QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::QString)
+        return QString();
+    const QString character = unstorableCharacter(*static_cast<const QString *>(value.constData()));
+    if (character.isEmpty())
+        return QString();
+    return QStringLiteral("contient %1, qu'un texte de la base de données ne peut pas contenir").arg(character);
+}
+
+} // namespace
+
 Query::Query(Connection &connection) : m_connection(connection) { m_connection.attach(this); }
 
 Query::Query(Connection &connection, const QString &sql) : m_connection(connection)
@@ -111,15 +152,12 @@ void Query::ensureStatement()
 void Query::checkValues() const
 {
     for (int i = 0; i < m_values.size(); ++i) {
-        const QVariant &value = m_values.at(i);
-        if (value.metaType().id() != QMetaType::QString
-            || !static_cast<const QString *>(value.constData())->contains(QChar(0)))
+        const QString refused = refusal(m_values.at(i));
+        if (refused.isEmpty())
             continue;
         const QString name = m_parsed.names.at(i).isEmpty() ? QStringLiteral("n° %1").arg(i + 1)
                                                             : u'\'' + m_parsed.names.at(i) + u'\'';
-        throw DbError(QStringLiteral("Le paramètre %1 contient un caractère nul (code 0), qu'un texte de la base "
-                                     "de données ne peut pas contenir: la valeur n'a pas été enregistrée.")
-                          .arg(name),
+        throw DbError(QStringLiteral("Le paramètre %1 %2: la valeur n'a pas été enregistrée.").arg(name, refused),
                       QString(), m_sql);
     }
 }

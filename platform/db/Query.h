@@ -23,9 +23,10 @@ class EngineStatement;
 /// user typed or a file brought can change a statement. SQLite binds through
 /// QtSql's driver, PostgreSQL on the server through libpq (PostgresStatement).
 ///
-/// A text holding a NUL character is refused on both engines, naming its
-/// parameter: PostgreSQL's texts cannot hold one, and a folder must read the
-/// same on either engine.
+/// A text holding a NUL character or half of a UTF-16 surrogate pair is
+/// refused on both engines, naming its parameter: PostgreSQL's texts cannot
+/// hold a NUL, neither engine can store half a character, and a folder must
+/// read the same on either engine.
 ///
 /// Rows are read forward only. Each column has a ColumnType from its declared
 /// type; value() gives rz::Currency for decimal columns (exact: PostgreSQL's

@@ -72,9 +72,25 @@ TEST_F(BoundValueTest, TextsComeBackAsTheyWereBound)
     }
 }
 
-TEST_F(BoundValueTest, ATextHoldingANulIsRefusedAndNamesItsParameter)
+TEST_F(BoundValueTest, ATextHoldingANulOrHalfACharacterIsRefusedAndNamesItsParameter)
 {
     const QString withNul = QStringLiteral("avant") + QChar(0) + QStringLiteral("après");
+    // Half of a surrogate pair: stored, it would turn the character after it
+    // into another one, or fail on the server with an encoding message.
+    const struct
+    {
+        QString text;
+        QString said; // what the message says of the character
+    } texts[] = {
+        {withNul, QStringLiteral("caractère nul (code 0)")},
+        {QStringLiteral("bad") + QChar(0xD800) + QStringLiteral("utf"),
+         QStringLiteral("caractère Unicode incomplet (code D800 sans sa seconde moitié)")},
+        {QStringLiteral("fin") + QChar(0xDBFF), QStringLiteral("code DBFF sans sa seconde moitié")},
+        {QChar(0xDC75) + QStringLiteral("début"), QStringLiteral("code DC75 sans sa première moitié")},
+        {QStringLiteral("à l'envers ") + QChar(0xDE97) + QChar(0xD83D),
+         QStringLiteral("code DE97 sans sa première moitié")},
+        {QString::fromUtf8("\xF0\x9F\x9A\x97") + QChar(0xD83D), QStringLiteral("code D83D sans sa seconde moitié")},
+    };
     struct Case
     {
         QString sql;
@@ -84,17 +100,20 @@ TEST_F(BoundValueTest, ATextHoldingANulIsRefusedAndNamesItsParameter)
         {QStringLiteral("INSERT INTO IM_Valeurs (Id, Libellé) VALUES (:Id, :Libellé)"), QStringLiteral("'Libellé'")},
         {QStringLiteral("INSERT INTO IM_Valeurs (Id, Libellé) VALUES (?, ?)"), QStringLiteral("n° 2")},
     };
-    for (const Case &c : cases) {
-        Query insert(db(), c.sql);
-        insert.bindAll({1, withNul});
-        try {
-            insert.exec();
-            ADD_FAILURE() << "a NUL reached the database: " << c.sql.toStdString();
-        } catch (const DbError &e) {
-            EXPECT_TRUE(e.message().contains(c.named)) << e.what();
-            EXPECT_TRUE(e.message().contains(QStringLiteral("caractère nul"))) << e.what();
+    for (const auto &t : texts) {
+        for (const Case &c : cases) {
+            Query insert(db(), c.sql);
+            insert.bindAll({1, t.text});
+            try {
+                insert.exec();
+                ADD_FAILURE() << "the text reached the database: " << t.said.toStdString();
+            } catch (const DbError &e) {
+                EXPECT_TRUE(e.message().contains(c.named)) << e.what();
+                EXPECT_TRUE(e.message().contains(t.said)) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("la valeur n'a pas été enregistrée"))) << e.what();
+            }
+            EXPECT_EQ(count(), 0);
         }
-        EXPECT_EQ(count(), 0);
     }
 
     // Inside a save, the refused row fails the whole save.
