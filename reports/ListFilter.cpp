@@ -7,6 +7,8 @@
 
 #include <QtCore/QLocale>
 
+#include <algorithm>
+
 namespace rz {
 
 const QStringList &ListFilterRow::operatorLabels()
@@ -81,6 +83,10 @@ void checkListFilterRow(ListFilterRow &row, const ListColumns &columns)
     }
     if (row.op < ListFilterRow::Egale || row.op > ListFilterRow::NonRenseigne)
         throw EZEPHFullList(QStringLiteral("Veuillez choisir l'opérateur du filtre!"));
+    // A pasted value may bring a line break or a NUL: the profile keeps one
+    // line per value and the database refuses a NUL, so say it here.
+    if (std::any_of(row.value.cbegin(), row.value.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        throw EZEPHFullList(QStringLiteral("La valeur ne doit pas contenir de caractère de contrôle!"));
 
     switch (column->type) {
     case FieldType::Integer:

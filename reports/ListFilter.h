@@ -56,8 +56,9 @@ struct ListFilterRow
 /// filter uses (the column's type stored, the value trimmed, a decimal with
 /// "." as its separator, a date in the short date form). Raises EZEPHFullList
 /// with the system's messages: an empty column, a column the rows do not
-/// have, a value given to an operator that takes none, a value that the
-/// column's type refuses, an operator a boolean does not take.
+/// have, a value given to an operator that takes none, a value holding a
+/// control character, a value that the column's type refuses, an operator a
+/// boolean does not take.
 void checkListFilterRow(ListFilterRow &row, const ListColumns &columns);
 
 /// The connectors as OK leaves them: the last row's none, every other

@@ -126,6 +126,16 @@ TEST(ListFilterRowCheck, RefusesWhatTheColumnCannotTakeAndNormalisesTheRest)
          "Pour un booléen, seuls les opérateurs 'Egale' et 'Différent de' sont valides", ""},
         {"Actif", ListFilterRow::Egale, "peut-être", "La valeur doit être 'Vrai', 'Faux', 'Oui' ou 'Non'!", ""},
         {"Actif", ListFilterRow::DifferentDe, "Faux", "", "Faux"},
+        // Control characters inside a value, whatever the column; the
+        // blanks around it are trimmed as before.
+        {"Code", ListFilterRow::Contient, "a\x01b", "La valeur ne doit pas contenir de caractère de contrôle!", ""},
+        {"Code", ListFilterRow::Egale, "ligne 1\r\nligne 2", "La valeur ne doit pas contenir de caractère de contrôle!",
+         ""},
+        {"Code", ListFilterRow::CommencePar, "a\tb", "La valeur ne doit pas contenir de caractère de contrôle!", ""},
+        {"Code", ListFilterRow::Egale, "a\x7f", "La valeur ne doit pas contenir de caractère de contrôle!", ""},
+        {"Code", ListFilterRow::Egale, "a\xc2\x9b", "La valeur ne doit pas contenir de caractère de contrôle!", ""},
+        {"Quantité", ListFilterRow::Egale, "1\x1b", "La valeur ne doit pas contenir de caractère de contrôle!", ""},
+        {"Code", ListFilterRow::Egale, "\t A1 \r\n", "", "A1"},
     };
     const rz::ListColumns columns = sampleColumns();
     for (const auto &c : cases) {
@@ -145,6 +155,15 @@ TEST(ListFilterRowCheck, RefusesWhatTheColumnCannotTakeAndNormalisesTheRest)
         EXPECT_EQ(row.fieldName, columns.find(row.fieldName)->name);
         EXPECT_EQ(row.fieldType, int(columns.find(row.fieldName)->type));
     }
+
+    // A NUL, which the database would refuse only when the list is read.
+    ListFilterRow withNul;
+    withNul.fieldName = QStringLiteral("Code");
+    withNul.op = ListFilterRow::Contient;
+    withNul.value = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    EXPECT_TRUE(rz::test::throwsWithMessage<EZEPHFullList>(
+        [&] { rz::checkListFilterRow(withNul, columns); },
+        QStringLiteral("La valeur ne doit pas contenir de caractère de contrôle!")));
 }
 
 TEST(ListFilterRowCheck, BooleanTexts)
