@@ -1,6 +1,7 @@
 #include "platform/core/DateTime.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/Format.h"
 
 #include <cmath>
 #include <cstdint>
@@ -125,10 +126,29 @@ DateTime DateTime::fromDateTime(const QDateTime &dateTime)
 DateTime DateTime::today() { return fromDate(QDate::currentDate()); }
 DateTime DateTime::now() { return fromDateTime(QDateTime::currentDateTime()); }
 
-qint64 DateTime::dayNumber() const { return static_cast<qint64>(std::trunc(m_serial)); }
+bool DateTime::isInRange() const
+{
+    // Written so that a serial that is not a number fails too. Before the
+    // epoch the day is the integer part, so the first day runs down to
+    // (but not including) the serial before it.
+    return m_serial > static_cast<double>(FirstStoredDay - 1) && m_serial < static_cast<double>(LastStoredDay + 1);
+}
+
+void DateTime::checkInRange() const
+{
+    if (!isInRange())
+        throw ConvertError(QStringLiteral("'%1' n'est pas une date et heure correcte").arg(FloatToStr(m_serial)));
+}
+
+qint64 DateTime::dayNumber() const
+{
+    checkInRange();
+    return static_cast<qint64>(std::trunc(m_serial));
+}
 
 int DateTime::msecOfDay() const
 {
+    checkInRange();
     const double frac = std::fabs(m_serial - std::trunc(m_serial));
     int ms = static_cast<int>(std::llround(frac * MsecPerDay));
     return ms >= MsecPerDay ? MsecPerDay - 1 : ms;
@@ -152,15 +172,9 @@ QDateTime DateTime::toDateTime() const
 
 void DateTime::decodeDate(int &year, int &month, int &day) const
 {
-    const qint64 days = dayNumber();
-    // Plans decode the same few dates over and over: the years the program
-    // stores (1 to 9999) are split with integer arithmetic alone; any other
-    // day goes through QDate, which numbers the years before 1 its own way.
-    if (days < FirstStoredDay || days > LastStoredDay) {
-        QDate::fromJulianDay(days + EpochJulianDay).getDate(&year, &month, &day);
-        return;
-    }
-    civilFromDays(days + DaysFromCivilEpoch, year, month, day);
+    // Plans decode the same few dates over and over: integer arithmetic alone
+    // splits a day of the years 1 to 9999, the only ones dayNumber() lets by.
+    civilFromDays(dayNumber() + DaysFromCivilEpoch, year, month, day);
 }
 
 void DateTime::decodeTime(int &hour, int &minute, int &second, int &msec) const
@@ -191,6 +205,12 @@ int DateTime::day() const
     int y, m, d;
     decodeDate(y, m, d);
     return d;
+}
+
+int DateTime::dayOfWeek() const
+{
+    // 30/12/1899 was a Saturday; before it the day still is the integer part.
+    return static_cast<int>(((dayNumber() + 6) % 7 + 7) % 7);
 }
 
 DateTime DateTime::datePart() const { return fromSerial(std::trunc(m_serial)); }

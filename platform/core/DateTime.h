@@ -11,6 +11,11 @@ namespace rz {
 /// fraction of the day. The serial 0 means "no date" wherever the program
 /// stores a reference date. Before the epoch the integer part counts back and
 /// the fraction still counts forward within that day (-1.25 is 29/12/1899 06:00).
+///
+/// A serial holds any double, but only the years 1 to 9999 are dates: reading
+/// the parts of any other serial (an infinity, not a number, 1E300 computed by
+/// a formula) raises rz::ConvertError "'<serial>' n'est pas une date et heure
+/// correcte".
 class DateTime
 {
 public:
@@ -41,6 +46,10 @@ public:
 
     constexpr double serial() const { return m_serial; }
     constexpr bool isNull() const { return m_serial == 0; }
+    /// True for a serial within the years 1 to 9999.
+    bool isInRange() const;
+    /// Raises rz::ConvertError for a serial outside them.
+    void checkInRange() const;
 
     /// The date part, or an invalid QDate for the null date.
     QDate toDate() const;
@@ -53,6 +62,8 @@ public:
     int year() const;
     int month() const;
     int day() const;
+    /// 0 for Sunday to 6 for Saturday.
+    int dayOfWeek() const;
 
     DateTime datePart() const;
     DateTime timePart() const;
@@ -63,6 +74,8 @@ public:
     constexpr double operator-(DateTime other) const { return m_serial - other.m_serial; }
 
 private:
+    // The only two ways from the serial to integers: both check the range
+    // first, since converting a double beyond an integer's range is undefined.
     qint64 dayNumber() const;
     int msecOfDay() const;
 

@@ -2,8 +2,6 @@
 
 #include "platform/core/Exception.h"
 
-#include <cmath>
-
 namespace rz {
 
 namespace {
@@ -19,9 +17,7 @@ Parts partsOf(DateTime value)
     Parts p;
     value.decodeDate(p.year, p.month, p.day);
     value.decodeTime(p.hour, p.minute, p.second, p.msec);
-    // 30/12/1899 was a Saturday.
-    const auto days = static_cast<long long>(std::floor(value.serial()));
-    p.dayOfWeek = static_cast<int>(((days + 6) % 7 + 7) % 7);
+    p.dayOfWeek = value.dayOfWeek();
     return p;
 }
 

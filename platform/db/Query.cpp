@@ -1,5 +1,6 @@
 #include "platform/db/Query.h"
 
+#include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/EngineStatement.h"
@@ -43,12 +44,28 @@ QString unstorableCharacter(QStringView text)
 // that starts with the parameter; empty when it can be stored.
 QString refusal(const QVariant &value)
 {
-    if (value.metaType().id() != QMetaType::QString)
+    const QMetaType type = value.metaType();
+    if (type.id() == QMetaType::QString) {
+        const QString character = unstorableCharacter(*static_cast<const QString *>(value.constData()));
+        if (character.isEmpty())
+            return QString();
+        return QStringLiteral("contient %1, qu'un texte de la base de données ne peut pas contenir").arg(character);
+    }
+    DateTime date;
+    if (type == QMetaType::fromType<DateTime>())
+        date = *static_cast<const DateTime *>(value.constData());
+    else if (type.id() == QMetaType::QDate)
+        date = DateTime::fromDate(value.toDate());
+    else if (type.id() == QMetaType::QDateTime)
+        date = DateTime::fromDateTime(value.toDateTime());
+    else
         return QString();
-    const QString character = unstorableCharacter(*static_cast<const QString *>(value.constData()));
-    if (character.isEmpty())
-        return QString();
-    return QStringLiteral("contient %1, qu'un texte de la base de données ne peut pas contenir").arg(character);
+    try {
+        date.checkInRange();
+    } catch (const ConvertError &e) {
+        return QStringLiteral("porte une date hors des années 1 à 9999 (%1)").arg(e.message());
+    }
+    return QString();
 }
 
 } // namespace

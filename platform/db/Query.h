@@ -26,7 +26,8 @@ class EngineStatement;
 /// A text holding a NUL character or half of a UTF-16 surrogate pair is
 /// refused on both engines, naming its parameter: PostgreSQL's texts cannot
 /// hold a NUL, neither engine can store half a character, and a folder must
-/// read the same on either engine.
+/// read the same on either engine. So is a date outside the years 1 to 9999
+/// (rz::DateTime::isInRange).
 ///
 /// Rows are read forward only. Each column has a ColumnType from its declared
 /// type; value() gives rz::Currency for decimal columns (exact: PostgreSQL's

@@ -65,11 +65,10 @@ constexpr double MsecPerDay = 86400000.0;
 template<typename Ch>
 void writeDateTime(DateTime value, Ch *out)
 {
+    // Only the years 1 to 9999 decode: four digits always suffice.
     int y, mo, d, h, mi, s, ms;
     value.decodeDate(y, mo, d);
     value.decodeTime(h, mi, s, ms);
-    if (y < 0 || y > 9999)
-        y = 0;
     putDigits(out, y, 4);
     *out++ = Ch('-');
     putDigits(out, mo, 2);

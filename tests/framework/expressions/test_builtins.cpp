@@ -2,6 +2,7 @@
 #include "framework/ZEPHUtils.h"
 #include "framework/expressions/ZEPHEval.h"
 #include "platform/core/Exception.h"
+#include "tests/support/ThrowsWithMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,30 @@ TEST(BuiltinFunctions, ConversionErrorsPassThrough)
     EXPECT_THROW(evaluate("COPY('abc', 1.5, 1)"), rz::ConvertError);
     EXPECT_THROW(evaluate("ABS('abc')"), rz::ConvertError);
     EXPECT_THROW(evaluate("ARR(1, 10)"), EfnArrondi);
+}
+
+TEST(BuiltinFunctions, ANumberBeyondTheDatesIsNoDate)
+{
+    // The years 1 to 9999 are the dates; any other number raises the
+    // conversion error, whatever reads its parts.
+    const struct
+    {
+        const char *source;
+        const char *message;
+    } cases[] = {
+        {"FORMATDATETIME('yyyy', 1E300)", "'1E300' n'est pas une date et heure correcte"},
+        {"FORMATDATETIME('hh:nn', -1E300)", "'-1E300' n'est pas une date et heure correcte"},
+        {"YEAROF(2958466)", "'2958466' n'est pas une date et heure correcte"},
+        {"DAYOF(-693594)", "'-693594' n'est pas une date et heure correcte"},
+        {"WIDEDATE(1E20)", "'1E20' n'est pas une date et heure correcte"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_TRUE(
+            rz::test::throwsWithMessage<rz::ConvertError>([&] { evaluate(c.source); }, QString::fromUtf8(c.message)))
+            << c.source;
+    }
+    EXPECT_EQ(evaluate("YEAROF(2958465.99)"), Value(9999));
+    EXPECT_EQ(evaluate("YEAROF(-693593.5)"), Value(1));
 }
 
 TEST(BuiltinFunctions, RegisteredInOrderWithTheirDescriptions)

@@ -136,6 +136,43 @@ TEST_F(BoundValueTest, ATextHoldingANulOrHalfACharacterIsRefusedAndNamesItsParam
     EXPECT_EQ(count(), 1);
 }
 
+TEST_F(BoundValueTest, ADateOutsideTheYearsOneTo9999IsRefusedAndNamesItsParameter)
+{
+    const struct
+    {
+        QVariant value;
+        QString said; // what the message says of the value
+    } dates[] = {
+        {QVariant::fromValue(DateTime::fromSerial(1e300)), QStringLiteral("'1E300' n'est pas une date")},
+        {QVariant::fromValue(DateTime::fromSerial(-693594.5)), QStringLiteral("'-693594,5' n'est pas une date")},
+        {QVariant(QDate(10000, 1, 1)), QStringLiteral("'2958466' n'est pas une date")},
+        {QVariant(QDateTime(QDate(-5, 6, 1), QTime(12, 0))), QStringLiteral("n'est pas une date et heure correcte")},
+    };
+    Query insert(db(), QStringLiteral("INSERT INTO IM_Valeurs (Id, DateAcq) VALUES (:Id, :DateAcq)"));
+    for (const auto &d : dates) {
+        insert.bindAll({1, d.value});
+        try {
+            insert.exec();
+            ADD_FAILURE() << "the date reached the database: " << d.said.toStdString();
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Le paramètre 'DateAcq' porte une date hors des années "
+                                                              "1 à 9999")))
+                << e.what();
+            EXPECT_TRUE(e.message().contains(d.said)) << e.what();
+        }
+        EXPECT_EQ(count(), 0);
+    }
+
+    // Under a guard the row is refused as any other failure, and the save goes on.
+    db().beginTrans();
+    insert.bindAll({1, QVariant::fromValue(DateTime::fromSerial(1e300))});
+    EXPECT_FALSE(insert.execGuarded());
+    insert.bindAll({2, QVariant::fromValue(DateTime::encodeDate(9999, 12, 31))});
+    EXPECT_TRUE(insert.execGuarded());
+    db().endTrans();
+    EXPECT_EQ(count(), 1);
+}
+
 TEST_F(BoundValueTest, MarkersInsideQuotesAreNoParameters)
 {
     struct Case
