@@ -94,10 +94,7 @@ DateTime DateTime::encodeTime(int hour, int minute, int second, int msec)
 
 DateTime DateTime::encodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
 {
-    const DateTime d = encodeDate(year, month, day);
-    const DateTime t = encodeTime(hour, minute, second, msec);
-    // Before the epoch the time still counts forward from the start of the day.
-    return fromSerial(d.m_serial >= 0 ? d.m_serial + t.m_serial : d.m_serial - t.m_serial);
+    return combine(encodeDate(year, month, day), encodeTime(hour, minute, second, msec));
 }
 
 DateTime DateTime::fromDate(const QDate &date)
@@ -118,9 +115,7 @@ DateTime DateTime::fromDateTime(const QDateTime &dateTime)
 {
     if (!dateTime.isValid())
         return {};
-    const DateTime d = fromDate(dateTime.date());
-    const DateTime t = fromTime(dateTime.time());
-    return fromSerial(d.m_serial >= 0 ? d.m_serial + t.m_serial : d.m_serial - t.m_serial);
+    return combine(fromDate(dateTime.date()), fromTime(dateTime.time()));
 }
 
 DateTime DateTime::today() { return fromDate(QDate::currentDate()); }
@@ -224,9 +219,7 @@ DateTime incMonth(DateTime date, int months)
     y = total / 12;
     m = total % 12 + 1;
     d = std::min(d, daysInMonth(y, m));
-    const DateTime day = DateTime::encodeDate(y, m, d);
-    const DateTime time = date.timePart();
-    return DateTime::fromSerial(day.serial() >= 0 ? day.serial() + time.serial() : day.serial() - time.serial());
+    return DateTime::combine(DateTime::encodeDate(y, m, d), date.timePart());
 }
 
 } // namespace rz

@@ -36,6 +36,12 @@ public:
     static DateTime encodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
     static bool tryEncodeDate(int year, int month, int day, DateTime &out);
     static bool tryEncodeTime(int hour, int minute, int second, int msec, DateTime &out);
+    /// The day \a date at the time of day \a time (a serial from 0 to 1):
+    /// before the epoch the time still counts forward from the start of the day.
+    static constexpr DateTime combine(DateTime date, DateTime time)
+    {
+        return fromSerial(date.m_serial >= 0 ? date.m_serial + time.m_serial : date.m_serial - time.m_serial);
+    }
 
     /// An invalid QDate / QDateTime gives the null date (serial 0).
     static DateTime fromDate(const QDate &date);

@@ -363,7 +363,7 @@ bool TryStrToDateTime(const QString &text, DateTime &out)
     DateTime date, time;
     if (!TryStrToDate(t.left(blank), date) || !TryStrToTime(t.mid(blank + 1), time))
         return false;
-    out = DateTime::fromSerial(date.serial() + (date.serial() < 0 ? -time.serial() : time.serial()));
+    out = DateTime::combine(date, time);
     return true;
 }
 

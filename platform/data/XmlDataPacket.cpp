@@ -104,7 +104,7 @@ bool parseDate(const QString &text, DateTime &out)
     DateTime date, time;
     if (!DateTime::tryEncodeDate(y, m, d, date) || !DateTime::tryEncodeTime(h, mi, sec, ms, time))
         return false;
-    out = DateTime::fromSerial(date.serial() + time.serial());
+    out = DateTime::combine(date, time);
     return true;
 }
 

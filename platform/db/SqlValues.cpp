@@ -208,7 +208,7 @@ bool parseDateTime(View text, DateTime &out)
     // equal serials.
     const double date = static_cast<double>(daysFromCivil(y, mo, d) + SerialOfUnixEpoch);
     const double time = (((h * 60.0 + mi) * 60.0 + s) * 1000.0 + ms) / MsecPerDay;
-    out = DateTime::fromSerial(date >= 0 ? date + time : date - time);
+    out = DateTime::combine(DateTime::fromSerial(date), DateTime::fromSerial(time));
     return true;
 }
 

@@ -112,6 +112,20 @@ TEST(XmlDataPacket, WrittenPacketReadsBackTheSame)
     EXPECT_EQ(annuities2.fieldByName(QStringLiteral("DuréeComptable")).asFloat(), 8.5333);
 }
 
+TEST(XmlDataPacket, ADateTimeBeforeTheEpochKeepsItsTime)
+{
+    // Before 30/12/1899 the time still counts forward from the start of the day.
+    const QByteArray xml("<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Quand\" fieldtype=\"dateTime\"/>"
+                         "</FIELDS></METADATA><ROWDATA><ROW Quand=\"18990101T06:00:00000\"/></ROWDATA></DATAPACKET>");
+    DataSet ds;
+    XmlDataPacket::load(xml, ds);
+    const DateTime expected = DateTime::encodeDateTime(1899, 1, 1, 6, 0, 0);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("Quand")).asDateTime(), expected);
+    DataSet copy;
+    XmlDataPacket::load(XmlDataPacket::save(ds), copy);
+    EXPECT_EQ(copy.fieldByName(QStringLiteral("Quand")).asDateTime(), expected);
+}
+
 TEST(XmlDataPacket, FaultsAreReportedInFrench)
 {
     struct Case
