@@ -105,7 +105,8 @@ void RtfReader::put(QChar c)
         --m_skipChars;
         return;
     }
-    character(c);
+    if (keeps(c))
+        character(c);
 }
 
 void RtfReader::mark(bool line)
@@ -142,9 +143,10 @@ qsizetype RtfReader::control(qsizetype i)
     const qsizetype digits = k;
     while (k < n && isAsciiDigit(m_text[k]))
         ++k;
+    bool paramFits = false; // within an int
     if (k > digits) {
         hasParam = true;
-        param = m_text.mid(j, k - j).toInt();
+        param = QStringView(m_text).mid(j, k - j).toInt(&paramFits);
         j = k;
     }
     if (j < n && m_text[j] == u' ')
@@ -162,7 +164,10 @@ qsizetype RtfReader::control(qsizetype i)
     else if (word == u"uc" && hasParam)
         m_unicodeSkip = std::max(0, param);
     else if (word == u"u" && hasParam) {
-        put(QChar(char16_t(param < 0 ? param + 65536 : param)));
+        // A signed 16-bit number as most writers give it, or an unsigned one;
+        // any other stands for no character.
+        if (paramFits && param >= -32768 && param <= 65535)
+            put(QChar(char16_t(param < 0 ? param + 65536 : param)));
         m_skipChars = m_unicodeSkip;
     } else
         controlWord(word, hasParam, param);

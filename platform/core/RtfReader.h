@@ -14,6 +14,14 @@ namespace rz {
 /// replacement characters that follow it skipped ("\ucN"), the escaped and
 /// special symbols (non-breaking space, non-breaking hyphen, dashes, quotes,
 /// bullet), and the destination word that starts a group.
+///
+/// Characters a memo does not keep are dropped as they are read, wherever
+/// they come from ("\u0", "\'01", the source itself): control characters
+/// other than tab and line feed, which a database text may refuse (NUL) and
+/// an editor shows as nothing, and the object replacement character, which
+/// stands for a picture a memo does not keep. So is a "\uN" outside a
+/// signed or unsigned 16-bit number (its replacement characters still
+/// skipped).
 class RtfReader
 {
 public:
@@ -24,6 +32,15 @@ public:
 
     /// Reads the whole text.
     void readAll();
+
+    /// Whether a character is text a memo keeps. A writer of rich text
+    /// drops what this refuses, so that what it writes reads back the same.
+    static bool keeps(QChar c)
+    {
+        if (c == QChar::ObjectReplacementCharacter)
+            return false;
+        return c.category() != QChar::Other_Control || c == u'\t' || c == u'\n';
+    }
 
 protected:
     /// A character of the text (the replacement characters of "\uN" are

@@ -273,8 +273,8 @@ QString escaped(const QString &text)
             out += QStringLiteral("\\tab ");
         } else if (c == QChar::LineSeparator || u == u'\n') {
             out += QStringLiteral("\\line ");
-        } else if (c == QChar::ObjectReplacementCharacter || u == u'\r') {
-            // pictures and other objects are not kept
+        } else if (!RtfReader::keeps(c)) {
+            // pictures and other objects, control characters: not read back
         } else if (u < 0x80) {
             out += c;
         } else {

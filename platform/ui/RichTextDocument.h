@@ -12,8 +12,9 @@ namespace rz {
 /// and their alignment, line breaks, tabs, bold, italic, underline, struck
 /// out, font family and size, text colour. Characters go out in
 /// Windows-1252 ("\'e9") or as Unicode ("\u8364?") where the code page has
-/// none. rz::isRichText tells a stored RTF text from a plain one, and
-/// rz::richTextToPlain reads its words alone.
+/// none; control characters other than tab and line ends, and objects
+/// (pictures), are neither read nor written. rz::isRichText tells a stored
+/// RTF text from a plain one, and rz::richTextToPlain reads its words alone.
 
 /// Fills \a document from \a text: read as RTF when it is RTF (tables,
 /// pictures and other hidden groups left out), else as plain text.

@@ -28,6 +28,17 @@ TEST(RichText, PlainTextOfADocument)
         {"controlWordEndsAtItsSpace", QStringLiteral("{\\rtf1\\b gras\\b0  normal}"), QStringLiteral("gras normal")},
         {"pictureLeftOut", QStringLiteral("{\\rtf1 avant{\\pict\\wmetafile8 0102ff}apr\\'e8s}"),
          QStringLiteral("avantaprès")},
+        // Control characters other than tab and line feed, and the stand-in
+        // of an object, are no text, however they are written.
+        {"controlCharactersDropped",
+         QStringLiteral("{\\rtf1 a\\u0?b\\'00c\\'01d\\u1?e\\u13?f\\u127?g\\u144?h\\u9?i\\u10?j\x02\x1f}"),
+         QStringLiteral("abcdefgh\ti\nj")},
+        {"objectReplacementDropped", QStringLiteral("{\\rtf1 a\\u-4?b\\u65532?c}"), QStringLiteral("abc")},
+        {"unicodeOutOfRangeDropped",
+         QStringLiteral("{\\rtf1 a\\u65536?b\\u-32769?c\\u70000?d\\u99999999999?e\\u-99999999999?f}"),
+         QStringLiteral("abcdef")},
+        {"unicodeAtItsBounds", QStringLiteral("{\\rtf1 \\u-32768?\\u65533?\\u32767?}"),
+         QString(QChar(0x8000)) + QChar(0xFFFD) + QChar(0x7FFF)},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(richTextToPlain(c.rtf), c.plain) << c.name;

@@ -134,6 +134,32 @@ TEST(RichTextDocument, ANoteOfAWordProcessorReadsWithItsFormats)
     EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
 }
 
+TEST(RichTextDocument, ControlCharactersAndObjectsAreNeitherReadNorWritten)
+{
+    // A stored note: what reads from it is what an edit then saves, so the
+    // note does not change by being opened and saved.
+    const QString stored = QStringLiteral("{\\rtf1\\uc1 a\\u0?b\\u-4?c\\'01d\\u65536?e\\u13?f\\tab g}");
+    QTextDocument read;
+    readRichText(stored, read);
+    EXPECT_EQ(read.toPlainText(), QStringLiteral("abcdef\tg"));
+    const QString saved = writeRichText(read);
+    QTextDocument reread;
+    readRichText(saved, reread);
+    EXPECT_EQ(runsOf(reread), runsOf(read)) << saved.toStdString();
+    EXPECT_EQ(writeRichText(reread), saved);
+
+    // Typed or pasted into an editor: the note keeps none of them, and its
+    // RTF text holds no control character but the line ends between words.
+    QTextDocument typed;
+    QTextCursor(&typed).insertText(QStringLiteral("x") + QChar(0) + QStringLiteral("y\x01z") + QChar(0x1B) +
+                                   QChar(QChar::ObjectReplacementCharacter) + QStringLiteral("\x7f\tw") + QChar(0x85));
+    const QString written = writeRichText(typed);
+    for (const QChar c : written)
+        ASSERT_TRUE(c == u'\n' || (c.unicode() >= 0x20 && c.unicode() < 0x7F)) << written.toStdString();
+    readRichText(written, read);
+    EXPECT_EQ(read.toPlainText(), QStringLiteral("xyz\tw"));
+}
+
 TEST(RichTextDocument, PlainAndEmptyNotes)
 {
     QTextDocument read;
