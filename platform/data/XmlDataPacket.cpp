@@ -152,6 +152,20 @@ QVariant parseValue(const QString &text, FieldType type, const QString &fieldNam
     return v;
 }
 
+// The nested field of that name among \a fields, at their level or below.
+const PacketField *findNested(const std::vector<PacketField> &fields, const QString &name, bool below)
+{
+    for (const PacketField &f : fields) {
+        if (!f.nested)
+            continue;
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &f;
+        if (const PacketField *inner = below ? findNested(f.fields, name, true) : nullptr)
+            return inner;
+    }
+    return nullptr;
+}
+
 class Reader
 {
 public:
@@ -223,7 +237,7 @@ private:
             for (const QXmlStreamAttribute &a : m_xml.attributes())
                 row.values.insert(a.name().toString().toLower(), a.value().toString());
             while (m_xml.readNextStartElement()) {
-                const PacketField *nested = findNested(fields, m_xml.name().toString());
+                const PacketField *nested = findNested(fields, m_xml.name().toString(), false);
                 if (!nested) {
                     m_xml.skipCurrentElement();
                     continue;
@@ -232,14 +246,6 @@ private:
             }
             rows.push_back(std::move(row));
         }
-    }
-
-    static const PacketField *findNested(const std::vector<PacketField> &fields, const QString &name)
-    {
-        for (const PacketField &f : fields)
-            if (f.nested && f.name.compare(name, Qt::CaseInsensitive) == 0)
-                return &f;
-        return nullptr;
     }
 
     QXmlStreamReader m_xml;
@@ -429,6 +435,11 @@ void XmlDataPacket::load(const QByteArray &xml, DataSet &dataSet, const QList<Ne
     std::vector<PacketField> fields;
     std::vector<PacketRow> rows;
     Reader(xml).read(fields, rows);
+    // A detail the packet does not fill would stay closed, and fail only
+    // when it is next used: refuse the packet before anything is loaded.
+    for (const NestedDataSet &d : details)
+        if (!findNested(fields, d.first, true))
+            fail(QStringLiteral("le champ imbriqué '%1' manque").arg(d.first));
     loadRows(dataSet, fields, rows, details);
 }
 

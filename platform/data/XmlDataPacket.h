@@ -42,8 +42,9 @@ public:
     /// the packet's values field by field (names compared without regard to
     /// case; a field the packet lacks is null, a packet field it lacks is
     /// left out). \a dataSet is left on its first row. Raises rz::Exception
-    /// with a French message on a text that is no data packet or a value
-    /// that does not fit its field.
+    /// with a French message on a text that is no data packet, a packet
+    /// without a nested field \a details names (before anything is loaded)
+    /// or a value that does not fit its field.
     static void load(const QByteArray &xml, DataSet &dataSet, const QList<NestedDataSet> &details = {});
     /// The same from a file; a file that cannot be read raises rz::Exception
     /// "Impossible d'ouvrir le fichier '%s'".

@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/XmlDataPacket.h"
+#include "tests/support/ThrowsWithMessage.h"
 
 #include <QtCore/QTemporaryDir>
 
@@ -156,6 +157,37 @@ TEST(XmlDataPacket, FaultsAreReportedInFrench)
     }
     DataSet ds;
     EXPECT_THROW(XmlDataPacket::loadFromFile(QStringLiteral("/nonexistent/immodefault.xml"), ds), Exception);
+}
+
+TEST(XmlDataPacket, APacketWithoutANamedNestedFieldIsRefusedBeforeLoading)
+{
+    // The detail would stay closed and fail at the next save instead.
+    const QByteArray withoutDetail("<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Id_Bien\" fieldtype=\"i4\"/>"
+                                   "</FIELDS></METADATA><ROWDATA><ROW Id_Bien=\"7\"/></ROWDATA></DATAPACKET>");
+    DataSet main;
+    DataSet annuities;
+    EXPECT_TRUE(test::throwsWithMessage<Exception>(
+        [&] {
+            XmlDataPacket::load(withoutDetail, main, {{QStringLiteral("cldsAnnuite"), &annuities}});
+        },
+        QStringLiteral("Paquet de données XML incorrect : le champ imbriqué 'cldsAnnuite' manque")));
+    EXPECT_FALSE(main.isActive());
+    EXPECT_FALSE(annuities.isActive());
+
+    // A nested field of a nested field is found at its depth.
+    const QByteArray deeper(
+        "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Id_Bien\" fieldtype=\"i4\"/>"
+        "<FIELD attrname=\"cldsAnnuite\" fieldtype=\"nested\"><FIELDS>"
+        "<FIELD attrname=\"Id_Annuité\" fieldtype=\"i4\"/>"
+        "<FIELD attrname=\"cldsDot\" fieldtype=\"nested\"><FIELDS>"
+        "<FIELD attrname=\"Montant\" fieldtype=\"fixed\"/></FIELDS></FIELD>"
+        "</FIELDS></FIELD></FIELDS></METADATA><ROWDATA><ROW Id_Bien=\"7\"/></ROWDATA></DATAPACKET>");
+    DataSet dots;
+    XmlDataPacket::load(deeper, main,
+                        {{QStringLiteral("cldsAnnuite"), &annuities}, {QStringLiteral("cldsDot"), &dots}});
+    EXPECT_EQ(main.recordCount(), 1);
+    EXPECT_TRUE(annuities.isActive());
+    EXPECT_TRUE(dots.isActive());
 }
 
 } // namespace
