@@ -343,14 +343,15 @@ void DataSet::discardEdit()
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;
     dropLocateIndexes();
+    int removed = -1;
     if (m_state == DataSetState::Insert) {
-        const int pos = findInView(m_editRow);
-        if (pos >= 0) {
-            m_view.erase(m_view.begin() + pos);
-            if (!controlsDisabled())
-                emit rowRemoved(pos);
+        removed = findInView(m_editRow);
+        if (removed >= 0) {
+            m_view.erase(m_view.begin() + removed);
             if (m_cursor >= int(m_view.size()))
                 m_cursor = int(m_view.size()) - 1;
+            if (m_view.empty())
+                m_bof = m_eof = true;
         }
         m_newRow.reset();
     }
@@ -358,7 +359,14 @@ void DataSet::discardEdit()
     m_editRow = nullptr;
     m_insertBefore = nullptr;
     m_modified = false;
-    setState(DataSetState::Browse);
+    // Settled before anyone hears of it: a listener reads the current row,
+    // and a grid whose current row goes with the new one moves the dataset.
+    m_state = DataSetState::Browse;
+    if (controlsDisabled())
+        return;
+    if (removed >= 0)
+        emit rowRemoved(removed);
+    emit stateChanged();
 }
 
 QList<int> keyFieldIndexes(const DataSet &dataSet)

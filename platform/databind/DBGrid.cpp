@@ -113,6 +113,11 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     QTableView::currentChanged(current, previous);
     if (m_following || !m_dataSet || !current.isValid() || current.row() == m_dataSet->recNo() - 1)
         return;
+    // The view moves its current row itself while a row of the dataset comes
+    // or goes (the model has not caught up yet): that is no choice of the
+    // user, and the grid follows the dataset once the model has.
+    if (m_model->rowCount() != m_dataSet->recordCount())
+        return;
     const int row = current.row();
     const bool moved = runGuarded([this, row] { m_dataSet->moveTo(row); });
     if (!moved) // refused (a failed save, a silent abort): back to the dataset's row

@@ -152,6 +152,94 @@ TEST_F(GroupingWindow, NewTypeOkAndAnotherUserSeesTheLabel)
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
+// Each button in each state of the window: an empty table, one label, a new
+// row left empty, a new row typed. "" in a script types nothing.
+TEST_F(GroupingWindow, EachButtonInEachState)
+{
+    enum Step { New, Type, Ok, Cancel, Delete };
+    const struct
+    {
+        const char *name;
+        int storedLabels; // "Site A" (and "Site B") before the window opens
+        QList<Step> steps;
+        QStringList stored;     // the labels in the folder afterwards
+        int rowsShown;          // in the grid
+        const char *labelShown; // the current row's label
+    } cases[] = {
+        {"empty table: new, OK", 0, {New, Ok}, {}, 0, ""},
+        {"empty table: new, Annuler", 0, {New, Cancel}, {}, 0, ""},
+        {"empty table: new, typed, OK", 0, {New, Type, Ok}, {QStringLiteral("Usine")}, 1, "Usine"},
+        {"empty table: new, typed, Annuler", 0, {New, Type, Cancel}, {}, 0, ""},
+        {"one label: new, OK", 1, {New, Ok}, {QStringLiteral("Site A")}, 1, "Site A"},
+        {"one label: new, Annuler", 1, {New, Cancel}, {QStringLiteral("Site A")}, 1, "Site A"},
+        {"one label: new, typed, OK",
+         1,
+         {New, Type, Ok},
+         {QStringLiteral("Site A"), QStringLiteral("Usine")},
+         2,
+         "Usine"},
+        {"one label: new, typed, Annuler", 1, {New, Type, Cancel}, {QStringLiteral("Site A")}, 1, "Site A"},
+        {"one label: Supprimer", 1, {Delete}, {}, 0, ""},
+        {"one label: Supprimer, new, OK", 1, {Delete, New, Ok}, {}, 0, ""},
+        // The empty row was appended after the last label: that one is deleted.
+        {"two labels: new, OK, Supprimer", 2, {New, Ok, Delete}, {QStringLiteral("Site A")}, 1, "Site A"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        delete form.data();
+        Query::run(other(), QStringLiteral("DELETE FROM IM_Regroupements WHERE Id_Type = 2"));
+        if (c.storedLabels >= 1)
+            insertGrouping(other(), 901, 2, QStringLiteral("Site A"));
+        if (c.storedLabels >= 2)
+            insertGrouping(other(), 902, 2, QStringLiteral("Site B"));
+        form = new TRegroupements_2_Frm(globals());
+        form->show();
+        QApplication::setActiveWindow(form);
+        EXPECT_EQ(form->deleteButton()->isEnabled(), c.storedLabels > 0);
+
+        for (const Step step : c.steps) {
+            QPushButton *button = nullptr;
+            switch (step) {
+            case New:
+                button = form->newButton();
+                break;
+            case Type:
+                QTest::keyClicks(form->LabelEdit(), QStringLiteral("Usine"));
+                continue;
+            case Ok:
+                button = form->okButton();
+                break;
+            case Cancel:
+                button = form->cancelButton();
+                break;
+            case Delete:
+                button = form->deleteButton();
+                break;
+            }
+            ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->text().toStdString();
+            button->click();
+            QApplication::processEvents();
+        }
+
+        QStringList stored;
+        Query query(other(), QStringLiteral("SELECT Libellé FROM IM_Regroupements WHERE Id_Type = 2 ORDER BY Libellé"));
+        query.exec();
+        while (query.next())
+            stored << query.value(0).toString();
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(ds().state(), DataSetState::Browse);
+        EXPECT_EQ(form->grid()->model()->rowCount(), c.rowsShown);
+        EXPECT_EQ(form->grid()->currentIndex().row(), ds().recNo() - 1);
+        EXPECT_EQ(form->LabelEdit()->text(), QString::fromUtf8(c.labelShown));
+        EXPECT_TRUE(form->newButton()->isVisible() && form->newButton()->isEnabled());
+        EXPECT_TRUE(form->deleteButton()->isVisible());
+        EXPECT_EQ(form->deleteButton()->isEnabled(), c.rowsShown > 0);
+        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_TRUE(form->close());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(GroupingWindow, TheShortcutsWorkFromTheEdits)
 {
     typeLabel(QString());

@@ -46,6 +46,84 @@ TEST_F(Grid, GridAndDataSetShareTheCurrentRecord)
     EXPECT_EQ(grid.model()->rowCount(), 4);
 }
 
+// A new row left empty goes when the edit is settled (a record window's
+// "OK"): the grid's current row goes with it, and the grid moves to the
+// dataset's row without cancelling the new row a second time, scrolling, or
+// letting anyone read a row that is no longer there.
+TEST_F(Grid, ANewRowLeftEmptyGoesOnceAndTheGridFollows)
+{
+    const struct
+    {
+        const char *name;
+        int storedRows; // 0: an empty table
+        int fromRow;    // 1-based row current before the new one
+        bool append;
+        int backOnRow; // 1-based; 0: none
+    } cases[] = {
+        {"appended to one row", 1, 1, true, 1},        {"appended to four rows", 4, 2, true, 4},
+        {"inserted before the first", 4, 1, false, 1}, {"inserted in the middle", 4, 3, false, 3},
+        {"added to an empty table", 0, 0, true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryRowSource stored;
+        fillGroupings(stored);
+        for (int key = c.storedRows + 1; key <= 4; ++key)
+            stored.removeRows(QStringLiteral("Id_Regroupement"), id(key));
+        ds.close();
+        ds.setRowSource(&stored);
+        ds.open();
+        if (c.fromRow > 0)
+            ds.setRecNo(c.fromRow);
+        // What a record module and a bound edit do: a flag around the
+        // cancel, a save before every move, the current row read whenever the
+        // state changes.
+        int cancels = 0, scrolls = 0;
+        bool cancelling = false;
+        ds.beforeCancel = [&](DataSet &) {
+            ++cancels;
+            cancelling = true;
+        };
+        ds.afterCancel = [&](DataSet &) { cancelling = false; };
+        ds.beforeScroll = [&](DataSet &) {
+            if (!cancelling)
+                ++scrolls;
+        };
+        QStringList seen;
+        const auto read = QObject::connect(&ds, &DataSet::stateChanged, &grid, [&] {
+            if (ds.state() == DataSetState::Browse && ds.recNo() > 0)
+                seen << ds.fieldByName(QStringLiteral("Libellé")).asString();
+        });
+        if (c.append)
+            ds.append();
+        else
+            ds.insert();
+        ASSERT_EQ(grid.currentIndex().row(), ds.recNo() - 1);
+        scrolls = 0;
+
+        ds.checkBrowseMode();
+        QCoreApplication::processEvents();
+        QObject::disconnect(read);
+        ds.beforeCancel = ds.afterCancel = ds.beforeScroll = nullptr;
+
+        EXPECT_EQ(cancels, 1);
+        EXPECT_EQ(scrolls, 0);
+        EXPECT_EQ(ds.state(), DataSetState::Browse);
+        EXPECT_EQ(ds.recordCount(), c.storedRows);
+        EXPECT_EQ(grid.model()->rowCount(), c.storedRows);
+        EXPECT_EQ(ds.recNo(), c.backOnRow);
+        EXPECT_EQ(grid.currentIndex().row(), c.backOnRow - 1);
+        if (c.backOnRow > 0)
+            EXPECT_EQ(seen, QStringList{ds.fieldByName(QStringLiteral("Libellé")).asString()});
+        else
+            EXPECT_TRUE(seen.isEmpty());
+        EXPECT_EQ(ds.isEmpty(), ds.bof() && ds.eof());
+        EXPECT_TRUE(boxes.shown().isEmpty());
+        ds.close();
+        ds.setRowSource(&source);
+    }
+}
+
 // A field's attribute that changes (a format, a column shown or hidden)
 // rebuilds the columns: the grid stays on the dataset's row.
 TEST_F(Grid, TheGridKeepsItsRowWhenTheFieldsChange)
