@@ -45,7 +45,7 @@ void TZEPHDataSetEdit::executeTarget(DataSet &ds)
 
 bool TZEPHDataSetDelete::isEnabledFor(const DataSet &ds) const
 {
-    return canModify(ds) && !(ds.bof() && ds.eof()) && !isEditing(ds);
+    return canModify(ds) && !ds.isEmpty() && !isEditing(ds);
 }
 
 void TZEPHDataSetDelete::executeTarget(DataSet &ds) { ds.deleteRecord(); }

@@ -1525,6 +1525,8 @@ void DataSet::revertRecord()
         dropLocateIndexes();
         removeRowObject(row);
         m_cursor = m_view.empty() ? -1 : std::min(pos, int(m_view.size()) - 1);
+        if (m_view.empty())
+            m_bof = m_eof = true;
         if (!controlsDisabled()) {
             emit rowRemoved(pos);
             emit currentChanged(m_cursor);

@@ -96,6 +96,27 @@ const StateCase stateCases[] = {
          ds.refresh();
      },
      "..111...1.."},
+    // A new row that goes again leaves an empty table, with nothing to
+    // move to or delete.
+    {"empty_after_a_new_row_cancelled",
+     [](DataSet &ds, MemoryRowSource &src) {
+         src.rows().clear();
+         ds.refresh();
+         ds.append();
+         ds.cancel();
+     },
+     "..111...1.."},
+    {"empty_after_a_new_row_reverted",
+     [](DataSet &ds, MemoryRowSource &src) {
+         src.rows().clear();
+         ds.refresh();
+         ds.append();
+         ds.fieldByName(QStringLiteral("Id_Regroupement")).setAsInteger(9);
+         setLabel(ds, "Outillage");
+         ds.post();
+         ds.revertRecord();
+     },
+     "..111...1.."},
     {"editing",
      [](DataSet &ds, MemoryRowSource &) {
          ds.next();
