@@ -4,6 +4,7 @@
 
 #include <QtCore/QEvent>
 #include <QtGui/QAction>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -18,6 +19,8 @@ namespace {
 // Sizes in pixels.
 constexpr int IconSize = 32;
 constexpr int ButtonMinimumWidth = 64;
+// The widest caption a button shows, in average characters of its font.
+constexpr int CaptionMaximumCharacters = 28;
 
 const char *const kRibbonStyle = R"(
 rz--Ribbon { background: palette(window); }
@@ -94,6 +97,14 @@ void RibbonGroup::bind(QToolButton *button, QAction *action)
 
 void RibbonGroup::sync(QToolButton *button, QAction *action)
 {
+    // A caption that holds a name of the user's (the folder closed by
+    // "Fermer ...") is cut short, whole in the tooltip: the button keeps its
+    // width and the buttons after it stay where the mouse expects them.
+    const QFontMetrics metrics(button->font());
+    const QString shown =
+        metrics.elidedText(action->iconText(), Qt::ElideRight, metrics.averageCharWidth() * CaptionMaximumCharacters);
+    if (button->text() != shown)
+        button->setText(shown);
     button->setToolTip(
         richToolTip(action->text(), actionHint(action).isEmpty() ? action->statusTip() : actionHint(action)));
     if (button->isHidden() == action->isVisible())

@@ -17,8 +17,10 @@ namespace rz {
 
 /// A captioned group of command buttons on a ribbon page. Each button is bound
 /// to a QAction and follows it: caption, icon, enabled, visible, checked, and a
-/// rich tooltip (the caption in bold, then the long part of the hint). A group
-/// whose buttons are all hidden hides itself.
+/// rich tooltip (the caption in bold, then the long part of the hint). A
+/// caption longer than about 28 characters is shown cut short with "…" (the
+/// tooltip keeps it whole), so that no button grows with it. A group whose
+/// buttons are all hidden hides itself.
 class RibbonGroup : public QFrame
 {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTabBar>
@@ -116,6 +117,59 @@ TEST(Ribbon, ButtonsFollowTheirActions)
     EXPECT_EQ(group->toolTip(), QStringLiteral("Actuel: Administration"));
     page->clear();
     EXPECT_TRUE(page->groups().isEmpty());
+}
+
+// A caption carrying a long name of the user's does not widen its button nor
+// push the next one; the tooltip carries it whole.
+TEST(Ribbon, ALongCaptionIsCutShortAndWholeInTheTooltip)
+{
+    Ribbon ribbon;
+    RibbonGroup *group = ribbon.addPage(QStringLiteral("&Dossier"), -1)->addGroup(QStringLiteral("Dossier"));
+    QAction close(QStringLiteral("&Fermer"));
+    setActionHint(&close, QStringLiteral("Ferme un dossier"));
+    QAction open(QStringLiteral("&Ouvrir"));
+    QToolButton *closeButton = group->addAction(&close);
+    QToolButton *openButton = group->addAction(&open);
+    ribbon.resize(1600, 200);
+    ribbon.show();
+    const auto settle = [&] {
+        group->layout()->activate();
+        return openButton->geometry().left();
+    };
+    const int openAt = settle();
+
+    const QString name = QStringLiteral("Immobilisations_de_la_societe_anonyme_des_ateliers_reunis_20245");
+    ASSERT_EQ(name.size(), 63);
+    const struct
+    {
+        QString caption;
+        bool whole;
+    } captions[] = {
+        {QStringLiteral("&Fermer ") + name, false},
+        {QStringLiteral("&Fermer Compta"), true},
+        {QStringLiteral("Dotations &Intermédiaires"), true},
+        {QStringLiteral("&Fermer ") + name + name, false},
+    };
+    int longAt = -1;
+    for (const auto &c : captions) {
+        SCOPED_TRACE(c.caption.toStdString());
+        close.setText(c.caption);
+        const QString plain = plainCaption(c.caption);
+        EXPECT_EQ(closeButton->text() == plain, c.whole) << closeButton->text().toStdString();
+        if (!c.whole) {
+            EXPECT_TRUE(closeButton->text().startsWith(QStringLiteral("Fermer Immobilisations")));
+            EXPECT_TRUE(closeButton->text().endsWith(QChar(0x2026)));
+            const int at = settle();
+            EXPECT_LE(at, openAt + closeButton->fontMetrics().averageCharWidth() * 30);
+            if (longAt < 0)
+                longAt = at;
+            EXPECT_EQ(at, longAt) << "the button does not grow with the name";
+        }
+        EXPECT_TRUE(closeButton->toolTip().contains(plain));
+    }
+    close.setText(QStringLiteral("&Fermer"));
+    EXPECT_EQ(closeButton->text(), QStringLiteral("Fermer"));
+    EXPECT_EQ(settle(), openAt);
 }
 
 TEST(CommandRegistry, OpensEachKindItsWay)
