@@ -197,11 +197,18 @@ public:
     /// never written (no "Options" key) only get the version. When the user
     /// refuses, the connection is closed and EAdmin_DM raised.
     void UpdateLocalRegisterVersion(const QString &ActualVers, const QString &sRoot);
+    /// Settings that no program has written yet (no "Options" key under
+    /// \a sRoot) are recorded as written by version \a ActualVers, so that a
+    /// new install is never asked to migrate what it writes itself. True when
+    /// they were new.
+    bool StampNewSettings(const QString &ActualVers, const QString &sRoot);
     /// The store that UpdateLocalRegisterVersion works on; null (the
     /// default): the program's own store. Does NOT take ownership.
     void SetSettingsStore(rz::SettingsStore *store) { m_settings = store; }
 
 private:
+    /// The store of SetSettingsStore, else the program's own, kept in \a own.
+    rz::SettingsStore *settingsStore(std::unique_ptr<rz::SettingsStore> &own) const;
     static QString messageOf(const std::exception &error);
     bool sendBatch(const QString &batch);
     void defineTables();

@@ -266,26 +266,38 @@ int settingsRank(const QString &version)
 
 } // namespace
 
-void TAdmin_DM::UpdateLocalRegisterVersion(const QString &ActualVers, const QString &sRoot)
+bool TAdmin_DM::StampNewSettings(const QString &ActualVers, const QString &sRoot)
 {
     using rz::SettingsStore;
     std::unique_ptr<SettingsStore> own;
-    SettingsStore *store = m_settings;
-    if (!store) {
-        own = std::make_unique<SettingsStore>();
-        store = own.get();
-    }
+    SettingsStore *store = settingsStore(own);
+    if (store->exists(SettingsStore::join(sRoot, QStringLiteral("Options"))))
+        return false;
+    // Whatever is written from now on is this program's: a later connection
+    // must not take the options it writes for an older program's.
+    store->writeString(SettingsStore::join(sRoot, QStringLiteral("LocalVersion")), ActualVers);
+    store->sync();
+    return true;
+}
+
+rz::SettingsStore *TAdmin_DM::settingsStore(std::unique_ptr<rz::SettingsStore> &own) const
+{
+    if (m_settings)
+        return m_settings;
+    own = std::make_unique<rz::SettingsStore>();
+    return own.get();
+}
+
+void TAdmin_DM::UpdateLocalRegisterVersion(const QString &ActualVers, const QString &sRoot)
+{
+    using rz::SettingsStore;
+    // Settings never written have nothing to migrate.
+    if (StampNewSettings(ActualVers, sRoot))
+        return;
+    std::unique_ptr<SettingsStore> own;
+    SettingsStore *store = settingsStore(own);
     const QString versionPath = SettingsStore::join(sRoot, QStringLiteral("LocalVersion"));
     const QString options = SettingsStore::join(sRoot, QStringLiteral("Options"));
-
-    // Settings never written have nothing to migrate.
-    if (!store->exists(options)) {
-        if (store->exists(sRoot)) {
-            store->writeString(versionPath, ActualVers);
-            store->sync();
-        }
-        return;
-    }
 
     const QString local = store->readString(versionPath, QStringLiteral("1.0.0"));
     if (settingsRank(local) < settingsRank(QStringLiteral("4.1.0"))) {

@@ -51,6 +51,9 @@ namespace {
 
 const QString PlacementPath = QStringLiteral("Main");
 const QString RibbonFoldedValue = QStringLiteral("Main\\RibbonFolded");
+// The key of the program's settings under which the system's own keys stand:
+// the store's top.
+const QString RegistryRoot;
 constexpr int StatusPanelWidth = 120; // pixels
 
 /// The picture of each command's button.
@@ -146,7 +149,7 @@ void TMainFrm::FormCreate()
     m_globalData = std::make_unique<TGlobalDataModule>();
     rz::setGlobalDataModule(m_globalData.get());
     m_globalData->SetSettingsStore(&m_settings);
-    m_globalData->SetRegistryRoot(QString());
+    m_globalData->SetRegistryRoot(RegistryRoot);
     // The administrators' names and the catalogue come from the profile; the
     // server administration checks every login (and, on a new data
     // directory, creates its first administrator once the user agreed).
@@ -159,6 +162,7 @@ void TMainFrm::FormCreate()
                                        [] { TDeferredBroadcasts::Instance().TransactionCommitted(); },
                                        [] { TDeferredBroadcasts::Instance().TransactionRolledBack(); }});
     m_admin = std::make_unique<TAdmin_DM>(m_globalData->SQLConnection());
+    m_admin->SetSettingsStore(&m_settings);
     rz::setAdmin_DM(m_admin.get());
     // An older folder is brought up to date through the upgrade dialog as it
     // is connected; "Créer" runs the folder creation wizard.
@@ -172,6 +176,10 @@ void TMainFrm::FormCreate()
     // 3. The program's version; the connection starts closed and empty.
     m_globalData->CheckAppVersion();
     m_globalData->InitSQLConnectionParams();
+    // Settings that no program wrote yet are this version's from now on: the
+    // options written when the window closes are never taken for an older
+    // program's at a later connection.
+    m_admin->StampNewSettings(m_globalData->AppVersion(), RegistryRoot);
 
     m_desk = new rz::DeskArea(this);
     m_desk->setObjectName(QStringLiteral("Desk"));

@@ -106,15 +106,41 @@ TEST_F(SettingsMigrationTest, CurrentSettingsOnlyGetTheProgramVersion)
 TEST_F(SettingsMigrationTest, SettingsWithoutOptionsAreNeverQuestioned)
 {
     ScriptedMessageBoxes boxes;
-    // Nothing written yet: nothing to record the version in.
+    // Nothing written yet: the settings are this version's from the start.
     migrate(QStringLiteral("Software/ZEPH/Riza"));
-    EXPECT_FALSE(store().exists(QStringLiteral("Software/ZEPH/Riza")));
+    EXPECT_EQ(store().readString(QStringLiteral("Software/ZEPH/Riza/LocalVersion")), QStringLiteral("6.2.0.0"));
+    resetStore();
 
     // Other settings, but no options: the version is recorded, nothing else.
     store().writeInteger(QStringLiteral("Software/ZEPH/Riza/Main_Frm/Left"), 10);
     migrate(QStringLiteral("Software/ZEPH/Riza"));
     EXPECT_EQ(store().readString(QStringLiteral("Software/ZEPH/Riza/LocalVersion")), QStringLiteral("6.2.0.0"));
     EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+// A new install writes its options once it has run; the next connection
+// does not take them for an older program's, whether the settings were
+// stamped as the program started or at its first connection.
+TEST_F(SettingsMigrationTest, ANewInstallIsNeverAskedToMigrateWhatItWrote)
+{
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "stamped at start" : "stamped at the first connection");
+        resetStore();
+        ScriptedMessageBoxes boxes;
+        TAdmin_DM admin(db(), deliveredScripts());
+        admin.SetSettingsStore(&store());
+        if (atStart)
+            EXPECT_TRUE(admin.StampNewSettings(QStringLiteral("6.2.0.0"), QString()));
+        else
+            migrate(QString());
+        store().writeInteger(QStringLiteral("Options/EvenRowListColor"), 0x00F0F0F0);
+        EXPECT_FALSE(admin.StampNewSettings(QStringLiteral("6.2.0.0"), QString())) << "the options are there now";
+        migrate(QString());
+        migrate(QString());
+        EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(store().readString(QStringLiteral("LocalVersion")), QStringLiteral("6.2.0.0"));
+        EXPECT_TRUE(db().isConnected());
+    }
 }
 
 TEST_F(SettingsMigrationTest, RefusalClosesTheFolderAndChangesNothing)

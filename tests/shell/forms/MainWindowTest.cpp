@@ -296,6 +296,27 @@ TEST_F(MainWindowTest, AFolderOpensInAssetModeClosesAndTheProfileAndPlacementAre
     EXPECT_EQ(window->height(), 640);
 }
 
+// A new install: a first start on the server alone (where a first folder is
+// made), the options written as the window closes, then the folder at each
+// later start: the settings are never taken for an older program's.
+TEST_F(MainWindowTest, ANewInstallIsNeverAskedToMigrateItsOwnSettings)
+{
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    for (const QString &folder : {QString(), database().name(), database().name()}) {
+        SCOPED_TRACE(folder.isEmpty() ? "the server alone" : "the folder");
+        writeProfile(folder);
+        ScriptedMessageBoxes boxes;
+        window.reset();
+        loginDone = false;
+        start(typePassword());
+        EXPECT_TRUE(window->GlobalData().SQLConnection().isConnected());
+        EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+        window->ExecuteCommand(QStringLiteral("aQuit"));
+        EXPECT_TRUE(settings->exists(QStringLiteral("Options")));
+        EXPECT_EQ(settings->readString(QStringLiteral("LocalVersion")), window->GlobalData().AppVersion());
+    }
+}
+
 TEST_F(MainWindowTest, AFolderCreatedFromTheServerIsOpenedWithItsPreferences)
 {
     // The server alone first, as on a first start.
