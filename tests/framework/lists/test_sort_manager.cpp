@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -168,6 +169,38 @@ TEST_F(SortManagerTest, TheSortIsKeptWithThePlacementAndRestored)
     EXPECT_EQ(codes(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("c"), QStringLiteral("a"),
                                     QStringLiteral("b")}));
     EXPECT_EQ(title("Type"), QStringLiteral("1:Type"));
+}
+
+// A grid that sorts on one column only takes the first of several levels,
+// whether they come from a saved sort or straight from its owner.
+TEST_F(SortManagerTest, AGridWithoutSeveralLevelsSortsOnTheFirstOnly)
+{
+    const QString path = QStringLiteral("Journaux_Frm\\TJournaux_FrmSort");
+    const GridSortFields twoLevels{{QStringLiteral("Type"), false}, {QStringLiteral("Code"), true}};
+    const struct
+    {
+        const char *name;
+        std::function<void(TJournaux_Frm &)> sort;
+    } ways[] = {
+        {"restored",
+         [&](TJournaux_Frm &f) {
+             store.writeStringList(path, {QStringLiteral("Type,0"), QStringLiteral("Code,1")}, QStringLiteral("Sort"));
+             f.RestorePlacement();
+             EXPECT_EQ(f.grid->sortedFields(), (GridSortFields{{QStringLiteral("Type"), false}}));
+         }},
+        {"asked of the manager", [&](TJournaux_Frm &f) { EXPECT_TRUE(f.manager->ApplySort(twoLevels)); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        form = std::make_unique<TJournaux_Frm>(&store, &source);
+        form->grid->setMultiColumnSort(false);
+        way.sort(*form);
+        // Type 2 then type 1, each in the order read: no second level.
+        EXPECT_EQ(codes(), (QStringList{QStringLiteral("A"), QStringLiteral("c"), QStringLiteral("B"),
+                                        QStringLiteral("b"), QStringLiteral("a")}));
+        EXPECT_EQ(title("Type"), QStringLiteral("1:Type"));
+        EXPECT_EQ(title("Code"), QStringLiteral("Code"));
+    }
 }
 
 TEST_F(SortManagerTest, ASavedSortNamingAnUnknownOrDamagedColumnRestoresNothing)
