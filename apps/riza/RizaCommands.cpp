@@ -36,10 +36,14 @@ template <typename Form> void addSingle(CommandRegistry &commands, const char *i
 
 void registerRizaCommands(CommandRegistry &commands)
 {
-    // The windows of the folder's data (cards, lists, wizards) come with
-    // their modules: each registers here. A modal one runs as
-    //     commands.add(QStringLiteral("aRecalculPlan"), OpenKind::ModalAfterClosing,
-    //                  [](QWidget *owner) { TCalcPlans_Frm(owner).exec(); });
+    // The windows of the folder's data come with their modules: each
+    // registers here, by the name of its command. A settings window as the
+    // groupings below; a wizard run once the child windows closed as
+    //   commands.add(QStringLiteral("aRecalculPlan"), OpenKind::ModalAfterClosing,
+    //                [](QWidget *owner) { TCalcPlans_Frm(owner).exec(); });
+    // a card, which the rows of the lists open too, as
+    //   commands.addCard(QStringLiteral("aFicheRiza"),
+    //                    [](QWidget *, int iID, int iAction) { ShowSingleForm<TVazor_Frm>(iID, iAction); });
     addSingle<TRegroupements_1_Frm>(commands, "aaRegroupement1");
     addSingle<TRegroupements_2_Frm>(commands, "aaRegroupement2");
     addSingle<TRegroupements_3_Frm>(commands, "aaRegroupement3");

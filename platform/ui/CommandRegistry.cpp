@@ -4,7 +4,13 @@ namespace rz {
 
 void CommandRegistry::add(const QString &id, OpenKind kind, Opener opener)
 {
-    m_commands.insert(id, Command{kind, std::move(opener)});
+    m_commands.insert(id, Command{kind, std::move(opener), {}});
+}
+
+void CommandRegistry::addCard(const QString &id, CardOpener card)
+{
+    Opener opener = [card](QWidget *owner) { card(owner, 0, 0); };
+    m_commands.insert(id, Command{OpenKind::Single, std::move(opener), std::move(card)});
 }
 
 void CommandRegistry::remove(const QString &id)
@@ -28,6 +34,16 @@ bool CommandRegistry::run(const QString &id, QWidget *owner) const
     if (command.kind == OpenKind::ModalAfterClosing && m_closeChildren && !m_closeChildren())
         return true; // a child window refused to close: the command does nothing
     command.opener(owner);
+    return true;
+}
+
+bool CommandRegistry::openRecord(const QString &id, QWidget *owner, int iID, int iAction) const
+{
+    const auto it = m_commands.constFind(id);
+    if (it == m_commands.cend() || !it->card)
+        return false;
+    const CardOpener card = it->card; // a copy, as in run()
+    card(owner, iID, iAction);
     return true;
 }
 

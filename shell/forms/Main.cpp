@@ -38,6 +38,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMetaEnum>
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QApplication>
@@ -46,6 +47,8 @@
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QToolButton>
+
+#include <optional>
 
 namespace {
 
@@ -56,49 +59,14 @@ const QString RibbonFoldedValue = QStringLiteral("Main\\RibbonFolded");
 const QString RegistryRoot;
 constexpr int StatusPanelWidth = 120; // pixels
 
-/// The picture of each command's button.
-QStyle::StandardPixmap iconOf(const QString &id)
+/// The standard picture that the command table names ("SP_DialogOpenButton").
+std::optional<QStyle::StandardPixmap> standardPixmap(const QString &name)
 {
-    static const QHash<QString, QStyle::StandardPixmap> icons{
-        {QStringLiteral("aClose"), QStyle::SP_DialogCloseButton},
-        {QStringLiteral("aOpen"), QStyle::SP_DialogOpenButton},
-        {QStringLiteral("aQuit"), QStyle::SP_BrowserStop},
-        {QStringLiteral("aSetAdminMode"), QStyle::SP_DialogResetButton},
-        {QStringLiteral("aSetRizaMode"), QStyle::SP_FileIcon},
-        {QStringLiteral("aPrefDossier"), QStyle::SP_FileDialogInfoView},
-        {QStringLiteral("aExercices"), QStyle::SP_FileDialogListView},
-        {QStringLiteral("aJournaux"), QStyle::SP_FileDialogDetailedView},
-        {QStringLiteral("aParmGen"), QStyle::SP_FileDialogInfoView},
-        {QStringLiteral("aPlafond"), QStyle::SP_ArrowUp},
-        {QStringLiteral("aModeles"), QStyle::SP_FileLinkIcon},
-        {QStringLiteral("aRegles"), QStyle::SP_FileDialogContentsView},
-        {QStringLiteral("aListesRiza"), QStyle::SP_FileDialogListView},
-        {QStringLiteral("aFicheRiza"), QStyle::SP_FileIcon},
-        {QStringLiteral("aRegroupements"), QStyle::SP_DirIcon},
-        {QStringLiteral("aListesCredBail"), QStyle::SP_FileDialogListView},
-        {QStringLiteral("aFicheCredBail"), QStyle::SP_FileLinkIcon},
-        {QStringLiteral("aTrfDot"), QStyle::SP_ArrowRight},
-        {QStringLiteral("aDotInt"), QStyle::SP_MediaSeekForward},
-        {QStringLiteral("aExportEcr"), QStyle::SP_DialogSaveButton},
-        {QStringLiteral("aModeleAnalytique"), QStyle::SP_FileIcon},
-        {QStringLiteral("aPlans"), QStyle::SP_FileDialogListView},
-        {QStringLiteral("aGenerateurEtat"), QStyle::SP_FileDialogContentsView},
-        {QStringLiteral("aRecalculPlan"), QStyle::SP_BrowserReload},
-        {QStringLiteral("aBaseCreate"), QStyle::SP_FileDialogNewFolder},
-        {QStringLiteral("aBaseDelete"), QStyle::SP_TrashIcon},
-        {QStringLiteral("aBaseDetach"), QStyle::SP_FileDialogToParent},
-        {QStringLiteral("aBaseAttach"), QStyle::SP_FileDialogBack},
-        {QStringLiteral("aBaseSave"), QStyle::SP_DialogSaveButton},
-        {QStringLiteral("aBaseRestore"), QStyle::SP_ArrowBack},
-        {QStringLiteral("aVerif"), QStyle::SP_DialogApplyButton},
-        {QStringLiteral("aUserList"), QStyle::SP_DirHomeIcon},
-        {QStringLiteral("aImportRiza"), QStyle::SP_ArrowDown},
-        {QStringLiteral("aHelpSummary"), QStyle::SP_DialogHelpButton},
-        {QStringLiteral("aHelpIndex"), QStyle::SP_FileDialogContentsView},
-        {QStringLiteral("aHelpSearch"), QStyle::SP_FileDialogInfoView},
-        {QStringLiteral("aAboutBox"), QStyle::SP_MessageBoxInformation},
-    };
-    return icons.value(id, QStyle::SP_CustomBase);
+    bool known = false;
+    const int value = QMetaEnum::fromType<QStyle::StandardPixmap>().keyToValue(name.toLatin1().constData(), &known);
+    if (name.isEmpty() || !known)
+        return std::nullopt;
+    return static_cast<QStyle::StandardPixmap>(value);
 }
 
 } // namespace
@@ -165,13 +133,9 @@ void TMainFrm::FormCreate()
     m_admin->SetSettingsStore(&m_settings);
     rz::setAdmin_DM(m_admin.get());
     // An older folder is brought up to date through the upgrade dialog as it
-    // is connected; "Créer" runs the folder creation wizard.
+    // is connected.
     m_upgrader = std::make_unique<rz::DialogFolderUpgrader>(*m_globalData, *m_admin, this);
     m_globalData->SetUpgrader(m_upgrader.get());
-    m_folderCreation = [this](QWidget *owner) {
-        return TCreateDataBase_Frm::CreateFolder(*m_admin, m_globalData->ISSQLServerDistant(),
-                                                 m_globalData->SQLServerMachineName(), owner);
-    };
 
     // 3. The program's version; the connection starts closed and empty.
     m_globalData->CheckAppVersion();
@@ -208,6 +172,12 @@ void TMainFrm::FormCreate()
     InstallConnectHandlers();
 
     m_commands.setCloseChildren([] { return CloseAllOwnedForms(); });
+    RegisterOwnCommands();
+    // "Créer" runs the folder creation wizard.
+    SetFolderCreation([this](QWidget *owner) {
+        return TCreateDataBase_Frm::CreateFolder(*m_admin, m_globalData->ISSQLServerDistant(),
+                                                 m_globalData->SQLServerMachineName(), owner);
+    });
     CreateLists();
     BuildRibbon();
     BuildStatusBar();
@@ -286,20 +256,10 @@ void TMainFrm::CreateLists()
                "Crédits-bails", "Id_CreditBail", "ListeCreditsBails", QStringLiteral("aFicheCredBail"));
 }
 
-void TMainFrm::SetRecordOpener(const QString &cardCommand, RecordOpener opener)
-{
-    if (opener)
-        m_recordOpeners.insert(cardCommand, std::move(opener));
-    else
-        m_recordOpeners.remove(cardCommand);
-}
-
 void TMainFrm::OpenRecord(const QString &cardCommand, int iID, int iAction)
 {
-    if (const RecordOpener opener = m_recordOpeners.value(cardCommand)) {
-        opener(iID, iAction);
+    if (m_commands.openRecord(cardCommand, this, iID, iAction))
         return;
-    }
     const QAction *action = m_actions.value(cardCommand);
     fnNotImplemented(action ? rz::plainCaption(action->text()) : cardCommand);
 }
@@ -347,9 +307,8 @@ void TMainFrm::BuildRibbon()
             action->setShortcut(QKeySequence(info.shortcut, QKeySequence::PortableText));
             action->setShortcutContext(Qt::ApplicationShortcut);
         }
-        const QStyle::StandardPixmap icon = iconOf(info.parent.isEmpty() ? info.id : info.parent);
-        if (icon != QStyle::SP_CustomBase)
-            action->setIcon(style()->standardIcon(icon));
+        if (const std::optional<QStyle::StandardPixmap> icon = standardPixmap(rz::MainCommands::iconOf(info)))
+            action->setIcon(style()->standardIcon(*icon));
         addAction(action); // the shortcuts work wherever the focus is
         m_actions.insert(info.id, action);
         const bool holder = !rz::MainCommands::itemsOf(info.id).isEmpty();
@@ -600,8 +559,6 @@ void TMainFrm::CloseBase()
 void TMainFrm::ExecuteCommand(const QString &id)
 {
     rz::runGuarded([this, &id] {
-        if (runOwnCommand(id))
-            return;
         if (m_commands.run(id, this))
             return;
         const QAction *action = m_actions.value(id);
@@ -609,32 +566,37 @@ void TMainFrm::ExecuteCommand(const QString &id)
     });
 }
 
-bool TMainFrm::runOwnCommand(const QString &id)
+void TMainFrm::RegisterOwnCommands()
 {
-    static const QHash<QString, void (TMainFrm::*)()> own{
-        {QStringLiteral("aOpen"), &TMainFrm::aOpenExecute},
-        {QStringLiteral("aClose"), &TMainFrm::aCloseExecute},
-        {QStringLiteral("aQuit"), &TMainFrm::aQuitExecute},
-        {QStringLiteral("aSetAdminMode"), &TMainFrm::aSetAdminModeExecute},
-        {QStringLiteral("aSetRizaMode"), &TMainFrm::aSetRizaModeExecute},
-        {QStringLiteral("aaPrefDossier"), &TMainFrm::aaPrefDossierExecute},
-        {QStringLiteral("aBaseCreate"), &TMainFrm::aBaseCreateExecute},
-        {QStringLiteral("aVerif"), &TMainFrm::aVerifExecute},
-        {QStringLiteral("aListesRiza"), &TMainFrm::aListesRizaExecute},
-        {QStringLiteral("aListesCredBail"), &TMainFrm::aListesCredBailExecute},
-        {QStringLiteral("aHelpSummary"), &TMainFrm::aHelpSummaryExecute},
-        {QStringLiteral("aHelpIndex"), &TMainFrm::aHelpIndexExecute},
-        {QStringLiteral("aHelpSearch"), &TMainFrm::aHelpSearchExecute},
-        {QStringLiteral("aAboutBox"), &TMainFrm::aAboutBoxExecute},
+    // Registered first: a module that brings its own window for one of them
+    // replaces it.
+    const auto own = [this](const char *id, void (TMainFrm::*handler)()) {
+        m_commands.add(QString::fromLatin1(id), rz::OpenKind::Direct,
+                       [this, handler](QWidget *) { (this->*handler)(); });
     };
-    // A module may take over one of these by registering it.
-    if (m_commands.contains(id))
-        return false;
-    const auto handler = own.value(id);
-    if (!handler || (id == u"aBaseCreate" && !m_folderCreation))
-        return false;
-    (this->*handler)();
-    return true;
+    own("aOpen", &TMainFrm::aOpenExecute);
+    own("aClose", &TMainFrm::aCloseExecute);
+    own("aQuit", &TMainFrm::aQuitExecute);
+    own("aSetAdminMode", &TMainFrm::aSetAdminModeExecute);
+    own("aSetRizaMode", &TMainFrm::aSetRizaModeExecute);
+    own("aaPrefDossier", &TMainFrm::aaPrefDossierExecute);
+    own("aVerif", &TMainFrm::aVerifExecute);
+    own("aListesRiza", &TMainFrm::aListesRizaExecute);
+    own("aListesCredBail", &TMainFrm::aListesCredBailExecute);
+    own("aHelpSummary", &TMainFrm::aHelpSummaryExecute);
+    own("aHelpIndex", &TMainFrm::aHelpIndexExecute);
+    own("aHelpSearch", &TMainFrm::aHelpSearchExecute);
+    own("aAboutBox", &TMainFrm::aAboutBoxExecute);
+}
+
+void TMainFrm::SetFolderCreation(FolderCreation creation)
+{
+    m_folderCreation = std::move(creation);
+    const QString id = QStringLiteral("aBaseCreate");
+    if (m_folderCreation)
+        m_commands.add(id, rz::OpenKind::Direct, [this](QWidget *) { aBaseCreateExecute(); });
+    else
+        m_commands.remove(id);
 }
 
 void TMainFrm::aOpenExecute()

@@ -36,9 +36,10 @@ class SettingsStore;
 ///
 /// It creates and owns the global data module and the administration module
 /// (the globals GlobalDataModule() and Admin_DM()), the connection component
-/// and the application options. Modules plug their windows into Commands()
-/// by the name of the command that opens them; a command without a window
-/// tells the user it is not there yet.
+/// and the application options. What each command runs is registered in
+/// Commands() by the command's name: the window's own handlers first, then
+/// the windows of the modules (and the cards that the lists' rows open); a
+/// command without a window tells the user it is not there yet.
 class TMainFrm : public QMainWindow
 {
     Q_OBJECT
@@ -85,18 +86,11 @@ public:
     /// and the leased goods ("ZEPHListCreditsBails"). Child objects.
     TZEPHFullList &ZEPHListVazor() const { return *m_listVazor; }
     TZEPHFullList &ZEPHListCreditsBails() const { return *m_listCreditsBails; }
-    /// Opens a record of a list in its card: \a iID the record, \a iAction
-    /// 0 edit, 1 add, 2 delete, 3 duplicate.
-    using RecordOpener = std::function<void(int iID, int iAction)>;
-    /// The card of a kind of record, by the command that opens the card
-    /// ("aFicheRiza", "aFicheCredBail"); set by the module that brings it.
-    /// Until then a row opened from a list tells the user the card is not there yet.
-    void SetRecordOpener(const QString &cardCommand, RecordOpener opener);
     /// Creates a folder with its wizard, modally over \a owner, and leaves the
     /// connection on it; true when a folder was created.
     using FolderCreation = std::function<bool(QWidget *owner)>;
     /// What "Créer" runs (empty: the command is not there yet).
-    void SetFolderCreation(FolderCreation creation) { m_folderCreation = std::move(creation); }
+    void SetFolderCreation(FolderCreation creation);
 
     // The window's own commands.
     void aOpenExecute();
@@ -132,6 +126,8 @@ private:
     void BuildStatusBar();
     void CreateLists();
     void ExecuteList(TZEPHFullList &list);
+    /// Opens a row of a list in the card of \a cardCommand ("aFicheRiza",
+    /// "aFicheCredBail"), or tells the user the card is not there yet.
     void OpenRecord(const QString &cardCommand, int iID, int iAction);
     void UpdateStatusBar();
     void RestorePlacement();
@@ -142,7 +138,7 @@ private:
     rz::MainState ReadState() const;
     void ApplyCommandStates(const rz::MainCommandStates &states);
     rz::HelpWindow &EnsureHelpWindow();
-    bool runOwnCommand(const QString &id);
+    void RegisterOwnCommands();
 
     rz::SettingsStore &m_settings;
     std::unique_ptr<TGlobalDataModule> m_globalData;
@@ -160,7 +156,6 @@ private:
     rz::CommandRegistry m_commands;
     TZEPHFullList *m_listVazor = nullptr;        // child object
     TZEPHFullList *m_listCreditsBails = nullptr; // child object
-    QHash<QString, RecordOpener> m_recordOpeners;
     FolderCreation m_folderCreation;
 
     QLabel *m_clock = nullptr;

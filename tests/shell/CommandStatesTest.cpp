@@ -211,6 +211,9 @@ TEST(MainCommands, EveryCommandHasACaptionAndEveryDropDownItsItems)
         if (!info.parent.isEmpty()) {
             EXPECT_NE(MainCommands::find(info.parent), nullptr) << info.id.toStdString();
         }
+        // A button or menu entry has its picture; an item shows its holder's.
+        EXPECT_EQ(info.icon.isEmpty(), !info.parent.isEmpty()) << info.id.toStdString();
+        EXPECT_FALSE(MainCommands::iconOf(info).isEmpty()) << info.id.toStdString();
     }
     EXPECT_EQ(MainCommands::itemsOf(QStringLiteral("aExercices")).size(), 2);
     EXPECT_EQ(MainCommands::itemsOf(QStringLiteral("aRegroupements")).size(), 3);

@@ -186,6 +186,7 @@ TEST(CommandRegistry, OpensEachKindItsWay)
                  [&](QWidget *) { log << QStringLiteral("modal"); });
     registry.add(QStringLiteral("aImportRiza"), OpenKind::ModalAtOnce,
                  [&](QWidget *) { log << QStringLiteral("now"); });
+    registry.add(QStringLiteral("aClose"), OpenKind::Direct, [&](QWidget *) { log << QStringLiteral("own"); });
 
     struct Case
     {
@@ -199,6 +200,7 @@ TEST(CommandRegistry, OpensEachKindItsWay)
         {"aRecalculPlan", true, true, {QStringLiteral("close"), QStringLiteral("modal")}},
         {"aRecalculPlan", false, true, {QStringLiteral("close")}},
         {"aImportRiza", false, true, {QStringLiteral("now")}},
+        {"aClose", false, true, {QStringLiteral("own")}},
         {"aTrfDot", true, false, {}},
     };
     for (const Case &c : cases) {
@@ -210,6 +212,23 @@ TEST(CommandRegistry, OpensEachKindItsWay)
     EXPECT_EQ(registry.kind(QStringLiteral("aRecalculPlan")), OpenKind::ModalAfterClosing);
     registry.remove(QStringLiteral("aJournaux"));
     EXPECT_FALSE(registry.contains(QStringLiteral("aJournaux")));
+}
+
+// A card opens from its command with no record, and from a row of a list
+// with the row's record and action.
+TEST(CommandRegistry, ACardOpensFromItsCommandAndFromTheRowsOfTheLists)
+{
+    CommandRegistry registry;
+    QList<QPair<int, int>> opened;
+    registry.add(QStringLiteral("aJournaux"), OpenKind::Single, [](QWidget *) {});
+    registry.addCard(QStringLiteral("aFicheRiza"),
+                     [&](QWidget *, int iID, int iAction) { opened << qMakePair(iID, iAction); });
+    EXPECT_EQ(registry.kind(QStringLiteral("aFicheRiza")), OpenKind::Single);
+    EXPECT_TRUE(registry.run(QStringLiteral("aFicheRiza"), nullptr));
+    EXPECT_TRUE(registry.openRecord(QStringLiteral("aFicheRiza"), nullptr, 42, 3));
+    EXPECT_FALSE(registry.openRecord(QStringLiteral("aJournaux"), nullptr, 1, 0)) << "a window that is no card";
+    EXPECT_FALSE(registry.openRecord(QStringLiteral("aFicheCredBail"), nullptr, 1, 0)) << "a card not there yet";
+    EXPECT_EQ(opened, (QList<QPair<int, int>>{{0, 0}, {42, 3}}));
 }
 
 /// A help folder of a few pages.

@@ -7,8 +7,11 @@
 #include "platform/db/Query.h"
 #include "platform/db/ServerAdmin.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/ActionHint.h"
+#include "platform/ui/CommandRegistry.h"
 #include "platform/ui/Ribbon.h"
 #include "shell/GlobalDM.h"
+#include "shell/MainCommands.h"
 #include "shell/ShellGlobals.h"
 #include "shell/forms/AboutFrm.h"
 #include "shell/forms/CreateDataBaseFrm.h"
@@ -26,6 +29,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +230,35 @@ TEST_F(MainWindowTest, FirstStartCancelledLeavesOnlyOpenModeAndQuit)
         EXPECT_FALSE(enabled(id)) << id;
     EXPECT_EQ(visiblePages(), assetPages());
     EXPECT_EQ(window->Ribbon()->currentPage(), window->Page(QStringLiteral("pgDossier")));
+}
+
+// Each command as its row of the table says (caption shown whole, picture),
+// and the window's own commands in the registry where the modules plug theirs.
+TEST_F(MainWindowTest, EachCommandShowsItsRowAndTheRegistryTellsWhereItGoes)
+{
+    start([this](TKVDbxConnect_Frm *dialog) {
+        loginDone = true;
+        dialog->CancelButton()->click();
+    });
+    for (const MainCommandInfo &info : MainCommands::commands()) {
+        SCOPED_TRACE(info.id.toStdString());
+        const QAction *action = window->Action(info.id);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->icon().isNull(), MainCommands::iconOf(info).isEmpty());
+        if (info.page.isEmpty() || !info.parent.isEmpty())
+            continue;
+        const QToolButton *button = nullptr;
+        for (const RibbonGroup *group : window->Page(info.page)->groups())
+            if (!button)
+                button = group->buttonOf(action);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), plainCaption(action->text()));
+    }
+    for (const char *id :
+         {"aOpen", "aClose", "aQuit", "aSetAdminMode", "aSetRizaMode", "aaPrefDossier", "aBaseCreate", "aVerif",
+          "aListesRiza", "aListesCredBail", "aHelpSummary", "aHelpIndex", "aHelpSearch", "aAboutBox"})
+        EXPECT_EQ(window->Commands().kind(QString::fromLatin1(id)), OpenKind::Direct) << id;
+    EXPECT_FALSE(window->Commands().contains(QStringLiteral("aJournaux"))) << "its window is not there yet";
 }
 
 TEST_F(MainWindowTest, LoggingInWithoutAFolderGivesTheAdministration)
