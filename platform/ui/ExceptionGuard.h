@@ -27,6 +27,22 @@ bool runGuarded(F &&handler) noexcept
     return runReported(std::forward<F>(handler), applicationTitle());
 }
 
+namespace detail {
+
+// Calls \a handler with what the signal carries, or with nothing when it
+// takes nothing. A function template of its own rather than a branch inside
+// guarded()'s lambdas: there, some compilers (Clang 14) instantiate the
+// branch that does not apply and reject it.
+template <typename F, typename... Args> void callHandler(F &handler, Args &&...args)
+{
+    if constexpr (std::is_invocable_v<F &, Args...>)
+        handler(std::forward<Args>(args)...);
+    else
+        handler();
+}
+
+} // namespace detail
+
 /// Wraps a slot or handler in runGuarded, for connect():
 ///     connect(button, &QPushButton::clicked, this, rz::guarded([this] { aOpenExecute(); }));
 /// A handler that takes no arguments ignores what the signal carries.
@@ -34,12 +50,7 @@ template <typename F>
 auto guarded(F handler)
 {
     return [handler = std::move(handler)](auto &&...args) mutable {
-        runGuarded([&] {
-            if constexpr (std::is_invocable_v<F &, decltype(args)...>)
-                handler(std::forward<decltype(args)>(args)...);
-            else
-                handler();
-        });
+        runGuarded([&] { detail::callHandler(handler, std::forward<decltype(args)>(args)...); });
     };
 }
 

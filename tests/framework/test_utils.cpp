@@ -218,8 +218,10 @@ TEST(fnArrondi, AmountsBeyondTheRangeRaiseInsteadOfWrapping)
     const Currency max = Currency::fromTicks(std::numeric_limits<std::int64_t>::max()); // 922337203685477,5807
     const Currency min = Currency::fromTicks(std::numeric_limits<std::int64_t>::min()); // -922337203685477,5808
     for (const auto &[value, decimals] : {std::pair{max, 0}, {max, 3}, {max, -2}, {min, 0}, {min, 1}, {min, -1}}) {
-        EXPECT_TRUE(rz::test::throwsWithMessage<rz::Exception>([&] { fnArrondi(value, decimals); },
-                                                               QStringLiteral("Dépassement de capacité d'un montant")))
+        // Captured under other names: Clang 14 lets no lambda capture a structured binding.
+        EXPECT_TRUE(rz::test::throwsWithMessage<rz::Exception>(
+            [&amount = value, places = decimals] { fnArrondi(amount, places); },
+            QStringLiteral("Dépassement de capacité d'un montant")))
             << value.toString().toStdString() << " to " << decimals;
     }
     // Rounding that stays within the range is exact up to the limits.
