@@ -158,13 +158,13 @@ TEST_F(IniFileTest, AbortOnReadKeepsTheChangesAndALaterFlushSucceeds)
     ini.WriteString(QStringLiteral("P"), QStringLiteral("Nom"), QStringLiteral("Valeur!"));
     ASSERT_TRUE(QDir().mkdir(file)); // a directory in the way: the file cannot be read
     rz::ScriptedMessageBoxes boxes({rz::MessageButton::Abort});
-    try {
-        ini.Flush();
-        FAIL();
-    } catch (const EZEPHIniFile &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Erreur E/S %1 sur le fichier '%2'").arg(e.ErrorIndex()).arg(file));
-        EXPECT_NE(e.ErrorIndex(), 0);
-    }
+    // The message carries the error's own number.
+    ASSERT_TRUE(rz::test::throwsAs<EZEPHIniFile>(
+        [&] { ini.Flush(); },
+        [&file](const EZEPHIniFile &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Erreur E/S %1 sur le fichier '%2'").arg(e.ErrorIndex()).arg(file));
+            EXPECT_NE(e.ErrorIndex(), 0);
+        }));
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown().at(0).icon, rz::MessageIcon::Warning);
     EXPECT_EQ(boxes.shown().at(0).buttons, rz::MessageButton::Abort | rz::MessageButton::Retry);

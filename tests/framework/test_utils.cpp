@@ -415,13 +415,11 @@ TEST(fnReplaceAll, Table)
 
 TEST(fnReplaceAll, ReplacementHoldingThePatternRaisesInsteadOfLooping)
 {
-    try {
-        fnReplaceAll(QStringLiteral("'"), QStringLiteral("l'a"), QStringLiteral("''"), true);
-        FAIL();
-    } catch (const EfnReplaceAll &e) {
-        EXPECT_EQ(e.ErrorIndex(), EZEPHException::ErrorProgIndex);
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Exception de type EfnReplaceAll: ")));
-    }
+    ASSERT_TRUE(rz::test::throwsWithMessage<EfnReplaceAll>(
+        [] { fnReplaceAll(QStringLiteral("'"), QStringLiteral("l'a"), QStringLiteral("''"), true); },
+        QStringLiteral("Exception de type EfnReplaceAll: le remplacement de ''' par '''' ne finirait jamais dans "
+                       "'fnReplaceAll'"),
+        [](const EfnReplaceAll &e) { EXPECT_EQ(e.ErrorIndex(), EZEPHException::ErrorProgIndex); }));
     EXPECT_THROW(fnReplaceAll(QStringLiteral("a"), QStringLiteral("xax"), QStringLiteral("bA"), false), EfnReplaceAll);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
+#include "tests/support/ThrowsWithMessage.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -116,13 +117,11 @@ TEST_F(ScriptRunnerTest, EngineVariantIsTakenBeforeThePlainScript)
     EXPECT_TRUE(tree.findScript(QStringLiteral("1.0"), QStringLiteral("Create"), QStringLiteral("Commun.sql"), engine())
                     .endsWith(QStringLiteral("/Commun.sql")));
     TAdmin_DM admin(db(), tree);
-    try {
-        admin.CreateScriptFileName(QStringLiteral("1.0"), QStringLiteral("ValidId.sql"));
-        FAIL() << "missing script accepted";
-    } catch (const EAdmin_DM &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Script '")));
-        EXPECT_TRUE(e.message().endsWith(QStringLiteral("ValidId.sql' non trouvé.")));
-    }
+    ASSERT_TRUE(throwsWithMessage<EAdmin_DM>(
+        [&] { admin.CreateScriptFileName(QStringLiteral("1.0"), QStringLiteral("ValidId.sql")); },
+        QStringLiteral("Script '%1/ValidId.sql' non trouvé.")
+            .arg(tree.subFolder(QStringLiteral("1.0"), QStringLiteral("Create")))))
+        << "missing script accepted";
 }
 
 TEST_F(ScriptRunnerTest, TransactionControlIsRefusedAndTheCallersRollbackUndoesEverything)

@@ -4,6 +4,7 @@
 
 #include "platform/core/MessageBox.h"
 #include "platform/settings/SettingsStore.h"
+#include "tests/support/ThrowsWithMessage.h"
 
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -147,13 +148,10 @@ TEST_F(SettingsMigrationTest, RefusalClosesTheFolderAndChangesNothing)
 {
     writeOldSettings(store(), QString(), QStringLiteral("1.0.0"));
     ScriptedMessageBoxes boxes({MessageButton::No});
-    try {
-        migrate(QString());
-        FAIL() << "refused migration accepted";
-    } catch (const EAdmin_DM &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Les données de configuration en base de registre n'ont pas été mises à "
-                                              "jour. Le dossier ne peut être pas ouvert!"));
-    }
+    ASSERT_TRUE(throwsWithMessage<EAdmin_DM>(
+        [&] { migrate(QString()); }, QStringLiteral("Les données de configuration en base de registre n'ont "
+                                                    "pas été mises à jour. Le dossier ne peut être pas ouvert!")))
+        << "refused migration accepted";
     EXPECT_FALSE(db().isConnected());
     EXPECT_EQ(store().readString(QStringLiteral("LocalVersion")), QStringLiteral("1.0.0"));
     EXPECT_TRUE(store().exists(QStringLiteral("Options/PeerRowListColor")));

@@ -2,6 +2,7 @@
 // without files or database.
 #include "shell/UpgradePlan.h"
 #include "shell/AdminDM.h"
+#include "tests/support/ThrowsWithMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +73,9 @@ TEST(UpgradePlan, EveryLaterVersionHasItsStepInOrder)
             EXPECT_EQ(linesOf(step).constLast(), QStringLiteral("script spAppInfo.sql"));
     }
     EXPECT_TRUE(upgradePlan(SchemaVersions::current(), true, false).isEmpty());
-    try {
-        upgradePlan(QStringLiteral("9.9"), false, false);
-        FAIL() << "unknown version accepted";
-    } catch (const EAdmin_DM &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("La version 9.9 n'est pas reconnue!"));
-    }
+    ASSERT_TRUE(test::throwsWithMessage<EAdmin_DM>([] { upgradePlan(QStringLiteral("9.9"), false, false); },
+                                                   QStringLiteral("La version 9.9 n'est pas reconnue!")))
+        << "unknown version accepted";
 }
 
 TEST(UpgradePlan, AccountingParametersFileFollowsThePurposeOfAnIntegratedFolder)

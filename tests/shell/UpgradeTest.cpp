@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Query.h"
+#include "tests/support/ThrowsWithMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -59,12 +60,9 @@ TEST_F(UpgradeTest, FailureInALaterStepUndoesTheSchemaChangesOfEarlierSteps)
 
     // A missing file: the rollback comes first, then the message.
     scripts.remove(fourZero);
-    try {
-        admin.ConvertDataBase(QStringLiteral("2.1"), false, false);
-        FAIL() << "missing script accepted";
-    } catch (const EAdmin_DM &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Script '%1' non trouvé.").arg(scripts.path(fourZero)));
-    }
+    ASSERT_TRUE(throwsWithMessage<EAdmin_DM>([&] { admin.ConvertDataBase(QStringLiteral("2.1"), false, false); },
+                                             QStringLiteral("Script '%1' non trouvé.").arg(scripts.path(fourZero))))
+        << "missing script accepted";
 
     EXPECT_FALSE(db().inTrans());
     EXPECT_FALSE(hasTable(QStringLiteral("RzEtape22")));

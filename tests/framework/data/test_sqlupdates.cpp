@@ -1,6 +1,7 @@
 // Statements written from a change record: their texts, bound values and the
 // key condition.
 #include "framework/data/ZEPHDbxData.h"
+#include "tests/support/ThrowsWithMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -120,12 +121,11 @@ TEST_F(SqlUpdates, NamesThatAreNotPlainIdentifiersAndMissingKeysAreRefused)
                  EZEPHException);
     ds.deleteRecord();
     TZEPHSQLUpdates noKey(recorder(), QStringLiteral("IM_SysSelection"), QString(), QString(), QString(), false);
-    try {
-        noKey.Delete(ds.changes().front());
-        FAIL() << "a delete without key was sent";
-    } catch (const EZEPHException &e) {
-        EXPECT_EQ(e.ErrorIndex(), EZEPHException::ErrorProgIndex);
-    }
+    ASSERT_TRUE(test::throwsWithMessage<EZEPHException>(
+        [&] { noKey.Delete(ds.changes().front()); },
+        QStringLiteral("Exception de type EZEPHException: Aucun champ clé pour la table 'IM_SysSelection'"),
+        [](const EZEPHException &e) { EXPECT_EQ(e.ErrorIndex(), EZEPHException::ErrorProgIndex); }))
+        << "a delete without key was sent";
     EXPECT_TRUE(sent.empty());
 }
 

@@ -211,12 +211,10 @@ TEST(ZEPHParser, ValueStackIsBoundedWithoutCrashing)
     };
     TZEPHParser parser;
     EXPECT_EQ(parser.Calc(nested(32)), Value(qint64(32)));
-    try {
-        parser.Calc(nested(33));
-        FAIL() << "33 operands on the stack must fail";
-    } catch (const EZEPHParser &e) {
-        EXPECT_EQ(e.ErrorIndex(), -10);
-    }
+    ASSERT_TRUE(rz::test::throwsWithMessage<EZEPHParser>([&] { parser.Calc(nested(33)); },
+                                                         QStringLiteral("Operande(s) manquant(s)!"),
+                                                         [](const EZEPHParser &e) { EXPECT_EQ(e.ErrorIndex(), -10); }))
+        << "33 operands on the stack must fail";
 }
 
 TEST(ZEPHParser, CompiledTextEvaluatesTheSameEveryTime)
@@ -270,10 +268,8 @@ TEST(ZEPHParser, NestedCallsHaveTheirOwnLimit)
     const int depth = 20000;
     const QString compiled =
         QStringLiteral("F(").repeated(depth) + QStringLiteral("1 ") + QStringLiteral(",,)").repeated(depth);
-    try {
-        parser.CalcOPZ(compiled);
-        FAIL() << "a compiled text nested too deep must fail";
-    } catch (const EZEPHParser &e) {
-        EXPECT_EQ(e.ErrorIndex(), -11);
-    }
+    ASSERT_TRUE(rz::test::throwsWithMessage<EZEPHParser>(
+        [&] { parser.CalcOPZ(compiled); }, QStringLiteral("Trop d'appels de fonctions imbriqués (64 au plus)!"),
+        [](const EZEPHParser &e) { EXPECT_EQ(e.ErrorIndex(), -11); }))
+        << "a compiled text nested too deep must fail";
 }

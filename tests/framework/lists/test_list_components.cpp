@@ -4,6 +4,7 @@
 #include "framework/lists/ZEPHList.h"
 #include "platform/data/DataSet.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ThrowsWithMessage.h"
 
 #include <QtWidgets/QWidget>
 
@@ -137,25 +138,20 @@ TEST(ListComponents, ARecordDeletedElsewhereAsksToRefreshTheList)
     list.OnTargetShowFrm = [](TZEPHFullList *, int, int) {
         throw EZEPHException(QStringLiteral("Ce bien a été supprimé par un autre utilisateur."), 1001);
     };
-    try {
-        list.TargetShowFrm(5, 0);
-        FAIL() << "no error";
-    } catch (const EZEPHFullList &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Ce bien a été supprimé par un autre utilisateur.\n"
-                                              "Veuillez raffraichir la liste, et recommencer!"));
-    }
+    ASSERT_TRUE(rz::test::throwsWithMessage<EZEPHFullList>(
+        [&] { list.TargetShowFrm(5, 0); }, QStringLiteral("Ce bien a été supprimé par un autre utilisateur.\n"
+                                                          "Veuillez raffraichir la liste, et recommencer!")))
+        << "no error";
 
     // Other errors pass as they are.
     list.OnTargetShowFrm = [](TZEPHFullList *, int, int) { throw EZEPHException(QStringLiteral("Autre"), 7); };
-    try {
-        list.TargetShowFrm(5, 0);
-        FAIL() << "no error";
-    } catch (const EZEPHFullList &) {
-        FAIL() << "changed into a list error";
-    } catch (const EZEPHException &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Autre"));
-        EXPECT_EQ(e.ErrorIndex(), 7);
-    }
+    ASSERT_TRUE(rz::test::throwsWithMessage<EZEPHException>(
+        [&] { list.TargetShowFrm(5, 0); }, QStringLiteral("Autre"),
+        [](const EZEPHException &e) {
+            EXPECT_EQ(dynamic_cast<const EZEPHFullList *>(&e), nullptr) << "changed into a list error";
+            EXPECT_EQ(e.ErrorIndex(), 7);
+        }))
+        << "no error";
     list.OnTargetShowFrm = [](TZEPHFullList *, int, int) { throw rz::Exception(QStringLiteral("Base")); };
     EXPECT_THROW(list.TargetShowFrm(5, 0), rz::Exception);
 }

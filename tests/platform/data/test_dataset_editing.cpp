@@ -215,12 +215,10 @@ TEST_F(Groupings, AUniqueIndexRefusesADuplicateWithItsErrorCode)
     ds.fieldByName(QStringLiteral("Id_Regroupement")).setAsInteger(10);
     ds.fieldByName(QStringLiteral("Id_Type")).setAsInteger(2);
     ds.fieldByName(QStringLiteral("Libellé")).setAsString(QStringLiteral("ATELIER")); // case ignored
-    try {
-        ds.post();
-        FAIL() << "duplicate accepted";
-    } catch (const DataSetError &e) {
-        EXPECT_EQ(e.errorCode(), DataSetError::KeyViolation);
-    }
+    ASSERT_TRUE(throwsWithMessage<DataSetError>(
+        [&] { ds.post(); }, QStringLiteral("Violation de clé"),
+        [](const DataSetError &e) { EXPECT_EQ(e.errorCode(), DataSetError::KeyViolation); }))
+        << "duplicate accepted";
     EXPECT_EQ(ds.state(), DataSetState::Insert);
 
     // The module rewords the engine's error; the post fails with its text.

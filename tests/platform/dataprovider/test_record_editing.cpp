@@ -4,6 +4,7 @@
 
 #include "framework/db/ZEPHDbxUtils.h"
 #include "platform/db/Procedures.h"
+#include "tests/support/ThrowsWithMessage.h"
 
 using namespace rz;
 using namespace rz::test;
@@ -103,12 +104,10 @@ TEST_F(RecordEditing, ARowDeletedByAnotherUserIsReportedOnEditAndOnSave)
 
     // Starting an edit re-reads the row.
     ASSERT_TRUE(e.dataSet.locate(QStringLiteral("Id_Essai"), 3));
-    try {
-        e.dataSet.refreshRecord();
-        FAIL() << "the refresh found a deleted row";
-    } catch (const DataSetError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Enregistrement non trouvé ou modifié par un autre utilisateur"));
-    }
+    ASSERT_TRUE(throwsWithMessage<DataSetError>(
+        [&] { e.dataSet.refreshRecord(); },
+        QStringLiteral("Enregistrement non trouvé ou modifié par un autre utilisateur")))
+        << "the refresh found a deleted row";
 
     // Saving a change or a deletion of it reports the same text.
     for (const bool remove : {false, true}) {

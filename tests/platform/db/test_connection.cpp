@@ -5,6 +5,7 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqliteCallReader.h"
+#include "tests/support/ThrowsWithMessage.h"
 #include "tests/support/db/TestDatabase.h"
 
 #include <QtCore/QFile>
@@ -71,12 +72,10 @@ TEST(SqliteServer, AMissingFolderIsRefusedNeverCreated)
     Connection connection;
     connection.setHostName(dir.path());
     connection.setDatabaseName(QStringLiteral("Absent"));
-    try {
-        connection.open();
-        FAIL() << "opened a missing folder";
-    } catch (const DbError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Absent")));
-    }
+    ASSERT_TRUE(test::throwsWithMessage<DbError>(
+        [&] { connection.open(); },
+        QStringLiteral("Le dossier 'Absent' est introuvable (%1/Absent.sqlite)").arg(dir.path())))
+        << "opened a missing folder";
     EXPECT_FALSE(connection.isConnected());
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/Absent.sqlite")));
 }

@@ -3,6 +3,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/NameDictionary.h"
 #include "platform/db/Query.h"
+#include "tests/support/ThrowsWithMessage.h"
 #include "tests/support/db/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -252,17 +253,18 @@ TEST_F(QueryTest, CatalogueListsComeInOneOrderOnBothEngines)
 TEST_F(QueryTest, ServerErrorsKeepTheirCodeAndMessage)
 {
     insert(1, QStringLiteral("A"));
-    try {
-        insert(1, QStringLiteral("B"));
-        FAIL() << "duplicate key accepted";
-    } catch (const DbError &e) {
-        EXPECT_FALSE(e.code().isEmpty());
-        EXPECT_FALSE(e.message().isEmpty());
-        if (engine() == Engine::PostgreSQL) {
-            EXPECT_EQ(e.code(), QStringLiteral("23505"));
-        }
-        EXPECT_TRUE(e.statement().startsWith(QStringLiteral("INSERT INTO IM_Essais")));
-    }
+    // The message is the server's own text: only its presence is ours to check.
+    ASSERT_TRUE(test::throwsAs<DbError>([&] { insert(1, QStringLiteral("B")); },
+                                        [this](const DbError &e) {
+                                            EXPECT_FALSE(e.code().isEmpty());
+                                            EXPECT_FALSE(e.message().isEmpty());
+                                            if (engine() == Engine::PostgreSQL) {
+                                                EXPECT_EQ(e.code(), QStringLiteral("23505"));
+                                            }
+                                            EXPECT_TRUE(
+                                                e.statement().startsWith(QStringLiteral("INSERT INTO IM_Essais")));
+                                        }))
+        << "duplicate key accepted";
     EXPECT_THROW(Query::run(db(), QStringLiteral("SELECT * FROM TableAbsente")), DbError);
 }
 
