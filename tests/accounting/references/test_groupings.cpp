@@ -9,9 +9,9 @@
 #include "platform/databind/DBRichEdit.h"
 #include "platform/ui/RichTextDocument.h"
 #include "tests/accounting/RecordsTestSupport.h"
+#include "tests/support/KeyEvents.h"
 
 #include <QtCore/QPointer>
-#include <QtGui/QKeyEvent>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtTest/QTest>
@@ -285,10 +285,7 @@ TEST_F(GroupingWindow, TheNoteIsKeptAsRichText)
     QTest::keyClicks(form->LabelEdit(), QStringLiteral("Atelier"));
     DBRichEdit *note = form->NoteEdit();
     note->setFocus();
-    for (const QChar ch : QStringLiteral("Près du ")) { // QTest types ASCII only
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(note, &press);
-    }
+    typeText(note, QStringLiteral("Près du ")); // QTest types ASCII only
     QTest::keyClick(note, Qt::Key_B, Qt::ControlModifier);
     QTest::keyClicks(note, QStringLiteral("quai"));
     form->okButton()->click();

@@ -12,6 +12,7 @@
 #include "platform/db/NameDictionary.h"
 #include "platform/db/Query.h"
 #include "platform/settings/SettingsStore.h"
+#include "tests/support/KeyEvents.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/db/TestDatabase.h"
 
@@ -20,7 +21,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
-#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -35,6 +35,8 @@
 namespace {
 
 using rz::GridSortField;
+using rz::test::pressKey;
+using rz::test::typeText;
 
 const QString TargetNotFound =
     QStringLiteral("La cible n'a pas été trouvée - Veuillez raffraichir l'ensemble de données cible");
@@ -101,13 +103,6 @@ protected:
         return list->HelpListForm()->Grid()->sortOn({GridSortField{QStringLiteral("Code"), true}});
     }
 
-    static void type(QWidget *grid, const QString &text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(grid, &press);
-        }
-    }
     /// A double click as the mouse gives it: press, release, double click, release.
     static void doubleClick(QWidget *widget, QPoint at)
     {
@@ -136,7 +131,7 @@ TEST_F(HelpListTest, TypingLandsOnTheFirstCodeBeginningWithTheTextInAnyCase)
     ASSERT_TRUE(sortOnCode());
     rz::DBGrid *grid = form->Grid();
 
-    type(grid, QStringLiteral("ab")); // both within one tick
+    typeText(grid, QStringLiteral("ab")); // both within one tick
     EXPECT_EQ(form->IncSearchTimer()->interval(), 200);
     EXPECT_TRUE(form->IncSearchTimer()->isActive());
     form->tmIncSearchTimer();
@@ -144,7 +139,7 @@ TEST_F(HelpListTest, TypingLandsOnTheFirstCodeBeginningWithTheTextInAnyCase)
     EXPECT_EQ(grid->currentIndex().column(),
               grid->dataSetModel()->columnOf(&form->List()->fieldByName(QStringLiteral("Code"))));
 
-    type(grid, QStringLiteral("c"));
+    typeText(grid, QStringLiteral("c"));
     form->tmIncSearchTimer();
     EXPECT_EQ(listCode(), QStringLiteral("ABC"));
 
@@ -153,21 +148,20 @@ TEST_F(HelpListTest, TypingLandsOnTheFirstCodeBeginningWithTheTextInAnyCase)
         form->tmIncSearchTimer();
     EXPECT_EQ(form->IncSearchText(), QString());
     EXPECT_FALSE(form->IncSearchTimer()->isActive());
-    type(grid, QStringLiteral("z"));
+    typeText(grid, QStringLiteral("z"));
     form->tmIncSearchTimer();
     EXPECT_EQ(listCode(), QStringLiteral("ZZ"));
 
     // No match (here a text in a column of numbers) forgets the text at once.
     ASSERT_TRUE(grid->sortOn({GridSortField{QStringLiteral("Id_Compte"), true}}));
-    type(grid, QStringLiteral("x"));
+    typeText(grid, QStringLiteral("x"));
     form->tmIncSearchTimer();
     EXPECT_EQ(form->IncSearchText(), QString());
     EXPECT_EQ(listCode(), QStringLiteral("ZZ"));
 
     // An arrow key forgets it too.
-    type(grid, QStringLiteral("4"));
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QApplication::sendEvent(grid, &down);
+    typeText(grid, QStringLiteral("4"));
+    pressKey(grid, Qt::Key_Down);
     EXPECT_EQ(form->IncSearchText(), QString());
 }
 
@@ -175,7 +169,7 @@ TEST_F(HelpListTest, AListWithoutSortColumnsIgnoresTyping)
 {
     TZEPHHelpList_Frm *form = open();
     ASSERT_NE(form, nullptr);
-    type(form->Grid(), QStringLiteral("zz"));
+    typeText(form->Grid(), QStringLiteral("zz"));
     EXPECT_EQ(form->IncSearchText(), QString());
     EXPECT_FALSE(form->IncSearchTimer()->isActive());
     EXPECT_EQ(listCode(), QStringLiteral("2154"));

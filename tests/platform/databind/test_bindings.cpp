@@ -5,10 +5,8 @@
 #include "platform/databind/DBLineEdits.h"
 #include "platform/databind/DBLookupComboBox.h"
 #include "platform/databind/FieldDataLink.h"
+#include "tests/support/KeyEvents.h"
 #include "tests/support/data/DataSetTestSupport.h"
-
-#include <QtGui/QKeyEvent>
-#include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 
@@ -18,21 +16,6 @@ using namespace rz;
 using namespace rz::test;
 
 namespace {
-
-// Types into the focused editor as a user would (key events, not setText).
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-    }
-}
-
-void pressKey(QWidget *w, Qt::Key key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-}
 
 class Bindings : public GroupingsTest
 {

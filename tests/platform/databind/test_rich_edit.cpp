@@ -4,11 +4,10 @@
 #include "platform/core/RichText.h"
 #include "platform/databind/DBRichEdit.h"
 #include "platform/ui/RichTextDocument.h"
+#include "tests/support/KeyEvents.h"
 #include "tests/support/data/DataSetTestSupport.h"
 
-#include <QtGui/QKeyEvent>
 #include <QtGui/QTextCursor>
-#include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 
@@ -16,20 +15,6 @@ using namespace rz;
 using namespace rz::test;
 
 namespace {
-
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-    }
-}
-
-void pressCtrl(QWidget *w, Qt::Key key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
-    QApplication::sendEvent(w, &press);
-}
 
 class RichEdit : public ::testing::Test
 {
@@ -76,7 +61,7 @@ TEST_F(RichEdit, TypingWritesRichTextAndKeepsTheCursor)
     ds.next(); // the plain note
     edit.moveCursor(QTextCursor::End);
     typeText(&edit, QStringLiteral(" et "));
-    pressCtrl(&edit, Qt::Key_B);
+    pressKey(&edit, Qt::Key_B, Qt::ControlModifier);
     typeText(&edit, QStringLiteral("gras"));
     EXPECT_EQ(ds.state(), DataSetState::Edit);
     EXPECT_TRUE(isRichText(note()));
