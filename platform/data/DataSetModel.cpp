@@ -3,6 +3,8 @@
 #include "platform/core/ExceptionReport.h"
 #include "platform/data/DataSet.h"
 
+#include <utility>
+
 namespace rz {
 
 DataSetModel::DataSetModel(DataSet *dataSet, QObject *parent) : QAbstractTableModel(parent), m_dataSet(dataSet)
@@ -48,16 +50,41 @@ int DataSetModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+int DataSetModel::dataSetRow(int row) const
+{
+    const PendingChange &p = m_pending;
+    switch (p.kind) {
+    case PendingChange::None:
+        break;
+    case PendingChange::Insertion:
+        return row >= p.row ? row + 1 : row;
+    case PendingChange::Removal:
+        return row < p.row ? row : row == p.row ? -1 : row - 1;
+    case PendingChange::Move:
+        if (row == p.row)
+            return p.to;
+        if (p.row < p.to && row > p.row && row <= p.to)
+            return row - 1;
+        if (p.to < p.row && row >= p.to && row < p.row)
+            return row + 1;
+        break;
+    }
+    return row;
+}
+
 QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
     Field *f = fieldAt(index.column());
-    if (!f || !index.isValid() || index.row() >= m_rowCount || index.row() >= m_dataSet->recordCount())
+    if (!f || !index.isValid() || index.row() >= m_rowCount)
+        return {};
+    const int row = dataSetRow(index.row());
+    if (row < 0 || row >= m_dataSet->recordCount())
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return f->textOf(m_dataSet->valueAt(index.row(), f->index()), true);
+        return f->textOf(m_dataSet->valueAt(row, f->index()), true);
     case Qt::EditRole:
-        return f->textOf(m_dataSet->valueAt(index.row(), f->index()), false);
+        return f->textOf(m_dataSet->valueAt(row, f->index()), false);
     case Qt::TextAlignmentRole:
         if (f->alignment())
             return QVariant(int(f->alignment() | Qt::AlignVCenter));
@@ -161,19 +188,41 @@ void DataSetModel::onReset()
     beginResetModel();
     rebuildColumns();
     m_rowCount = m_dataSet->isActive() ? m_dataSet->recordCount() : 0;
+    m_movedFrom = -1;
     endResetModel();
 }
 
 void DataSetModel::onRowInserted(int row)
 {
+    if (m_movedFrom >= 0) {
+        // The second half of a move: a posted row that took its place in
+        // the order. Told as a move, so that the views keep it selected.
+        const int from = std::exchange(m_movedFrom, -1);
+        m_pending = {PendingChange::Move, from, row};
+        beginMoveRows({}, from, from, {}, row > from ? row + 1 : row);
+        m_pending = {};
+        endMoveRows();
+        onRowChanged(row); // the post changed its values too
+        return;
+    }
+    m_pending = {PendingChange::Insertion, row};
     beginInsertRows({}, row, row);
+    m_pending = {};
     ++m_rowCount;
     endInsertRows();
 }
 
 void DataSetModel::onRowRemoved(int row)
 {
+    if (m_dataSet->recordCount() == m_rowCount) {
+        // The dataset holds as many rows as before: the row is already back
+        // at its new place, of which the insertion that follows tells.
+        m_movedFrom = row;
+        return;
+    }
+    m_pending = {PendingChange::Removal, row};
     beginRemoveRows({}, row, row);
+    m_pending = {};
     --m_rowCount;
     endRemoveRows();
 }

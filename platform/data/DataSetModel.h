@@ -50,16 +50,32 @@ public:
     void revert() override;
 
 private:
+    // The dataset tells of a row inserted, removed or moved once its rows
+    // are in their new order, while the views must be told before: until
+    // they are, the model's rows are those from before the change, mapped
+    // onto the dataset's by m_pending.
+    struct PendingChange
+    {
+        enum Kind { None, Insertion, Removal, Move };
+        Kind kind = None;
+        int row = -1; // the row inserted or removed, or the row moved (its place before)
+        int to = -1;  // a moved row's place in the dataset
+    };
+
     void rebuildColumns();
     void onReset();
     void onRowInserted(int row);
     void onRowRemoved(int row);
     void onRowChanged(int row);
+    /// The dataset's row for a row of the model; -1 for a row being removed.
+    int dataSetRow(int row) const;
 
     QPointer<DataSet> m_dataSet;
     QList<int> m_columns; // field index per column
     QHash<int, QHash<int, QVariant>> m_titles; // field index -> role -> value
     int m_rowCount = 0;
+    PendingChange m_pending;
+    int m_movedFrom = -1; // a row the dataset removed from its place and puts back at another
 };
 
 } // namespace rz

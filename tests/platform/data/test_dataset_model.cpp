@@ -2,8 +2,11 @@
 // through the dataset, sorting through client indexes.
 #include "platform/core/MessageBox.h"
 #include "platform/data/DataSetModel.h"
+#include "tests/support/ModelChecker.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/data/DataSetTestSupport.h"
 
+#include <QtCore/QPersistentModelIndex>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,6 +42,7 @@ protected:
     MemoryRowSource source;
     DataSet ds;
     DataSetModel model{&ds};
+    ModelChecker checker{&model}; // every case keeps the rules views rely on
 };
 
 TEST_F(GridModel, ShowsVisibleFieldsThroughTheirFormats)
@@ -91,6 +95,51 @@ TEST_F(GridModel, FollowsRowsAddedAndRemovedInTheDataSet)
     EXPECT_EQ(removed, 2);
     ds.close();
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(GridModel, RowsInsertedMovedAndRemovedInsideTheGridShowInTheirPlace)
+{
+    auto labels = [this] {
+        QStringList shownLabels;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shownLabels << shown(row, 0);
+        return shownLabels;
+    };
+    // A row inserted before the current one.
+    ds.first();
+    ds.insert();
+    ds.fieldByName(QStringLiteral("Id")).setAsInteger(3);
+    ds.fieldByName(QStringLiteral("Libellé")).setAsString(QStringLiteral("Chai"));
+    ds.post();
+    EXPECT_EQ(labels(), (QStringList{QStringLiteral("Chai"), QStringLiteral("Bâtiment"), QStringLiteral("Atelier")}));
+
+    // Under a sort, a changed label moves its row, and a view's hold on the
+    // row (its selection, its current row) follows it.
+    model.sort(0, Qt::AscendingOrder);
+    const struct
+    {
+        const char *label;
+        int from, to;
+        QStringList shown;
+    } moves[] = {
+        {"Zinc", 0, 2, {QStringLiteral("Bâtiment"), QStringLiteral("Chai"), QStringLiteral("Zinc")}},
+        {"Abri", 2, 0, {QStringLiteral("Abri"), QStringLiteral("Bâtiment"), QStringLiteral("Chai")}},
+    };
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.label);
+        ASSERT_TRUE(ds.locate(QStringLiteral("Id"), 2));
+        const QPersistentModelIndex held = model.index(m.from, 0);
+        ds.edit();
+        ds.fieldByName(QStringLiteral("Libellé")).setAsString(QString::fromUtf8(m.label));
+        ds.post();
+        EXPECT_EQ(labels(), m.shown);
+        EXPECT_EQ(held.row(), m.to);
+    }
+
+    // The first row removed.
+    ds.first();
+    ds.deleteRecord();
+    EXPECT_EQ(labels(), (QStringList{QStringLiteral("Bâtiment"), QStringLiteral("Chai")}));
 }
 
 TEST_F(GridModel, SortRequestsBecomeClientIndexes)
