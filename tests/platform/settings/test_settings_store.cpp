@@ -1,6 +1,8 @@
 #include "platform/settings/SettingsStore.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 
@@ -13,6 +15,41 @@ class SettingsStoreTest : public ::testing::Test
 protected:
     QTemporaryDir dir;
     QString file() const { return dir.filePath(QStringLiteral("Riza.ini")); }
+};
+
+// Points the user's settings of both formats at \a folder while it lives,
+// then back where they were, so that no later test of the program writes
+// into a removed temporary directory (or into the user's own settings).
+class UserSettingsFolder
+{
+public:
+    explicit UserSettingsFolder(const QString &folder)
+    {
+        for (const QSettings::Format format : Formats) {
+            m_previous << current(format);
+            QSettings::setPath(format, QSettings::UserScope, folder);
+        }
+    }
+    ~UserSettingsFolder()
+    {
+        for (qsizetype i = 0; i < m_previous.size(); ++i)
+            QSettings::setPath(Formats[i], QSettings::UserScope, m_previous.at(i));
+    }
+    UserSettingsFolder(const UserSettingsFolder &) = delete;
+    UserSettingsFolder &operator=(const UserSettingsFolder &) = delete;
+
+    /// The folder of a format's user settings: Qt has no getter, but a
+    /// settings object names its file there ("folder/organisation/application.ext").
+    static QString current(QSettings::Format format)
+    {
+        const QSettings probe(format, QSettings::UserScope, QStringLiteral("Organisation"),
+                              QStringLiteral("Programme"));
+        return QFileInfo(QFileInfo(probe.fileName()).path()).path();
+    }
+
+private:
+    static constexpr QSettings::Format Formats[] = {QSettings::NativeFormat, QSettings::IniFormat};
+    QStringList m_previous;
 };
 
 } // namespace
@@ -144,12 +181,15 @@ TEST_F(SettingsStoreTest, TypedSettingsGiveTheirDefaults)
 
 TEST_F(SettingsStoreTest, ProgramStoreIsZephRiza)
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-    rz::SettingsStore store;
-    store.writeInteger(QStringLiteral("LocalVersion"), 3);
-    store.sync();
-    EXPECT_TRUE(store.location().startsWith(dir.path())) << qPrintable(store.location());
-    EXPECT_TRUE(store.location().contains(QStringLiteral("ZEPH"))) << qPrintable(store.location());
-    EXPECT_TRUE(store.location().contains(QStringLiteral("Riza"))) << qPrintable(store.location());
+    const QString before = UserSettingsFolder::current(QSettings::NativeFormat);
+    {
+        const UserSettingsFolder redirected(dir.path());
+        rz::SettingsStore store;
+        store.writeInteger(QStringLiteral("LocalVersion"), 3);
+        store.sync();
+        EXPECT_TRUE(store.location().startsWith(dir.path())) << qPrintable(store.location());
+        EXPECT_TRUE(store.location().contains(QStringLiteral("ZEPH"))) << qPrintable(store.location());
+        EXPECT_TRUE(store.location().contains(QStringLiteral("Riza"))) << qPrintable(store.location());
+    }
+    EXPECT_EQ(UserSettingsFolder::current(QSettings::NativeFormat), before) << "the user's settings are back in place";
 }
