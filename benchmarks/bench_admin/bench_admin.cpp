@@ -10,6 +10,7 @@
 //   annuities, brought to the program's version by the whole chain of steps.
 // Goals: under 2 s; the time beyond the statements themselves (reading the
 // scripts, logging, savepoints, the layer) under 10 % (counter beyond_pct).
+#include "benchmarks/support/PerEngine.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/LogSink.h"
@@ -26,7 +27,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <map>
 
 using namespace rz;
 
@@ -40,19 +40,10 @@ ScriptsTree deliveredScripts()
     return ScriptsTree(QStringLiteral(RIZA_TEST_SCRIPTS_DIR));
 }
 
-struct Folder
+struct Folder : bench::ScratchDatabase
 {
-    std::unique_ptr<test::TestDatabase> database;
-    std::unique_ptr<Connection> connection;
     bool filled = false;
 };
-
-// Freed at the end of main(), while the application object still exists.
-std::map<Engine, Folder> &folders()
-{
-    static std::map<Engine, Folder> all;
-    return all;
-}
 
 void fillAssets(Connection &c)
 {
@@ -81,20 +72,24 @@ void fillAssets(Connection &c)
     c.endTrans();
 }
 
-/// An independent folder at the program's version, one per engine.
-Folder &laidFolder(Engine engine)
+// An independent folder at the program's version, one per engine. Freed at
+// the end of main(), while the application object still exists.
+bench::PerEngine<Folder> &folders()
 {
-    Folder &f = folders()[engine];
-    if (!f.connection) {
-        f.database = std::make_unique<test::TestDatabase>(engine);
-        f.connection = f.database->connect();
+    static bench::PerEngine<Folder> all([](Folder &f, Engine engine) {
+        f.create(engine);
         TAdmin_DM admin(*f.connection, deliveredScripts());
         LogLines log;
         admin.SetResultLogMemo(&log);
         if (!admin.CreateFolderSchema(false))
             throw Exception(QStringLiteral("Dossier impossible: ") + log.text());
-    }
-    return f;
+    });
+    return all;
+}
+
+Folder &laidFolder(Engine engine)
+{
+    return folders().of(engine);
 }
 
 /// The same folder holding the assets and their annuities.
@@ -218,13 +213,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     installFolderProcedures();
     benchmark::Initialize(&argc, argv);
-    registerFor(Engine::SQLite, "sqlite");
-    if (!qEnvironmentVariableIsEmpty("RIZA_TEST_PG_HOST"))
-        registerFor(Engine::PostgreSQL, "pg");
+    bench::registerPerEngine(registerFor);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (auto &[engine, f] : folders())
-        f.connection.reset();
     folders().clear();
     return 0;
 }

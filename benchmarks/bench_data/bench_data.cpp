@@ -9,6 +9,7 @@
 // Engines: RIZA_TEST_ENGINE=sqlite|pg picks one; unset, SQLite always and
 // PostgreSQL when RIZA_TEST_PG_HOST names a server.
 #include "benchmarks/support/BareDatabase.h"
+#include "benchmarks/support/PerEngine.h"
 #include "platform/core/Exception.h"
 #include "platform/data/DataSet.h"
 #include "platform/dataprovider/Provider.h"
@@ -26,7 +27,6 @@
 
 #include <malloc.h>
 
-#include <map>
 #include <random>
 
 using namespace rz;
@@ -48,19 +48,6 @@ const QString SelectSql = QStringLiteral(
     "Valeur, Note FROM BenchData");
 const QString UpdateSql = QStringLiteral("UPDATE BenchData SET Montant = ? WHERE Id = ?");
 
-struct Fixture
-{
-    std::unique_ptr<test::TestDatabase> database;
-    std::unique_ptr<Connection> connection;
-};
-
-// Freed at the end of main(), while the application object still exists.
-std::map<Engine, Fixture> &fixtures()
-{
-    static std::map<Engine, Fixture> all;
-    return all;
-}
-
 void fill(Connection &c)
 {
     c.names().addIdentifiersFrom(CreateSql);
@@ -80,15 +67,20 @@ void fill(Connection &c)
     c.endTrans();
 }
 
+// The table filled, one per engine. Freed at the end of main(), while the
+// application object still exists.
+bench::PerEngine<bench::ScratchDatabase> &fixtures()
+{
+    static bench::PerEngine<bench::ScratchDatabase> all([](bench::ScratchDatabase &f, Engine engine) {
+        f.create(engine);
+        fill(*f.connection);
+    });
+    return all;
+}
+
 Connection &connection(Engine engine)
 {
-    Fixture &f = fixtures()[engine];
-    if (!f.connection) {
-        f.database = std::make_unique<test::TestDatabase>(engine);
-        f.connection = f.database->connect();
-        fill(*f.connection);
-    }
-    return *f.connection;
+    return *fixtures().of(engine).connection;
 }
 
 /// A dataset read from the table, with the provider that writes it back.
@@ -360,15 +352,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const QString only = qEnvironmentVariable("RIZA_TEST_ENGINE");
-    if (only.isEmpty() || only == u"sqlite")
-        registerFor(Engine::SQLite, "sqlite");
-    if (only == u"pg" || (only.isEmpty() && !qEnvironmentVariableIsEmpty("RIZA_TEST_PG_HOST")))
-        registerFor(Engine::PostgreSQL, "pg");
+    bench::registerPerEngine(registerFor);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (auto &[engine, f] : fixtures())
-        f.connection.reset();
     fixtures().clear();
     return 0;
 }

@@ -5,6 +5,7 @@
 // RIZA_TEST_PG_HOST names a server) PostgreSQL.
 // Goal: the layer within 1.3x of bare QtSql.
 #include "benchmarks/support/BareDatabase.h"
+#include "benchmarks/support/PerEngine.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PostgresSession.h"
@@ -18,8 +19,6 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
-
-#include <map>
 
 using namespace rz;
 
@@ -36,27 +35,17 @@ const QString InsertSql = QStringLiteral("INSERT INTO %1 (Id, Code, Libellé, Mo
 const QString SelectSql = QStringLiteral("SELECT Id, Code, Libellé, Montant, Taux, DateAcq, Clos, Duree, Note, "
                                          "DateModif FROM %1");
 
-struct Fixture
-{
-    std::unique_ptr<test::TestDatabase> database;
-    std::unique_ptr<Connection> connection;
-};
-
 // Freed at the end of main(), while the application object still exists.
-std::map<Engine, Fixture> &fixtures()
+bench::PerEngine<bench::ScratchDatabase> &fixtures()
 {
-    static std::map<Engine, Fixture> all;
+    static bench::PerEngine<bench::ScratchDatabase> all(
+        [](bench::ScratchDatabase &f, Engine engine) { f.create(engine); });
     return all;
 }
 
-Fixture &fixture(Engine engine)
+bench::ScratchDatabase &fixture(Engine engine)
 {
-    Fixture &f = fixtures()[engine];
-    if (!f.connection) {
-        f.database = std::make_unique<test::TestDatabase>(engine);
-        f.connection = f.database->connect();
-    }
-    return f;
+    return fixtures().of(engine);
 }
 
 void recreate(Connection &c, const QString &table)
@@ -338,13 +327,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    registerFor(Engine::SQLite, "sqlite");
-    if (!qEnvironmentVariableIsEmpty("RIZA_TEST_PG_HOST"))
-        registerFor(Engine::PostgreSQL, "pg");
+    bench::registerPerEngine(registerFor);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (auto &[engine, f] : fixtures())
-        f.connection.reset();
     fixtures().clear();
     return 0;
 }

@@ -4,6 +4,7 @@
 // first rows are in the grid; re-sorting on two columns; moving through 100
 // nodes of the tree, each until its rows are in the grid.
 // Goals on SQLite: the first rows under 0.5 s, a node change under 100 ms.
+#include "benchmarks/support/PerEngine.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
@@ -31,7 +32,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -52,19 +52,11 @@ const QString Profile = QStringLiteral("[TreeView]\nPos=0\nWidth=220\n\n"
                                        "[ClassicFilter]\nRownum1=1\nFieldName1=ValeurHT\nOperateur1=1\nValeur1=100\n"
                                        "Logique1=-1\nFieldType1=6\n");
 
-struct Folder
+struct Folder : bench::ScratchDatabase
 {
-    std::unique_ptr<test::TestDatabase> database;
-    std::unique_ptr<Connection> connection;
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<SettingsStore> store;
 };
-
-std::map<Engine, Folder> &folders()
-{
-    static std::map<Engine, Folder> all;
-    return all;
-}
 
 // Rows per INSERT of the fill: 100 rows of 9 values stay under the 999
 // parameters an older SQLite allows, and cut the statements (one round trip
@@ -125,23 +117,27 @@ void fill(Connection &c)
     std::fprintf(stderr, "%d assets filled in %lld ms\n", AssetCount, static_cast<long long>(clock.elapsed()));
 }
 
+// Freed at the end of main(), while the application object still exists.
+bench::PerEngine<Folder> &folders()
+{
+    static bench::PerEngine<Folder> all([](Folder &f, Engine engine) {
+        installFolderProcedures();
+        f.create(engine);
+        LogLines log;
+        TAdmin_DM admin(*f.connection, ScriptsTree(QStringLiteral(RIZA_BENCH_SCRIPTS_DIR)));
+        admin.SetResultLogMemo(&log);
+        if (!admin.CreateFolderSchema(false))
+            throw std::runtime_error(log.text().toStdString());
+        fill(*f.connection);
+        f.dir = std::make_unique<QTemporaryDir>();
+        f.store = std::make_unique<SettingsStore>(f.dir->filePath(QStringLiteral("Riza.ini")));
+    });
+    return all;
+}
+
 Folder &folder(Engine engine)
 {
-    Folder &f = folders()[engine];
-    if (f.connection)
-        return f;
-    installFolderProcedures();
-    f.database = std::make_unique<test::TestDatabase>(engine);
-    f.connection = f.database->connect();
-    LogLines log;
-    TAdmin_DM admin(*f.connection, ScriptsTree(QStringLiteral(RIZA_BENCH_SCRIPTS_DIR)));
-    admin.SetResultLogMemo(&log);
-    if (!admin.CreateFolderSchema(false))
-        throw std::runtime_error(log.text().toStdString());
-    fill(*f.connection);
-    f.dir = std::make_unique<QTemporaryDir>();
-    f.store = std::make_unique<SettingsStore>(f.dir->filePath(QStringLiteral("Riza.ini")));
-    return f;
+    return folders().of(engine);
 }
 
 std::unique_ptr<TZEPHFullList> assetsList(Folder &f)
@@ -265,9 +261,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     ScriptedMessageBoxes boxes; // a box would stop the run: none is expected
     installFullListWindow();
-    registerFor(Engine::SQLite, "sqlite");
-    if (!qEnvironmentVariableIsEmpty("RIZA_TEST_PG_HOST"))
-        registerFor(Engine::PostgreSQL, "pg");
+    bench::registerPerEngine(registerFor);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     folders().clear();

@@ -8,6 +8,7 @@
 //
 // The child mode (--child ...) is this same program playing Riza.
 #include "apps/riza/RizaApplication.h"
+#include "benchmarks/support/PerEngine.h"
 #include "framework/connect/KVDbxConnectFrm.h"
 #include "framework/connect/ZEPHDbxConnect.h"
 #include "framework/exprforms/BuilderDialogs.h"
@@ -33,7 +34,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 
 using namespace rz;
 
@@ -103,17 +103,8 @@ struct Folder
     QString settingsFile;
 };
 
-std::map<Engine, Folder> &folders()
+void layFolder(Folder &f, Engine engine)
 {
-    static std::map<Engine, Folder> all;
-    return all;
-}
-
-Folder &folder(Engine engine)
-{
-    Folder &f = folders()[engine];
-    if (f.database)
-        return f;
     installFolderProcedures();
     f.database = std::make_unique<test::TestDatabase>(engine);
     {
@@ -138,7 +129,18 @@ Folder &folder(Engine engine)
                          qEnvironmentVariable("RIZA_TEST_PG_USER", QStringLiteral("sa")));
     settings.writeString(QStringLiteral("ConnectParams/DataBaseName"), f.database->name());
     settings.sync();
-    return f;
+}
+
+// Freed at the end of main(), while the application object still exists.
+bench::PerEngine<Folder> &folders()
+{
+    static bench::PerEngine<Folder> all(layFolder);
+    return all;
+}
+
+Folder &folder(Engine engine)
+{
+    return folders().of(engine);
 }
 
 void startup(benchmark::State &state, Engine engine)

@@ -4,6 +4,7 @@
 // database, filled with the benchmark's rows, and the global data module
 // connected to it. RIZA_SCRIPTS_DIR is the benchmark target's Scripts tree.
 
+#include "benchmarks/support/PerEngine.h"
 #include "platform/core/Exception.h"
 #include "platform/core/LogSink.h"
 #include "platform/db/Connection.h"
@@ -20,7 +21,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
 
 namespace rz::bench {
@@ -57,47 +57,22 @@ struct BenchFolder
 };
 
 /// The scratch folders of a benchmark, one per engine, each laid at its
-/// first use with the benchmark's rows.
-class BenchFolders
+/// first use with the benchmark's rows (and the time it took told).
+class BenchFolders : public PerEngine<BenchFolder>
 {
 public:
     /// \a fill writes the rows of \a assetCount assets.
     BenchFolders(std::function<void(Connection &)> fill, int assetCount)
-        : m_fill(std::move(fill)), m_assetCount(assetCount)
+        : PerEngine([fill = std::move(fill), assetCount](BenchFolder &f, Engine engine) {
+              QElapsedTimer timer;
+              timer.start();
+              f.lay(engine, fill);
+              std::fprintf(stderr, "Dossier de %d immobilisations préparé en %.1f s\n", assetCount,
+                           double(timer.elapsed()) / 1000.0);
+          })
     {
     }
-
-    /// The folder of \a engine, laid (and the time it took told) at first use.
-    BenchFolder &of(Engine engine)
-    {
-        BenchFolder &f = m_folders[engine];
-        if (f.global)
-            return f;
-        QElapsedTimer timer;
-        timer.start();
-        f.lay(engine, m_fill);
-        std::fprintf(stderr, "Dossier de %d immobilisations préparé en %.1f s\n", m_assetCount,
-                     double(timer.elapsed()) / 1000.0);
-        return f;
-    }
-    /// Frees every folder; to be done while the application object still exists.
-    void clear() { m_folders.clear(); }
-
-private:
-    std::function<void(Connection &)> m_fill;
-    int m_assetCount;
-    std::map<Engine, BenchFolder> m_folders;
 };
-
-/// Registers a benchmark set on SQLite, and on PostgreSQL when a test
-/// server is given (RIZA_TEST_PG_HOST): \a registerFor gets the engine and
-/// the prefix of its benchmarks' names ("sqlite", "pg").
-inline void registerPerEngine(const std::function<void(Engine, const char *)> &registerFor)
-{
-    registerFor(Engine::SQLite, "sqlite");
-    if (!qEnvironmentVariableIsEmpty("RIZA_TEST_PG_HOST"))
-        registerFor(Engine::PostgreSQL, "pg");
-}
 
 /// The body of a folder benchmark's main(): the application object and the
 /// folder procedures, \a registerAll (the benchmarks registered at run
