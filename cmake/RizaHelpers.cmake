@@ -58,14 +58,6 @@ function(riza_add_test name)
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS
       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-    # A program of the folder (a file with its own main: a window to look at,
-    # a tool) is not a test source: its main would replace the tests' own.
-    foreach(source IN LISTS ARG_SOURCES)
-      file(STRINGS "${source}" ownMain REGEX "^int main\\(")
-      if(ownMain)
-        list(REMOVE_ITEM ARG_SOURCES "${source}")
-      endif()
-    endforeach()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)

@@ -1,14 +1,15 @@
 // Lays an independent folder in a data directory of the embedded engine, with
-// the directory's first administrator, so that the program can be looked at
-// and tried on a folder. Not a test: nothing checks what it does.
+// the directory's first administrator, so that the program can be tried on a
+// folder without going through the creation wizard:
 //   lay_folder DATA_DIRECTORY FOLDER ADMINISTRATOR PASSWORD
 // The administrator and password are those typed in the login dialog; a
-// directory that already has its administrator needs that password.
+// directory that already has its administrator needs that password. The
+// schema comes from the Scripts folder beside the program, as Riza's own
+// (RIZA_SCRIPTS_DIR names another).
 #include "platform/db/Connection.h"
 #include "platform/db/ServerAdmin.h"
 #include "shell/AdminDM.h"
 #include "shell/FolderProcedures.h"
-#include "shell/ScriptsTree.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -50,7 +51,7 @@ int main(int argc, char **argv)
             rz::Connection folder;
             configure(folder, args, name);
             folder.open();
-            TAdmin_DM schema(folder, rz::ScriptsTree(QStringLiteral(RIZA_SCRIPTS_SOURCE_DIR)));
+            TAdmin_DM schema(folder);
             laid = schema.CreateFolderSchema(false);
             if (!laid)
                 std::fprintf(stderr, "%s\n", schema.ResultError().toUtf8().constData());
