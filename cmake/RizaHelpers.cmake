@@ -10,6 +10,14 @@ set(RIZA_DEFINITIONS
   QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
+# The sanitizers build every target, the precompiled header included (its
+# options must match), and any fault they find ends the program: a test that
+# meets one fails instead of printing a report nobody reads.
+if(RIZA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # The compile settings every target of the project shares.
 function(riza_compile_settings target)
   target_compile_options(${target} PRIVATE ${RIZA_WARNINGS})
