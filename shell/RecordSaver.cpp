@@ -36,6 +36,8 @@ bool RecordSaver::applyUpdates()
     m_dataSet.checkBrowseMode();
     if (m_dataSet.changeCount() == 0)
         return true;
+    if (checkPendingChanges && !checkPendingChanges())
+        return false;
 
     m_errors.Clear();
     m_errors.SetDeleteQueried(false);

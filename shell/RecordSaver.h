@@ -110,6 +110,11 @@ public:
     /// Adds the update error of a change to the collector (none:
     /// addStandardUpdateError).
     std::function<void(const UpdateError &error)> addUpdateError;
+    /// The module's checks of the pending changes as a whole, before the
+    /// save's transaction begins (none: accepted). False refuses the save:
+    /// nothing is written, the changes stay pending and applyUpdates answers
+    /// false (the module told the user why). It may add changes of its own.
+    std::function<bool()> checkPendingChanges;
     /// Whether the module belongs to a window: it is told that a row it
     /// starts to edit is gone, and the edit stops silently (none: headless).
     std::function<bool()> interactive;

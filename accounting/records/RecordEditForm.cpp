@@ -163,6 +163,11 @@ void RecordEditForm::createButtons()
     m_buttons->addWidget(m_helpButton, 0, 4);
 }
 
+QPushButton *RecordEditForm::commandButton(QAction *action, const QString &caption, const QString &name)
+{
+    return buttonFor(action, caption, name, this);
+}
+
 void RecordEditForm::setFirstEdit(QWidget *edit)
 {
     m_append->SetFocusToControl(edit);

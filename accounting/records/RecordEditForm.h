@@ -69,7 +69,7 @@ public:
 
     /// The close query: the module's save.
     bool CanClose() override { return FormCloseQuery(); }
-    bool FormCloseQuery();
+    virtual bool FormCloseQuery();
 
 protected:
     /// Swaps the buttons by the dataset's state: "Nouveau" and "Supprimer"
@@ -78,6 +78,8 @@ protected:
 
     /// The row of buttons, for a window that places them otherwise.
     QGridLayout *buttonsLayout() const { return m_buttons; }
+    /// A button of the window that runs \a action and is enabled with it.
+    QPushButton *commandButton(QAction *action, const QString &caption, const QString &name);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void SavePlacementValues(SettingsStore &store, const QString &path) override;

@@ -42,6 +42,7 @@ RecordEditModule::RecordEditModule(TGlobalDataModule &globals, RecordModuleValue
     m_clds->afterOpen = [this](DataSet &ds) { SetupFields(ds); };
     m_clds->afterInsert = [this](DataSet &ds) { cldsMainAfterInsert(ds); };
     m_clds->beforeEdit = [this](DataSet &ds) { cldsMainBeforeEdit(ds); };
+    m_clds->beforePost = [this](DataSet &ds) { BeforePost(ds); };
     m_clds->beforeScroll = [this](DataSet &ds) { cldsMainBeforeScroll(ds); };
     m_clds->afterDelete = [this](DataSet &ds) { cldsMainAfterDelete(ds); };
     m_clds->beforeCancel = [this](DataSet &ds) { cldsMainBeforeCancel(ds); };
@@ -69,6 +70,11 @@ RecordEditModule::RecordEditModule(TGlobalDataModule &globals, RecordModuleValue
     m_saver->checkUpdateRecord = [this](ChangeRecord &change, UpdateKind kind) { CheckUpdateRecord(change, kind); };
     m_saver->addUpdateError = [this](const UpdateError &error) { AddUpdateError(error); };
     m_saver->interactive = [this] { return ownedByWindow(); };
+    m_saver->checkPendingChanges = [this] { return CheckPendingChanges(); };
+    if (!m_values.existenceTable.isEmpty())
+        m_saver->exists = [this](int id) {
+            return m_globals.RecordsCount(m_values.existenceTable, m_values.keyField, id) > 0;
+        };
 }
 
 RecordEditModule::~RecordEditModule() = default;

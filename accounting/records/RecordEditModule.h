@@ -36,6 +36,9 @@ struct RecordModuleValues : RecordSaveValues
     bool uniqueIndex = true;
     /// Columns of a view that are only joined labels: never written.
     QStringList joinedLabels;
+    /// Where the existence test looks for a row before it is changed or
+    /// deleted (the view the rows are read from); the write table when empty.
+    QString existenceTable;
     /// "Libellé dupliqué"; DuplicateText() may put more in front.
     QString duplicateText;
 };
@@ -98,6 +101,14 @@ protected:
     /// The module's own checks of a change about to be written, after the
     /// pattern's (an exception becomes the update error of that change).
     virtual void CheckUpdateRecord(ChangeRecord & /*change*/, UpdateKind /*kind*/) {}
+    /// The module's rules of a row about to be posted, after the
+    /// confirmation; an exception refuses the post and the edit stays.
+    virtual void BeforePost(DataSet & /*dataSet*/) {}
+    /// The module's checks of the pending changes as a whole, before the
+    /// save's transaction begins. False refuses the save: nothing is
+    /// written, the changes stay pending and ApplyUpdates answers false (the
+    /// module told the user why). It may add changes of its own to the save.
+    virtual bool CheckPendingChanges() { return true; }
     /// The text of a post refused for a duplicate key (before "(Error N° : n)").
     virtual QString DuplicateText() const { return m_values.duplicateText; }
     /// Adds the update error of a change to the collector: the standard error
@@ -106,6 +117,12 @@ protected:
 
     /// Raises the module's exception class.
     [[noreturn]] void RaiseModuleError(const QString &message, int errorIndex) const;
+
+    /// Leaving a row does not save while this is set (the module moving or
+    /// adding rows itself).
+    void SetCancelling(bool cancelling) { m_saver->setCancelling(cancelling); }
+    /// Moves to the row of key \a id without saving on the way.
+    void relocate(int id) { m_saver->relocate(id); }
 
     // The handlers of the pattern, in the system's names.
     void cldsMainAfterInsert(DataSet &dataSet);

@@ -38,7 +38,7 @@ void DataSetAction::setDataSet(DataSet *dataSet)
 
 void DataSetAction::updateTarget()
 {
-    setEnabled(m_dataSet && isEnabledFor(*m_dataSet));
+    setEnabled(m_dataSet && (onUpdate ? onUpdate(*m_dataSet) : isEnabledFor(*m_dataSet)));
 }
 
 void DataSetAction::execute()

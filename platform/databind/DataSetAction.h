@@ -37,6 +37,9 @@ public:
     /// Replaces the default command (a settings window's "OK" applies its
     /// module's changes instead of posting).
     std::function<void(DataSet &)> onExecute;
+    /// Replaces the default enabling rule (an "Ajouter" that stays available
+    /// while the dataset is read-only for its current row).
+    std::function<bool(const DataSet &)> onUpdate;
 
 protected:
     virtual bool isEnabledFor(const DataSet &dataSet) const = 0;
