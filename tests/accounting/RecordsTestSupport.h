@@ -6,6 +6,7 @@
 #include "platform/ui/WindowMessage.h"
 #include "shell/GlobalDM.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QList>
