@@ -3,10 +3,15 @@
 #include "accounting/analytics/AnaModelesFrm.h"
 #include "accounting/analytics/AnaPlansFrm.h"
 #include "accounting/parameters/ParamsGenEcrFrm.h"
+#include "accounting/references/ExercicesFrm.h"
+#include "accounting/references/JournauxFrm.h"
+#include "accounting/references/PlafondsFrm.h"
 #include "accounting/references/RegroupementsFrm.h"
+#include "accounting/references/SocieteFrm.h"
 #include "framework/ZEPHException.h"
 #include "framework/forms/ZEPHFormsUtils.h"
 #include "platform/ui/CommandRegistry.h"
+#include "shell/GlobalDM.h"
 #include "shell/ShellGlobals.h"
 
 namespace rz {
@@ -21,15 +26,19 @@ TGlobalDataModule &globals()
     return *module;
 }
 
-/// A command that shows the one window of \a Form on the folder's global data
-/// module (created when none is open).
+/// Shows the one window of \a Form on the folder's global data module
+/// (created when none is open).
+template <typename Form> void showSingle()
+{
+    TGlobalDataModule &module = globals();
+    const auto create = [&module] { return new Form(module); };
+    ShowSingleForm(Form::staticMetaObject, create, 0, 0);
+}
+
+/// A command that shows the one window of \a Form.
 template <typename Form> void addSingle(CommandRegistry &commands, const char *id)
 {
-    commands.add(QString::fromLatin1(id), OpenKind::Single, [](QWidget *) {
-        TGlobalDataModule &module = globals();
-        const auto create = [&module] { return new Form(module); };
-        ShowSingleForm(Form::staticMetaObject, create, 0, 0);
-    });
+    commands.add(QString::fromLatin1(id), OpenKind::Single, [](QWidget *) { showSingle<Form>(); });
 }
 
 } // namespace
@@ -50,6 +59,13 @@ void registerRizaCommands(CommandRegistry &commands)
     addSingle<TParamsGenEcr_Frm>(commands, "aParmGen");
     addSingle<TAnaModeles_Frm>(commands, "aModeleAnalytique");
     addSingle<TAnaPlans_Frm>(commands, "aPlans");
+    addSingle<TExercices_Frm>(commands, "aaExercices");
+    addSingle<TJournaux_Frm>(commands, "aJournaux");
+    addSingle<TPlafonds_Frm>(commands, "aPlafond");
+    // The company of an integrated folder is the accounting's.
+    commands.add(QStringLiteral("aaPrefSociete"), OpenKind::Single, [](QWidget *) {
+        globals().KVIntegrated() ? showSingle<TSocieteKV_Frm>() : showSingle<TSociete_Frm>();
+    });
 }
 
 } // namespace rz
