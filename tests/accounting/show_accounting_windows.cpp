@@ -4,7 +4,9 @@
 // WINDOW: params (the page "Journaux"), comptes, coeffs (the pages of
 // "Paramètres généraux"), modified (the page "Comptes" with an account
 // typed), adddate, addduration (its two dialogs), plans, modeles, tiers (the
-// models on a model whose second plan is inactive). "integrated": a folder
+// models on a model whose second plan is inactive), exercices (a closed year,
+// an open one, a gap and the next year), journaux, plafonds, societe (the
+// accounting's company in an integrated folder). "integrated": a folder
 // integrated into the stand-in accounting, with an inactive plan ZONE and a
 // model TIERS besides its own (the analytic windows exist only there). Not a
 // test: nothing checks what it shows.
@@ -15,6 +17,10 @@
 #include "accounting/parameters/CoeffsAddRowFrm.h"
 #include "accounting/parameters/ParamsGenEcrDM.h"
 #include "accounting/parameters/ParamsGenEcrFrm.h"
+#include "accounting/references/ExercicesFrm.h"
+#include "accounting/references/JournauxFrm.h"
+#include "accounting/references/PlafondsFrm.h"
+#include "accounting/references/SocieteFrm.h"
 #include "framework/forms/KVAppOptions.h"
 #include "platform/core/LogSink.h"
 #include "platform/data/DataSet.h"
@@ -108,7 +114,25 @@ int main(int argc, char **argv)
             return;
         }
         QWidget *form = nullptr;
-        if (window == u"plans") {
+        if (window == u"exercices") {
+            rz::Connection &c = globals.SQLConnection();
+            rz::Query::run(c, QStringLiteral("DELETE FROM IM_Exercices"));
+            for (const int year : {2023, 2024, 2026})
+                rz::Query::run(
+                    c, QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, ?)"),
+                    {year, QVariant::fromValue(rz::DateTime::encodeDate(year, 1, 1)),
+                     QVariant::fromValue(rz::DateTime::encodeDate(year, 12, 31)), year == 2023 ? 1 : 0});
+            form = new TExercices_Frm(globals);
+        } else if (window == u"journaux") {
+            form = new TJournaux_Frm(globals);
+        } else if (window == u"plafonds") {
+            form = new TPlafonds_Frm(globals);
+        } else if (window == u"societe") {
+            if (integrated)
+                form = new TSocieteKV_Frm(globals);
+            else
+                form = new TSociete_Frm(globals);
+        } else if (window == u"plans") {
             form = new TAnaPlans_Frm(globals);
         } else if (window == u"modeles" || window == u"tiers") {
             auto *models = new TAnaModeles_Frm(globals);
