@@ -459,9 +459,19 @@ void TExercices_DM::CheckAnnuiteIdEx()
 
 void TExercices_DM::CheckExercBoundModified()
 {
-    if (Globals().RecordsCount(QStringLiteral("IM_Annuités"),
-                               QStringLiteral("Id_Exercice IN (SELECT Id_Exercice FROM IM_Exercices WHERE "
-                                              "IM_Annuités.DébutEx <> Début OR IM_Annuités.FinEx <> Fin)")) > 0)
+    // For each year, an annuity of it dated before or after its start, or
+    // from its start to another end: a few probes of the index on the
+    // annuities' year and dates, whatever their number.
+    const QString differs = QStringLiteral("EXISTS (SELECT 1 FROM IM_Annuités A WHERE A.Id_Exercice = E.Id_Exercice "
+                                           "AND %1)");
+    const QStringList probes{differs.arg(QStringLiteral("A.DébutEx < E.Début")),
+                             differs.arg(QStringLiteral("A.DébutEx > E.Début")),
+                             differs.arg(QStringLiteral("A.DébutEx = E.Début AND A.FinEx < E.Fin")),
+                             differs.arg(QStringLiteral("A.DébutEx = E.Début AND A.FinEx > E.Fin"))};
+    const QVariant found = rz::Query::scalar(Globals().SQLConnection(),
+                                             QStringLiteral("SELECT 1 FROM IM_Exercices E WHERE ") +
+                                                 probes.join(QStringLiteral(" OR ")) + QStringLiteral(" LIMIT 1"));
+    if (found.isValid() && !found.isNull())
         TGlobalDataModule::ShowInfoMessage(QStringLiteral(
             "Une(des) date(s) d'exercice a(ont) été modifiée(s) et des annuités sont concernées par ce(s) "
             "exercice(s) - Un recalcul des plans est nécessaire!"));

@@ -357,7 +357,7 @@ CREATE TABLE IF NOT EXISTS IM_Annuités (
 GO
 CREATE INDEX IF NOT EXISTS IX_Annuités_BienDébut ON IM_Annuités (Id_Bien, DébutEx, Id_Annuité)
 GO
-CREATE INDEX IF NOT EXISTS IX_Annuités_Exercice ON IM_Annuités (Id_Exercice)
+CREATE INDEX IF NOT EXISTS IX_Annuités_ExerciceDates ON IM_Annuités (Id_Exercice, DébutEx, FinEx)
 GO
 
 CREATE TABLE IF NOT EXISTS IM_Provisions (
