@@ -8,12 +8,11 @@
 //           all its details.
 // Goals on SQLite: the opening under 1 s, one asset under 5 ms.
 #include "assets/module/VazorDM.h"
-#include "benchmarks/support/AssetDetailRows.h"
+#include "benchmarks/support/AssetFolder.h"
 #include "benchmarks/support/BenchFolder.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/db/Transaction.h"
 #include "shell/GlobalDM.h"
 
 #include <benchmark/benchmark.h>
@@ -29,8 +28,6 @@ constexpr int AssetCount = 50000;
 constexpr int AnnuitiesPerAsset = 10;
 constexpr int EntriesPerAsset = 4;
 constexpr int SelectCount = 1000;
-// Above the keys of the rules every new folder is given.
-constexpr int BenchRule = 9001;
 
 class CardOwner : public AssetModuleOwner
 {
@@ -40,42 +37,10 @@ public:
 
 using Folder = bench::BenchFolder;
 
-using bench::BulkInsert;
-using bench::day;
-using bench::money;
-
 /// The folder's rows, written through its tables in one transaction.
 void fillFolder(Connection &c)
 {
-    Transaction transaction(c);
-    for (int year = 2015; year <= 2034; ++year)
-        Query::run(c, QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, ?)"),
-                   {year, day(year, 1, 1), day(year, 12, 31), year < 2020 ? 1 : 0});
-    Query::run(c,
-               QStringLiteral("INSERT INTO IM_RèglesCalcul (Id_RègleCalcul, Libellé, Id_Type, Id_DateRef) "
-                              "VALUES (?, 'Linéaire', 501, 601)"),
-               {BenchRule});
-
-    std::mt19937 random(20240611);
-    BulkInsert assets(c, QStringLiteral("IM_Biens"),
-                      {QStringLiteral("Id_Bien"), QStringLiteral("Code"), QStringLiteral("Intitulé"),
-                       QStringLiteral("Id_TypeRiza"), QStringLiteral("Id_Nature"), QStringLiteral("DateAcquisition"),
-                       QStringLiteral("DateMiseEnService"), QStringLiteral("Id_TypeAnnée"), QStringLiteral("ValeurHT"),
-                       QStringLiteral("MontantTVA"), QStringLiteral("DuréeVieComptable"),
-                       QStringLiteral("Id_RègleCalculComptable"), QStringLiteral("CompteRiza")});
-    bench::AssetDetailRows details(c, AnnuitiesPerAsset, EntriesPerAsset);
-    for (int id = 1; id <= AssetCount; ++id) {
-        const int year = 2015 + int(random() % 10);
-        const qint64 value = 100000 + qint64(random() % 10000000); // cents
-        assets.add({id, QStringLiteral("IMMO-%1").arg(id, 6, 10, QLatin1Char('0')),
-                    QStringLiteral("Immobilisation %1").arg(id), 1001, 101 + int(random() % 4), day(year, 1, 1),
-                    day(year, 1, 1), 201, money(value), money(value / 5), AnnuitiesPerAsset * 12, BenchRule,
-                    QStringLiteral("2183")});
-        details.add(id, year, value);
-    }
-    assets.flush();
-    details.flush();
-    transaction.commit();
+    bench::layAssetFolder(c, AssetCount, AnnuitiesPerAsset, EntriesPerAsset, 2034);
 }
 
 // Freed at the end of main(), while the application object still exists.
