@@ -46,8 +46,10 @@ QString newConnectionName()
     return QStringLiteral("rz_connection_%1").arg(++counter);
 }
 
+} // namespace
+
 // "host", "host:port", "[v6]:port", or a socket directory (absolute path).
-void splitHostPort(const QString &hostName, QString &host, int &port)
+void Connection::splitHostName(const QString &hostName, QString &host, int &port)
 {
     host = hostName.trimmed();
     port = -1;
@@ -73,8 +75,6 @@ void splitHostPort(const QString &hostName, QString &host, int &port)
         }
     }
 }
-
-} // namespace
 
 Engine engineForHostName(const QString &hostName)
 {
@@ -214,6 +214,8 @@ QString Connection::sqliteDirectory() const
 
 QString Connection::sqliteFilePath() const
 {
+    if (!m_standaloneFile.isEmpty())
+        return m_standaloneFile;
     const QString dir = sqliteDirectory();
     const QString catalogue = dir + u'/' + CatalogueFile;
     if (isMaster())
@@ -287,7 +289,10 @@ void Connection::open()
 void Connection::openSqlite()
 {
     const QString path = sqliteFilePath();
-    if (isMaster()) {
+    if (!m_standaloneFile.isEmpty()) {
+        if (!m_createStandalone && !QFileInfo::exists(path))
+            throw DbError(QStringLiteral("Le fichier '%1' est introuvable").arg(path));
+    } else if (isMaster()) {
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             throw DbError(QStringLiteral("Impossible de créer le répertoire de données '%1'").arg(sqliteDirectory()));
     } else if (!QFileInfo::exists(path)) {
@@ -304,6 +309,8 @@ void Connection::openSqlite()
         installSqliteLockWait(m_db, *m_lockWait);
         installSqliteExtensions(m_db, *m_procedures);
         runControl(QStringLiteral("PRAGMA foreign_keys = ON"));
+        if (!m_standaloneFile.isEmpty())
+            return;
         if (isMaster()) {
             for (const QString &statement : sqliteCatalogueSchema())
                 runControl(statement);
@@ -320,7 +327,7 @@ void Connection::openPostgres()
 {
     QString host;
     int port = -1;
-    splitHostPort(m_hostName, host, port);
+    splitHostName(m_hostName, host, port);
     m_db.setHostName(host);
     m_db.setPort(port);
     m_db.setUserName(m_userName);
@@ -443,6 +450,7 @@ std::unique_ptr<Connection> Connection::clone(const QString &databaseName) const
     copy->m_userName = m_userName;
     copy->m_password = m_password;
     copy->m_catalogue = m_catalogue;
+    copy->m_clientPrograms = m_clientPrograms;
     copy->m_administrators = m_administrators;
     copy->m_lockTimeout = m_lockTimeout;
     copy->m_lockWait->setTimeout(m_lockTimeout);
@@ -450,6 +458,17 @@ std::unique_ptr<Connection> Connection::clone(const QString &databaseName) const
     copy->m_names = m_names;
     copy->m_procedures = m_procedures;
     return copy;
+}
+
+std::unique_ptr<Connection> Connection::sqliteFile(const QString &path, bool create)
+{
+    auto connection = std::make_unique<Connection>();
+    connection->m_engine = Engine::SQLite;
+    connection->m_standaloneFile = QFileInfo(path).absoluteFilePath();
+    connection->m_createStandalone = create;
+    // Not "master": a standalone file is never the catalogue.
+    connection->m_database = QFileInfo(path).fileName();
+    return connection;
 }
 
 QByteArray Connection::runControl(const QString &sql)

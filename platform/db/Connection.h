@@ -95,6 +95,16 @@ public:
     void setEngine(std::optional<Engine> engine) { m_engine = engine; }
     std::optional<Engine> explicitEngine() const { return m_engine; }
 
+    /// PostgreSQL: the host and port of a "HostName": "host", "host:port",
+    /// "[v6]:port", or a socket directory (an absolute path); port -1 when
+    /// none is given.
+    static void splitHostName(const QString &hostName, QString &host, int &port);
+
+    /// PostgreSQL: the folder of the client programs pg_dump and pg_restore
+    /// (a setting; empty: looked for, see PostgresClientPrograms).
+    QString clientProgramsFolder() const { return m_clientPrograms; }
+    void setClientProgramsFolder(const QString &folder) { m_clientPrograms = folder; }
+
     /// PostgreSQL: the catalogue database that "master" opens (a setting,
     /// default "riza_master"); while it does not exist, "postgres" is opened.
     QString catalogueDatabase() const { return m_catalogue; }
@@ -166,6 +176,15 @@ public:
     /// parameters, engine, server settings, name dictionary and procedures; no
     /// hooks and no login check.
     std::unique_ptr<Connection> clone(const QString &databaseName) const;
+
+    /// SQLite: a closed connection to the database file \a path alone, outside
+    /// any server (a backup file, a folder's file being attached, restored or
+    /// detached): no catalogue, no session registry, no login check, the
+    /// layer's collation and functions installed as on any connection. A
+    /// missing file is created when \a create, refused otherwise.
+    static std::unique_ptr<Connection> sqliteFile(const QString &path, bool create = false);
+    /// The file of a connection made by sqliteFile(); empty otherwise.
+    const QString &standaloneFile() const { return m_standaloneFile; }
 
     const Dialect &dialect() const;
     NameDictionary &names() { return *m_names; }
@@ -278,6 +297,9 @@ private:
     QString m_userName;
     QString m_password;
     QString m_catalogue = QStringLiteral("riza_master");
+    QString m_clientPrograms;
+    QString m_standaloneFile; // SQLite: a file outside any server
+    bool m_createStandalone = false;
     QStringList m_administrators;
     std::unique_ptr<QLockFile> m_sessionLock; // SQLite: this session in the server's registry
     std::chrono::milliseconds m_lockTimeout = DefaultLockTimeout;

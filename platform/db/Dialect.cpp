@@ -9,17 +9,6 @@ namespace rz {
 
 namespace {
 
-QStringList firstColumn(Connection &connection, const QString &sql, const QVariantList &values = {})
-{
-    Query query(connection, sql);
-    query.bindAll(values);
-    query.exec();
-    QStringList out;
-    while (query.next())
-        out.append(query.text(0));
-    return out;
-}
-
 QList<ColumnDeclaration> nameAndType(Connection &connection, const QString &sql, const QString &catalogueTable)
 {
     Query query(connection, sql);
@@ -110,7 +99,8 @@ public:
 protected:
     QStringList catalogueTables(Connection &connection) const override
     {
-        return firstColumn(connection, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"));
+        return Query::texts(connection,
+                            QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"));
     }
     QList<ColumnDeclaration> catalogueColumns(Connection &connection, const QString &catalogueTable) const override
     {
@@ -122,11 +112,11 @@ private:
     QStringList objects(Connection &connection, const QString &type) const
     {
         return canonical(connection,
-                         firstColumn(connection,
-                                     QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE "
-                                                    "'sqlite|_%' ESCAPE '|' ORDER BY ")
-                                         + collateFrench(QStringLiteral("name")),
-                                     {type}));
+                         Query::texts(connection,
+                                      QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE "
+                                                     "'sqlite|_%' ESCAPE '|' ORDER BY ") +
+                                          collateFrench(QStringLiteral("name")),
+                                      {type}));
     }
 };
 
@@ -168,8 +158,8 @@ public:
 protected:
     QStringList catalogueTables(Connection &connection) const override
     {
-        return firstColumn(connection, QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
-                                                      "table_schema = current_schema()"));
+        return Query::texts(connection, QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                                       "table_schema = current_schema()"));
     }
     QList<ColumnDeclaration> catalogueColumns(Connection &connection, const QString &catalogueTable) const override
     {
@@ -188,11 +178,11 @@ private:
         // The catalogue's names are of the type "name", which sorts bytewise:
         // as text they take the French collation.
         return canonical(connection,
-                         firstColumn(connection,
-                                     QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
-                                                    "table_schema = current_schema() AND table_type = ? ORDER BY ")
-                                         + collateFrench(QStringLiteral("CAST(table_name AS VARCHAR(128))")),
-                                     {type}));
+                         Query::texts(connection,
+                                      QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                                     "table_schema = current_schema() AND table_type = ? ORDER BY ") +
+                                          collateFrench(QStringLiteral("CAST(table_name AS VARCHAR(128))")),
+                                      {type}));
     }
 };
 

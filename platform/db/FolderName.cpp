@@ -11,9 +11,12 @@ const QString FolderName::InvalidMessage = QStringLiteral("Le nom du dossier n'e
 
 bool FolderName::isValid(const QString &name)
 {
+    return isPlainName(name) && name.compare(Connection::MasterDatabase, Qt::CaseInsensitive) != 0;
+}
+
+bool FolderName::isPlainName(const QString &name)
+{
     if (name.isEmpty() || name.toUtf8().size() > MaxBytes)
-        return false;
-    if (name.compare(Connection::MasterDatabase, Qt::CaseInsensitive) == 0)
         return false;
     // Letters and digits of any script, as QChar sees them; surrogate pairs
     // (letters outside the basic plane) are refused with everything else.

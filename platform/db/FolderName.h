@@ -17,6 +17,9 @@ public:
     static constexpr int MaxBytes = 63;
 
     static bool isValid(const QString &name);
+    /// Letters, digits, "_" and "-" only, at most MaxBytes in UTF-8: the part
+    /// of the rule that every name of ours reaching SQL follows (a login too).
+    static bool isPlainName(const QString &name);
     /// Raises DbError with InvalidMessage when the name breaks the rule.
     static void check(const QString &name);
     /// The name checked, then quoted as an SQL identifier.

@@ -19,11 +19,17 @@ QByteArray derive(const QString &password, const QByteArray &salt, int iteration
 
 } // namespace
 
+QByteArray PasswordHash::randomSalt(int bytes)
+{
+    QByteArray salt(bytes, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), bytes / 4);
+    return salt;
+}
+
 PasswordHash PasswordHash::make(const QString &password, int iterations)
 {
     PasswordHash result;
-    result.salt.resize(SaltLength);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(result.salt.data()), SaltLength / 4);
+    result.salt = randomSalt(SaltLength);
     result.iterations = iterations;
     result.hash = derive(password, result.salt, iterations);
     return result;

@@ -17,6 +17,8 @@ struct PasswordHash
     QByteArray salt; ///< 16 random bytes
     int iterations = DefaultIterations;
 
+    /// \a bytes random bytes from the system's source (a multiple of 4).
+    static QByteArray randomSalt(int bytes);
     /// A new hash of \a password with a fresh random salt.
     static PasswordHash make(const QString &password, int iterations = DefaultIterations);
     /// True when \a password gives this hash (compared in constant time).

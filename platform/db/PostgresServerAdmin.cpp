@@ -5,10 +5,16 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/FolderName.h"
+#include "platform/db/PasswordHash.h"
 #include "platform/db/Query.h"
+#include "platform/db/ScramVerifier.h"
 #include "platform/db/Transaction.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QMutex>
+#include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
 
 #include <algorithm>
 
@@ -102,10 +108,56 @@ QString PostgresServerAdmin::groupRole(const QString &folder)
 
 QString PostgresServerAdmin::unavailableReason(Operation operation) const
 {
-    if (operation == Operation::ChooseLocation)
+    switch (operation) {
+    case Operation::ChooseLocation:
         return QStringLiteral("Sur un serveur PostgreSQL, le serveur range lui-même les dossiers : leur emplacement ne "
                               "se choisit pas.");
-    return {};
+    case Operation::AttachDetach:
+        return QStringLiteral(
+            "Sur un serveur PostgreSQL, un dossier se déplace par une sauvegarde et une restauration : "
+            "il ne s'attache ni ne se détache.");
+    case Operation::BackupRestore:
+        // Told once connected: the programs must match the server's version.
+        if (!connection().isConnected())
+            return {};
+        try {
+            return clientPrograms().missingReason();
+        } catch (const DbError &) {
+            return {}; // the operation itself will say what is wrong
+        }
+    default:
+        return {};
+    }
+}
+
+PostgresClientPrograms PostgresServerAdmin::clientPrograms() const
+{
+    Connection &own = connection();
+    const QString server = own.hostName().trimmed();
+    if (!m_serverMajor || m_majorServer != server) {
+        qint64 version = 0;
+        if (own.isConnected()) {
+            StatementGuard guard(own);
+            version = Query::scalar(own, QStringLiteral("SELECT current_setting('server_version_num')")).toLongLong();
+            guard.release();
+        } else {
+            auto master = openClone(Connection::MasterDatabase);
+            version =
+                Query::scalar(*master, QStringLiteral("SELECT current_setting('server_version_num')")).toLongLong();
+        }
+        m_serverMajor = int(version / 10000);
+        m_majorServer = server;
+    }
+    // Looked for once per version and folder: each candidate is run to tell
+    // its version.
+    static QMutex lock;
+    static QHash<QString, PostgresClientPrograms> found;
+    const QString key = QString::number(*m_serverMajor) + u'|' + own.clientProgramsFolder();
+    const QMutexLocker locker(&lock);
+    auto it = found.find(key);
+    if (it == found.end())
+        it = found.insert(key, PostgresClientPrograms::find(*m_serverMajor, own.clientProgramsFolder()));
+    return *it;
 }
 
 std::unique_ptr<Connection> PostgresServerAdmin::openServer() const
@@ -161,6 +213,21 @@ QList<ServerDatabase> PostgresServerAdmin::databases()
     return result;
 }
 
+void PostgresServerAdmin::createFolderDatabase(Connection &server, const QString &database, const QString &role)
+{
+    server.execute(QStringLiteral("CREATE DATABASE %1 OWNER %2")
+                       .arg(Dialect::quoteCatalogueName(database), Dialect::quoteCatalogueName(role)) +
+                   DatabaseOptions);
+    server.execute(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC")
+                       .arg(Dialect::quoteCatalogueName(database)));
+}
+
+void PostgresServerAdmin::takeGroupRole(Connection &server, const QString &role)
+{
+    // Already a member: the server says so in a notice, which is no error.
+    server.execute(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(Dialect::quoteCatalogueName(role)));
+}
+
 void PostgresServerAdmin::createDatabase(const QString &name, const QString &location)
 {
     FolderName::check(name);
@@ -179,18 +246,10 @@ void PostgresServerAdmin::createDatabase(const QString &name, const QString &loc
         roleCreated = true;
         // The creator must be able to act as the owner it names, and to lay
         // the folder's schema under that role afterwards.
-        server->execute(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(role));
-        server->execute(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(database, role) + DatabaseOptions);
+        takeGroupRole(*server, groupRole(name));
+        createFolderDatabase(*server, name, groupRole(name));
         databaseCreated = true;
-        server->execute(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(database));
-
-        auto catalogue = openCatalogue(*server);
-        Transaction transaction(*catalogue);
-        Query::run(*catalogue, QStringLiteral("DELETE FROM sys_databases WHERE name = ?"), {name});
-        Query::run(*catalogue,
-                   QStringLiteral("INSERT INTO sys_databases (name, path, create_date) VALUES (?, NULL, ?)"),
-                   {name, QVariant::fromValue(DateTime::now())});
-        transaction.commit();
+        recordFolder(*server, name);
     } catch (...) {
         // Nothing of a failed creation stays on the server.
         try {
@@ -205,6 +264,16 @@ void PostgresServerAdmin::createDatabase(const QString &name, const QString &loc
     }
 }
 
+void PostgresServerAdmin::recordFolder(Connection &server, const QString &name)
+{
+    auto catalogue = openCatalogue(server);
+    Transaction transaction(*catalogue);
+    Query::run(*catalogue, QStringLiteral("DELETE FROM sys_databases WHERE name = ?"), {name});
+    Query::run(*catalogue, QStringLiteral("INSERT INTO sys_databases (name, path, create_date) VALUES (?, NULL, ?)"),
+               {name, QVariant::fromValue(DateTime::now())});
+    transaction.commit();
+}
+
 void PostgresServerAdmin::dropDatabase(const QString &name, DropMode mode)
 {
     auto server = openServer();
@@ -212,6 +281,8 @@ void PostgresServerAdmin::dropDatabase(const QString &name, DropMode mode)
     if (spelling.isEmpty() || spelling == connection().catalogueDatabase() || spelling == ServerDatabaseName)
         throw DbError(QStringLiteral("Le dossier '%1' n'existe pas sur ce serveur").arg(name.trimmed()));
     const QString database = Dialect::quoteCatalogueName(spelling);
+    // The users' logins open this folder only: they go with it.
+    const QStringList users = folderLogins(spelling);
     if (mode == DropMode::RefuseWhileInUse) {
         // The server refuses while a session is open on it, after giving the
         // sessions that are ending a moment to go.
@@ -221,19 +292,242 @@ void PostgresServerAdmin::dropDatabase(const QString &name, DropMode mode)
             if (error.code() != QStringLiteral("55006"))
                 throw;
             throw DbError(
-                QStringLiteral("Le dossier '%1' est ouvert par %2 connexion(s) : il ne peut pas être supprimé")
-                    .arg(spelling, QString::number(std::max(1, sessionsOnDatabase(spelling)))),
+                inUse(spelling, std::max(1, sessionsOnDatabase(spelling)), QStringLiteral("supprimé")).message(),
                 error.code());
         }
     } else {
         server->execute(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(database));
     }
+    for (const QString &user : users)
+        server->execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(Dialect::quoteCatalogueName(user)));
     const QString role = groupRole(spelling);
     if (roleExists(*server, role))
         server->execute(QStringLiteral("DROP ROLE %1").arg(Dialect::quoteCatalogueName(role)));
     // The catalogue's row of the folder may stay: the listing reads the dates
     // of the databases that exist only, and a new folder of that name
     // replaces the row.
+}
+
+std::unique_ptr<Connection> PostgresServerAdmin::openCatalogueDatabase()
+{
+    auto server = openServer();
+    return openCatalogue(*server);
+}
+
+QString PostgresServerAdmin::existingSpelling(const QString &name)
+{
+    auto server = openServer();
+    const QString spelling = serverSpelling(*server, name.trimmed());
+    if (spelling.isEmpty() || spelling == connection().catalogueDatabase() || spelling == ServerDatabaseName)
+        throw DbError(QStringLiteral("Le dossier '%1' n'existe pas sur ce serveur").arg(name.trimmed()));
+    return spelling;
+}
+
+void PostgresServerAdmin::writeImage(const QString &name, const QString &image)
+{
+    const PostgresClientPrograms programs = clientPrograms();
+    if (!programs.found())
+        throw DbError(programs.missingReason());
+    const QString role = groupRole(name);
+    {
+        auto server = openServer();
+        if (roleExists(*server, role))
+            takeGroupRole(*server, role);
+    }
+    // As the folder's role, which owns everything in it; the archive names
+    // no owner, so that a restore gives it to the target's role.
+    QStringList arguments{QStringLiteral("--format=custom"), QStringLiteral("--file"), image};
+    arguments << PostgresClientPrograms::connectionArguments(connection());
+    arguments << QStringLiteral("--role") << role << QStringLiteral("--dbname") << name;
+    PostgresClientPrograms::run(programs.pgDump(), arguments, connection());
+}
+
+void PostgresServerAdmin::restoreDatabase(const QString &file, int position, const QString &target,
+                                          const QString &location)
+{
+    if (!location.trimmed().isEmpty())
+        throw DbError(unavailableReason(Operation::ChooseLocation));
+    const QString backupFile = QFileInfo(file.trimmed()).absoluteFilePath();
+    setToRestore(backupFile, position);
+    const PostgresClientPrograms programs = clientPrograms();
+    if (!programs.found())
+        throw DbError(programs.missingReason());
+    const bool exists = checkRestoreTarget(target);
+    auto server = openServer();
+    const QString spelling = exists ? serverSpelling(*server, target.trimmed()) : target.trimmed();
+    if (spelling.isEmpty())
+        throw DbError(QStringLiteral("Le dossier '%1' n'existe pas sur ce serveur").arg(target.trimmed()));
+    const QString role = groupRole(spelling);
+    const QString token = QString::fromLatin1(PasswordHash::randomSalt(8).toHex());
+    const QString temporary = QStringLiteral("rz_restauration_") + token;
+    const QString replaced = QStringLiteral("rz_remplace_") + token;
+
+    const QTemporaryDir work;
+    if (!work.isValid())
+        throw DbError(QStringLiteral("Répertoire temporaire impossible : %1").arg(work.errorString()));
+    const QString image = work.filePath(QStringLiteral("image"));
+    BackupFile::extract(backupFile, position, image);
+
+    // The image is restored into a new database laid as the target's, which
+    // takes the target's place only once it is complete and proved a folder.
+    bool roleCreated = false;
+    bool temporaryCreated = false;
+    bool movedAside = false;
+    try {
+        if (!roleExists(*server, role)) {
+            server->execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(Dialect::quoteCatalogueName(role)));
+            roleCreated = true;
+        }
+        takeGroupRole(*server, role);
+        createFolderDatabase(*server, temporary, role);
+        temporaryCreated = true;
+        QStringList arguments{QStringLiteral("--no-owner"),      QStringLiteral("--no-privileges"),
+                              QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction"),
+                              QStringLiteral("--role"),          role};
+        arguments << PostgresClientPrograms::connectionArguments(connection());
+        arguments << QStringLiteral("--dbname") << temporary << image;
+        PostgresClientPrograms::run(programs.pgRestore(), arguments, connection());
+        if (databaseKind(temporary) != tbIMM)
+            throw DbError(QStringLiteral("La sauvegarde ne contient pas un dossier d'immobilisations indépendant"));
+        if (exists) {
+            try {
+                server->execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                    .arg(Dialect::quoteCatalogueName(spelling), Dialect::quoteCatalogueName(replaced)));
+            } catch (const DbError &error) {
+                if (error.code() != QStringLiteral("55006"))
+                    throw;
+                throw DbError(
+                    inUse(spelling, std::max(1, sessionsOnDatabase(spelling)), QStringLiteral("restauré")).message(),
+                    error.code());
+            }
+            movedAside = true;
+        }
+        server->execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                            .arg(Dialect::quoteCatalogueName(temporary), Dialect::quoteCatalogueName(spelling)));
+    } catch (...) {
+        try {
+            if (movedAside)
+                server->execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                    .arg(Dialect::quoteCatalogueName(replaced), Dialect::quoteCatalogueName(spelling)));
+            if (temporaryCreated)
+                server->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                                    .arg(Dialect::quoteCatalogueName(temporary)));
+            if (roleCreated)
+                server->execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(Dialect::quoteCatalogueName(role)));
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+    // The restore is done: what follows cannot undo it.
+    try {
+        if (exists)
+            server->execute(
+                QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Dialect::quoteCatalogueName(replaced)));
+        else
+            recordFolder(*server, spelling);
+    } catch (const DbError &) {
+        // A replaced database left behind, or a folder without its creation
+        // date: neither changes the restored folder.
+    }
+}
+
+QStringList PostgresServerAdmin::folderLogins(const QString &folder)
+{
+    auto server = openServer();
+    const QString spelling = serverSpelling(*server, folder.trimmed());
+    const QString suffix = u'_' + folder.trimmed().toUpper();
+    // The logins among the members of the folder's group: the administrator
+    // who created it is a member too, under a name of its own.
+    QStringList logins;
+    const QStringList members = Query::texts(
+        *server,
+        QStringLiteral("SELECT r.rolname FROM pg_roles r JOIN pg_auth_members m ON m.member = r.oid JOIN pg_roles g "
+                       "ON g.oid = m.roleid WHERE g.rolname = ? AND r.rolcanlogin ORDER BY r.rolname"),
+        {groupRole(spelling.isEmpty() ? folder.trimmed() : spelling)});
+    for (const QString &member : members) {
+        if (member.toUpper().endsWith(suffix) && !connection().isAdministratorName(member))
+            logins.append(member);
+    }
+    return logins;
+}
+
+QStringList PostgresServerAdmin::administratorLogins()
+{
+    auto server = openServer();
+    QStringList logins;
+    for (const QString &role :
+         Query::texts(*server, QStringLiteral("SELECT rolname FROM pg_roles WHERE rolcanlogin ORDER BY rolname"))) {
+        if (connection().isAdministratorName(role))
+            logins.append(role);
+    }
+    return logins;
+}
+
+QStringList PostgresServerAdmin::accountNames()
+{
+    auto server = openServer();
+    return Query::texts(*server, QStringLiteral("SELECT rolname FROM pg_roles"));
+}
+
+namespace {
+
+/// The password clause of a role: the verifier of the SQL password, checked
+/// to be nothing else before it stands between quotes.
+QString passwordClause(const QString &password)
+{
+    const QString verifier = ScramVerifier::make(password);
+    if (!ScramVerifier::isWellFormed(verifier))
+        throw DbError(QStringLiteral("Le mot de passe n'a pas pu être préparé"));
+    return QStringLiteral(" PASSWORD '") + verifier + u'\'';
+}
+
+} // namespace
+
+void PostgresServerAdmin::createLogin(const QString &folder, const QString &login, const QString &password)
+{
+    checkLoginName(login.trimmed());
+    auto server = openServer();
+    const QString spelling = serverSpelling(*server, folder.trimmed());
+    if (spelling.isEmpty() || !roleExists(*server, groupRole(spelling)))
+        throw DbError(QStringLiteral("Le dossier '%1' n'existe pas sur ce serveur").arg(folder.trimmed()));
+    // One statement: the login and its one membership, or nothing. A user
+    // of a folder is given no right of its own on the server.
+    try {
+        server->execute(
+            QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
+                           "NOBYPASSRLS INHERIT IN ROLE %2")
+                .arg(Dialect::quoteCatalogueName(login.trimmed()), Dialect::quoteCatalogueName(groupRole(spelling))) +
+            passwordClause(password));
+    } catch (const DbError &error) {
+        if (error.code() == QStringLiteral("42710"))
+            throw DbError(QStringLiteral("L'utilisateur '%1' existe déjà sur ce serveur").arg(login.trimmed()),
+                          error.code());
+        throw;
+    }
+}
+
+void PostgresServerAdmin::changeLoginPassword(const QString &folder, const QString &login, const QString &password)
+{
+    checkLoginName(login.trimmed());
+    const bool known =
+        folderLogins(folder).contains(login.trimmed()) || administratorLogins().contains(login.trimmed());
+    if (!known)
+        throw DbError(QStringLiteral("L'utilisateur '%1' n'est pas un utilisateur du dossier '%2'")
+                          .arg(login.trimmed(), folder.trimmed()));
+    auto server = openServer();
+    server->execute(QStringLiteral("ALTER ROLE %1").arg(Dialect::quoteCatalogueName(login.trimmed())) +
+                    passwordClause(password));
+}
+
+void PostgresServerAdmin::dropLogin(const QString &folder, const QString &login)
+{
+    checkLoginName(login.trimmed());
+    if (!folderLogins(folder).contains(login.trimmed()))
+        throw DbError(QStringLiteral("L'utilisateur '%1' n'est pas un utilisateur du dossier '%2'")
+                          .arg(login.trimmed(), folder.trimmed()));
+    auto server = openServer();
+    server->execute(QStringLiteral("DROP ROLE %1").arg(Dialect::quoteCatalogueName(login.trimmed())));
 }
 
 int PostgresServerAdmin::countSessions(const QString &condition, const QString &value)

@@ -365,4 +365,15 @@ QVariant Query::scalar(Connection &connection, const QString &sql, const QVarian
     return q.next() ? q.value(0) : QVariant();
 }
 
+QStringList Query::texts(Connection &connection, const QString &sql, const QVariantList &values)
+{
+    Query q(connection, sql);
+    q.bindAll(values);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out.append(q.text(0));
+    return out;
+}
+
 } // namespace rz

@@ -112,6 +112,8 @@ public:
     static int run(Connection &connection, const QString &sql, const QVariantList &values = {});
     /// Convenience: the first column of the first row, or a null QVariant.
     static QVariant scalar(Connection &connection, const QString &sql, const QVariantList &values = {});
+    /// Convenience: the first column of every row, as text.
+    static QStringList texts(Connection &connection, const QString &sql, const QVariantList &values = {});
 
     /// Frees the statement (the connection calls it before closing); the next
     /// exec() prepares again. A statement that the server cannot free now (its

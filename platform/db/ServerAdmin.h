@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/DateTime.h"
+#include "platform/db/BackupFile.h"
 #include "platform/db/FolderKind.h"
 
 #include <QtCore/QList>
@@ -13,6 +14,7 @@
 namespace rz {
 
 class Connection;
+class DbError;
 enum class Engine;
 
 /// A database of a server, as its catalogue lists it.
@@ -27,8 +29,9 @@ struct ServerDatabase
 
 /// The administration of the server that a connection designates: its
 /// databases (the folders and the rest), their kinds, tables and views, who
-/// is connected, the creation and removal of a folder's database, and the
-/// check of a login. One implementation per engine:
+/// is connected, the creation, removal, backup, restore, attachment and
+/// detachment of a folder's database, the logins of its users and the check
+/// of a login. One implementation per engine:
 ///
 /// - SQLite: the "server" is a data directory. Its catalogue ("master", the
 ///   file master.sqlite) lists the folders with their files and creation
@@ -56,7 +59,9 @@ public:
         ListDatabases,  ///< databases(), tables(), views(), databaseKind(), nameInUse()
         CountSessions,  ///< sessionsOnDatabase(), sessionsOfProgram()
         CreateDatabase, ///< createDatabase(), dropDatabase()
-        ChooseLocation, ///< a location given to createDatabase()
+        ChooseLocation, ///< a location given to createDatabase() or restoreDatabase()
+        BackupRestore,  ///< backupDatabase(), restoreDatabase()
+        AttachDetach,   ///< attachDatabase(), detachDatabase()
     };
     enum class DropMode {
         /// Refused while any session is open on the database.
@@ -110,6 +115,69 @@ public:
     virtual int sessionsOnDatabase(const QString &database) = 0;
     virtual int sessionsOfProgram(const QString &program) = 0;
 
+    // ---- backup and restore --------------------------------------------------
+    /// Backs up the folder \a name into the backup file \a file (created, or
+    /// a set appended), while others may go on working in it, and records the
+    /// backup in the server's history. \a header gives what the caller knows
+    /// (description, user, workstation, schema version); the rest is filled
+    /// here. Returns the new set's position. On failure nothing is appended
+    /// and a file created for it is removed; DbError says why.
+    int backupDatabase(const QString &name, const QString &file, BackupSet header);
+    /// Restores the set at \a position of \a file onto the folder \a target,
+    /// which is created when it does not exist; an existing target must be an
+    /// independent folder (tbIMM) that nobody has open. The image is first
+    /// restored into a temporary copy, checked, and only then takes the
+    /// target's place: a failure leaves the target as it was and no copy
+    /// behind. A set made on the other engine is refused. \a location (SQLite
+    /// only): the target's file, empty for restoreLocation().
+    virtual void restoreDatabase(const QString &file, int position, const QString &target,
+                                 const QString &location = {}) = 0;
+    /// Where a restore onto \a target puts it: on SQLite the target's
+    /// registered file, or where a new folder of that name would go; empty on
+    /// PostgreSQL, where the server chooses.
+    virtual QString restoreLocation(const QString &target) = 0;
+    /// The backup file of the last backup of \a database recorded on this
+    /// server, empty when there is none.
+    QString lastBackupFile(const QString &database);
+
+    // ---- attach and detach (SQLite) --------------------------------------------
+    /// Registers the database file \a file as the folder \a name, once SQLite
+    /// found it sound. DbError when the name is taken or the file is missing,
+    /// already registered or damaged.
+    virtual void attachDatabase(const QString &name, const QString &file);
+    /// Leaves the file of the folder \a name where it is, standing alone (its
+    /// write-ahead log checkpointed into it), and removes the folder and its
+    /// users' logins from the server. Refused while anyone has it open.
+    virtual void detachDatabase(const QString &name);
+
+    // ---- logins of the users of a folder -------------------------------------------
+    /// The rule of a login's name before it names a role or a key: letters,
+    /// digits, "_" and "-", at most 63 bytes in UTF-8. DbError with
+    /// InvalidLoginMessage otherwise.
+    static void checkLoginName(const QString &login);
+    /// "Le nom de l'utilisateur n'est pas valide"
+    static const QString InvalidLoginMessage;
+    /// The logins of the users of \a folder (not the administrators), as the
+    /// server spells them.
+    virtual QStringList folderLogins(const QString &folder) = 0;
+    /// The administrators' logins that exist on the server.
+    virtual QStringList administratorLogins() = 0;
+    /// The user names that a new user of \a folder may not take, upper-cased:
+    /// their login ("_" and the folder's name after them, without case) is
+    /// already a login that is not one of the folder's users (another
+    /// folder's, an administrator's) or, on PostgreSQL, any role of the server.
+    QStringList reservedUserNames(const QString &folder);
+    /// Creates the login of a user of \a folder with the SQL password
+    /// \a password, in one step: a login that already exists fails and is
+    /// given nothing. The login may open that folder only and is given no
+    /// right on the server.
+    virtual void createLogin(const QString &folder, const QString &login, const QString &password) = 0;
+    /// Sets the SQL password of a login of \a folder's users or of an
+    /// administrator. DbError when the login is neither.
+    virtual void changeLoginPassword(const QString &folder, const QString &login, const QString &password) = 0;
+    /// Removes a login of \a folder's users. DbError when it is not one.
+    virtual void dropLogin(const QString &folder, const QString &login) = 0;
+
     /// Checks the login of \a connection before its session is used: on
     /// SQLite against the catalogue (the login and the password the program
     /// sends, and the folder the login may open); on PostgreSQL the server
@@ -126,6 +194,22 @@ protected:
     Connection &connection() const { return m_connection; }
     /// A new open connection to \a database of the same server.
     std::unique_ptr<Connection> openClone(const QString &database) const;
+    /// An open connection to the server's catalogue (its backup history).
+    virtual std::unique_ptr<Connection> openCatalogueDatabase() = 0;
+    /// The database \a name as the server spells it; DbError when there is none.
+    virtual QString existingSpelling(const QString &name) = 0;
+    /// Writes the image of the folder \a name into the existing, empty file \a image.
+    virtual void writeImage(const QString &name, const QString &image) = 0;
+    /// Every login of the server (PostgreSQL: every role).
+    virtual QStringList accountNames() = 0;
+    /// Refuses a restore onto \a target when its name breaks the folder-name
+    /// rule, or when it exists and is not an independent folder. True when it
+    /// exists.
+    bool checkRestoreTarget(const QString &target);
+    /// "Le dossier '%1' est ouvert par %2 connexion(s) : il ne peut pas être %3"
+    static DbError inUse(const QString &name, int sessions, const QString &participle);
+    /// The header of the set to restore, refused when another engine made it.
+    BackupSet setToRestore(const QString &file, int position);
 
 private:
     Connection &m_connection;

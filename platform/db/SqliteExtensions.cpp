@@ -220,6 +220,58 @@ void sqliteCreateDatabaseFile(const QString &path)
     }
 }
 
+void sqliteCopyDatabaseFile(const QString &source, const QString &target, int lockTimeoutMs)
+{
+    if (QFile::exists(target))
+        throw DbError(QStringLiteral("Le fichier '%1' existe déjà").arg(target));
+    sqlite3 *from = nullptr;
+    sqlite3 *to = nullptr;
+    QString error;
+    int rc = sqlite3_open_v2(source.toUtf8().constData(), &from, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(from, lockTimeoutMs);
+        rc = sqlite3_open_v2(target.toUtf8().constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK)
+            error = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QStringLiteral("sqlite3_open_v2");
+    } else {
+        error = from ? QString::fromUtf8(sqlite3_errmsg(from)) : QStringLiteral("sqlite3_open_v2");
+    }
+    if (rc == SQLITE_OK) {
+        // The copy is new: nothing to journal, and its durability is the
+        // caller's (a temporary image, or a file renamed once complete).
+        rc = sqlite3_exec(to, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+            if (backup) {
+                // All pages in one step: one read transaction on the source.
+                rc = sqlite3_backup_step(backup, -1);
+                const int finished = sqlite3_backup_finish(backup);
+                if (rc == SQLITE_DONE)
+                    rc = finished;
+            } else {
+                rc = sqlite3_errcode(to);
+            }
+        }
+        if (rc != SQLITE_OK)
+            error = QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(" ") + QString::fromUtf8(sqlite3_errmsg(to));
+    }
+    if (rc == SQLITE_OK) {
+        // A copy of a folder in write-ahead-log mode says so in its header:
+        // it goes back to a plain journal, so that it opens on its own.
+        rc = sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            error = QString::fromUtf8(sqlite3_errmsg(to));
+    }
+    sqlite3_close(to);
+    sqlite3_close(from);
+    if (!error.isEmpty()) {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(target + QString::fromLatin1(suffix));
+        throw DbError(QStringLiteral("La copie du fichier '%1' a échoué : %2").arg(source, error.trimmed()),
+                      QString::number(rc));
+    }
+}
+
 QString sqliteRegisteredFolderPath(const QString &catalogueFile, const QString &folder)
 {
     sqlite3 *db = nullptr;

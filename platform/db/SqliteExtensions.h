@@ -54,6 +54,14 @@ bool sqliteInTransaction(const QSqlDatabase &db);
 /// file behind.
 void sqliteCreateDatabaseFile(const QString &path);
 
+/// Copies the database of the file \a source into the new file \a target
+/// (which must not exist) with SQLite's online backup: one read transaction
+/// on the source, so the copy is consistent while other sessions go on
+/// working (in write-ahead-log mode they are not even held up). The copy
+/// stands alone: no write-ahead log beside it. Raises DbError on failure,
+/// leaving no target behind; waits at most \a lockTimeoutMs for a lock.
+void sqliteCopyDatabaseFile(const QString &source, const QString &target, int lockTimeoutMs);
+
 /// The file registered for \a folder in the catalogue file of an SQLite
 /// server (table sys_databases), or an empty text.
 QString sqliteRegisteredFolderPath(const QString &catalogueFile, const QString &folder);

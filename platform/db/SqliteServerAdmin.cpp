@@ -1,8 +1,11 @@
 #include "platform/db/SqliteServerAdmin.h"
 
 #include "platform/core/FrenchCollation.h"
+#include "platform/db/BackupFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/FolderKind.h"
 #include "platform/db/FolderName.h"
 #include "platform/db/PasswordHash.h"
 #include "platform/db/Query.h"
@@ -10,6 +13,7 @@
 #include "platform/db/SqliteExtensions.h"
 #include "platform/db/Transaction.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -45,6 +49,51 @@ std::pair<QString, QString> registered(Connection &catalogue, const QString &nam
     if (!query.next())
         return {};
     return {query.text(0), query.text(1)};
+}
+
+/// Removes a folder from the catalogue with its users' logins: they open
+/// that folder only, and a new folder of the same name must not find them.
+void unregister(Connection &catalogue, const QString &spelling)
+{
+    Query::run(catalogue, QStringLiteral("DELETE FROM sys_databases WHERE UPPER(name) = UPPER(?)"), {spelling});
+    Query::run(catalogue, QStringLiteral("DELETE FROM sys_logins WHERE UPPER(folder) = UPPER(?) AND is_admin = 0"),
+               {spelling});
+}
+
+/// The text of SQLite's quick check of a database file: "ok" when it is sound.
+QString quickCheck(Connection &file)
+{
+    Query query(file, QStringLiteral("PRAGMA quick_check"));
+    query.exec();
+    QStringList lines;
+    while (query.next() && lines.size() < 5)
+        lines.append(query.text(0));
+    return lines.join(u'\n');
+}
+
+/// A database file that SQLite cannot read soundly is refused, with what
+/// SQLite found.
+void requireSound(Connection &file, const QString &path)
+{
+    QString result;
+    try {
+        result = quickCheck(file);
+    } catch (const DbError &error) {
+        result = error.message();
+    }
+    if (result != u"ok")
+        throw DbError(QStringLiteral("Le fichier '%1' n'est pas une base de données valide :\n%2").arg(path, result));
+}
+
+/// Removes a database file with its companions; true when none is left.
+bool removeFiles(const QString &file)
+{
+    bool removed = true;
+    for (const QString &part : filesOf(file)) {
+        if (QFileInfo::exists(part) && !QFile::remove(part))
+            removed = false;
+    }
+    return removed;
 }
 
 int administratorCount(Connection &catalogue)
@@ -123,35 +172,43 @@ void SqliteServerAdmin::createDatabase(const QString &name, const QString &locat
     }
 }
 
+std::pair<QString, QString> SqliteServerAdmin::folderFile(Connection &catalogue, const QString &name)
+{
+    auto [spelling, file] = registered(catalogue, name);
+    if (spelling.isEmpty()) {
+        // A folder file beside the catalogue that was never registered (the
+        // default place of a folder) is still a database of this server.
+        spelling = name.trimmed();
+        const QString unregistered = catalogue.clone(spelling)->sqliteFilePath();
+        if (QFileInfo::exists(unregistered))
+            file = unregistered;
+    }
+    if (file.isEmpty())
+        throw DbError(QStringLiteral("Le dossier '%1' n'existe pas sur ce serveur").arg(name.trimmed()));
+    return {spelling, file};
+}
+
+QString SqliteServerAdmin::existingSpelling(const QString &name)
+{
+    if (name.trimmed().isEmpty() || name.trimmed().compare(Connection::MasterDatabase, Qt::CaseInsensitive) == 0)
+        throw DbError(FolderName::InvalidMessage);
+    auto catalogue = openCatalogue();
+    return folderFile(*catalogue, name).first;
+}
+
 void SqliteServerAdmin::dropDatabase(const QString &name, DropMode mode)
 {
     if (name.trimmed().isEmpty() || name.trimmed().compare(Connection::MasterDatabase, Qt::CaseInsensitive) == 0)
         throw DbError(FolderName::InvalidMessage);
     auto catalogue = openCatalogue();
     Transaction transaction(*catalogue);
-    auto [spelling, file] = registered(*catalogue, name);
-    if (spelling.isEmpty()) {
-        // A folder file beside the catalogue that was never registered (the
-        // default place of a folder) is still a database of this server.
-        spelling = name.trimmed();
-        const QString unregistered = catalogue->clone(spelling)->sqliteFilePath();
-        if (QFileInfo::exists(unregistered))
-            file = unregistered;
-    }
-    if (file.isEmpty())
-        throw DbError(QStringLiteral("Le dossier '%1' n'existe pas sur ce serveur").arg(name.trimmed()));
+    const auto [spelling, file] = folderFile(*catalogue, name);
     if (mode == DropMode::RefuseWhileInUse) {
         const int sessions = sessionsOnDatabase(spelling);
         if (sessions > 0)
-            throw DbError(
-                QStringLiteral("Le dossier '%1' est ouvert par %2 connexion(s) : il ne peut pas être supprimé")
-                    .arg(spelling, QString::number(sessions)));
+            throw inUse(spelling, sessions, QStringLiteral("supprimé"));
     }
-    Query::run(*catalogue, QStringLiteral("DELETE FROM sys_databases WHERE UPPER(name) = UPPER(?)"), {spelling});
-    // A folder's logins open that folder only: they go with it, so that a new
-    // folder of the same name does not find them.
-    Query::run(*catalogue, QStringLiteral("DELETE FROM sys_logins WHERE UPPER(folder) = UPPER(?) AND is_admin = 0"),
-               {spelling});
+    unregister(*catalogue, spelling);
     for (const QString &part : filesOf(file)) {
         if (QFileInfo::exists(part) && !QFile::remove(part))
             throw DbError(QStringLiteral("Le fichier '%1' ne peut pas être supprimé").arg(part));
@@ -169,6 +226,230 @@ int SqliteServerAdmin::sessionsOnDatabase(const QString &database)
 int SqliteServerAdmin::sessionsOfProgram(const QString &program)
 {
     return SessionRegistry(connection().sqliteDirectory()).countProgram(program);
+}
+
+void SqliteServerAdmin::writeImage(const QString &name, const QString &image)
+{
+    auto catalogue = openCatalogue();
+    const QString file = folderFile(*catalogue, name).second;
+    catalogue->close();
+    sqliteCopyDatabaseFile(file, image, int(connection().lockTimeout().count()));
+}
+
+QString SqliteServerAdmin::restoreLocation(const QString &target)
+{
+    if (target.trimmed().isEmpty())
+        return {};
+    return connection().clone(target.trimmed())->sqliteFilePath();
+}
+
+void SqliteServerAdmin::restoreDatabase(const QString &file, int position, const QString &target,
+                                        const QString &location)
+{
+    const QString backupFile = QFileInfo(file.trimmed()).absoluteFilePath();
+    setToRestore(backupFile, position);
+    const bool exists = checkRestoreTarget(target);
+    auto catalogue = openCatalogue();
+    const auto [spelling, current] =
+        exists ? folderFile(*catalogue, target) : std::pair<QString, QString>{target.trimmed(), QString()};
+    if (exists) {
+        const int sessions = sessionsOnDatabase(spelling);
+        if (sessions > 0)
+            throw inUse(spelling, sessions, QStringLiteral("restauré"));
+    }
+    const QFileInfo place(location.trimmed().isEmpty() ? restoreLocation(spelling) : location.trimmed());
+    const QString destination =
+        QDir::cleanPath(QDir(connection().sqliteDirectory()).absoluteFilePath(place.filePath()));
+    if (!QFileInfo(destination).absoluteDir().exists())
+        throw DbError(QStringLiteral("Le répertoire '%1' n'existe pas").arg(QFileInfo(destination).absolutePath()));
+    if (destination != current) {
+        for (const QString &part : filesOf(destination)) {
+            if (QFileInfo::exists(part))
+                throw DbError(QStringLiteral("Le fichier '%1' existe déjà").arg(part));
+        }
+    }
+
+    // The image goes into a copy beside its place, which takes the target's
+    // place once it proved sound: until then the target is left alone.
+    const QString token = QString::number(QDateTime::currentMSecsSinceEpoch(), 36);
+    const QString copy = destination + QStringLiteral(".restauration-") + token;
+    const QString aside = current + QStringLiteral(".remplace-") + token;
+    bool movedAside = false;
+    bool inPlace = false;
+    try {
+        BackupFile::extract(backupFile, position, copy);
+        {
+            auto image = Connection::sqliteFile(copy);
+            image->open();
+            requireSound(*image, backupFile);
+            if (folderKindOfTables(image->dialect().tables(*image)) != tbIMM)
+                throw DbError(QStringLiteral("La sauvegarde ne contient pas un dossier d'immobilisations indépendant"));
+            // Readers and the writer of a local folder do not wait on each other.
+            image->execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+            image->close();
+        }
+
+        // The catalogue's write lock holds the registrations while the files
+        // change places; a session opened meanwhile refuses the swap.
+        Transaction transaction(*catalogue);
+        if (exists) {
+            const int sessions = sessionsOnDatabase(spelling);
+            if (sessions > 0)
+                throw inUse(spelling, sessions, QStringLiteral("restauré"));
+            Query::run(*catalogue, QStringLiteral("DELETE FROM sys_databases WHERE UPPER(name) = UPPER(?)"),
+                       {spelling});
+        }
+        Query::run(*catalogue, QStringLiteral("INSERT INTO sys_databases (name, path, create_date) VALUES (?, ?, ?)"),
+                   {spelling, destination, QVariant::fromValue(DateTime::now())});
+        if (exists) {
+            // The old files step aside whole (a log left by a crash with them).
+            for (const QString &part : filesOf(current)) {
+                const QString suffix = part.mid(current.size());
+                if (QFileInfo::exists(part) && !QFile::rename(part, aside + suffix))
+                    throw DbError(QStringLiteral("Le fichier '%1' ne peut pas être remplacé").arg(part));
+                movedAside = true;
+            }
+        }
+        if (!QFile::rename(copy, destination))
+            throw DbError(QStringLiteral("Le fichier '%1' ne peut pas être écrit").arg(destination));
+        inPlace = true;
+        transaction.commit();
+    } catch (...) {
+        if (inPlace)
+            QFile::rename(destination, copy);
+        if (movedAside) {
+            for (const QString &part : filesOf(current)) {
+                const QString suffix = part.mid(current.size());
+                if (QFileInfo::exists(aside + suffix))
+                    QFile::rename(aside + suffix, part);
+            }
+        }
+        removeFiles(copy);
+        throw;
+    }
+    if (exists)
+        removeFiles(aside);
+}
+
+void SqliteServerAdmin::attachDatabase(const QString &name, const QString &file)
+{
+    FolderName::check(name.trimmed());
+    const QString path = QFileInfo(file.trimmed()).absoluteFilePath();
+    if (file.trimmed().isEmpty() || !QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("Le fichier '%1' est introuvable").arg(file.trimmed()));
+    auto catalogue = openCatalogue();
+    if (QFileInfo(path).canonicalFilePath() == QFileInfo(catalogue->sqliteFilePath()).canonicalFilePath())
+        throw DbError(QStringLiteral("Le fichier '%1' est le catalogue du serveur").arg(path));
+    Transaction transaction(*catalogue);
+    if (nameInUse(name) || !registered(*catalogue, name).first.isEmpty())
+        throw DbError(QStringLiteral("Le dossier '%1' existe déjà sur ce serveur").arg(name.trimmed()));
+    // One file, one folder: two names on one file would be two folders
+    // writing the same data.
+    Query folders(*catalogue, QStringLiteral("SELECT name, path FROM sys_databases"));
+    folders.exec();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    while (folders.next()) {
+        if (QFileInfo(folders.text(1)).canonicalFilePath() == canonical)
+            throw DbError(
+                QStringLiteral("Le fichier '%1' est déjà attaché au dossier '%2'").arg(path, folders.text(0)));
+    }
+    {
+        auto database = Connection::sqliteFile(path);
+        database->open();
+        requireSound(*database, path);
+        database->execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+        database->close();
+    }
+    Query::run(*catalogue, QStringLiteral("INSERT INTO sys_databases (name, path, create_date) VALUES (?, ?, ?)"),
+               {name.trimmed(), path, QVariant::fromValue(DateTime::now())});
+    transaction.commit();
+}
+
+void SqliteServerAdmin::detachDatabase(const QString &name)
+{
+    auto catalogue = openCatalogue();
+    Transaction transaction(*catalogue);
+    const auto [spelling, file] = registered(*catalogue, name);
+    if (spelling.isEmpty())
+        throw DbError(QStringLiteral("Le dossier '%1' n'existe pas sur ce serveur").arg(name.trimmed()));
+    const int sessions = sessionsOnDatabase(spelling);
+    if (sessions > 0)
+        throw inUse(spelling, sessions, QStringLiteral("détaché"));
+    {
+        // Everything the log holds goes into the file, which then keeps a
+        // plain journal: it stands alone, to be copied or moved.
+        auto database = Connection::sqliteFile(file);
+        database->open();
+        database->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        database->execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        database->close();
+    }
+    unregister(*catalogue, spelling);
+    transaction.commit();
+}
+
+QStringList SqliteServerAdmin::loginsWhere(const QString &condition, const QVariantList &values)
+{
+    auto catalogue = openCatalogue();
+    return Query::texts(*catalogue, QStringLiteral("SELECT login FROM sys_logins WHERE ") + condition, values);
+}
+
+QStringList SqliteServerAdmin::folderLogins(const QString &folder)
+{
+    return loginsWhere(QStringLiteral("is_admin = 0 AND UPPER(folder) = UPPER(?) ORDER BY login"), {folder.trimmed()});
+}
+
+QStringList SqliteServerAdmin::administratorLogins()
+{
+    return loginsWhere(QStringLiteral("is_admin = 1 ORDER BY login"), {});
+}
+
+QStringList SqliteServerAdmin::accountNames()
+{
+    return loginsWhere(QStringLiteral("1 = 1"), {});
+}
+
+void SqliteServerAdmin::createLogin(const QString &folder, const QString &login, const QString &password)
+{
+    checkLoginName(login.trimmed());
+    auto catalogue = openCatalogue();
+    Transaction transaction(*catalogue);
+    const QString spelling = registered(*catalogue, folder).first;
+    if (spelling.isEmpty())
+        throw DbError(QStringLiteral("Le dossier '%1' n'existe pas sur ce serveur").arg(folder.trimmed()));
+    if (Query::scalar(*catalogue, QStringLiteral("SELECT COUNT(*) FROM sys_logins WHERE login_key = ?"),
+                      {loginKey(login)})
+            .toLongLong() > 0)
+        throw DbError(QStringLiteral("L'utilisateur '%1' existe déjà sur ce serveur").arg(login.trimmed()));
+    addLogin(*catalogue, login, password, spelling, false);
+    transaction.commit();
+}
+
+void SqliteServerAdmin::changeLoginPassword(const QString &folder, const QString &login, const QString &password)
+{
+    auto catalogue = openCatalogue();
+    const PasswordHash hash = PasswordHash::make(password);
+    const int changed = Query::run(
+        *catalogue,
+        QStringLiteral("UPDATE sys_logins SET pwd_hash = ?, salt = ?, iterations = ? WHERE login_key = ? AND "
+                       "(is_admin = 1 OR UPPER(folder) = UPPER(?))"),
+        {QString::fromLatin1(hash.hash.toBase64()), QString::fromLatin1(hash.salt.toBase64()), hash.iterations,
+         loginKey(login), folder.trimmed()});
+    if (changed == 0)
+        throw DbError(QStringLiteral("L'utilisateur '%1' n'est pas un utilisateur du dossier '%2'")
+                          .arg(login.trimmed(), folder.trimmed()));
+}
+
+void SqliteServerAdmin::dropLogin(const QString &folder, const QString &login)
+{
+    auto catalogue = openCatalogue();
+    const int dropped = Query::run(
+        *catalogue,
+        QStringLiteral("DELETE FROM sys_logins WHERE login_key = ? AND is_admin = 0 AND UPPER(folder) = UPPER(?)"),
+        {loginKey(login), folder.trimmed()});
+    if (dropped == 0)
+        throw DbError(QStringLiteral("L'utilisateur '%1' n'est pas un utilisateur du dossier '%2'")
+                          .arg(login.trimmed(), folder.trimmed()));
 }
 
 void SqliteServerAdmin::addLogin(Connection &catalogue, const QString &login, const QString &password,

@@ -21,6 +21,16 @@ public:
     void dropDatabase(const QString &name, DropMode mode = DropMode::RefuseWhileInUse) override;
     int sessionsOnDatabase(const QString &database) override;
     int sessionsOfProgram(const QString &program) override;
+    void restoreDatabase(const QString &file, int position, const QString &target,
+                         const QString &location = {}) override;
+    QString restoreLocation(const QString &target) override;
+    void attachDatabase(const QString &name, const QString &file) override;
+    void detachDatabase(const QString &name) override;
+    QStringList folderLogins(const QString &folder) override;
+    QStringList administratorLogins() override;
+    void createLogin(const QString &folder, const QString &login, const QString &password) override;
+    void changeLoginPassword(const QString &folder, const QString &login, const QString &password) override;
+    void dropLogin(const QString &folder, const QString &login) override;
 
     /// See ServerAdmin::checkLogin().
     static void checkLogin(Connection &connection, const ConfirmFirstAdministrator &confirm);
@@ -29,8 +39,18 @@ public:
     static void addLogin(Connection &catalogue, const QString &login, const QString &password, const QString &folder,
                          bool administrator);
 
+protected:
+    std::unique_ptr<Connection> openCatalogueDatabase() override { return openCatalogue(); }
+    QString existingSpelling(const QString &name) override;
+    void writeImage(const QString &name, const QString &image) override;
+    QStringList accountNames() override;
+
 private:
     std::unique_ptr<Connection> openCatalogue() const;
+    /// The name and file of the folder \a name: registered, or a file of that
+    /// name beside the catalogue; DbError when there is neither.
+    std::pair<QString, QString> folderFile(Connection &catalogue, const QString &name);
+    QStringList loginsWhere(const QString &condition, const QVariantList &values);
 };
 
 } // namespace rz
