@@ -10,6 +10,7 @@
 #include <QtCore/QStringList>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -110,6 +111,55 @@ public:
     rz::DataSet &jvmBackupFile() { return m_jvmBackupFile; }
     bool BackupInfoReadOnly() const { return FbBackupInfoReadOnly; }
     void SetBackupInfoReadOnly(bool value);
+
+    // ---- backup, restore, attach, detach and delete --------------------------
+    // Each logs its steps, and its failure as an "Erreur: " line before
+    // raising it. None builds SQL from the names, files or descriptions: the
+    // server administration checks and quotes names, binds values, and passes
+    // files to programs as arguments.
+
+    /// Backs up the folder \a sBaseName into \a sFileName (a new file, or a
+    /// set appended) with \a sDescription; the set names the connection's
+    /// login, this workstation and the folder's schema version.
+    void BackupDataBase(const QString &sBaseName, const QString &sFileName, const QString &sDescription);
+    /// Restores the set at \a iPosition of \a sFileName onto the folder
+    /// \a sBaseName (created when missing; an existing one must be an
+    /// independent folder nobody has open). \a sDataPath: its file on SQLite
+    /// (empty: where the server puts it), empty on PostgreSQL.
+    void RestoreDataBase(const QString &sBaseName, const QString &sFileName, const QString &sDataPath, int iPosition);
+    /// Registers a folder's file under a folder name (SQLite).
+    void AttachBaseName(const QString &sBaseName, const QString &sFileName);
+    /// Leaves a folder's file standing alone and removes it from the server (SQLite).
+    void DetachBaseName(const QString &sBaseName);
+    /// Deletes a folder: its database, and its users' logins.
+    void DropBaseName(const QString &sBaseName);
+    /// Fills jvmBackupFile with the sets of \a sFileName (nothing when the
+    /// trimmed name is no existing file); the target of each is the folder it
+    /// was made from, at the place a restore would put it.
+    void GetBackupInfo(const QString &sFileName);
+    /// With \a bNewFile, a new backup file for \a sBaseName (BackupFileNames::
+    /// proposed, from the last backup recorded on this server and
+    /// \a sDefaultPath); without, the last backup file, or empty.
+    QString getLastBackupFileName(const QString &sBaseName, const QString &sDefaultPath, bool bNewFile);
+    /// Sets BackupFileName of every row of jvmBases with getLastBackupFileName,
+    /// the current row staying current; with \a bNewFile the default folder
+    /// is DefaultBackupFolder() of the row.
+    void SearchLastBackupFileNames(bool bNewFile);
+    /// The proposal of the current row of jvmBases, as SearchLastBackupFileNames
+    /// makes it with the new-file flag.
+    void ProposeSelectedBackupFileName();
+    /// Where new backups of the folder whose data file is \a sMdfPath go
+    /// when it has none: SQLite, the "Backup" folder beside its data folder
+    /// when that exists, else the data folder's parent; PostgreSQL, the
+    /// user's documents folder (the backup files are written by this
+    /// workstation).
+    QString DefaultBackupFolder(const QString &sMdfPath) const;
+    /// Backs up the current row of jvmBases with its BackupFileName and
+    /// BackupDescription.
+    void BackupSelectedDataBase();
+    /// Restores the current row of jvmBackupFile of \a sFileName onto its
+    /// DataBaseName at its MdfPhysicalPath.
+    void RestoreOnSelectedDataBase(const QString &sFileName);
 
     // ---- the log -------------------------------------------------------------
     /// The log panel of the dialog at work; null: errors go to ResultError()
@@ -225,6 +275,10 @@ private:
     bool checkAccountingForOrigin();
     void installFunctions();
     QString requireFile(const QString &path, const QString &shown) const;
+    QString folderVersion(const QString &sBaseName);
+    /// Runs an administration operation with its log: \a title, then the
+    /// operation; a failure is logged and raised again.
+    void logged(const QString &title, const std::function<void()> &operation);
 
     rz::Connection &m_connection;
     rz::ScriptsTree m_scripts;
@@ -241,4 +295,5 @@ private:
     QString FsResultError;
     bool FbBackupInfoReadOnly = false;
     bool FbGettingBackupInfo = false;
+    bool FbIsInSearchLastBackupFileNames = false;
 };

@@ -31,6 +31,8 @@ const rz::Setting<QString> TGlobalDataModule::AdminUsersSetting{QStringLiteral("
                                                                 QStringLiteral("sa;QKZ")};
 const rz::Setting<QString> TGlobalDataModule::CatalogueDatabaseSetting{
     QStringLiteral("ConnectParams\\CatalogueDatabase"), QStringLiteral("riza_master")};
+const rz::Setting<QString> TGlobalDataModule::ClientProgramsSetting{QStringLiteral("ConnectParams\\PostgreSQLPrograms"),
+                                                                    QString()};
 
 namespace {
 const QString FolderNotUpgraded = QStringLiteral("Le dossier n'a pas été mis à jour, et ne peut être ouvert!");
@@ -112,6 +114,7 @@ void TGlobalDataModule::ReadServerSettings(const rz::SettingsStore &store)
     m_connection.setAdministratorNames(administrators);
     const QString catalogue = CatalogueDatabaseSetting.read(store).trimmed();
     m_connection.setCatalogueDatabase(catalogue.isEmpty() ? CatalogueDatabaseSetting.defaultValue() : catalogue);
+    m_connection.setClientProgramsFolder(ClientProgramsSetting.read(store).trimmed());
 }
 
 void TGlobalDataModule::InstallLoginCheck()

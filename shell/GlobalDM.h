@@ -65,6 +65,9 @@ public:
     /// database of ours ("riza_master").
     static const rz::Setting<QString> AdminUsersSetting;
     static const rz::Setting<QString> CatalogueDatabaseSetting;
+    /// "ConnectParams\PostgreSQLPrograms": the folder of pg_dump and
+    /// pg_restore when they are not found by themselves (empty by default).
+    static const rz::Setting<QString> ClientProgramsSetting;
 
     TGlobalDataModule();
     ~TGlobalDataModule() override;
