@@ -31,9 +31,15 @@
 #include "shell/MainCommands.h"
 #include "shell/ShellGlobals.h"
 #include "shell/forms/AboutFrm.h"
+#include "shell/forms/AttachDBFrm.h"
 #include "shell/forms/CreateDataBaseFrm.h"
+#include "shell/forms/DetachDBFrm.h"
 #include "shell/forms/DialogFolderUpgrader.h"
+#include "shell/forms/DropDBFrm.h"
 #include "shell/forms/OPRAppOptDialogFrm.h"
+#include "shell/forms/RestoreDBFrm.h"
+#include "shell/forms/SaveDBFrm.h"
+#include "shell/forms/UsersFrm.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -495,6 +501,18 @@ rz::MainState TMainFrm::ReadState() const
         state.unavailable.insert(QStringLiteral("aBaseCreate"), noCreation);
         state.unavailable.insert(QStringLiteral("aBaseDelete"), noCreation);
     }
+    const QString noAttachment =
+        m_admin->ServerAdministration().unavailableReason(rz::ServerAdmin::Operation::AttachDetach);
+    if (!noAttachment.isEmpty()) {
+        state.unavailable.insert(QStringLiteral("aBaseAttach"), noAttachment);
+        state.unavailable.insert(QStringLiteral("aBaseDetach"), noAttachment);
+    }
+    const QString noBackup =
+        m_admin->ServerAdministration().unavailableReason(rz::ServerAdmin::Operation::BackupRestore);
+    if (!noBackup.isEmpty()) {
+        state.unavailable.insert(QStringLiteral("aBaseSave"), noBackup);
+        state.unavailable.insert(QStringLiteral("aBaseRestore"), noBackup);
+    }
     for (int i = 1; i <= 3; ++i) {
         state.rgMenus[size_t(i - 1)] = m_globalData->RgMenus(i);
         state.rgForms[size_t(i - 1)] = m_globalData->RgForms(i);
@@ -587,6 +605,63 @@ void TMainFrm::RegisterOwnCommands()
     own("aHelpIndex", &TMainFrm::aHelpIndexExecute);
     own("aHelpSearch", &TMainFrm::aHelpSearchExecute);
     own("aAboutBox", &TMainFrm::aAboutBoxExecute);
+    // The folder administration dialogs open once every child window agreed
+    // to close.
+    const auto modal = [this](const char *id, void (TMainFrm::*handler)()) {
+        m_commands.add(QString::fromLatin1(id), rz::OpenKind::ModalAfterClosing,
+                       [this, handler](QWidget *) { (this->*handler)(); });
+    };
+    modal("aBaseSave", &TMainFrm::ShowAdminDialog<TSaveDB_Frm>);
+    modal("aBaseRestore", &TMainFrm::ShowAdminDialog<TRestoreDB_Frm>);
+    modal("aBaseAttach", &TMainFrm::ShowAdminDialog<TAttachDB_Frm>);
+    modal("aBaseDetach", &TMainFrm::ShowAdminDialog<TDetachDB_Frm>);
+    modal("aBaseDelete", &TMainFrm::ShowAdminDialog<TDropDB_Frm>);
+    modal("aUserList", &TMainFrm::aUserListExecute);
+}
+
+template <typename Dialog> void TMainFrm::ShowAdminDialog()
+{
+    Dialog dialog(AdminContext(), this);
+    dialog.exec();
+}
+
+rz::AdminDialogContext TMainFrm::AdminContext()
+{
+    rz::AdminDialogContext context;
+    context.admin = m_admin.get();
+    context.openFolder = m_globalData->SQLConnection().isConnected() ? m_globalData->BaseName() : QString();
+    context.leaveFolder = [this](const QString &folder) { return LeaveFolder(folder); };
+    context.settings = &m_settings;
+    return context;
+}
+
+bool TMainFrm::LeaveFolder(const QString &folder)
+{
+    const rz::Connection &connection = m_globalData->SQLConnection();
+    if (!connection.isConnected() || m_globalData->BaseName().trimmed().toUpper() != folder.trimmed().toUpper())
+        return true;
+    CloseBase();
+    m_connect->SetDataBaseName(QString());
+    const bool connected = m_connect->SilentConnect();
+    // The server alone: only the administration has something to show.
+    FbAdminMenuMode = true;
+    ApplyMenuMode();
+    CheckConnected();
+    return connected;
+}
+
+void TMainFrm::aUserListExecute()
+{
+    // A user's login gets the password the login dialog will send for it.
+    TUsers_Frm dialog(
+        *m_globalData, AdminContext(),
+        [this](const QString &user, const QString &typed, bool administrator) {
+            TKVPwd2SQLdb conversion(m_settings);
+            conversion.SetAdminUser(administrator);
+            return conversion.ConvertPwdForUSer(user, typed);
+        },
+        this);
+    dialog.exec();
 }
 
 void TMainFrm::SetFolderCreation(FolderCreation creation)

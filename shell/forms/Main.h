@@ -3,6 +3,7 @@
 #include "platform/ui/CommandRegistry.h"
 #include "platform/ui/HelpWindow.h"
 #include "shell/MainCommandStates.h"
+#include "shell/forms/AdminDialogContext.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -107,6 +108,12 @@ public:
     void aHelpIndexExecute();
     void aHelpSearchExecute();
     void aAboutBoxExecute();
+    /// The users of the open folder.
+    void aUserListExecute();
+    /// Leaves the open folder when it is \a folder (CloseBase, then the
+    /// server alone through SilentConnect) and shows the administration
+    /// mode; false when the reconnection failed.
+    bool LeaveFolder(const QString &folder);
 
     /// The help window (null until help was first shown).
     rz::HelpWindow *HelpViewer() const { return m_helpWindow; }
@@ -119,6 +126,11 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    /// Runs a folder administration dialog (back up, restore, attach,
+    /// detach, delete).
+    template <typename Dialog> void ShowAdminDialog();
+    /// What the administration dialogs need of this window.
+    rz::AdminDialogContext AdminContext();
     void FormCreate();
     void FormShow();
     void FormClose();

@@ -15,6 +15,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/forms/AboutFrm.h"
 #include "shell/forms/CreateDataBaseFrm.h"
+#include "shell/forms/DropDBFrm.h"
 #include "shell/forms/Main.h"
 #include "shell/forms/OPRAppOptDialogFrm.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -429,6 +430,36 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowSaySoAndRegisteredOnesOpen)
     window->Action(QStringLiteral("aJournaux"))->trigger();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(boxes.texts().size(), 1);
+}
+
+TEST_F(MainWindowTest, DeletingTheOpenFolderLeavesForTheServerInAdministration)
+{
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    writeProfile(database().name());
+    ScriptedMessageBoxes boxes({MessageButton::Yes});
+    start(typePassword());
+    ASSERT_TRUE(window->GlobalData().BaseCanWork()) << boxes.texts().join(u'\n').toStdString();
+    window->ExecuteCommand(QStringLiteral("aSetAdminMode"));
+    db().close(); // the window's session is the only one left
+
+    QString selected;
+    whenShown<TDropDB_Frm>([&](TDropDB_Frm *dialog) {
+        selected = window->Admin().SelectedBaseName();
+        dialog->ExecuteAction();
+        dialog->reject();
+    });
+    window->ExecuteCommand(QStringLiteral("aBaseDelete"));
+    EXPECT_EQ(selected, database().name()); // the open folder comes selected
+    EXPECT_EQ(boxes.texts().value(1), QStringLiteral("Le dossier '%1' à été supprimé").arg(database().name()));
+    const Connection &connection = window->GlobalData().SQLConnection();
+    EXPECT_TRUE(connection.isConnected());
+    EXPECT_TRUE(connection.isMaster());
+    EXPECT_TRUE(window->AdminMenuMode());
+    EXPECT_EQ(visiblePages(), adminPages());
+    auto server = ServerAdmin::forConnection(window->GlobalData().SQLConnection());
+    EXPECT_FALSE(server->nameInUse(database().name()));
+    // The fixture removes its database after the test.
+    server->createDatabase(database().name());
 }
 
 TEST_F(MainWindowTest, AWindowThatRefusesToCloseKeepsTheModeAndTheFolder)
