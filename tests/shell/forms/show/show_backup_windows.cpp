@@ -49,7 +49,15 @@ int main(int argc, char **argv)
     rz::installFolderProcedures();
     rz::test::TestDatabase database(rz::test::testEngine());
     {
-        auto db = database.connect();
+        // Laid as the program lays a folder: on PostgreSQL under its group role.
+        auto db = std::make_unique<rz::Connection>();
+        database.configure(*db);
+        if (db->engine() == rz::Engine::SQLite) {
+            db->setUserName(QStringLiteral("sa"));
+            db->setPassword(QStringLiteral("secret"));
+        }
+        rz::ServerAdmin::installLoginCheck(*db, [](const QString &) { return true; });
+        db->open();
         TAdmin_DM layer(*db, rz::ScriptsTree(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)));
         rz::LogLines lay;
         layer.SetResultLogMemo(&lay);
