@@ -1,6 +1,10 @@
 # Shared build settings: one static library per folder, strict warnings,
 # one Qt-only precompiled header, tests registered with CTest.
 
+# A form whose layout is fixed is a Qt Designer file: a source that includes
+# "ui_<Form>.h" gets it generated from <Form>.ui beside it.
+set(CMAKE_AUTOUIC ON)
+
 set(RIZA_WARNINGS
   -Wall -Wextra -Wshadow -Wsuggest-override -Wcast-qual -Wformat=2
   -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough)
@@ -34,7 +38,7 @@ endfunction()
 # long as no header of the precompiled header reads it. GCC ignores a header it
 # cannot use, and -Winvalid-pch (with -Werror) turns that into a build error.
 add_library(riza_pch OBJECT "${CMAKE_SOURCE_DIR}/cmake/pch.cpp")
-set_target_properties(riza_pch PROPERTIES AUTOMOC OFF)
+set_target_properties(riza_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF)
 target_link_libraries(riza_pch PRIVATE Qt6::Core)
 riza_compile_settings(riza_pch)
 target_precompile_headers(riza_pch PRIVATE "${CMAKE_SOURCE_DIR}/cmake/pch_qt.h")
@@ -45,12 +49,12 @@ function(riza_target_settings target)
 endfunction()
 
 # riza_add_library(<name> [SOURCES ...] [DEPENDS ...])
-# Sources default to every .cpp/.h of the calling folder.
+# Sources default to every .cpp/.h/.ui of the calling folder.
 function(riza_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS
-      "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+      "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.ui")
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
