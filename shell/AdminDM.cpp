@@ -24,11 +24,12 @@ namespace {
 const QString TitleStart = QStringLiteral("/*** ");
 const QString CommentStart = QStringLiteral("-- ");
 
-/// "EXEC name" (or "EXECUTE name"), alone in its batch.
+/// "EXEC name" (or "EXECUTE name"), alone in its batch after any comments.
 QString procedureOfBatch(const QString &batch)
 {
-    static const QRegularExpression exec(QStringLiteral(R"(^\s*EXEC(?:UTE)?\s+([A-Za-z_]\w*)\s*;?\s*$)"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression exec(
+        QStringLiteral(R"(^\s*(?:(?:/\*.*?\*/|--[^\n]*(?:\n|$))\s*)*EXEC(?:UTE)?\s+([A-Za-z_]\w*)\s*;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = exec.match(batch);
     return match.hasMatch() ? match.captured(1) : QString();
 }
@@ -175,7 +176,9 @@ bool TAdmin_DM::ExecuteScript(const QStringList &lines, const QString &fileName)
     QString batch;
     int batchLine = 0;
     const auto closeBatch = [&] {
-        if (!batch.trimmed().isEmpty())
+        // A batch of comments alone, a note for the script's reader, has
+        // nothing to send (SQLite would refuse it as an empty statement).
+        if (!batch.trimmed().isEmpty() && rz::BatchStatements(batch, m_connection.engine()).holdsStatement())
             items.push_back({Item::Batch, batch, batchLine});
         batch.clear();
         batchLine = 0;

@@ -2,6 +2,8 @@
 
 #include "platform/db/Connection.h"
 
+#include <algorithm>
+
 namespace rz {
 namespace {
 
@@ -231,6 +233,12 @@ BatchStatements::BatchStatements(const QString &batch, Engine engine)
             m_leadingWords.append(statement.words.mid(0, 3));
         }
     }
+}
+
+bool BatchStatements::holdsStatement() const
+{
+    return std::any_of(m_leadingWords.cbegin(), m_leadingWords.cend(),
+                       [](const QStringList &words) { return !words.isEmpty(); });
 }
 
 QString BatchStatements::transactionControl() const

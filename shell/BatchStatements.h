@@ -25,6 +25,10 @@ public:
     /// Each statement, trimmed; empty ones left out.
     const QStringList &statements() const { return m_statements; }
 
+    /// False when the batch holds comments alone (a note for the script's
+    /// reader): there is nothing to send.
+    bool holdsStatement() const;
+
     /// The first transaction-control statement of the batch (BEGIN, START
     /// TRANSACTION, COMMIT, END, ROLLBACK, ABORT, SAVEPOINT, RELEASE, PREPARE
     /// TRANSACTION, SET TRANSACTION ...), given by its leading words in upper

@@ -14,6 +14,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,21 @@ protected:
                       0);
         }
     }
+    /// The log of a creation lists the steps done and ends with \a success:
+    /// titles, and under them empty lines and the tables loaded ("- IM_..."),
+    /// never a note written for the scripts' reader.
+    void expectStepsThen(const QString &success)
+    {
+        QStringList lines = m_log.lines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.takeLast(), LogSink::Indent + success);
+        static const QRegularExpression step(QStringLiteral("^(- IM_\\w+)?$"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+        for (const QString &line : std::as_const(lines)) {
+            const bool title = !line.startsWith(LogSink::Indent);
+            EXPECT_TRUE(title || step.match(line.mid(LogSink::Indent.size())).hasMatch()) << line.toStdString();
+        }
+    }
     void expectBackOnTheTestDatabase()
     {
         EXPECT_TRUE(db().isConnected());
@@ -105,9 +121,7 @@ TEST_F(CreateFolderTest, AnIndependentFolderIsCreatedAtTheProgramsVersionAndStay
     ASSERT_FALSE(titles.isEmpty());
     EXPECT_TRUE(
         titles.first().startsWith(QStringLiteral("Création du dossier '") + name + QStringLiteral("' sur le serveur")));
-    EXPECT_TRUE(m_log.lines().contains(LogSink::Indent + QStringLiteral("Création du dossier '") + name +
-                                       QStringLiteral("' effectuée")))
-        << m_log.text().toStdString();
+    expectStepsThen(QStringLiteral("Création du dossier '") + name + QStringLiteral("' effectuée"));
     // A creation logs no notes for the user and no summary of the upgrade.
     EXPECT_FALSE(m_log.text().contains(QStringLiteral("Passage version")));
     EXPECT_FALSE(m_log.text().contains(QStringLiteral("a été converti")));
@@ -169,9 +183,9 @@ TEST_F(CreateFolderTest, TheAssetTablesGoIntoAnAccountingDatabase)
     EXPECT_EQ(admin().DataBaseType(name), tbKVandIMM);
     EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT Version FROM IM_SysAppInfo")).toString(),
               SchemaVersions::current());
-    EXPECT_TRUE(m_log.text().contains(QStringLiteral("L'intégration des immobilisations au dossier Kestrova "
-                                                     "Comptabilité '%1' a été effectuée")
-                                          .arg(name)));
+    expectStepsThen(
+        QStringLiteral("L'intégration des immobilisations au dossier Kestrova Comptabilité '%1' a été effectuée")
+            .arg(name));
 }
 
 } // namespace

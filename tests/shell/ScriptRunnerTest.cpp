@@ -64,6 +64,29 @@ TEST_F(ScriptRunnerTest, TitleAndCommentLinesAreLoggedNotSent)
     EXPECT_EQ(count(QStringLiteral("Essai")), 1);
 }
 
+TEST_F(ScriptRunnerTest, ABatchOfCommentsAloneSendsNothing)
+{
+    // A note for the script's reader, alone in its batch: before the first
+    // statement of a file that has none, or after the last "GO".
+    const QList<QStringList> scripts{
+        {QStringLiteral("/* Rien à créer : les procédures sont des routines du programme. */")},
+        {QStringLiteral("/*** Tables ***/"), QStringLiteral("/* Une note"), QStringLiteral("   sur deux lignes. */"),
+         QStringLiteral("GO")},
+        {QStringLiteral("INSERT INTO Essai VALUES (1)"), QStringLiteral("GO"),
+         QStringLiteral(" -- une note après le dernier lot")},
+    };
+    db().execute(QStringLiteral("CREATE TABLE Essai (A INTEGER)"));
+    for (const QStringList &script : scripts) {
+        TAdmin_DM admin(db());
+        LogLines log;
+        admin.SetResultLogMemo(&log);
+        EXPECT_TRUE(admin.ExecuteScript(script)) << log.text().toStdString();
+        EXPECT_FALSE(log.text().contains(QStringLiteral("Erreur"))) << log.text().toStdString();
+        EXPECT_FALSE(log.text().contains(QStringLiteral("note"))) << log.text().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("Essai")), 1);
+}
+
 TEST_F(ScriptRunnerTest, FailingBatchIsLoggedAndTheNextOneStillAppliedInTheTransaction)
 {
     db().execute(QStringLiteral("CREATE TABLE Essai (A INTEGER NOT NULL)"));
@@ -104,6 +127,11 @@ TEST_F(ScriptRunnerTest, ExecBatchCallsTheRegisteredRoutine)
     TAdmin_DM admin(db());
     EXPECT_TRUE(admin.ExecuteScript({QStringLiteral("EXEC IM_spEssai"), QStringLiteral("GO")}));
     EXPECT_EQ(count(QStringLiteral("Essai")), 1);
+    // A note for the reader before the call does not hide it.
+    EXPECT_TRUE(admin.ExecuteScript({QStringLiteral("/* Une note"), QStringLiteral("   sur deux lignes. */"),
+                                     QStringLiteral(" -- et une autre"), QStringLiteral("EXECUTE IM_spEssai;"),
+                                     QStringLiteral("GO")}));
+    EXPECT_EQ(count(QStringLiteral("Essai")), 2);
     EXPECT_FALSE(admin.ExecuteScript({QStringLiteral("EXEC IM_spInconnue")}));
 }
 

@@ -1,7 +1,7 @@
 /*** Journaux de la comptabilité (dossier intégré) ***/
--- Les journaux d'un dossier intégré sont ceux de la comptabilité. Ce moteur ne remplace pas
--- une vue sur place ; les vues qui lisent IMV_Journaux la retrouvent par son nom à chaque
--- lecture, elles restent donc valides pendant qu'elle est supprimée puis recréée.
+/* Les journaux d'un dossier intégré sont ceux de la comptabilité. Ce moteur ne remplace pas
+   une vue sur place ; les vues qui lisent IMV_Journaux la retrouvent par son nom à chaque
+   lecture, elles restent donc valides pendant qu'elle est supprimée puis recréée. */
 DROP VIEW IF EXISTS IMV_Journaux
 GO
 CREATE VIEW IMV_Journaux AS

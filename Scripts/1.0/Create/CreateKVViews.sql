@@ -1,7 +1,7 @@
 /*** Vues de la comptabilité (dossier intégré) ***/
--- Vues du dossier intégré sur les tables de la suite comptable, les mêmes sur les deux
--- moteurs. IMV_Journaux, qui se redéfinit autrement sur chaque moteur, est dans
--- CreateKVJournaux (une variante par moteur), exécuté juste après.
+/* Vues du dossier intégré sur les tables de la suite comptable, les mêmes sur les deux
+   moteurs. IMV_Journaux, qui se redéfinit autrement sur chaque moteur, est dans
+   CreateKVJournaux (une variante par moteur), exécuté juste après. */
 
 DROP VIEW IF EXISTS IMVkv_INFOSOCIETE
 GO
@@ -27,7 +27,7 @@ SELECT CPTNUMERO AS Compte, CPTINTITULE AS Intitulé
 FROM COMPTES
 GO
 
--- Clos : l'exercice de la comptabilité est clos (état 'CL').
+/* Clos : l'exercice de la comptabilité est clos (état 'CL'). */
 DROP VIEW IF EXISTS IMVkv_Exercices
 GO
 CREATE VIEW IMVkv_Exercices AS
@@ -36,7 +36,7 @@ SELECT EXEID AS Id_Exercice, EXEDEBUT AS Début, EXEFIN AS Fin, EXEETAT AS Etat,
 FROM EXERCICES
 GO
 
--- Le nom de l'établissement sert à la fois de Libellé et de Nom.
+/* Le nom de l'établissement sert à la fois de Libellé et de Nom. */
 DROP VIEW IF EXISTS IMVkv_Etablissements
 GO
 CREATE VIEW IMVkv_Etablissements AS
@@ -77,7 +77,7 @@ SELECT ANMID, ANMCODE, ANMINTITULE
 FROM ANAMODELEENT
 GO
 
--- ANMVALUE : part en fraction, ANMVALUEPCT : la même en pourcentage.
+/* ANMVALUE : part en fraction, ANMVALUEPCT : la même en pourcentage. */
 DROP VIEW IF EXISTS IMVkv_ANAMODELELIG
 GO
 CREATE VIEW IMVkv_ANAMODELELIG AS

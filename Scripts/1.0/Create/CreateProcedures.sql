@@ -1,2 +1,2 @@
--- Les procédures IM_sp* du dossier sont des routines du programme, enregistrées par la
--- couche d'accès aux données : ce script n'a rien à créer.
+/* Les procédures IM_sp* du dossier sont des routines du programme, enregistrées par la
+   couche d'accès aux données : ce script n'a rien à créer. */

@@ -1,29 +1,29 @@
 /*** Tables du dossier ***/
--- Schéma complet du dossier, le même sur les deux moteurs. SQLite accepte les
--- types TIMESTAMP(3) et BYTEA tels quels : les horodatages y sont rangés en texte
--- 'AAAA-MM-JJ HH:MM:SS.zzz' par la couche d'accès, les données binaires en BLOB.
--- Les clés sont déclarées INT et non INTEGER : sous SQLite une clé oubliée est
--- refusée au lieu d'être numérotée d'office.
--- Indicateurs : SMALLINT 0/1, montants : NUMERIC(13,3) (le programme les arrondit à 0..3
--- décimales avant de les enregistrer ; jusqu'à 9 999 999 999,999), durées en mois : NUMERIC(9,4).
--- Après ces scripts, la création et chaque mise à jour donnent aux tables du dossier sous SQLite
--- les contrôles que les types des colonnes font sous PostgreSQL (longueur des textes, nombres,
--- dates, jour sans heure dans une colonne DATE).
--- Les clés sont tirées des compteurs de IM_SysCompteurs, jamais d'une colonne auto-incrémentée.
+/* Schéma complet du dossier, le même sur les deux moteurs. SQLite accepte les
+   types TIMESTAMP(3) et BYTEA tels quels : les horodatages y sont rangés en texte
+   'AAAA-MM-JJ HH:MM:SS.zzz' par la couche d'accès, les données binaires en BLOB.
+   Les clés sont déclarées INT et non INTEGER : sous SQLite une clé oubliée est
+   refusée au lieu d'être numérotée d'office.
+   Indicateurs : SMALLINT 0/1, montants : NUMERIC(13,3) (le programme les arrondit à 0..3
+   décimales avant de les enregistrer ; jusqu'à 9 999 999 999,999), durées en mois : NUMERIC(9,4).
+   Après ces scripts, la création et chaque mise à jour donnent aux tables du dossier sous SQLite
+   les contrôles que les types des colonnes font sous PostgreSQL (longueur des textes, nombres,
+   dates, jour sans heure dans une colonne DATE).
+   Les clés sont tirées des compteurs de IM_SysCompteurs, jamais d'une colonne auto-incrémentée. */
 
--- Compteurs d'identifiants : une ligne par compteur (nom de table, ou nom de table suivi de "_STD").
+/* Compteurs d'identifiants : une ligne par compteur (nom de table, ou nom de table suivi de "_STD"). */
 CREATE TABLE IF NOT EXISTS IM_SysCompteurs (
   ObjectName VARCHAR(128) NOT NULL PRIMARY KEY,
   Ident INTEGER NOT NULL
 )
 GO
--- Les objets de l'utilisateur dans le référentiel des états sont numérotés au-delà de 65536.
+/* Les objets de l'utilisateur dans le référentiel des états sont numérotés au-delà de 65536. */
 INSERT INTO IM_SysCompteurs (ObjectName, Ident) VALUES ('IM_SysReportTree', 65536) ON CONFLICT (ObjectName) DO NOTHING
 GO
 INSERT INTO IM_SysCompteurs (ObjectName, Ident) VALUES ('IM_SysReportLayout', 65536) ON CONFLICT (ObjectName) DO NOTHING
 GO
 
--- Identité du dossier : une seule ligne (Id_AppInfo = 1), écrite par spAppInfo.sql.
+/* Identité du dossier : une seule ligne (Id_AppInfo = 1), écrite par spAppInfo.sql. */
 CREATE TABLE IF NOT EXISTS IM_SysAppInfo (
   Id_AppInfo SMALLINT NOT NULL PRIMARY KEY,
   AppName VARCHAR(50) NOT NULL,
@@ -32,15 +32,15 @@ CREATE TABLE IF NOT EXISTS IM_SysAppInfo (
 )
 GO
 
--- Exactement deux colonnes, dans cet ordre : le programme y insère sans liste de colonnes.
+/* Exactement deux colonnes, dans cet ordre : le programme y insère sans liste de colonnes. */
 CREATE TABLE IF NOT EXISTS IM_Enums (
   Id_Enum INT NOT NULL PRIMARY KEY,
   Libellé VARCHAR(255)
 )
 GO
 
--- Préférences du dossier : une seule ligne (Id_Param = 1). Chaque colonne a un défaut, car
--- la ligne peut être créée par "INSERT INTO IM_Params (Id_Param) VALUES (1)".
+/* Préférences du dossier : une seule ligne (Id_Param = 1). Chaque colonne a un défaut, car
+   la ligne peut être créée par "INSERT INTO IM_Params (Id_Param) VALUES (1)". */
 CREATE TABLE IF NOT EXISTS IM_Params (
   Id_Param INT NOT NULL PRIMARY KEY,
   TauxTVADéfaut NUMERIC(6,4) DEFAULT 0,
@@ -96,7 +96,7 @@ GO
 CREATE UNIQUE INDEX IF NOT EXISTS UX_Journaux_Code ON IM_Journaux (Code)
 GO
 
--- Id_Catégorie : catégorie de plafond (IM_Enums 801-899).
+/* Id_Catégorie : catégorie de plafond (IM_Enums 801-899). */
 CREATE TABLE IF NOT EXISTS IM_Plafonds (
   Id_Plafond INT NOT NULL PRIMARY KEY,
   Id_Catégorie INTEGER NOT NULL,
@@ -107,7 +107,7 @@ GO
 CREATE UNIQUE INDEX IF NOT EXISTS UX_Plafonds_CatégorieDate ON IM_Plafonds (Id_Catégorie, DateDébut)
 GO
 
--- DateDébut NULL : depuis l'origine, Durée NULL : au-delà de la dernière borne (mois).
+/* DateDébut NULL : depuis l'origine, Durée NULL : au-delà de la dernière borne (mois). */
 CREATE TABLE IF NOT EXISTS IM_Coefficients (
   Id_Coefficient INT NOT NULL PRIMARY KEY,
   DateDébut DATE,
@@ -129,7 +129,7 @@ GO
 CREATE UNIQUE INDEX IF NOT EXISTS UX_Exercices_Début ON IM_Exercices (Début)
 GO
 
--- L'ordre des colonnes compte : la colonne de rang n sert au type d'écriture 400 + n.
+/* L'ordre des colonnes compte : la colonne de rang n sert au type d'écriture 400 + n. */
 CREATE TABLE IF NOT EXISTS IM_ParamsJournaux (
   Id_ParamJournaux INT NOT NULL PRIMARY KEY,
   Id_JournAcquisition INTEGER,
@@ -162,7 +162,7 @@ GO
 CREATE UNIQUE INDEX IF NOT EXISTS UX_ParamsComptes_Nature ON IM_ParamsComptes (Id_Nature)
 GO
 
--- FormuleDOT : formule unique des premières versions, gardée pour les anciens fichiers de données.
+/* FormuleDOT : formule unique des premières versions, gardée pour les anciens fichiers de données. */
 CREATE TABLE IF NOT EXISTS IM_RèglesCalcul (
   Id_RègleCalcul INT NOT NULL PRIMARY KEY,
   Libellé VARCHAR(30) NOT NULL,
@@ -184,7 +184,7 @@ GO
 CREATE INDEX IF NOT EXISTS IX_RèglesCalcul_Libellé ON IM_RèglesCalcul (Libellé)
 GO
 
--- Modèles d'immobilisation : chaque valeur a son indicateur d'application "App" + nom de colonne.
+/* Modèles d'immobilisation : chaque valeur a son indicateur d'application "App" + nom de colonne. */
 CREATE TABLE IF NOT EXISTS IM_Profils (
   Id_Profil INT NOT NULL PRIMARY KEY,
   Code VARCHAR(20) NOT NULL,
@@ -248,8 +248,8 @@ GO
 CREATE UNIQUE INDEX IF NOT EXISTS UX_Profils_Code ON IM_Profils (Code)
 GO
 
--- Id_Plafond : catégorie de plafond (IM_Enums 801-899), pas la clé de IM_Plafonds.
--- Id_TypeCession : 0 ou NULL tant que le bien n'est pas cédé.
+/* Id_Plafond : catégorie de plafond (IM_Enums 801-899), pas la clé de IM_Plafonds.
+   Id_TypeCession : 0 ou NULL tant que le bien n'est pas cédé. */
 CREATE TABLE IF NOT EXISTS IM_Biens (
   Id_Bien INT NOT NULL PRIMARY KEY,
   Code VARCHAR(20) NOT NULL,
@@ -324,8 +324,8 @@ GO
 CREATE INDEX IF NOT EXISTS IX_Biens_DateAcquisition ON IM_Biens (DateAcquisition, Code)
 GO
 
--- Une ligne par période, portant les deux plans (comptable et fiscal).
--- Une part nulle d'une annuité est enregistrée NULL.
+/* Une ligne par période, portant les deux plans (comptable et fiscal).
+   Une part nulle d'une annuité est enregistrée NULL. */
 CREATE TABLE IF NOT EXISTS IM_Annuités (
   Id_Annuité INT NOT NULL PRIMARY KEY,
   Id_Bien INTEGER NOT NULL,
@@ -386,9 +386,9 @@ GO
 CREATE INDEX IF NOT EXISTS IX_Revalorisations_BienDate ON IM_Revalorisations (Id_Bien, DateReval)
 GO
 
--- Id_RefExt : annuité (402), réévaluation (404), provision (405), numéro du jour de la
--- date intermédiaire (406), NULL pour 401, 403 et les écarts de dotation.
--- LocSeq : numéro de pièce commun aux lignes d'une écriture (compteur "IM_Ecritures_Seq").
+/* Id_RefExt : annuité (402), réévaluation (404), provision (405), numéro du jour de la
+   date intermédiaire (406), NULL pour 401, 403 et les écarts de dotation.
+   LocSeq : numéro de pièce commun aux lignes d'une écriture (compteur "IM_Ecritures_Seq"). */
 CREATE TABLE IF NOT EXISTS IM_Ecritures (
   Id_Ecriture INT NOT NULL PRIMARY KEY,
   Id_Type INTEGER,
@@ -419,7 +419,7 @@ GO
 CREATE INDEX IF NOT EXISTS IX_Ecritures_Journal ON IM_Ecritures (Id_Journal)
 GO
 
--- Répartition analytique : Historique 0 = répartition en cours, 1 = répartition datée passée.
+/* Répartition analytique : Historique 0 = répartition en cours, 1 = répartition datée passée. */
 CREATE TABLE IF NOT EXISTS IM_AnaParamRepart (
   Id_AnaParamRepart INT NOT NULL PRIMARY KEY,
   Id_Bien INTEGER,
@@ -456,7 +456,7 @@ GO
 CREATE UNIQUE INDEX IF NOT EXISTS UX_CreditsBails_Code ON IM_CreditsBails (Code)
 GO
 
--- Tâches du dossier : recopiées telles quelles par le transfert de dossier.
+/* Tâches du dossier : recopiées telles quelles par le transfert de dossier. */
 CREATE TABLE IF NOT EXISTS IM_Taches (
   Id_Tache INT NOT NULL PRIMARY KEY,
   Intitulé VARCHAR(80),
@@ -467,8 +467,8 @@ CREATE TABLE IF NOT EXISTS IM_Taches (
 GO
 
 /*** Référentiel des états ***/
--- Les cinq premières colonnes, dans cet ordre, sont remplies par position.
--- Identifiants : objets standard <= 65536, objets de l'utilisateur > 65536.
+/* Les cinq premières colonnes, dans cet ordre, sont remplies par position.
+   Identifiants : objets standard <= 65536, objets de l'utilisateur > 65536. */
 CREATE TABLE IF NOT EXISTS IM_SysReportTree (
   Id_ReportTree INT NOT NULL PRIMARY KEY,
   Id_Parent INTEGER,
@@ -485,7 +485,7 @@ GO
 CREATE INDEX IF NOT EXISTS IX_SysReportTree_Parent ON IM_SysReportTree (Id_Parent)
 GO
 
--- Les douze premières colonnes, dans cet ordre, sont remplies par position.
+/* Les douze premières colonnes, dans cet ordre, sont remplies par position. */
 CREATE TABLE IF NOT EXISTS IM_SysReportLayout (
   Id_ReportLayout INT NOT NULL PRIMARY KEY,
   Id_ReportTree INTEGER,
@@ -518,7 +518,7 @@ CREATE TABLE IF NOT EXISTS IM_SysReportClass (
 )
 GO
 
--- UserName sur 128 caractères : un nom de connexion peut atteindre cette longueur.
+/* UserName sur 128 caractères : un nom de connexion peut atteindre cette longueur. */
 CREATE TABLE IF NOT EXISTS IM_SysReportFilters (
   Id_ReportFilter INT NOT NULL PRIMARY KEY,
   Code VARCHAR(50),

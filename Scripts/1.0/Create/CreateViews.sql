@@ -1,12 +1,12 @@
 /*** Vues du dossier ***/
--- Chaque vue est supprimée puis recréée, les vues qui en lisent d'autres sont supprimées d'abord.
--- Une colonne de vue qui est aussi une colonne de table en garde le nom exact : les vues
--- IMV_Biens, IMV_Annuités, IMV_Profils, IMV_CreditsBails et IMV_Journaux sont écrites
--- au travers de leur table.
--- Chaque colonne calculée est déclarée par un CAST, et un montant calculé est arrondi à
--- l'échelle de son type (ROUND) : sous SQLite une expression n'a pas de type déclaré et les
--- montants y sont des nombres binaires ; les deux moteurs rendent ainsi les mêmes valeurs,
--- les mêmes NULL et les mêmes types.
+/* Chaque vue est supprimée puis recréée, les vues qui en lisent d'autres sont supprimées d'abord.
+   Une colonne de vue qui est aussi une colonne de table en garde le nom exact : les vues
+   IMV_Biens, IMV_Annuités, IMV_Profils, IMV_CreditsBails et IMV_Journaux sont écrites
+   au travers de leur table.
+   Chaque colonne calculée est déclarée par un CAST, et un montant calculé est arrondi à
+   l'échelle de son type (ROUND) : sous SQLite une expression n'a pas de type déclaré et les
+   montants y sont des nombres binaires ; les deux moteurs rendent ainsi les mêmes valeurs,
+   les mêmes NULL et les mêmes types. */
 DROP VIEW IF EXISTS IMV_ReportEcrCentral
 GO
 DROP VIEW IF EXISTS IMV_ReportEcritures
@@ -40,7 +40,7 @@ GO
 DROP VIEW IF EXISTS IMV_CreditsBails
 GO
 
--- Biens avec les libellés de leurs regroupements et les durées de vie en années et mois.
+/* Biens avec les libellés de leurs regroupements et les durées de vie en années et mois. */
 CREATE VIEW IMV_Biens AS
 SELECT B.*,
   R1.Libellé AS LibRegr_1,
@@ -56,10 +56,10 @@ FROM IM_Biens B
   LEFT JOIN IM_Regroupements R3 ON R3.Id_Regroupement = B.Id_Regroupement_3
 GO
 
--- Annuités avec les colonnes calculées du plan : dotation = part sur VO - part sur valeur
--- résiduelle + part sur réévaluations - part sur provisions (NULL quand elle est nulle) ,
--- VNC de fin = VNC de début - dotation + réévaluations - provisions, cumuls par bien
--- dans l'ordre des périodes.
+/* Annuités avec les colonnes calculées du plan : dotation = part sur VO - part sur valeur
+   résiduelle + part sur réévaluations - part sur provisions (NULL quand elle est nulle) ,
+   VNC de fin = VNC de début - dotation + réévaluations - provisions, cumuls par bien
+   dans l'ordre des périodes. */
 CREATE VIEW IMV_Annuités AS
 SELECT Q.Id_Annuité, Q.Id_Bien, Q.Id_Exercice, Q.DébutEx, Q.FinEx,
   Q.SaisieDCForcée, Q.SaisieDFForcée, Q.DuréeComptable, Q.DuréeFiscale,
@@ -86,7 +86,7 @@ FROM (
 ) Q
 GO
 
--- Modèles avec les libellés de leurs regroupements, AppLibRegr_n suit AppId_Regroupement_n.
+/* Modèles avec les libellés de leurs regroupements, AppLibRegr_n suit AppId_Regroupement_n. */
 CREATE VIEW IMV_Profils AS
 SELECT P.*,
   R1.Libellé AS LibRegr_1,
@@ -112,15 +112,15 @@ FROM IM_CreditsBails C
   LEFT JOIN IM_Regroupements R3 ON R3.Id_Regroupement = C.Id_Regroupement_3
 GO
 
--- Journaux du dossier indépendant, un dossier intégré la remplace par ceux de la comptabilité
--- (CreateKVViews.sql), avec les mêmes colonnes et les mêmes types.
+/* Journaux du dossier indépendant, un dossier intégré la remplace par ceux de la comptabilité
+   (CreateKVViews.sql), avec les mêmes colonnes et les mêmes types. */
 CREATE VIEW IMV_Journaux AS
 SELECT Id_Journal, Code, Intitulé
 FROM IM_Journaux
 GO
 
--- AGénérer : l'écriture est à transférer et le bien demande la génération de ce type
--- d'écriture (la dotation intermédiaire suit la dotation).
+/* AGénérer : l'écriture est à transférer et le bien demande la génération de ce type
+   d'écriture (la dotation intermédiaire suit la dotation). */
 CREATE VIEW IMV_EcrStatus AS
 SELECT E.Id_Type, E.ATransferer, E.Annulée,
   CAST(CASE WHEN E.ATransferer = 1 AND (
@@ -141,7 +141,7 @@ SELECT E.Id_Ecriture, E.Id_Journal, E.DateEffet, E.Annulée AS Annulation, E.ATr
 FROM IM_Ecritures E
 GO
 
--- Écritures exportables avec journal, type, bien et regroupements.
+/* Écritures exportables avec journal, type, bien et regroupements. */
 CREATE VIEW IMV_EcrForExp_Full AS
 SELECT E.Id_Ecriture, E.Id_Journal, E.Id_Type,
   T.Libellé AS Type,
@@ -167,7 +167,7 @@ FROM IM_Ecritures E
 GO
 
 /*** Vues des états et des listes ***/
--- Biens (classes 1 et 6, liste des immobilisations).
+/* Biens (classes 1 et 6, liste des immobilisations). */
 CREATE VIEW IMV_ReportBiens AS
 SELECT B.Id_Bien, B.Code, B.CodeBarre, B.Intitulé,
   B.Id_TypeRiza, TR.Libellé AS TypeRiza,
@@ -206,8 +206,8 @@ FROM IM_Biens B
   LEFT JOIN IM_Regroupements R3 ON R3.Id_Regroupement = B.Id_Regroupement_3
 GO
 
--- Annuités avec leur bien (classe 2). Les vues de rapports lisent le bien dans
--- IMV_ReportBiens, qui porte déjà les libellés de ses regroupements.
+/* Annuités avec leur bien (classe 2). Les vues de rapports lisent le bien dans
+   IMV_ReportBiens, qui porte déjà les libellés de ses regroupements. */
 CREATE VIEW IMV_ReportAnnuités AS
 SELECT A.*,
   B.Code, B.Intitulé, B.Id_TypeRiza, B.Id_Parent, B.Id_Nature,
@@ -222,7 +222,7 @@ FROM IMV_Annuités A
   LEFT JOIN IM_Exercices X ON X.Id_Exercice = A.Id_Exercice
 GO
 
--- Réévaluations avec leur bien (classe 3).
+/* Réévaluations avec leur bien (classe 3). */
 CREATE VIEW IMV_ReportRevalorisations AS
 SELECT V.Id_Revalorisation, V.Id_Bien, V.DateReval, V.Montant, V.MontantInduit, V.Note,
   B.Code, B.Intitulé, B.Id_TypeRiza, B.Id_Parent, B.Id_Nature,
@@ -234,7 +234,7 @@ FROM IM_Revalorisations V
   JOIN IMV_ReportBiens B ON B.Id_Bien = V.Id_Bien
 GO
 
--- Provisions avec leur bien (classe 4).
+/* Provisions avec leur bien (classe 4). */
 CREATE VIEW IMV_ReportProvisions AS
 SELECT V.Id_Provision, V.Id_Bien, V.DateProvision, V.Montant, V.MontantInduit, V.Note,
   B.Code, B.Intitulé, B.Id_TypeRiza, B.Id_Parent, B.Id_Nature,
@@ -246,7 +246,7 @@ FROM IM_Provisions V
   JOIN IMV_ReportBiens B ON B.Id_Bien = V.Id_Bien
 GO
 
--- Écritures avec journal et bien (classe 5).
+/* Écritures avec journal et bien (classe 5). */
 CREATE VIEW IMV_ReportEcritures AS
 SELECT E.Id_Ecriture, E.Id_Type, T.Libellé AS TypeEcriture,
   E.Id_Journal, J.Code AS JournCode, J.Intitulé AS JournIntitulé,
@@ -263,8 +263,8 @@ FROM IM_Ecritures E
   LEFT JOIN IMV_ReportBiens B ON B.Id_Bien = E.Id_Bien
 GO
 
--- Écritures centralisées par journal, mois et compte (classe 7), hors écritures annulées.
--- Année et mois sont lus dans la forme ISO de la date, commune aux deux moteurs.
+/* Écritures centralisées par journal, mois et compte (classe 7), hors écritures annulées.
+   Année et mois sont lus dans la forme ISO de la date, commune aux deux moteurs. */
 CREATE VIEW IMV_ReportEcrCentral AS
 SELECT C.Id_Journal, J.Code AS JournCode, J.Intitulé AS JournIntitulé,
   C.Année, C.Mois, C.Compte,
@@ -287,11 +287,11 @@ FROM (
   LEFT JOIN IMV_Journaux J ON J.Id_Journal = C.Id_Journal
 GO
 
--- Biens et biens en crédit-bail ou location (classe 8). Un bien loué porte l'opposé de son
--- identifiant (aucune annuité ne s'y rattache), le type 1001, son début de contrat comme date
--- d'acquisition et sa fin de contrat comme date de sortie. Une colonne que les deux parties
--- ne tirent pas d'une même colonne de table est déclarée par un CAST : SQLite n'en donne le
--- type que lorsque les deux parties lisent des colonnes de même type.
+/* Biens et biens en crédit-bail ou location (classe 8). Un bien loué porte l'opposé de son
+   identifiant (aucune annuité ne s'y rattache), le type 1001, son début de contrat comme date
+   d'acquisition et sa fin de contrat comme date de sortie. Une colonne que les deux parties
+   ne tirent pas d'une même colonne de table est déclarée par un CAST : SQLite n'en donne le
+   type que lorsque les deux parties lisent des colonnes de même type. */
 CREATE VIEW IMV_ReportBiensEx AS
 SELECT CAST(B.Id_Bien AS INTEGER) AS Id_Bien, B.Code, B.CodeBarre, B.Intitulé,
   CAST(B.Id_TypeRiza AS INTEGER) AS Id_TypeRiza, CAST(B.Id_Parent AS INTEGER) AS Id_Parent,
@@ -323,7 +323,7 @@ FROM IM_CreditsBails C
   LEFT JOIN IM_Regroupements R3 ON R3.Id_Regroupement = C.Id_Regroupement_3
 GO
 
--- Biens en crédit-bail ou location (liste de la fenêtre principale).
+/* Biens en crédit-bail ou location (liste de la fenêtre principale). */
 CREATE VIEW IMV_ReportCreditsBails AS
 SELECT C.Id_CreditBail, C.Code, C.CodeBarre, C.Intitulé, C.OrganismeFinancier,
   C.Id_Nature, N.Libellé AS Nature,

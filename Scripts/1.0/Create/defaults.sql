@@ -1,1 +1,1 @@
--- Les valeurs par défaut des colonnes sont déclarées avec les tables (CreateTables).
+/* Les valeurs par défaut des colonnes sont déclarées avec les tables (CreateTables). */

@@ -1,4 +1,4 @@
--- Identité du dossier : application, version du schéma et type de dossier (indépendant).
+/* Identité du dossier : application, version du schéma et type de dossier (indépendant). */
 INSERT INTO IM_SysAppInfo (Id_AppInfo, AppName, Version, Integrated) VALUES (1, 'Divavuzoduduviz', '6.1', 0)
 ON CONFLICT (Id_AppInfo) DO UPDATE SET AppName = excluded.AppName, Version = excluded.Version, Integrated = excluded.Integrated
 GO

@@ -1,6 +1,6 @@
 /*** Etats sans dossier ***/
--- Un état ou une feuille de styles dont le dossier du référentiel n'existe plus est rangé
--- dans le dossier fixe de son type : 1 "Etats", 2 "Feuilles de styles".
+/* Un état ou une feuille de styles dont le dossier du référentiel n'existe plus est rangé
+   dans le dossier fixe de son type : 1 "Etats", 2 "Feuilles de styles". */
 UPDATE IM_SysReportLayout
 SET Id_ReportTree = CASE WHEN TypeObjet = 2 THEN 2 ELSE 1 END
 WHERE (Id_ReportTree IS NULL
