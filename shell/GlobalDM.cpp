@@ -117,11 +117,10 @@ void TGlobalDataModule::ReadServerSettings(const rz::SettingsStore &store)
     m_connection.setClientProgramsFolder(ClientProgramsSetting.read(store).trimmed());
 }
 
-void TGlobalDataModule::InstallLoginCheck()
+void TGlobalDataModule::InstallLoginCheck(ConfirmFirstAdministrator confirm)
 {
-    rz::ServerAdmin::installLoginCheck(m_connection, [](const QString &question) {
-        return rz::showMessage(rz::MessageIcon::Question, question, rz::MessageButton::Yes | rz::MessageButton::No,
-                               rz::MessageButton::No) == rz::MessageButton::Yes;
+    rz::ServerAdmin::installLoginCheck(m_connection, [this, confirm = std::move(confirm)](const QString &question) {
+        return confirm && confirm(question, m_connection.password());
     });
 }
 

@@ -99,9 +99,11 @@ public:
     void ReadServerSettings(const rz::SettingsStore &store);
     /// Makes the server administration check every login of the connection
     /// (see rz::ServerAdmin::checkLogin). The first administrator of a new
-    /// SQLite server is created once the user answered Oui to the question
-    /// box (the message-box service).
-    void InstallLoginCheck();
+    /// SQLite server is created only once \a confirm agreed, given the
+    /// question and the password typed: that password cannot be recovered,
+    /// the program asks for it a second time.
+    using ConfirmFirstAdministrator = std::function<bool(const QString &question, const QString &password)>;
+    void InstallLoginCheck(ConfirmFirstAdministrator confirm);
 
     // ---- identity and versions ----
     void InitSQLConnectionParams();

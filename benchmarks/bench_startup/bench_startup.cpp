@@ -10,6 +10,7 @@
 #include "apps/riza/RizaApplication.h"
 #include "benchmarks/support/PerEngine.h"
 #include "framework/connect/KVDbxConnectFrm.h"
+#include "framework/connect/PasswordConfirmDialog.h"
 #include "framework/connect/ZEPHDbxConnect.h"
 #include "framework/exprforms/BuilderDialogs.h"
 #include "platform/core/Exception.h"
@@ -73,8 +74,14 @@ int runChild(int argc, char **argv)
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (auto *login = qobject_cast<TKVDbxConnect_Frm *>(QApplication::activeModalWidget())) {
-            login->PasswordEdit()->setText(password);
-            login->OkButton()->click();
+            login->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(password);
+            login->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+            return;
+        }
+        // A new data directory's first administrator: the password typed again.
+        if (auto *confirm = qobject_cast<PasswordConfirmDialog *>(QApplication::activeModalWidget())) {
+            confirm->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(password);
+            confirm->accept();
             return;
         }
         if (!window->GlobalData().BaseCanWork() || QApplication::activeModalWidget())

@@ -2,21 +2,22 @@
 
 #include <QtWidgets/QDialog>
 
+#include <memory>
 #include <optional>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QToolButton;
 
 namespace rz {
 enum class Engine;
 }
 
+namespace Ui {
+class KVDbxConnectExtent_Frm;
+}
+
 /// "Profil de connexion SQL SERVEUR": the advanced part of the login profile,
 /// the engine ("S.G.D.B": embedded or PostgreSQL), the server (the data
 /// directory of the embedded engine, empty for the user's default one; the
-/// machine and port of a PostgreSQL server) and the folder.
+/// machine and port of a PostgreSQL server) and the folder: cbEngine,
+/// edServer (btBrowse chooses a directory), edDatabase.
 class TKVDbxConnectExtent_Frm : public QDialog
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
     };
 
     explicit TKVDbxConnectExtent_Frm(QWidget *parent = nullptr);
+    ~TKVDbxConnectExtent_Frm() override;
 
     void SetProfile(const Profile &profile);
     /// The profile as edited; the engine is always the one shown.
@@ -45,9 +47,5 @@ private:
     void btBrowseClick();
     rz::Engine shownEngine() const;
 
-    QComboBox *m_engine;
-    QLineEdit *m_server;
-    QToolButton *m_browse;
-    QLineEdit *m_database;
-    QLabel *m_hint;
+    std::unique_ptr<Ui::KVDbxConnectExtent_Frm> m_ui;
 };

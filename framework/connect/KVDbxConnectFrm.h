@@ -2,12 +2,14 @@
 
 #include "framework/forms/ZEPHCustomizeDialogFrm.h"
 
+#include <memory>
 #include <optional>
 
-class QComboBox;
-class QLineEdit;
-class QToolButton;
 class TZEPHCustomDbxConnect;
+
+namespace Ui {
+class KVDbxConnect_Frm;
+}
 
 namespace rz {
 enum class Engine;
@@ -16,6 +18,7 @@ enum class Engine;
 /// The login dialog: user, password and the folder to connect to (an editable
 /// list of the last used ones), the advanced profile (engine, server, folder)
 /// and the removal of a folder from the list. A blank password is refused.
+/// Its controls: edUserName, edPassword, cbDatabase, btAdvanced, btDeleteProfil.
 class TKVDbxConnect_Frm : public TZEPHCustomizeDialog_Frm
 {
     Q_OBJECT
@@ -33,9 +36,7 @@ public:
     /// password is blank; the dialog stays.
     void accept() override;
 
-    QLineEdit *UserNameEdit() const { return edUserName; }
-    QLineEdit *PasswordEdit() const { return edPassword; }
-    QComboBox *DatabaseCombo() const { return cbDatabase; }
+    /// The server being edited, given to the component on OK.
     const QString &TempServerName() const { return FTempServerName; }
 
 private:
@@ -43,12 +44,7 @@ private:
     void btAdvancedClick();
     void btDeleteProfilClick();
 
-    QLineEdit *edUserName;
-    QLineEdit *edPassword;
-    QComboBox *cbDatabase;
-    QToolButton *btAdvanced;
-    QToolButton *btDeleteProfil;
-
+    std::unique_ptr<Ui::KVDbxConnect_Frm> m_ui;
     TZEPHCustomDbxConnect *m_connect = nullptr; // not owned: the component being edited
     QString FTempServerName;
     std::optional<rz::Engine> m_tempEngine;

@@ -3,6 +3,7 @@
 #include "framework/ZEPHUtils.h"
 #include "framework/connect/KVDbxConnect.h"
 #include "framework/connect/KVPwd2SQLdb.h"
+#include "framework/connect/PasswordConfirmDialog.h"
 #include "framework/forms/KVAppOptions.h"
 #include "framework/forms/ZEPHBroadcast.h"
 #include "framework/forms/ZEPHFormsUtils.h"
@@ -126,9 +127,10 @@ void TMainFrm::FormCreate()
     m_globalData->SetRegistryRoot(RegistryRoot);
     // The administrators' names and the catalogue come from the profile; the
     // server administration checks every login (and, on a new data
-    // directory, creates its first administrator once the user agreed).
+    // directory, creates its first administrator once the user typed its
+    // password a second time).
     m_globalData->ReadServerSettings(m_settings);
-    m_globalData->InstallLoginCheck();
+    m_globalData->InstallLoginCheck(rz::PasswordConfirmDialog::Confirm);
     // The windows hear of changed reference tables once the change is committed.
     m_globalData->SetMessageHook(
         [](quint16 msg, qint32 wParam, qint32 lParam) { fnBroadcastMessageAfterCommit(msg, wParam, lParam); });

@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/settings/SettingsStore.h"
+#include "tests/support/FindChild.h"
 #include "tests/support/db/TestDatabase.h"
 
 #include <QtCore/QTemporaryDir>
@@ -29,6 +30,7 @@ using rz::Engine;
 using rz::MessageButton;
 using rz::ScriptedMessageBoxes;
 using rz::SettingsStore;
+using rz::test::child;
 
 /// Runs \a drive on the modal dialog of class \a T once it shows.
 template <typename T> void whenShown(std::function<void(T *)> drive)
@@ -338,14 +340,14 @@ TEST_F(LoginDialogTest, ABlankPasswordIsRefusedAndTheDialogStays)
     ScriptedMessageBoxes boxes;
     bool stayed = false;
     whenShown<TKVDbxConnect_Frm>([&](TKVDbxConnect_Frm *dialog) {
-        dialog->UserNameEdit()->setText(user);
+        child<QLineEdit>(dialog, "edUserName")->setText(user);
         for (const QString &blank : {QString(), QStringLiteral("   ")}) {
-            dialog->PasswordEdit()->setText(blank);
-            dialog->OkButton()->click();
+            child<QLineEdit>(dialog, "edPassword")->setText(blank);
+            child<QPushButton>(dialog, "btnOK")->click();
         }
         stayed = dialog->isVisible();
-        dialog->PasswordEdit()->setText(password);
-        dialog->OkButton()->click();
+        child<QLineEdit>(dialog, "edPassword")->setText(password);
+        child<QPushButton>(dialog, "btnOK")->click();
     });
     EXPECT_TRUE(component->Connect()) << boxes.texts().join(u'\n').toStdString();
     EXPECT_TRUE(stayed);
@@ -365,12 +367,12 @@ TEST_F(LoginDialogTest, OpensOnNoFolderAfterTheServerAndCancelChangesNothing)
     QString shownFolder = QStringLiteral("?");
     QStringList shownItems;
     whenShown<TKVDbxConnect_Frm>([&](TKVDbxConnect_Frm *dialog) {
-        shownFolder = dialog->DatabaseCombo()->currentText();
-        for (int i = 0; i < dialog->DatabaseCombo()->count(); ++i)
-            shownItems << dialog->DatabaseCombo()->itemText(i);
-        EXPECT_EQ(dialog->UserNameEdit()->text(), QStringLiteral("sa"));
+        shownFolder = child<QComboBox>(dialog, "cbDatabase")->currentText();
+        for (int i = 0; i < child<QComboBox>(dialog, "cbDatabase")->count(); ++i)
+            shownItems << child<QComboBox>(dialog, "cbDatabase")->itemText(i);
+        EXPECT_EQ(child<QLineEdit>(dialog, "edUserName")->text(), QStringLiteral("sa"));
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Connexion"));
-        dialog->CancelButton()->click();
+        child<QPushButton>(dialog, "btnCancel")->click();
     });
     EXPECT_FALSE(component->Connect());
     EXPECT_TRUE(shownFolder.isEmpty());
@@ -389,8 +391,8 @@ TEST_F(LoginDialogTest, DeletingAProfileAsksThenRemovesTheFolder)
     whenShown<TKVDbxConnect_Frm>([&](TKVDbxConnect_Frm *dialog) {
         auto items = [dialog] {
             QStringList list;
-            for (int i = 0; i < dialog->DatabaseCombo()->count(); ++i)
-                list << dialog->DatabaseCombo()->itemText(i);
+            for (int i = 0; i < child<QComboBox>(dialog, "cbDatabase")->count(); ++i)
+                list << child<QComboBox>(dialog, "cbDatabase")->itemText(i);
             return list;
         };
         auto *remove = dialog->findChild<QToolButton *>(QStringLiteral("btDeleteProfil"));
@@ -398,8 +400,8 @@ TEST_F(LoginDialogTest, DeletingAProfileAsksThenRemovesTheFolder)
         afterNo = items();
         remove->click();
         afterYes = items();
-        textAfterYes = dialog->DatabaseCombo()->currentText();
-        dialog->CancelButton()->click();
+        textAfterYes = child<QComboBox>(dialog, "cbDatabase")->currentText();
+        child<QPushButton>(dialog, "btnCancel")->click();
     });
     component->Connect();
     ASSERT_EQ(boxes.texts().size(), 2);
@@ -427,9 +429,9 @@ TEST_F(LoginDialogTest, TheAdvancedDialogChoosesEngineServerAndFolder)
         });
         dialog->findChild<QToolButton *>(QStringLiteral("btAdvanced"))->click();
         EXPECT_EQ(dialog->TempServerName(), QStringLiteral("serveur:5433"));
-        EXPECT_EQ(dialog->DatabaseCombo()->currentText(), QStringLiteral("Compta"));
+        EXPECT_EQ(child<QComboBox>(dialog, "cbDatabase")->currentText(), QStringLiteral("Compta"));
         dialog->SetControlsToValues(component.get(), {});
-        dialog->CancelButton()->click();
+        child<QPushButton>(dialog, "btnCancel")->click();
     });
     component->Connect();
     EXPECT_TRUE(hintSaysDirectory);

@@ -1,5 +1,6 @@
 #include "framework/connect/KVDbxConnect.h"
 #include "framework/connect/KVDbxConnectFrm.h"
+#include "framework/connect/PasswordConfirmDialog.h"
 #include "framework/connect/ZEPHDbxConnect.h"
 #include "framework/forms/KVMDIChildFrm.h"
 #include "framework/forms/ZEPHFormsUtils.h"
@@ -19,6 +20,7 @@
 #include "shell/forms/Main.h"
 #include "shell/forms/OPRAppOptDialogFrm.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/FindChild.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QtCore/QTemporaryDir>
@@ -149,9 +151,9 @@ protected:
     std::function<void(TKVDbxConnect_Frm *)> typePassword()
     {
         return [this](TKVDbxConnect_Frm *dialog) {
-            dialog->PasswordEdit()->setText(password());
+            child<QLineEdit>(dialog, "edPassword")->setText(password());
             loginDone = true;
-            dialog->OkButton()->click();
+            child<QPushButton>(dialog, "btnOK")->click();
         };
     }
 
@@ -179,23 +181,47 @@ TEST_F(MainWindowTest, ANewDataDirectoryGetsItsAdministratorOnceConfirmed)
     writeProfile(QString());
     settings->writeString(QStringLiteral("ConnectParams/ServerName"), directory.path());
 
+    const QString question = QStringLiteral("Le serveur '%1' n'a pas encore d'administrateur. Voulez-vous créer "
+                                            "l'administrateur 'sa' avec le mot de passe saisi?")
+                                 .arg(directory.path());
+    // The password cannot be recovered: it is asked a second time, and a
+    // different one is refused while the dialog stays.
     struct Case
     {
-        MessageButton answer;
+        QStringList typedAgain; // empty: Annuler
+        QStringList boxes;
         bool connected;
     };
-    for (const Case &c : {Case{MessageButton::No, false}, Case{MessageButton::Yes, true}}) {
-        ScriptedMessageBoxes boxes({c.answer});
+    const QString mismatch = QStringLiteral("Les deux mots de passe saisis sont différents.");
+    for (const Case &c : {Case{{}, {}, false}, Case{{QStringLiteral("autre"), password()}, {mismatch}, true}}) {
+        ScriptedMessageBoxes boxes;
         loginDone = false;
         window.reset();
-        start(typePassword());
-        ASSERT_GE(boxes.texts().size(), 1);
-        EXPECT_EQ(boxes.texts().at(0), QStringLiteral("Le serveur '%1' n'a pas encore d'administrateur. Voulez-vous "
-                                                      "créer l'administrateur 'sa' avec le mot de passe saisi?")
-                                           .arg(directory.path()));
+        QString shownQuestion;
+        bool stayedAfterMismatch = false;
+        start([&](TKVDbxConnect_Frm *dialog) {
+            whenShown<PasswordConfirmDialog>([&](PasswordConfirmDialog *confirm) {
+                shownQuestion = child<QLabel>(confirm, "lbQuestion")->text();
+                if (c.typedAgain.isEmpty()) {
+                    child<QPushButton>(confirm, "btnCancel")->click();
+                    return;
+                }
+                for (const QString &typed : c.typedAgain) {
+                    child<QLineEdit>(confirm, "edPassword")->setText(typed);
+                    child<QPushButton>(confirm, "btnOK")->click();
+                    stayedAfterMismatch = stayedAfterMismatch || (typed != password() && confirm->isVisible());
+                }
+            });
+            child<QLineEdit>(dialog, "edPassword")->setText(password());
+            loginDone = true;
+            child<QPushButton>(dialog, "btnOK")->click();
+        });
+        EXPECT_TRUE(shownQuestion.startsWith(question)) << shownQuestion.toStdString();
+        EXPECT_EQ(stayedAfterMismatch, c.typedAgain.size() > 1);
         EXPECT_EQ(window->GlobalData().SQLConnection().isConnected(), c.connected);
         EXPECT_EQ(window->AdminMenuMode(), c.connected);
-        EXPECT_EQ(boxes.texts().size(), c.connected ? 1 : 2) << "a refusal is told once";
+        EXPECT_EQ(boxes.texts().mid(0, c.boxes.size()), c.boxes);
+        EXPECT_EQ(boxes.texts().size(), c.connected ? c.boxes.size() : 1) << "a refusal is told once";
     }
 
     // The administrator now has its password; another one is refused.
@@ -203,9 +229,9 @@ TEST_F(MainWindowTest, ANewDataDirectoryGetsItsAdministratorOnceConfirmed)
     loginDone = false;
     ScriptedMessageBoxes boxes;
     start([this](TKVDbxConnect_Frm *dialog) {
-        dialog->PasswordEdit()->setText(QStringLiteral("pas le bon"));
+        child<QLineEdit>(dialog, "edPassword")->setText(QStringLiteral("pas le bon"));
         loginDone = true;
-        dialog->OkButton()->click();
+        child<QPushButton>(dialog, "btnOK")->click();
     });
     EXPECT_FALSE(window->GlobalData().SQLConnection().isConnected());
     EXPECT_EQ(boxes.shown().size(), 1);
@@ -215,10 +241,10 @@ TEST_F(MainWindowTest, FirstStartCancelledLeavesOnlyOpenModeAndQuit)
 {
     QStringList shown;
     start([&](TKVDbxConnect_Frm *dialog) {
-        shown << dialog->UserNameEdit()->text() << dialog->PasswordEdit()->text()
-              << dialog->DatabaseCombo()->currentText() << dialog->windowTitle();
+        shown << child<QLineEdit>(dialog, "edUserName")->text() << child<QLineEdit>(dialog, "edPassword")->text()
+              << child<QComboBox>(dialog, "cbDatabase")->currentText() << dialog->windowTitle();
         loginDone = true;
-        dialog->CancelButton()->click();
+        child<QPushButton>(dialog, "btnCancel")->click();
     });
     EXPECT_EQ(shown, (QStringList{QString(), QString(), QString(), QStringLiteral("KESTROVA Divavuzoduduviz 2018")}));
     EXPECT_EQ(MainFrm(), window.get());
@@ -322,7 +348,7 @@ TEST_F(MainWindowTest, AFolderOpensInAssetModeClosesAndTheProfileAndPlacementAre
     bool cancelled = false;
     whenShown<TKVDbxConnect_Frm>([&cancelled](TKVDbxConnect_Frm *dialog) {
         cancelled = true;
-        dialog->CancelButton()->click();
+        child<QPushButton>(dialog, "btnCancel")->click();
     });
     window->show();
     ASSERT_TRUE(waitFor([&cancelled] { return cancelled; }));
@@ -381,9 +407,9 @@ TEST_F(MainWindowTest, AFolderCreatedFromTheServerIsOpenedWithItsPreferences)
     });
     QWidget *firstPage = nullptr;
     whenShown<TOPRAppOptDialog_Frm>([&](TOPRAppOptDialog_Frm *dialog) {
-        firstPage =
-            dialog->PageControl()->currentWidget() == dialog->FicheImmoPage() ? dialog->FicheImmoPage() : nullptr;
-        dialog->CancelButton()->click();
+        QWidget *ficheImmo = child<QWidget>(dialog, "tsFicheImmo");
+        firstPage = child<QTabWidget>(dialog, "pcMain")->currentWidget() == ficheImmo ? ficheImmo : nullptr;
+        child<QPushButton>(dialog, "btnCancel")->click();
     });
     window->ExecuteCommand(QStringLiteral("aBaseCreate"));
     EXPECT_TRUE(askedOwner);
