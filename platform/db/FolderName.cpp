@@ -8,6 +8,9 @@
 namespace rz {
 
 const QString FolderName::InvalidMessage = QStringLiteral("Le nom du dossier n'est pas valide");
+const QString FolderName::RuleMessage =
+    QStringLiteral("Il ne peut contenir que des lettres, des chiffres, \"_\" et \"-\", 63 caractères au plus (une "
+                   "lettre accentuée compte pour deux), et ne peut pas être \"master\".");
 
 bool FolderName::isValid(const QString &name)
 {

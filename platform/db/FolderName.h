@@ -14,6 +14,8 @@ class FolderName
 public:
     /// "Le nom du dossier n'est pas valide"
     static const QString InvalidMessage;
+    /// The rule in words, for the line under InvalidMessage where a name is typed.
+    static const QString RuleMessage;
     static constexpr int MaxBytes = 63;
 
     static bool isValid(const QString &name);

@@ -1,5 +1,7 @@
 #include "platform/ui/PercentEdit.h"
 
+#include "platform/core/MessageBox.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtGui/QValidator>
 
@@ -26,6 +28,9 @@ Currency bounded(Currency value)
 
 } // namespace
 
+const QString PercentEdit::RangeMessage =
+    QStringLiteral("Le pourcentage doit être compris entre 0 et 99,99, avec deux décimales au plus.");
+
 PercentEdit::PercentEdit(QWidget *parent) : QLineEdit(parent)
 {
     setMaxLength(5);
@@ -33,6 +38,23 @@ PercentEdit::PercentEdit(QWidget *parent) : QLineEdit(parent)
     // Up to two digits, then a separator and up to two decimals.
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}([.,]\\d{0,2})?")), this));
     connect(this, &QLineEdit::editingFinished, this, &PercentEdit::normalize);
+    connect(this, &QLineEdit::inputRejected, this, &PercentEdit::inputRejected);
+}
+
+void PercentEdit::inputRejected()
+{
+    // The box shows once the key is handled, not from inside it; keys refused
+    // meanwhile (a key held down) share it.
+    if (m_warningPending)
+        return;
+    m_warningPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_warningPending = false;
+            showMessage(MessageIcon::Error, RangeMessage);
+        },
+        Qt::QueuedConnection);
 }
 
 Currency PercentEdit::value() const

@@ -1,3 +1,4 @@
+#include "platform/core/MessageBox.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/ColorComboBox.h"
 #include "platform/ui/HelpFile.h"
@@ -218,6 +219,32 @@ TEST(PercentEdit, TakesWhatIsTypedWithEitherSeparator)
                         QStringLiteral("1,2,3")}) {
         int pos = 0;
         EXPECT_EQ(edit.validator()->validate(bad, pos), QValidator::Invalid) << qPrintable(bad);
+    }
+}
+
+TEST(PercentEdit, AKeyItCannotTakeIsRefusedWithAMessage)
+{
+    const struct
+    {
+        const char *typed;
+        QString text;
+        int boxes;
+    } cases[] = {
+        {"250", QStringLiteral("25"), 1},       // a rate of 250 %
+        {"19,605", QStringLiteral("19,60"), 1}, // a third decimal
+        {"1a5", QStringLiteral("15"), 1},
+        {"19,6", QStringLiteral("19,6"), 0},
+    };
+    for (const auto &c : cases) {
+        rz::ScriptedMessageBoxes boxes;
+        rz::PercentEdit edit;
+        for (const QChar typed : QString::fromLatin1(c.typed)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(typed));
+            QApplication::sendEvent(&edit, &press);
+            QCoreApplication::processEvents(); // the box shows after the key
+        }
+        EXPECT_EQ(edit.text(), c.text) << c.typed;
+        EXPECT_EQ(boxes.texts(), QStringList(c.boxes, rz::PercentEdit::RangeMessage)) << c.typed;
     }
 }
 
