@@ -2,6 +2,7 @@
 
 #include "framework/forms/ZEPHFormsUtils.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/DialogButtons.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/HelpFile.h"
 #include "platform/ui/WindowPlacement.h"
@@ -37,24 +38,13 @@ int TZEPHCustomizeDialog_Frm::HelpContext() const { return rz::helpContextOf(thi
 
 void TZEPHCustomizeDialog_Frm::SetHelpContext(int context) { rz::setHelpContext(this, context); }
 
-QDialogButtonBox *TZEPHCustomizeDialog_Frm::StandardButtons()
+void TZEPHCustomizeDialog_Frm::SetStandardButtons(QDialogButtonBox *box)
 {
-    if (m_buttons)
-        return m_buttons;
-    m_buttons = new QDialogButtonBox(this);
-    m_buttons->setObjectName(QStringLiteral("Buttons"));
-    m_ok = m_buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    m_ok->setObjectName(QStringLiteral("btnOK"));
-    m_ok->setDefault(true);
-    m_cancel = m_buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-    m_cancel->setObjectName(QStringLiteral("btnCancel"));
-    m_help = m_buttons->addButton(QStringLiteral("Aide"), QDialogButtonBox::HelpRole);
-    m_help->setObjectName(QStringLiteral("btnHelp"));
-    m_help->setEnabled(rz::HelpFile::available());
-    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_buttons, &QDialogButtonBox::helpRequested, this, rz::guarded([this] { aHelpExecute(); }));
-    return m_buttons;
+    rz::addOkCancelButtons(box, this);
+    QPushButton *help = box->addButton(QStringLiteral("Aide"), QDialogButtonBox::HelpRole);
+    help->setObjectName(QStringLiteral("btnHelp"));
+    help->setEnabled(rz::HelpFile::available());
+    connect(box, &QDialogButtonBox::helpRequested, this, rz::guarded([this] { aHelpExecute(); }));
 }
 
 void TZEPHCustomizeDialog_Frm::aHelpExecute() { rz::HelpFile::showContext(HelpContext()); }

@@ -5,7 +5,6 @@
 #include <functional>
 
 class QDialogButtonBox;
-class QPushButton;
 
 namespace rz {
 class SettingsStore;
@@ -66,16 +65,12 @@ public:
     void done(int result) override;
     void setVisible(bool visible) override;
 
-    /// The buttons of StandardButtons(); null until it was called.
-    QPushButton *OkButton() const { return m_ok; }
-    QPushButton *CancelButton() const { return m_cancel; }
-    QPushButton *HelpButton() const { return m_help; }
-
 protected:
-    /// The row of buttons "OK" (accepts), "Annuler" (rejects) and "Aide"
-    /// (shows the help topic; enabled only when the program has a help file).
-    /// Made once; the descendant places it in its layout.
-    QDialogButtonBox *StandardButtons();
+    /// Puts into the form's button \a box the buttons "OK" (btnOK: accepts),
+    /// "Annuler" (btnCancel: rejects) and "Aide" (btnHelp: shows the help
+    /// topic; enabled only when the program has a help file). Called once, by
+    /// the descendant that lays the form out.
+    void SetStandardButtons(QDialogButtonBox *box);
 
     /// F1 shows the topic of the focused control's page, else the dialog's.
     void keyPressEvent(QKeyEvent *event) override;
@@ -85,10 +80,6 @@ private:
 
     rz::SettingsStore *m_storage = nullptr; // not owned
     QString m_placementPath;
-    QDialogButtonBox *m_buttons = nullptr;
-    QPushButton *m_ok = nullptr;
-    QPushButton *m_cancel = nullptr;
-    QPushButton *m_help = nullptr;
     std::function<void()> m_acceptAction;
     bool m_placed = false;
 };

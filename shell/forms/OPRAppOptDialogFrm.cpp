@@ -1,5 +1,7 @@
 #include "shell/forms/OPRAppOptDialogFrm.h"
+#include "ui_OPRAppOptDialogFrm.h"
 
+#include "framework/ZEPHException.h"
 #include "platform/core/Format.h"
 #include "platform/ui/ColorComboBox.h"
 #include "platform/ui/FormRegistry.h"
@@ -9,16 +11,10 @@
 #include "shell/GlobalDM.h"
 
 #include <QtGui/QRegularExpressionValidator>
-#include <QtWidgets/QCheckBox>
-#include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
-#include <QtWidgets/QGridLayout>
-#include <QtWidgets/QGroupBox>
-#include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTabWidget>
-#include <QtWidgets/QVBoxLayout>
+
+#include <array>
 
 // The folder's colour defaults are the system's green, yellow and red.
 static_assert(rz::FolderPreferences::DefaultForcedDotEditColor == rz::TColors::clGreen);
@@ -40,50 +36,55 @@ const QString kStandingWarning =
                    "qu'aucun exercice n'est clos. En outre, en cas de changement et si des immobilisations sont "
                    "présentes, il faudra recalculer les dotations.");
 
-QCheckBox *newCheck(const QString &caption, const QString &name)
+/// The caption edits of groupings 1 to 3: label, menu item and form title.
+std::array<std::array<QLineEdit *, 3>, 3> groupingEdits(const Ui::OPRAppOptDialog_Frm &ui)
 {
-    auto *check = new QCheckBox(caption);
-    check->setObjectName(name);
-    return check;
-}
-
-rz::ColorComboBox *newColor(const QString &name)
-{
-    auto *combo = new rz::ColorComboBox;
-    combo->setObjectName(name);
-    return combo;
-}
-
-QLabel *newNote(const QString &text, const QString &name)
-{
-    auto *note = new QLabel(text);
-    note->setObjectName(name);
-    note->setWordWrap(true);
-    return note;
+    return {{{ui.edRgLabel1, ui.edRgMenu1, ui.edRgForm1},
+             {ui.edRgLabel2, ui.edRgMenu2, ui.edRgForm2},
+             {ui.edRgLabel3, ui.edRgMenu3, ui.edRgForm3}}};
 }
 
 } // namespace
 
 TOPRAppOptDialog_Frm::TOPRAppOptDialog_Frm(TGlobalDataModule &module, QWidget *parent)
-    : TKVAppOptDialog_Frm(parent), m_module(module)
+    : TKVAppOptDialog_Frm(parent), m_module(module), m_ui(std::make_unique<Ui::OPRAppOptDialog_Frm>())
 {
-    m_tabImageVisible = newCheck(QStringLiteral("Images visibles dans les onglets fiches Riza et Crédits-Bails"),
-                                 QStringLiteral("chkTabImageVisible"));
-    FicheLayout()->addRow(m_tabImageVisible);
-
-    BuildFicheImmoPage();
-    BuildDevisePage();
-    BuildAnalytiquePage();
+    setObjectName(QStringLiteral("OPRAppOptDialog_Frm"));
+    // The form holds the check box of the page "Fiche" and the folder's
+    // pages; each goes to its place in the dialog, the holder goes.
+    auto holder = std::make_unique<QWidget>();
+    m_ui->setupUi(holder.get());
+    FicheLayout()->addRow(m_ui->chkTabImageVisible);
     // The folder's pages need the folder; "Analytique" also an accounting.
     // A page not shown is out of the page control (a hidden tab would still
     // be reached with Ctrl+Tab), kept by the dialog.
-    for (QWidget *page : {m_ficheImmoPage, m_devisePage, m_analytiquePage}) {
+    for (QWidget *page : {m_ui->tsFicheImmo, m_ui->tsDevise, m_ui->tsAnalytique}) {
         page->setParent(this);
         page->hide();
     }
+    rz::setHelpContext(m_ui->tsFicheImmo, kHelpFicheImmo);
+    rz::setHelpContext(m_ui->tsDevise, kHelpDevise);
+
+    // Widths that follow the font: the longest text each edit is made for.
+    rz::PercentEdit *rate = m_ui->edDefaultTauxTVA;
+    rate->setFixedWidth(rate->fontMetrics().horizontalAdvance(QStringLiteral("99,99")) + 24);
+    QLineEdit *code = m_ui->edDeviseCode;
+    code->setFixedWidth(code->fontMetrics().horizontalAdvance(QStringLiteral("WWWWW")) + 16);
+    // A "|" would split the stored grouping captions at the next reading: it
+    // cannot be typed.
+    auto *noSeparator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^|]*")), this);
+    for (const auto &grouping : groupingEdits(*m_ui)) {
+        for (QLineEdit *caption : grouping) {
+            caption->setMaxLength(kCaptionLength);
+            caption->setValidator(noSeparator);
+            caption->setMinimumWidth(
+                caption->fontMetrics().horizontalAdvance(QStringLiteral("Regroupements de type 3...")) + 16);
+        }
+    }
+
     const bool connected = FolderPagesShown();
-    SetPageShown(m_ficheImmoPage, connected);
-    SetPageShown(m_devisePage, connected);
+    SetPageShown(m_ui->tsFicheImmo, connected);
+    SetPageShown(m_ui->tsDevise, connected);
 }
 
 void TOPRAppOptDialog_Frm::SetPageShown(QWidget *page, bool shown)
@@ -98,7 +99,7 @@ void TOPRAppOptDialog_Frm::SetPageShown(QWidget *page, bool shown)
     }
     // After "Affichage" and the folder's pages that come before it.
     int position = 1;
-    for (QWidget *other : {m_ficheImmoPage, m_devisePage, m_analytiquePage}) {
+    for (QWidget *other : {m_ui->tsFicheImmo, m_ui->tsDevise, m_ui->tsAnalytique}) {
         if (other == page)
             break;
         if (pages->indexOf(other) >= 0)
@@ -119,170 +120,10 @@ bool TOPRAppOptDialog_Frm::FolderPagesShown() const
     return m_module.SQLConnection().isConnected();
 }
 
-void TOPRAppOptDialog_Frm::BuildFicheImmoPage()
-{
-    m_ficheImmoPage = new QWidget;
-    m_ficheImmoPage->setObjectName(QStringLiteral("tsFicheImmo"));
-    m_ficheImmoPage->setWindowTitle(QStringLiteral("Fiche Immobilisation"));
-    rz::setHelpContext(m_ficheImmoPage, kHelpFicheImmo);
-
-    auto *form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    m_defaultTauxTVA = new rz::PercentEdit;
-    m_defaultTauxTVA->setObjectName(QStringLiteral("edDefaultTauxTVA"));
-    m_defaultTauxTVA->setFixedWidth(m_defaultTauxTVA->fontMetrics().horizontalAdvance(QStringLiteral("99,99")) + 24);
-    auto *rate = new QHBoxLayout;
-    rate->addWidget(m_defaultTauxTVA);
-    rate->addWidget(new QLabel(QStringLiteral("%")));
-    rate->addStretch();
-    auto *rateLabel = new QLabel(QStringLiteral("Taux TVA défaut:"));
-    rateLabel->setBuddy(m_defaultTauxTVA);
-    form->addRow(rateLabel, rate);
-
-    m_typeImpot = new QComboBox;
-    m_typeImpot->setObjectName(QStringLiteral("cbTypeImpot"));
-    m_typeImpot->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_typeImpot->setMinimumContentsLength(24);
-    auto *taxLabel = new QLabel(QStringLiteral("Type d'imposition:"));
-    taxLabel->setBuddy(m_typeImpot);
-    form->addRow(taxLabel, m_typeImpot);
-
-    m_askTemplateOnCreate =
-        newCheck(QStringLiteral("Proposer un modèle à la création"), QStringLiteral("chkAskTemplateOnCreate"));
-    m_eclRetrospectif =
-        newCheck(QStringLiteral("Eclatement rétrospectif par défaut"), QStringLiteral("chkEclRetrospectif"));
-    m_editTTC = newCheck(QStringLiteral("Dossier ne récupérant pas la TVA (saisie TTC)"), QStringLiteral("chkEditTTC"));
-    auto *ttcNote = newNote(QStringLiteral("ATTENTION: Cette donnée ne sera plus modifiable après la création de la "
-                                           "première fiche d'immobilisation!"),
-                            QStringLiteral("lblEditTTCNote"));
-    ttcNote->setIndent(20);
-
-    // Grouping captions: one row per type, one column per caption. A "|"
-    // would split the stored captions at the next reading: it cannot be typed.
-    auto *groupings = new QGroupBox(QStringLiteral(" Nommer les types de regroupements "));
-    groupings->setObjectName(QStringLiteral("gbRegroupements"));
-    auto *grid = new QGridLayout(groupings);
-    const QStringList headers{QStringLiteral("Etiquette:"), QStringLiteral("Point de menu:"),
-                              QStringLiteral("Titre du formulaire de saisie:")};
-    for (int column = 0; column < headers.size(); ++column)
-        grid->addWidget(new QLabel(headers[column]), 0, column + 1);
-    auto *noSeparator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^|]*")), this);
-    const auto newCaption = [&](const QString &name) {
-        auto *edit = new QLineEdit;
-        edit->setObjectName(name);
-        edit->setMaxLength(kCaptionLength);
-        edit->setValidator(noSeparator);
-        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("Regroupements de type 3...")) + 16);
-        return edit;
-    };
-    for (int i = 0; i < 3; ++i) {
-        const int row = i + 1;
-        auto *typeLabel = new QLabel(QStringLiteral("Type %1:").arg(row));
-        grid->addWidget(typeLabel, row, 0);
-        m_rgLabels[size_t(i)] = newCaption(QStringLiteral("edRgLabel%1").arg(row));
-        m_rgMenus[size_t(i)] = newCaption(QStringLiteral("edRgMenu%1").arg(row));
-        m_rgForms[size_t(i)] = newCaption(QStringLiteral("edRgForm%1").arg(row));
-        typeLabel->setBuddy(m_rgLabels[size_t(i)]);
-        grid->addWidget(m_rgLabels[size_t(i)], row, 1);
-        grid->addWidget(m_rgMenus[size_t(i)], row, 2);
-        grid->addWidget(m_rgForms[size_t(i)], row, 3);
-    }
-
-    auto *forced = new QGroupBox(QStringLiteral("Couleurs des dotations forcées "));
-    forced->setObjectName(QStringLiteral("gbForcedDot"));
-    auto *forcedRows = new QFormLayout(forced);
-    m_forcedDotEditColor = newColor(QStringLiteral("cbForcedDotEditColor"));
-    m_forcedDotBackColor = newColor(QStringLiteral("cbForcedDotBackColor"));
-    forcedRows->addRow(QStringLiteral("Texte:"), m_forcedDotEditColor);
-    forcedRows->addRow(QStringLiteral("Fond:"), m_forcedDotBackColor);
-
-    auto *closed = new QGroupBox(QStringLiteral("Couleurs des annuités closes"));
-    closed->setObjectName(QStringLiteral("gbClosedAn"));
-    auto *closedRows = new QFormLayout(closed);
-    m_closedAnTextColor = newColor(QStringLiteral("cbClosedAnTextColor"));
-    closedRows->addRow(QStringLiteral("Texte:"), m_closedAnTextColor);
-
-    auto *colors = new QHBoxLayout;
-    colors->addWidget(forced);
-    colors->addWidget(closed, 0, Qt::AlignTop);
-    colors->addStretch();
-
-    auto *page = new QVBoxLayout(m_ficheImmoPage);
-    page->addLayout(form);
-    page->addWidget(m_askTemplateOnCreate);
-    page->addWidget(m_eclRetrospectif);
-    page->addWidget(m_editTTC);
-    page->addWidget(ttcNote);
-    page->addWidget(groupings);
-    page->addLayout(colors);
-    page->addStretch();
-}
-
-void TOPRAppOptDialog_Frm::BuildDevisePage()
-{
-    m_devisePage = new QWidget;
-    m_devisePage->setObjectName(QStringLiteral("tsDevise"));
-    m_devisePage->setWindowTitle(QStringLiteral("Devise"));
-    rz::setHelpContext(m_devisePage, kHelpDevise);
-
-    auto *form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    m_deviseCode = new QLineEdit;
-    m_deviseCode->setObjectName(QStringLiteral("edDeviseCode"));
-    m_deviseCode->setMaxLength(5);
-    m_deviseCode->setFixedWidth(m_deviseCode->fontMetrics().horizontalAdvance(QStringLiteral("WWWWW")) + 16);
-    m_deviseLibelle = new QLineEdit;
-    m_deviseLibelle->setObjectName(QStringLiteral("edDeviseLibelle"));
-    m_deviseLibelle->setMaxLength(30);
-    m_deviseLibelle->setMinimumWidth(240);
-    m_nbDecDossierRequired = new QComboBox;
-    m_nbDecDossierRequired->setObjectName(QStringLiteral("cbNbDecDossierRequired"));
-    m_nbDecDossierRequired->addItems({QStringLiteral("Sans décimales"), QStringLiteral("Une décimale"),
-                                      QStringLiteral("Deux décimales"), QStringLiteral("Trois décimales")});
-    form->addRow(QStringLiteral("Code:"), m_deviseCode);
-    form->addRow(QStringLiteral("Libellé:"), m_deviseLibelle);
-    form->addRow(QStringLiteral("Nombre de décimales demandé:"), m_nbDecDossierRequired);
-
-    m_decimalsInfo = newNote(QString(), QStringLiteral("lblDecimalsInfo"));
-    m_decimalsWarning = newNote(kStandingWarning, QStringLiteral("lblDecimalsWarning"));
-    m_decimalsWarning->setStyleSheet(QStringLiteral("color: #a00000;"));
-
-    auto *page = new QVBoxLayout(m_devisePage);
-    page->addLayout(form);
-    page->addSpacing(8);
-    page->addWidget(m_decimalsInfo);
-    page->addWidget(m_decimalsWarning);
-    page->addStretch();
-}
-
-void TOPRAppOptDialog_Frm::BuildAnalytiquePage()
-{
-    m_analytiquePage = new QWidget;
-    m_analytiquePage->setObjectName(QStringLiteral("tsAnalytique"));
-    m_analytiquePage->setWindowTitle(QStringLiteral("Analytique"));
-    m_analytAllowed =
-        newCheck(QStringLiteral("Saisie analytique autorisée dans les écritures"), QStringLiteral("chkAnalytAllowed"));
-    m_analytLimited =
-        newCheck(QStringLiteral("Saisie analytique limitée aux classes 6 et 7"), QStringLiteral("chkAnalytLimited"));
-    m_analytForced = newCheck(QStringLiteral("Saisie analytique forcée à 100%"), QStringLiteral("chkAnalytForced"));
-    auto *page = new QVBoxLayout(m_analytiquePage);
-    for (QCheckBox *check : {m_analytAllowed, m_analytLimited, m_analytForced}) {
-        check->setEnabled(false);
-        page->addWidget(check);
-    }
-    page->addSpacing(8);
-    page->addWidget(newNote(QStringLiteral("Si vous souhaitez modifier ces paramétres, vous devez le faire depuis "
-                                           "KESTROVA comptabilité."),
-                            QStringLiteral("lblAnalytNote")));
-    page->addStretch();
-}
-
 void TOPRAppOptDialog_Frm::ActivatePage(int index)
 {
-    if (index == 1 && PageShown(m_ficheImmoPage))
-        PageControl()->setCurrentWidget(m_ficheImmoPage);
+    if (index == 1 && PageShown(m_ui->tsFicheImmo))
+        PageControl()->setCurrentWidget(m_ui->tsFicheImmo);
     else
         PageControl()->setCurrentWidget(DisplayPage());
 }
@@ -325,78 +166,93 @@ void TOPRAppOptDialog_Frm::SetValuesToControls(QObject *StdValue, const QVariant
 {
     TKVAppOptDialog_Frm::SetValuesToControls(StdValue, SpecValue);
     const bool connected = FolderPagesShown();
-    SetPageShown(m_ficheImmoPage, connected);
-    SetPageShown(m_devisePage, connected);
-    SetPageShown(m_analytiquePage, connected && m_module.KVIntegrated());
+    SetPageShown(m_ui->tsFicheImmo, connected);
+    SetPageShown(m_ui->tsDevise, connected);
+    SetPageShown(m_ui->tsAnalytique, connected && m_module.KVIntegrated());
 
     m_module.LoadPreferences();
     const rz::FolderPreferences &prefs = m_module.Preferences();
-    m_tabImageVisible->setChecked(prefs.TabImageVisible);
+    m_ui->chkTabImageVisible->setChecked(prefs.TabImageVisible);
     if (!connected)
         return;
 
     QStringList taxes;
     m_module.EnumLibs(kTaxEnumRange, taxes);
-    m_typeImpot->clear();
-    m_typeImpot->addItems(taxes);
+    m_ui->cbTypeImpot->clear();
+    m_ui->cbTypeImpot->addItems(taxes);
     const int taxIndex = prefs.TypeImpot - kFirstTaxType;
-    m_typeImpot->setCurrentIndex(taxIndex >= 0 && taxIndex < taxes.size() ? taxIndex : -1);
+    m_ui->cbTypeImpot->setCurrentIndex(taxIndex >= 0 && taxIndex < taxes.size() ? taxIndex : -1);
 
-    m_defaultTauxTVA->setValue(prefs.DefaultTauxTVA);
-    m_askTemplateOnCreate->setChecked(prefs.AskTemplateOnCreate);
-    m_editTTC->setChecked(prefs.EditTTC);
-    m_eclRetrospectif->setChecked(prefs.EclRetrospectif);
-    for (size_t i = 0; i < m_rgLabels.size(); ++i) {
-        m_rgLabels[i]->setText(prefs.RgLabels[i]);
-        m_rgMenus[i]->setText(prefs.RgMenus[i]);
-        m_rgForms[i]->setText(prefs.RgForms[i]);
+    m_ui->edDefaultTauxTVA->setValue(prefs.DefaultTauxTVA);
+    m_ui->chkAskTemplateOnCreate->setChecked(prefs.AskTemplateOnCreate);
+    m_ui->chkEditTTC->setChecked(prefs.EditTTC);
+    m_ui->chkEclRetrospectif->setChecked(prefs.EclRetrospectif);
+    const auto groupings = groupingEdits(*m_ui);
+    for (size_t i = 0; i < groupings.size(); ++i) {
+        groupings[i][0]->setText(prefs.RgLabels[i]);
+        groupings[i][1]->setText(prefs.RgMenus[i]);
+        groupings[i][2]->setText(prefs.RgForms[i]);
     }
-    m_forcedDotEditColor->setColorValue(prefs.ForcedDotEditColor);
-    m_forcedDotBackColor->setColorValue(prefs.ForcedDotBackColor);
-    m_closedAnTextColor->setColorValue(prefs.ClosedAnTextColor);
-    m_deviseCode->setText(prefs.DeviseCode);
-    m_deviseLibelle->setText(prefs.DeviseLibelle);
-    m_analytAllowed->setChecked(prefs.AnalytAllowed);
-    m_analytLimited->setChecked(prefs.AnalytLimited);
-    m_analytForced->setChecked(prefs.AnalytForced);
+    m_ui->cbForcedDotEditColor->setColorValue(prefs.ForcedDotEditColor);
+    m_ui->cbForcedDotBackColor->setColorValue(prefs.ForcedDotBackColor);
+    m_ui->cbClosedAnTextColor->setColorValue(prefs.ClosedAnTextColor);
+    m_ui->edDeviseCode->setText(prefs.DeviseCode);
+    m_ui->edDeviseLibelle->setText(prefs.DeviseLibelle);
+    m_ui->chkAnalytAllowed->setChecked(prefs.AnalytAllowed);
+    m_ui->chkAnalytLimited->setChecked(prefs.AnalytLimited);
+    m_ui->chkAnalytForced->setChecked(prefs.AnalytForced);
 
     // The VAT choice is fixed by the first asset.
-    m_editTTC->setEnabled(m_module.VazorCount() == 0);
+    m_ui->chkEditTTC->setEnabled(m_module.VazorCount() == 0);
 
     // The open forms are named only when closing them lets the decimals
     // change: the standing warning tells of an integrated folder or a closed year.
     const bool folderAllows = !m_module.KVIntegrated() && m_module.ClosedExercicesCount() == 0;
     const QStringList blocking = folderAllows ? BlockingForms() : QStringList();
-    m_nbDecDossierRequired->setCurrentIndex(prefs.nbDecDossierRequired);
-    m_nbDecDossierRequired->setEnabled(folderAllows && blocking.isEmpty());
-    m_decimalsInfo->setText(rz::Format(QStringLiteral("Les montants en devises pour ce dossier sont actuellement "
-                                                      "exprimés avec une précision de %d décimales."),
-                                       {prefs.nbDecDossier}));
-    m_decimalsWarning->setText(DecimalsWarning(blocking));
+    m_ui->cbNbDecDossierRequired->setCurrentIndex(prefs.nbDecDossierRequired);
+    m_ui->cbNbDecDossierRequired->setEnabled(folderAllows && blocking.isEmpty());
+    m_ui->lblDecimalsInfo->setText(
+        rz::Format(QStringLiteral("Les montants en devises pour ce dossier sont actuellement "
+                                  "exprimés avec une précision de %d décimales."),
+                   {prefs.nbDecDossier}));
+    m_ui->lblDecimalsWarning->setText(DecimalsWarning(blocking));
+}
+
+void TOPRAppOptDialog_Frm::CheckControls()
+{
+    // Every amount and the about box name the folder's currency by its code.
+    if (m_ui->edDeviseCode->text().trimmed().isEmpty()) {
+        PageControl()->setCurrentWidget(m_ui->tsDevise);
+        m_ui->edDeviseCode->setFocus();
+        throw EZEPHException(QStringLiteral("Le code de la devise n'est pas renseigné"));
+    }
 }
 
 void TOPRAppOptDialog_Frm::SetControlsToValues(QObject *StdValue, const QVariant &SpecValue)
 {
     rz::FolderPreferences edited = m_module.Preferences();
-    edited.TabImageVisible = m_tabImageVisible->isChecked();
+    edited.TabImageVisible = m_ui->chkTabImageVisible->isChecked();
     if (FolderPagesShown()) {
-        edited.DefaultTauxTVA = m_defaultTauxTVA->value();
-        if (m_typeImpot->currentIndex() >= 0)
-            edited.TypeImpot = kFirstTaxType + m_typeImpot->currentIndex();
-        edited.AskTemplateOnCreate = m_askTemplateOnCreate->isChecked();
-        edited.EditTTC = m_editTTC->isChecked();
-        edited.EclRetrospectif = m_eclRetrospectif->isChecked();
-        for (size_t i = 0; i < m_rgLabels.size(); ++i) {
-            edited.RgLabels[i] = m_rgLabels[i]->text();
-            edited.RgMenus[i] = m_rgMenus[i]->text();
-            edited.RgForms[i] = m_rgForms[i]->text();
+        CheckControls();
+        edited.DefaultTauxTVA = m_ui->edDefaultTauxTVA->value();
+        if (m_ui->cbTypeImpot->currentIndex() >= 0)
+            edited.TypeImpot = kFirstTaxType + m_ui->cbTypeImpot->currentIndex();
+        edited.AskTemplateOnCreate = m_ui->chkAskTemplateOnCreate->isChecked();
+        edited.EditTTC = m_ui->chkEditTTC->isChecked();
+        edited.EclRetrospectif = m_ui->chkEclRetrospectif->isChecked();
+        const auto groupings = groupingEdits(*m_ui);
+        for (size_t i = 0; i < groupings.size(); ++i) {
+            edited.RgLabels[i] = groupings[i][0]->text();
+            edited.RgMenus[i] = groupings[i][1]->text();
+            edited.RgForms[i] = groupings[i][2]->text();
         }
-        edited.ForcedDotEditColor = m_forcedDotEditColor->colorValue();
-        edited.ForcedDotBackColor = m_forcedDotBackColor->colorValue();
-        edited.ClosedAnTextColor = m_closedAnTextColor->colorValue();
-        edited.DeviseCode = m_deviseCode->text();
-        edited.DeviseLibelle = m_deviseLibelle->text();
-        edited.nbDecDossierRequired = rz::FolderPreferences::ClampDecimals(m_nbDecDossierRequired->currentIndex());
+        edited.ForcedDotEditColor = m_ui->cbForcedDotEditColor->colorValue();
+        edited.ForcedDotBackColor = m_ui->cbForcedDotBackColor->colorValue();
+        edited.ClosedAnTextColor = m_ui->cbClosedAnTextColor->colorValue();
+        edited.DeviseCode = m_ui->edDeviseCode->text();
+        edited.DeviseLibelle = m_ui->edDeviseLibelle->text();
+        edited.nbDecDossierRequired =
+            rz::FolderPreferences::ClampDecimals(m_ui->cbNbDecDossierRequired->currentIndex());
         // Without an asset or a lease no amount needs recomputing: the new
         // precision holds at once.
         if (m_module.VazorCount() == 0 && m_module.CreditsBailsCount() == 0)

@@ -4,18 +4,13 @@
 
 #include <QtCore/QStringList>
 
-#include <array>
+#include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class TGlobalDataModule;
 
-namespace rz {
-class ColorComboBox;
-class PercentEdit;
-} // namespace rz
+namespace Ui {
+class OPRAppOptDialog_Frm;
+}
 
 /// "Préférences" of the asset program: the application options, the check
 /// box of the card tabs' pictures on the page "Fiche", and the folder's own
@@ -31,7 +26,8 @@ class PercentEdit;
 /// card while the folder holds none, as they may be creating the first one).
 ///
 /// OK stores the folder's preferences first and adopts them only once they
-/// are stored; a failure keeps the dialog open with what was typed.
+/// are stored; a failure, or a blank currency code, keeps the dialog open
+/// with what was typed.
 class TOPRAppOptDialog_Frm : public TKVAppOptDialog_Frm
 {
     Q_OBJECT
@@ -50,12 +46,6 @@ public:
     /// (when shown; else "Affichage").
     void ActivatePage(int index);
 
-    QWidget *FicheImmoPage() const { return m_ficheImmoPage; }
-    QWidget *DevisePage() const { return m_devisePage; }
-    QWidget *AnalytiquePage() const { return m_analytiquePage; }
-    /// True while \a page is one of the page control's pages.
-    bool PageShown(QWidget *page) const;
-
     /// The words naming the open forms that block a change of decimals
     /// (" plafonds", " crédits-bails", " immobilisations"), in that order.
     QStringList BlockingForms() const;
@@ -64,39 +54,14 @@ public:
     static QString DecimalsWarning(const QStringList &words);
 
 private:
-    void BuildFicheImmoPage();
-    void BuildDevisePage();
-    void BuildAnalytiquePage();
     bool FolderPagesShown() const;
     /// Puts a folder page into the page control, in its place, or takes it out.
     void SetPageShown(QWidget *page, bool shown);
+    /// True while \a page is one of the page control's pages.
+    bool PageShown(QWidget *page) const;
+    /// Refuses what cannot be stored, on the page that shows it.
+    void CheckControls();
 
     TGlobalDataModule &m_module;
-
-    QCheckBox *m_tabImageVisible = nullptr;
-
-    QWidget *m_ficheImmoPage = nullptr;
-    rz::PercentEdit *m_defaultTauxTVA = nullptr;
-    QCheckBox *m_askTemplateOnCreate = nullptr;
-    QCheckBox *m_editTTC = nullptr;
-    QComboBox *m_typeImpot = nullptr;
-    QCheckBox *m_eclRetrospectif = nullptr;
-    std::array<QLineEdit *, 3> m_rgLabels{};
-    std::array<QLineEdit *, 3> m_rgMenus{};
-    std::array<QLineEdit *, 3> m_rgForms{};
-    rz::ColorComboBox *m_forcedDotEditColor = nullptr;
-    rz::ColorComboBox *m_forcedDotBackColor = nullptr;
-    rz::ColorComboBox *m_closedAnTextColor = nullptr;
-
-    QWidget *m_devisePage = nullptr;
-    QLineEdit *m_deviseCode = nullptr;
-    QLineEdit *m_deviseLibelle = nullptr;
-    QComboBox *m_nbDecDossierRequired = nullptr;
-    QLabel *m_decimalsInfo = nullptr;
-    QLabel *m_decimalsWarning = nullptr;
-
-    QWidget *m_analytiquePage = nullptr;
-    QCheckBox *m_analytAllowed = nullptr;
-    QCheckBox *m_analytLimited = nullptr;
-    QCheckBox *m_analytForced = nullptr;
+    std::unique_ptr<Ui::OPRAppOptDialog_Frm> m_ui;
 };

@@ -5,6 +5,7 @@
 #include "platform/ui/ColorComboBox.h"
 #include "platform/ui/HelpFile.h"
 #include "platform/ui/WindowPlacement.h"
+#include "tests/support/FindChild.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QtCore/QDir>
@@ -33,6 +34,7 @@
 namespace {
 
 using rz::ColorComboBox;
+using rz::test::child;
 namespace cl = rz::TColors;
 
 /// Options that count their change notices.
@@ -72,14 +74,6 @@ struct Snapshot
     }
     bool operator==(const Snapshot &) const = default;
 };
-
-template <typename T>
-T *child(QWidget *dialog, const char *name)
-{
-    T *found = dialog->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
 
 /// Runs \a drive on the preferences dialog once Customize shows it.
 void whenShown(std::function<void(TKVAppOptDialog_Frm *)> drive)
@@ -138,12 +132,12 @@ TEST_F(AppOptDialog, OpensOnAffichageAndFicheWithTheOptionsInItsControls)
     setUnusualOptions();
     TKVAppOptDialog_Frm dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Préférences"));
-    EXPECT_EQ(dialog.PageControl()->currentWidget(), dialog.DisplayPage());
-    EXPECT_EQ(dialog.DisplayPageControl()->currentWidget(), dialog.FichePage());
-    EXPECT_EQ(dialog.PageControl()->tabText(0), QStringLiteral("Affichage"));
-    EXPECT_EQ(dialog.DisplayPageControl()->tabText(0), QStringLiteral("Fiche"));
-    EXPECT_EQ(dialog.DisplayPageControl()->tabText(1), QStringLiteral("Liste"));
-    EXPECT_EQ(dialog.DisplayPageControl()->tabText(2), QStringLiteral("Bureau"));
+    EXPECT_EQ(child<QTabWidget>(&dialog, "pcMain")->currentWidget(), child<QWidget>(&dialog, "tsAffichage"));
+    EXPECT_EQ(child<QTabWidget>(&dialog, "pcAffichage")->currentWidget(), child<QWidget>(&dialog, "tsFiche"));
+    EXPECT_EQ(child<QTabWidget>(&dialog, "pcMain")->tabText(0), QStringLiteral("Affichage"));
+    EXPECT_EQ(child<QTabWidget>(&dialog, "pcAffichage")->tabText(0), QStringLiteral("Fiche"));
+    EXPECT_EQ(child<QTabWidget>(&dialog, "pcAffichage")->tabText(1), QStringLiteral("Liste"));
+    EXPECT_EQ(child<QTabWidget>(&dialog, "pcAffichage")->tabText(2), QStringLiteral("Bureau"));
 
     dialog.SetValuesToControls(&options, {});
     EXPECT_TRUE(child<QCheckBox>(&dialog, "chkValidRecordOnCloseWindow")->isChecked());
@@ -224,13 +218,22 @@ TEST_F(AppOptDialog, AKeyOutsideF2ToF12ShowsF2AndOkStoresF2)
         QString shown;
         whenShown([&](TKVAppOptDialog_Frm *dialog) {
             shown = child<QComboBox>(dialog, "cbHelpDataEntryShortCut")->currentText();
-            dialog->OkButton()->click();
+            child<QPushButton>(dialog, "btnOK")->click();
         });
         EXPECT_TRUE(options.Customize());
         EXPECT_EQ(shown, c.shown) << c.code;
         EXPECT_EQ(options.HelpDataEntryShortCut(), c.stored) << c.code;
     }
-    EXPECT_EQ(TKVAppOptDialog_Frm::ShortCutTexts().size(), 11);
+    // The keys offered: F2 to F12, in that order.
+    TKVAppOptDialog_Frm dialog;
+    auto *keys = child<QComboBox>(&dialog, "cbHelpDataEntryShortCut");
+    QStringList offered;
+    for (int i = 0; i < keys->count(); ++i)
+        offered << keys->itemText(i);
+    QStringList expected;
+    for (int key = 2; key <= 12; ++key)
+        expected << QStringLiteral("F%1").arg(key);
+    EXPECT_EQ(offered, expected);
 }
 
 TEST_F(AppOptDialog, OkWritesEveryControlBackAndNotifiesOnce)
@@ -253,7 +256,7 @@ TEST_F(AppOptDialog, OkWritesEveryControlBackAndNotifiesOnce)
         child<ColorComboBox>(d, "cbDeskBackGroundColor")->setColorValue(cl::clSkyBlue);
         child<QLineEdit>(d, "edDeskBackGroundImage")->setText(picture);
         child<QRadioButton>(d, "rbStretched")->setChecked(true);
-        d->OkButton()->click();
+        child<QPushButton>(d, "btnOK")->click();
     });
     ASSERT_TRUE(options.Customize());
     EXPECT_TRUE(options.ValidRecordOnCloseWindow()); // each check box was toggled from the defaults
@@ -295,7 +298,7 @@ TEST_F(AppOptDialog, CancelLeavesEveryOptionUnchanged)
         child<QComboBox>(d, "cbHelpDataEntryShortCut")->setCurrentIndex(0);
         child<QLineEdit>(d, "edDeskBackGroundImage")->setText(QStringLiteral("/autre.png"));
         child<QRadioButton>(d, "rbCentered")->setChecked(true);
-        d->CancelButton()->click();
+        child<QPushButton>(d, "btnCancel")->click();
     });
     EXPECT_FALSE(options.Customize());
     EXPECT_TRUE(Snapshot::of(options) == before);
@@ -319,14 +322,14 @@ TEST_F(AppOptDialog, TheHelpButtonNeedsAHelpFile)
 {
     {
         TKVAppOptDialog_Frm dialog;
-        EXPECT_FALSE(dialog.HelpButton()->isEnabled());
-        EXPECT_EQ(dialog.HelpButton()->text(), QStringLiteral("Aide"));
+        EXPECT_FALSE(child<QPushButton>(&dialog, "btnHelp")->isEnabled());
+        EXPECT_EQ(child<QPushButton>(&dialog, "btnHelp")->text(), QStringLiteral("Aide"));
     }
     QList<int> topics;
     rz::HelpFile::install([&](int context) { topics << context; });
     TKVAppOptDialog_Frm dialog;
-    ASSERT_TRUE(dialog.HelpButton()->isEnabled());
-    dialog.HelpButton()->click();
+    ASSERT_TRUE(child<QPushButton>(&dialog, "btnHelp")->isEnabled());
+    child<QPushButton>(&dialog, "btnHelp")->click();
     EXPECT_EQ(topics, QList<int>{1910000});
     EXPECT_EQ(rz::helpContextOf(child<QComboBox>(&dialog, "cbHelpDataEntryShortCut")), 1910005);
     EXPECT_EQ(rz::helpContextOf(child<QGroupBox>(&dialog, "gbSort")), 1910010);
@@ -382,7 +385,7 @@ TEST_F(AppOptDialog, TheDialogKeepsItsPositionNotItsSize)
     whenShown([&](TKVAppOptDialog_Frm *d) {
         caption = d->windowTitle();
         d->move(37, 41);
-        d->CancelButton()->click();
+        child<QPushButton>(d, "btnCancel")->click();
     });
     options.Customize();
     EXPECT_EQ(caption, QStringLiteral("Options de Riza"));
@@ -393,7 +396,7 @@ TEST_F(AppOptDialog, TheDialogKeepsItsPositionNotItsSize)
     QPoint reopened;
     whenShown([&](TKVAppOptDialog_Frm *d) {
         reopened = d->pos();
-        d->CancelButton()->click();
+        child<QPushButton>(d, "btnCancel")->click();
     });
     options.Customize();
     EXPECT_EQ(reopened, QPoint(37, 41));
@@ -408,7 +411,7 @@ TEST_F(AppOptDialog, AStoredPositionOffTheScreenIsBroughtBack)
     QRect shownAt;
     whenShown([&](TKVAppOptDialog_Frm *d) {
         shownAt = d->frameGeometry();
-        d->CancelButton()->click();
+        child<QPushButton>(d, "btnCancel")->click();
     });
     options.Customize();
     const QRect screen = QApplication::primaryScreen()->geometry();
@@ -522,7 +525,7 @@ TEST_F(AppOptDialog, F1ShowsTheTopicOfThePageInUse)
     TKVAppOptDialog_Frm dialog;
     dialog.show();
     QApplication::setActiveWindow(&dialog);
-    dialog.DisplayPageControl()->setCurrentWidget(dialog.ListePage());
+    child<QTabWidget>(&dialog, "pcAffichage")->setCurrentWidget(child<QWidget>(&dialog, "tsListe"));
     QWidget *control = child<QWidget>(&dialog, "cbAscSortColor");
     control->setFocus();
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);

@@ -1,4 +1,5 @@
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/FindChild.h"
 
 #include "framework/forms/KVAppOptions.h"
 #include "platform/core/MessageBox.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QValidator>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -29,16 +31,10 @@
 namespace rz::test {
 namespace {
 
-template <typename T> T *child(QWidget *dialog, const char *name)
+/// True while the page of that name is one of the dialog's pages.
+bool tabShown(TOPRAppOptDialog_Frm &dialog, const char *page)
 {
-    T *found = dialog->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-bool tabShown(TOPRAppOptDialog_Frm &dialog, QWidget *page)
-{
-    return dialog.PageShown(page);
+    return child<QTabWidget>(&dialog, "pcMain")->indexOf(child<QWidget>(&dialog, page)) >= 0;
 }
 
 class FolderPreferencesDialog : public ShellDatabaseTest
@@ -155,9 +151,9 @@ TEST_F(FolderPreferencesDialog, DecimalsListOfAnIndependentFolder)
         EXPECT_EQ(decimals->currentIndex(), 2) << c.what;
         EXPECT_EQ(child<QLabel>(dialog.get(), "lblDecimalsWarning")->text(), c.warning) << c.what;
         EXPECT_EQ(child<QCheckBox>(dialog.get(), "chkEditTTC")->isEnabled(), !c.asset) << c.what;
-        EXPECT_TRUE(tabShown(*dialog, dialog->FicheImmoPage())) << c.what;
-        EXPECT_TRUE(tabShown(*dialog, dialog->DevisePage())) << c.what;
-        EXPECT_FALSE(tabShown(*dialog, dialog->AnalytiquePage())) << c.what;
+        EXPECT_TRUE(tabShown(*dialog, "tsFicheImmo")) << c.what;
+        EXPECT_TRUE(tabShown(*dialog, "tsDevise")) << c.what;
+        EXPECT_FALSE(tabShown(*dialog, "tsAnalytique")) << c.what;
     }
 }
 
@@ -175,8 +171,9 @@ TEST_F(FolderPreferencesDialog, IntegratedFolderShowsTheAccountingSettingsReadOn
         EXPECT_FALSE(child<QComboBox>(dialog.get(), "cbNbDecDossierRequired")->isEnabled()) << blocking;
         EXPECT_EQ(child<QLabel>(dialog.get(), "lblDecimalsWarning")->text(), TOPRAppOptDialog_Frm::DecimalsWarning({}))
             << blocking;
-        EXPECT_EQ(dialog->PageControl()->indexOf(dialog->AnalytiquePage()), 3);
-        EXPECT_EQ(dialog->PageControl()->indexOf(dialog->DevisePage()), 2);
+        auto *pages = child<QTabWidget>(dialog.get(), "pcMain");
+        EXPECT_EQ(pages->indexOf(child<QWidget>(dialog.get(), "tsAnalytique")), 3);
+        EXPECT_EQ(pages->indexOf(child<QWidget>(dialog.get(), "tsDevise")), 2);
         const struct
         {
             const char *name;
@@ -273,15 +270,59 @@ TEST_F(FolderPreferencesDialog, FailedSaveKeepsTheDialogOpenAndChangesNothing)
     EXPECT_TRUE(options.ConfirmDeleteRecord());
 }
 
+TEST_F(FolderPreferencesDialog, ABlankCurrencyCodeIsRefusedOnItsPage)
+{
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    connectModule();
+    TOPRAppOptDialog_Frm dialog(module);
+    options.SetOnCustomizeDialogCreate([&](QObject *, TZEPHCustomizeDialog_Frm *&form, bool &) { form = &dialog; });
+
+    ScriptedMessageBoxes boxes;
+    bool openAfterRefusal = false;
+    QWidget *pageShown = nullptr;
+    QTimer::singleShot(0, [&] {
+        child<QLineEdit>(&dialog, "edDeviseCode")->setText(QStringLiteral("  "));
+        child<QLineEdit>(&dialog, "edDeviseLibelle")->setText(QStringLiteral("Franc suisse"));
+        child<QTabWidget>(&dialog, "pcMain")->setCurrentIndex(0);
+        dialog.accept();
+        openAfterRefusal = dialog.isVisible();
+        pageShown = child<QTabWidget>(&dialog, "pcMain")->currentWidget();
+        dialog.reject();
+    });
+    EXPECT_FALSE(options.Customize());
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_EQ(pageShown, child<QWidget>(&dialog, "tsDevise"));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Le code de la devise n'est pas renseigné")});
+    EXPECT_EQ(module.DeviseLibelle(), QStringLiteral("EURO"));
+    EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT CodeDevise FROM IM_Params")).toString(), QStringLiteral("€"));
+}
+
+TEST_F(FolderPreferencesDialog, AVatRateAbove99IsRefusedAsItIsTyped)
+{
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    connectModule();
+    auto dialog = filledDialog();
+    auto *rate = child<PercentEdit>(dialog.get(), "edDefaultTauxTVA");
+    rate->clear();
+    ScriptedMessageBoxes boxes;
+    for (const QChar digit : QStringLiteral("250")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(digit));
+        QApplication::sendEvent(rate, &press);
+        QCoreApplication::processEvents(); // the box shows after the key
+    }
+    EXPECT_EQ(rate->text(), QStringLiteral("25"));
+    EXPECT_EQ(boxes.texts(), QStringList{PercentEdit::RangeMessage});
+}
+
 TEST_F(FolderPreferencesDialog, WithoutAFolderOnlyTheApplicationPagesShow)
 {
     TOPRAppOptDialog_Frm dialog(module);
     dialog.SetValuesToControls(&options, {});
-    EXPECT_FALSE(tabShown(dialog, dialog.FicheImmoPage()));
-    EXPECT_FALSE(tabShown(dialog, dialog.DevisePage()));
-    EXPECT_FALSE(tabShown(dialog, dialog.AnalytiquePage()));
+    EXPECT_FALSE(tabShown(dialog, "tsFicheImmo"));
+    EXPECT_FALSE(tabShown(dialog, "tsDevise"));
+    EXPECT_FALSE(tabShown(dialog, "tsAnalytique"));
     dialog.ActivatePage(1);
-    EXPECT_EQ(dialog.PageControl()->currentWidget(), dialog.DisplayPage());
+    EXPECT_EQ(child<QTabWidget>(&dialog, "pcMain")->currentWidget(), child<QWidget>(&dialog, "tsAffichage"));
 
     auto *pictures = child<QCheckBox>(&dialog, "chkTabImageVisible");
     EXPECT_TRUE(pictures->isChecked());
