@@ -1,4 +1,5 @@
 #include "reports/ZEPHFullListClassicFilterFrm.h"
+#include "ui_ZEPHFullListClassicFilterFrm.h"
 
 #include "framework/forms/KVAppOptions.h"
 #include "framework/lists/ZEPHList.h"
@@ -19,12 +20,9 @@
 #include <QtGui/QAction>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
-#include <QtWidgets/QGroupBox>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyledItemDelegate>
-#include <QtWidgets/QVBoxLayout>
 
 namespace {
 
@@ -119,13 +117,9 @@ bool TZEPHFullListClassicFilter_Frm::Execute(TZEPHFullList_Frm &list)
 }
 
 TZEPHFullListClassicFilter_Frm::TZEPHFullListClassicFilter_Frm(TZEPHFullList_Frm &list)
-    : QDialog(&list), aAddRow(new QAction(QStringLiteral("Ajouter une nouvelle ligne"), this)),
-      aDeleteRow(new QAction(QStringLiteral("Supprimer la ligne"), this)),
-      aHelpList(new QAction(QStringLiteral("Liste d'aide à la saisie..."), this)), m_list(list),
-      m_grid(new rz::DBGrid(this)), m_ok(nullptr)
+    : QDialog(&list), m_list(list), m_ui(std::make_unique<Ui::ZEPHFullListClassicFilter_Frm>())
 {
-    setObjectName(QStringLiteral("ZEPHFullListClassicFilter_Frm"));
-    setWindowTitle(QStringLiteral("Filtre"));
+    m_ui->setupUi(this);
     TZEPHFullList_DM &dm = m_list.DM();
     dm.CheckDetailFields();
     rz::DataSet &rows = Rows();
@@ -146,12 +140,11 @@ TZEPHFullListClassicFilter_Frm::TZEPHFullListClassicFilter_Frm(TZEPHFullList_Frm
         return display ? rz::ListFilterRow::connectorLabel(logic) : QString::number(logic);
     };
 
-    m_grid->setObjectName(QStringLiteral("dbgRows"));
-    m_grid->setDataSetModel(new FilterRowsModel(&rows, m_grid));
-    m_grid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::CurrentChanged);
-    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 10);
-    m_grid->verticalHeader()->setMinimumWidth(20);
+    m_ui->dbgRows->setDataSetModel(new FilterRowsModel(&rows, m_ui->dbgRows));
+    m_ui->dbgRows->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::AnyKeyPressed | QAbstractItemView::CurrentChanged);
+    m_ui->dbgRows->verticalHeader()->setDefaultSectionSize(m_ui->dbgRows->fontMetrics().height() + 10);
+    m_ui->dbgRows->verticalHeader()->setMinimumWidth(20);
 
     QList<ChoiceDelegate::Choice> columns;
     for (const rz::ListColumn &column : dm.Columns().all())
@@ -169,65 +162,48 @@ TZEPHFullListClassicFilter_Frm::TZEPHFullListClassicFilter_Frm(TZEPHFullList_Frm
     const QList<ChoiceDelegate::Choice> connectors{{QString(), QStringLiteral("-1")},
                                                    {QStringLiteral("Et"), QStringLiteral("0")},
                                                    {QStringLiteral("Ou"), QStringLiteral("1")}};
-    m_grid->setItemDelegateForColumn(ColumnOf(QStringLiteral("FieldName")), new ChoiceDelegate(columns, m_grid));
-    m_grid->setItemDelegateForColumn(ColumnOf(QStringLiteral("Operateur")), new ChoiceDelegate(operators, m_grid));
-    m_grid->setItemDelegateForColumn(ColumnOf(QStringLiteral("Logique")), new ChoiceDelegate(connectors, m_grid));
-    QHeaderView *header = m_grid->horizontalHeader();
+    m_ui->dbgRows->setItemDelegateForColumn(ColumnOf(QStringLiteral("FieldName")),
+                                            new ChoiceDelegate(columns, m_ui->dbgRows));
+    m_ui->dbgRows->setItemDelegateForColumn(ColumnOf(QStringLiteral("Operateur")),
+                                            new ChoiceDelegate(operators, m_ui->dbgRows));
+    m_ui->dbgRows->setItemDelegateForColumn(ColumnOf(QStringLiteral("Logique")),
+                                            new ChoiceDelegate(connectors, m_ui->dbgRows));
+    QHeaderView *header = m_ui->dbgRows->horizontalHeader();
     header->resizeSection(ColumnOf(QStringLiteral("FieldName")), 210);
     header->resizeSection(ColumnOf(QStringLiteral("Operateur")), 150);
     header->resizeSection(ColumnOf(QStringLiteral("Valeur")), 200);
     header->setStretchLastSection(true);
-    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+    connect(m_ui->dbgRows, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.column() == ColumnOf(QStringLiteral("Valeur")))
             rz::runGuarded([this] { aHelpListExecute(); });
     });
 
-    aAddRow->setObjectName(QStringLiteral("aAddRow"));
-    aDeleteRow->setObjectName(QStringLiteral("aDeleteRow"));
-    aHelpList->setObjectName(QStringLiteral("aHelpList"));
+    QAction *aHelpList = m_ui->aHelpList;
     if (const TKVApplicationOptions *options = GetKVApplicationOptions())
         aHelpList->setShortcut(options->HelpDataEntryKey());
-    aHelpList->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     aHelpList->setEnabled(!m_list.Owner().HelpListQuery().trimmed().isEmpty());
-    for (QAction *a : {aAddRow, aDeleteRow, aHelpList})
-        addAction(a);
-    connect(aAddRow, &QAction::triggered, this, rz::guarded([this] { aAddRowExecute(); }));
-    connect(aDeleteRow, &QAction::triggered, this, rz::guarded([this] { aDeleteRowExecute(); }));
+    m_ui->bbHelpList->setEnabled(aHelpList->isEnabled());
+    connect(m_ui->aAddRow, &QAction::triggered, this, rz::guarded([this] { aAddRowExecute(); }));
+    connect(m_ui->aDeleteRow, &QAction::triggered, this, rz::guarded([this] { aDeleteRowExecute(); }));
     connect(aHelpList, &QAction::triggered, this, rz::guarded([this] { aHelpListExecute(); }));
+    connect(m_ui->bbAddRow, &QPushButton::clicked, m_ui->aAddRow, &QAction::trigger);
+    connect(m_ui->bbDeleteRow, &QPushButton::clicked, m_ui->aDeleteRow, &QAction::trigger);
+    connect(m_ui->bbHelpList, &QPushButton::clicked, aHelpList, &QAction::trigger);
 
-    auto *rowButtons = new QHBoxLayout;
-    for (QAction *a : {aAddRow, aDeleteRow, aHelpList}) {
-        auto *button = new QPushButton(a->text(), this);
-        button->setObjectName(QStringLiteral("bb") + a->objectName().mid(1));
-        button->setEnabled(a->isEnabled());
-        connect(button, &QPushButton::clicked, a, &QAction::trigger);
-        rowButtons->addWidget(button);
-    }
-    rowButtons->addStretch();
-    auto *group = new QGroupBox(QStringLiteral(" Critères de filtre "), this);
-    auto *groupLayout = new QVBoxLayout(group);
-    groupLayout->addWidget(m_grid);
-    groupLayout->addLayout(rowButtons);
-
-    auto *buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    m_ok->setObjectName(QStringLiteral("bbOK"));
-    buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole)
+    QPushButton *ok = m_ui->Buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("bbOK"));
+    m_ui->Buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole)
         ->setObjectName(QStringLiteral("bbCancel"));
-    m_ok->setDefault(false);
-    m_ok->setAutoDefault(false);
-    connect(m_ok, &QPushButton::clicked, this, [this] {
+    ok->setDefault(false);
+    ok->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, [this] {
         bool close = false;
         rz::runGuarded([&] { close = bbOKClick(); });
         if (close)
             accept();
     });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_ui->Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(group, 1);
-    layout->addWidget(buttons);
-    resize(720, 320);
     if (const rz::SettingsStore *store = m_list.PlacementStorage()) {
         const rz::WindowPlacement placement = rz::WindowPlacement::read(*store, PlacementPath());
         if (placement.isValid())
@@ -250,7 +226,7 @@ rz::DataSet &TZEPHFullListClassicFilter_Frm::Rows() const
 int TZEPHFullListClassicFilter_Frm::ColumnOf(const QString &fieldName) const
 {
     const rz::Field *field = Rows().findField(fieldName);
-    return field && m_grid->dataSetModel() ? m_grid->dataSetModel()->columnOf(field) : -1;
+    return field && m_ui->dbgRows->dataSetModel() ? m_ui->dbgRows->dataSetModel()->columnOf(field) : -1;
 }
 
 void TZEPHFullListClassicFilter_Frm::ClearHooks()
@@ -283,20 +259,20 @@ void TZEPHFullListClassicFilter_Frm::reject()
 void TZEPHFullListClassicFilter_Frm::aAddRowExecute()
 {
     rz::DataSet &rows = Rows();
-    m_grid->commitAndCloseEditor();
+    m_ui->dbgRows->commitAndCloseEditor();
     rows.checkBrowseMode();
     rows.append();
     const int column = ColumnOf(QStringLiteral("FieldName"));
-    const QModelIndex cell = m_grid->model()->index(rows.recNo() - 1, column);
-    m_grid->setFocus();
-    m_grid->setCurrentIndex(cell);
-    m_grid->edit(cell);
+    const QModelIndex cell = m_ui->dbgRows->model()->index(rows.recNo() - 1, column);
+    m_ui->dbgRows->setFocus();
+    m_ui->dbgRows->setCurrentIndex(cell);
+    m_ui->dbgRows->edit(cell);
 }
 
 void TZEPHFullListClassicFilter_Frm::aDeleteRowExecute()
 {
     rz::DataSet &rows = Rows();
-    m_grid->commitAndCloseEditor();
+    m_ui->dbgRows->commitAndCloseEditor();
     if (rows.state() == rz::DataSetState::Insert) {
         rows.cancel();
         return;
@@ -313,7 +289,7 @@ void TZEPHFullListClassicFilter_Frm::aHelpListExecute()
     const bool onRow = rows.state() == rz::DataSetState::Insert || !rows.isEmpty();
     if (sql.isEmpty() || !onRow || rows.isReadOnly())
         return;
-    m_grid->commitAndCloseEditor();
+    m_ui->dbgRows->commitAndCloseEditor();
     const QString column = rows.fieldByName(QStringLiteral("FieldName")).asString();
     if (column.isEmpty())
         return;
@@ -359,7 +335,7 @@ void TZEPHFullListClassicFilter_Frm::aHelpListExecute()
 bool TZEPHFullListClassicFilter_Frm::bbOKClick()
 {
     rz::DataSet &rows = Rows();
-    m_grid->commitAndCloseEditor();
+    m_ui->dbgRows->commitAndCloseEditor();
     rows.checkBrowseMode(); // a refused line raises and stays in edit
     QList<rz::ListFilterRow> list = m_list.DM().ClassicFilterRows();
     if (!rz::normaliseListFilterConnectors(list))

@@ -2,14 +2,18 @@
 
 #include <QtWidgets/QDialog>
 
-class QAction;
-class QPushButton;
+#include <memory>
+
 class TZEPHFullList_Frm;
 
 namespace rz {
 class DBGrid;
 class DataSet;
 } // namespace rz
+
+namespace Ui {
+class ZEPHFullListClassicFilter_Frm;
+}
 
 /// "Filtre": the rows of a list's classic filter, one line each: the column
 /// (by title, in alphabetical order), the operator, the value and the
@@ -20,6 +24,8 @@ class DataSet;
 /// others "Et" when empty) and, when it had to change one, stays open to
 /// show it; a second OK closes. The dialog edits the window's filter rows
 /// in place: Annuler leaves them as edited until the profile is applied again.
+/// The lines are in the grid dbgRows; the actions aAddRow, aDeleteRow and
+/// aHelpList have their buttons bbAddRow, bbDeleteRow and bbHelpList.
 class TZEPHFullListClassicFilter_Frm : public QDialog
 {
     Q_OBJECT
@@ -30,12 +36,7 @@ public:
     explicit TZEPHFullListClassicFilter_Frm(TZEPHFullList_Frm &list);
     ~TZEPHFullListClassicFilter_Frm() override;
 
-    rz::DBGrid *Grid() const { return m_grid; }
     rz::DataSet &Rows() const;
-
-    QAction *aAddRow;
-    QAction *aDeleteRow;
-    QAction *aHelpList;
 
     /// Leaves edit mode (the line is checked) and appends a line.
     void aAddRowExecute();
@@ -58,6 +59,5 @@ private:
     QString PlacementPath() const;
 
     TZEPHFullList_Frm &m_list;
-    rz::DBGrid *m_grid;
-    QPushButton *m_ok;
+    std::unique_ptr<Ui::ZEPHFullListClassicFilter_Frm> m_ui;
 };

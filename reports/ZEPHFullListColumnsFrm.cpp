@@ -1,4 +1,5 @@
 #include "reports/ZEPHFullListColumnsFrm.h"
+#include "ui_ZEPHFullListColumnsFrm.h"
 
 #include "framework/lists/ZEPHList.h"
 #include "platform/data/DataSetModel.h"
@@ -9,14 +10,10 @@
 
 #include <QtCore/QCollator>
 #include <QtGui/QAction>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QDialogButtonBox>
-#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHeaderView>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QVBoxLayout>
 
 bool TZEPHFullListColumns_Frm::Execute(TZEPHFullList_Frm &list)
 {
@@ -28,68 +25,27 @@ bool TZEPHFullListColumns_Frm::Execute(TZEPHFullList_Frm &list)
 }
 
 TZEPHFullListColumns_Frm::TZEPHFullListColumns_Frm(TZEPHFullList_Frm &list)
-    : QDialog(&list), m_list(list), m_shown(new QListWidget(this)), m_hidden(new QListWidget(this)),
-      m_hide(new QPushButton(QStringLiteral(">"), this)), m_show(new QPushButton(QStringLiteral("<"), this)),
-      m_up(new QPushButton(QStringLiteral("Monter"), this)), m_down(new QPushButton(QStringLiteral("Descendre"), this)),
-      m_lastFocused(m_shown)
+    : QDialog(&list), m_list(list), m_ui(std::make_unique<Ui::ZEPHFullListColumns_Frm>())
 {
-    setObjectName(QStringLiteral("ZEPHFullListColumns_Frm"));
-    setWindowTitle(QStringLiteral("Gestion des colonnes"));
-    for (QListWidget *l : {m_shown, m_hidden}) {
-        l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        l->setMinimumSize(200, 260);
+    m_ui->setupUi(this);
+    m_lastFocused = m_ui->lbShown;
+    for (QListWidget *l : {m_ui->lbShown, m_ui->lbHidden}) {
         l->installEventFilter(this);
         connect(l, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     }
-    m_shown->setObjectName(QStringLiteral("lbShown"));
-    m_hidden->setObjectName(QStringLiteral("lbHidden"));
-    connect(m_shown, &QListWidget::itemDoubleClicked, this, [this] { MoveSelected(true); });
-    connect(m_hidden, &QListWidget::itemDoubleClicked, this, [this] { MoveSelected(false); });
-    m_hide->setObjectName(QStringLiteral("bbHide"));
-    m_hide->setToolTip(QStringLiteral("Masquer les colonnes sélectionnées"));
-    m_show->setObjectName(QStringLiteral("bbShow"));
-    m_show->setToolTip(QStringLiteral("Afficher les colonnes sélectionnées"));
-    connect(m_hide, &QPushButton::clicked, this, [this] { MoveSelected(true); });
-    connect(m_show, &QPushButton::clicked, this, [this] { MoveSelected(false); });
-    connect(m_up, &QPushButton::clicked, this, [this] { MoveShown(-1); });
-    connect(m_down, &QPushButton::clicked, this, [this] { MoveShown(1); });
+    connect(m_ui->lbShown, &QListWidget::itemDoubleClicked, this, [this] { MoveSelected(true); });
+    connect(m_ui->lbHidden, &QListWidget::itemDoubleClicked, this, [this] { MoveSelected(false); });
+    connect(m_ui->bbHide, &QPushButton::clicked, this, [this] { MoveSelected(true); });
+    connect(m_ui->bbShow, &QPushButton::clicked, this, [this] { MoveSelected(false); });
+    connect(m_ui->bbUp, &QPushButton::clicked, this, [this] { MoveShown(-1); });
+    connect(m_ui->bbDown, &QPushButton::clicked, this, [this] { MoveShown(1); });
+    connect(m_ui->aSelectAll, &QAction::triggered, this, [this] { SelectAll(); });
+    connect(m_ui->bbSelectAll, &QPushButton::clicked, m_ui->aSelectAll, &QAction::trigger);
 
-    auto *selectAll = new QAction(QStringLiteral("Selectionne tout"), this);
-    selectAll->setObjectName(QStringLiteral("aSelectAll"));
-    selectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    selectAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(selectAll);
-    connect(selectAll, &QAction::triggered, this, [this] { SelectAll(); });
-    auto *selectAllButton = new QPushButton(selectAll->text(), this);
-    connect(selectAllButton, &QPushButton::clicked, selectAll, &QAction::trigger);
-
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Annule"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto *moves = new QVBoxLayout;
-    moves->addStretch();
-    moves->addWidget(m_hide);
-    moves->addWidget(m_show);
-    moves->addSpacing(16);
-    moves->addWidget(m_up);
-    moves->addWidget(m_down);
-    moves->addStretch();
-    auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Colonnes affichées"), this), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Colonnes masquées"), this), 0, 2);
-    grid->addWidget(m_shown, 1, 0);
-    grid->addLayout(moves, 1, 1);
-    grid->addWidget(m_hidden, 1, 2);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(selectAllButton);
-    bottom->addStretch();
-    bottom->addWidget(buttons);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(bottom);
+    m_ui->Buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    m_ui->Buttons->addButton(QStringLiteral("Annule"), QDialogButtonBox::RejectRole);
+    connect(m_ui->Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_ui->Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     Fill();
     if (const rz::SettingsStore *store = m_list.PlacementStorage())
@@ -114,7 +70,7 @@ void TZEPHFullListColumns_Frm::done(int result)
 
 bool TZEPHFullListColumns_Frm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn && (watched == m_shown || watched == m_hidden))
+    if (event->type() == QEvent::FocusIn && (watched == m_ui->lbShown || watched == m_ui->lbHidden))
         m_lastFocused = static_cast<QListWidget *>(watched);
     return QDialog::eventFilter(watched, event);
 }
@@ -134,30 +90,30 @@ void TZEPHFullListColumns_Frm::Fill()
         if (header->isSectionHidden(logical))
             hidden << item(logical);
         else
-            m_shown->addItem(item(logical));
+            m_ui->lbShown->addItem(item(logical));
     }
     QCollator french(QLocale(QLocale::French, QLocale::France));
     french.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(hidden.begin(), hidden.end(),
               [&french](const QListWidgetItem *a, const QListWidgetItem *b) { return french(a->text(), b->text()); });
     for (QListWidgetItem *entry : hidden)
-        m_hidden->addItem(entry);
+        m_ui->lbHidden->addItem(entry);
 }
 
 void TZEPHFullListColumns_Frm::UpdateButtons()
 {
-    m_hide->setEnabled(!m_shown->selectedItems().isEmpty());
-    m_show->setEnabled(!m_hidden->selectedItems().isEmpty());
-    const QList<QListWidgetItem *> selected = m_shown->selectedItems();
-    const int row = selected.size() == 1 ? m_shown->row(selected.first()) : -1;
-    m_up->setEnabled(row > 0);
-    m_down->setEnabled(row >= 0 && row < m_shown->count() - 1);
+    m_ui->bbHide->setEnabled(!m_ui->lbShown->selectedItems().isEmpty());
+    m_ui->bbShow->setEnabled(!m_ui->lbHidden->selectedItems().isEmpty());
+    const QList<QListWidgetItem *> selected = m_ui->lbShown->selectedItems();
+    const int row = selected.size() == 1 ? m_ui->lbShown->row(selected.first()) : -1;
+    m_ui->bbUp->setEnabled(row > 0);
+    m_ui->bbDown->setEnabled(row >= 0 && row < m_ui->lbShown->count() - 1);
 }
 
 void TZEPHFullListColumns_Frm::MoveSelected(bool hide)
 {
-    QListWidget *from = hide ? m_shown : m_hidden;
-    QListWidget *to = hide ? m_hidden : m_shown;
+    QListWidget *from = hide ? m_ui->lbShown : m_ui->lbHidden;
+    QListWidget *to = hide ? m_ui->lbHidden : m_ui->lbShown;
     const QList<QListWidgetItem *> selected = from->selectedItems();
     to->clearSelection();
     for (QListWidgetItem *entry : selected) {
@@ -179,18 +135,18 @@ void TZEPHFullListColumns_Frm::MoveSelected(bool hide)
 
 void TZEPHFullListColumns_Frm::MoveShown(int step)
 {
-    const QList<QListWidgetItem *> selected = m_shown->selectedItems();
+    const QList<QListWidgetItem *> selected = m_ui->lbShown->selectedItems();
     if (selected.size() != 1)
         return;
-    const int row = m_shown->row(selected.first());
+    const int row = m_ui->lbShown->row(selected.first());
     const int target = row + step;
-    if (target < 0 || target >= m_shown->count())
+    if (target < 0 || target >= m_ui->lbShown->count())
         return;
-    QListWidgetItem *taken = m_shown->takeItem(row);
-    m_shown->insertItem(target, taken);
-    m_shown->clearSelection();
+    QListWidgetItem *taken = m_ui->lbShown->takeItem(row);
+    m_ui->lbShown->insertItem(target, taken);
+    m_ui->lbShown->clearSelection();
     taken->setSelected(true);
-    m_shown->setCurrentItem(taken);
+    m_ui->lbShown->setCurrentItem(taken);
     UpdateButtons();
 }
 
@@ -203,10 +159,10 @@ void TZEPHFullListColumns_Frm::SelectAll()
 void TZEPHFullListColumns_Frm::ApplyToGrid()
 {
     QHeaderView *header = m_list.Grid()->horizontalHeader();
-    for (int i = 0; i < m_hidden->count(); ++i)
-        header->hideSection(m_hidden->item(i)->data(Qt::UserRole).toInt());
-    for (int i = 0; i < m_shown->count(); ++i) {
-        const int logical = m_shown->item(i)->data(Qt::UserRole).toInt();
+    for (int i = 0; i < m_ui->lbHidden->count(); ++i)
+        header->hideSection(m_ui->lbHidden->item(i)->data(Qt::UserRole).toInt());
+    for (int i = 0; i < m_ui->lbShown->count(); ++i) {
+        const int logical = m_ui->lbShown->item(i)->data(Qt::UserRole).toInt();
         header->moveSection(header->visualIndex(logical), i);
         header->showSection(logical);
         if (header->sectionSize(logical) <= 0)

@@ -2,14 +2,20 @@
 
 #include <QtWidgets/QDialog>
 
+#include <memory>
+
 class QListWidget;
-class QPushButton;
 class TZEPHFullList_Frm;
+
+namespace Ui {
+class ZEPHFullListColumns_Frm;
+}
 
 /// "Gestion des colonnes": the shown columns of a list in grid order and the
 /// hidden ones in alphabetical order, each by its title; entries move from
 /// one list to the other, and a shown column up or down. OK hides the hidden
-/// columns and places the shown ones in their order.
+/// columns and places the shown ones in their order. The lists are lbShown and
+/// lbHidden; bbHide, bbShow, bbUp, bbDown and bbSelectAll act on them.
 class TZEPHFullListColumns_Frm : public QDialog
 {
     Q_OBJECT
@@ -20,9 +26,6 @@ public:
 
     explicit TZEPHFullListColumns_Frm(TZEPHFullList_Frm &list);
     ~TZEPHFullListColumns_Frm() override;
-
-    QListWidget *ShownList() const { return m_shown; }
-    QListWidget *HiddenList() const { return m_hidden; }
 
     /// Moves the selected entries of the shown list to the hidden one (\a hide)
     /// or back.
@@ -44,11 +47,6 @@ private:
     QString PlacementPath() const;
 
     TZEPHFullList_Frm &m_list;
-    QListWidget *m_shown;
-    QListWidget *m_hidden;
-    QPushButton *m_hide;
-    QPushButton *m_show;
-    QPushButton *m_up;
-    QPushButton *m_down;
-    QListWidget *m_lastFocused;
+    std::unique_ptr<Ui::ZEPHFullListColumns_Frm> m_ui;
+    QListWidget *m_lastFocused = nullptr;
 };

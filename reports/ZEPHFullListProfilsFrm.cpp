@@ -1,4 +1,5 @@
 #include "reports/ZEPHFullListProfilsFrm.h"
+#include "ui_ZEPHFullListProfilsFrm.h"
 
 #include "framework/lists/ZEPHList.h"
 #include "platform/data/DataSet.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/HelpFile.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/WindowPlacement.h"
+#include "platform/ui/WizardPage.h"
 #include "reports/ListFieldKinds.h"
 #include "reports/ListProfile.h"
 #include "reports/ZEPHFullListDM.h"
@@ -20,16 +22,10 @@
 #include <QtGui/QAction>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QFormLayout>
-#include <QtWidgets/QGroupBox>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
-#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QStyledItemDelegate>
-#include <QtWidgets/QVBoxLayout>
 
 namespace {
 
@@ -129,13 +125,11 @@ private:
     std::function<bool()> m_modifiable;
 };
 
-QPushButton *buttonFor(QAction *action, QWidget *parent)
+/// A button that runs \a action and follows its enabled state.
+void bindButton(QPushButton *button, QAction *action)
 {
-    auto *button = new QPushButton(action->text(), parent);
-    button->setObjectName(QStringLiteral("bb") + action->objectName().mid(1));
     QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
     QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
-    return button;
 }
 
 } // namespace
@@ -149,75 +143,116 @@ bool TZEPHFullListProfils_Frm::Execute(TZEPHFullList_Frm &list, int &editedId)
 }
 
 TZEPHFullListProfils_Frm::TZEPHFullListProfils_Frm(TZEPHFullList_Frm &list)
-    : QDialog(&list), aAddLevel(new QAction(QStringLiteral("Ajouter"), this)),
-      aRemoveLevel(new QAction(QStringLiteral("Retirer"), this)),
-      aLevelUp(new QAction(QStringLiteral("Remonter"), this)),
-      aLevelDown(new QAction(QStringLiteral("Descendre"), this)), m_list(list), m_pages(new QStackedWidget(this)),
-      m_pageTitle(new QLabel(this)), m_modify(new QRadioButton(QStringLiteral("Modifier le profil"), this)),
-      m_create(new QRadioButton(QStringLiteral("Créer un profil"), this)),
-      m_delete(new QRadioButton(QStringLiteral("Supprimer le profil"), this)),
-      m_profilesLabel(new QLabel(QStringLiteral("Profil:"), this)), m_profiles(new QComboBox(this)),
-      m_name(new rz::DBLineEdit(this)), m_description(new rz::DBMemo(this)),
-      m_private(new QRadioButton(QStringLiteral("Privé"), this)),
-      m_public(new QRadioButton(QStringLiteral("Public"), this)),
-      m_presentation(new QGroupBox(QStringLiteral("Présentation "), this)),
-      m_treeBox(new QGroupBox(QStringLiteral("Treeview"), this)), m_evenColor(new rz::ColorComboBox(this)),
-      m_oddColor(new rz::ColorComboBox(this)), m_treePos(new QButtonGroup(this)), m_available(new rz::DBGrid(this)),
-      m_levels(new rz::DBGrid(this)), m_previous(new QPushButton(QStringLiteral("< &Précédent"), this)),
-      m_next(new QPushButton(QStringLiteral("&Suivant >"), this)),
-      m_finish(new QPushButton(QStringLiteral("Terminer"), this)),
-      m_cancel(new QPushButton(QStringLiteral("Annuler"), this)), m_help(new QPushButton(QStringLiteral("&Aide"), this))
+    : QWizard(&list), m_list(list), m_ui(std::make_unique<Ui::ZEPHFullListProfils_Frm>())
 {
-    setObjectName(QStringLiteral("ZEPHFullListProfils_Frm"));
-    setWindowTitle(QStringLiteral("Personnalisation des listes"));
+    m_ui->setupUi(this);
     rz::setHelpContext(this, HelpContext);
+    setOption(QWizard::HaveHelpButton, true);
+    setOption(QWizard::NoBackButtonOnStartPage, true);
+    setButtonLayout({QWizard::Stretch, QWizard::BackButton, QWizard::NextButton, QWizard::FinishButton,
+                     QWizard::CancelButton, QWizard::HelpButton});
+    setButtonText(QWizard::BackButton, QStringLiteral("< &Précédent"));
+    setButtonText(QWizard::NextButton, QStringLiteral("&Suivant >"));
+    setButtonText(QWizard::FinishButton, QStringLiteral("Terminer"));
+    setButtonText(QWizard::CancelButton, QStringLiteral("Annuler"));
+    setButtonText(QWizard::HelpButton, QStringLiteral("&Aide"));
+    button(QWizard::HelpButton)->setEnabled(rz::HelpFile::available());
+    connect(this, &QWizard::helpRequested, this, [] { rz::HelpFile::showContext(HelpContext); });
+
     TZEPHFullList &owner = m_list.Owner();
     const rz::FullListStateScope loading(owner, TZEPHFullList::fsEditProfilLoading);
     DM().OpenEditProfiles();
     DM().LoadMemAvailableFields();
 
-    m_pageTitle->setObjectName(QStringLiteral("lbStep"));
-    QFont title = m_pageTitle->font();
-    title.setBold(true);
-    title.setPointSizeF(title.pointSizeF() + 1);
-    m_pageTitle->setFont(title);
-    m_pages->addWidget(CreateActionPage());
-    m_pages->addWidget(CreatePresentationPage());
-    m_pages->addWidget(CreateLevelsPage());
+    // Step 1: the action, the profile chosen, its name, description and scope.
+    auto *actions = new QButtonGroup(this);
+    actions->addButton(m_ui->rbModify, ModifyProfile);
+    actions->addButton(m_ui->rbCreate, CreateProfile);
+    actions->addButton(m_ui->rbDelete, DeleteProfile);
+    connect(actions, &QButtonGroup::idClicked, this,
+            [this](int id) { rz::runGuarded([this, id] { SetAction(Action(id)); }); });
+    connect(m_ui->cbProfils, &QComboBox::activated, this,
+            [this](int index) { rz::runGuarded([this, index] { ProfileChosen(index); }); });
+    m_ui->edCode->setDataSet(&DM().cldsProfilsEdit());
+    m_ui->edCode->setDataField(QStringLiteral("Code"));
+    m_ui->edIntitule->setDataSet(&DM().cldsProfilsEdit());
+    m_ui->edIntitule->setDataField(QStringLiteral("Intitulé"));
+    auto *scope = new QButtonGroup(this);
+    scope->addButton(m_ui->rbPrivate, 1);
+    scope->addButton(m_ui->rbPublic, 0);
+    connect(scope, &QButtonGroup::idClicked, this,
+            [this](int id) { rz::runGuarded([this, id] { ScopeClicked(id); }); });
 
-    for (QPushButton *b : {m_previous, m_next, m_finish, m_cancel, m_help})
-        b->setAutoDefault(false);
-    m_previous->setObjectName(QStringLiteral("bbPrevious"));
-    m_next->setObjectName(QStringLiteral("bbNext"));
-    m_finish->setObjectName(QStringLiteral("bbFinish"));
-    m_cancel->setObjectName(QStringLiteral("bbCancel"));
-    m_help->setObjectName(QStringLiteral("bbHelp"));
-    m_help->setEnabled(rz::HelpFile::available());
-    connect(m_previous, &QPushButton::clicked, this, rz::guarded([this] { GoPrevious(); }));
-    connect(m_next, &QPushButton::clicked, this, rz::guarded([this] { GoNext(); }));
-    connect(m_finish, &QPushButton::clicked, this, [this] {
-        bool finished = false;
-        rz::runGuarded([&] { finished = Finish(); });
-        if (finished)
-            accept();
+    // Step 2: each change goes into the profile's text at once.
+    for (rz::ColorComboBox *combo : {m_ui->cbEvenColor, m_ui->cbOddColor}) {
+        combo->setColorNames(wizardColorNames());
+        combo->setCustomTexts(QStringLiteral("Personalisée..."), QStringLiteral("[Personnelle]"));
+    }
+    const auto colorChanged = [this](bool even, qint32 value) {
+        TZEPHFullList &listOwner = m_list.Owner();
+        if (listOwner.HasFullListState(TZEPHFullList::fsProfilToCtrls) ||
+            listOwner.HasFullListState(TZEPHFullList::fsEditProfilLoading) || !Modifiable())
+            return;
+        rz::ListProfile profile = DM().ProfileEdit();
+        if (even)
+            profile.writeEvenRowColor(value);
+        else
+            profile.writeOddRowColor(value);
+    };
+    connect(m_ui->cbEvenColor, &rz::ColorComboBox::colorValueChanged, this,
+            [colorChanged](qint32 v) { rz::runGuarded([&] { colorChanged(true, v); }); });
+    connect(m_ui->cbOddColor, &rz::ColorComboBox::colorValueChanged, this,
+            [colorChanged](qint32 v) { rz::runGuarded([&] { colorChanged(false, v); }); });
+    auto *treePos = new QButtonGroup(this);
+    treePos->addButton(m_ui->rbTreeLeft, rz::ListProfile::TreeLeft);
+    treePos->addButton(m_ui->rbTreeRight, rz::ListProfile::TreeRight);
+    treePos->addButton(m_ui->rbNoTree, rz::ListProfile::NoTree);
+    connect(treePos, &QButtonGroup::idClicked, this, [this](int pos) {
+        rz::runGuarded([this, pos] {
+            if (!m_list.Owner().HasFullListState(TZEPHFullList::fsProfilToCtrls) && Modifiable())
+                DM().ProfileEdit().writeTreePos(pos);
+        });
     });
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_help, &QPushButton::clicked, this, [] { rz::HelpFile::showContext(HelpContext); });
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {m_previous, m_next, m_finish, m_cancel, m_help})
-        buttons->addWidget(b);
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_pageTitle);
-    layout->addWidget(m_pages, 1);
-    layout->addWidget(line);
-    layout->addLayout(buttons);
+    // Step 3: the available fields and the tree's levels.
+    rz::DBGrid *available = m_ui->dbgAvailableFields;
+    available->setReadOnly(true);
+    available->setDataSet(&DM().mdAvailableFields());
+    available->setSelectionBehavior(QAbstractItemView::SelectRows);
+    available->horizontalHeader()->setStretchLastSection(true);
+    available->verticalHeader()->hide();
+    rz::DBGrid *levels = m_ui->dbgUsedFields;
+    levels->setDataSet(&DM().mdUsedFields());
+    levels->horizontalHeader()->setStretchLastSection(true);
+    levels->horizontalHeader()->resizeSection(0, 150);
+    levels->setItemDelegateForColumn(1, new PartDelegate(
+                                            DM().mdUsedFields(), [this] { return Modifiable(); }, levels));
+    connect(m_ui->aAddLevel, &QAction::triggered, this, rz::guarded([this] {
+                if (!m_ui->aAddLevel->isEnabled())
+                    return;
+                DM().AppendMemUsedFields();
+                UpdateButtons();
+            }));
+    connect(m_ui->aRemoveLevel, &QAction::triggered, this, rz::guarded([this] {
+                rz::DataSet &used = DM().mdUsedFields();
+                if (!m_ui->aRemoveLevel->isEnabled() || used.isEmpty())
+                    return;
+                m_ui->dbgUsedFields->commitAndCloseEditor();
+                used.deleteRecord();
+                UpdateButtons();
+            }));
+    connect(m_ui->aLevelUp, &QAction::triggered, this, rz::guarded([this] { MoveLevel(-1); }));
+    connect(m_ui->aLevelDown, &QAction::triggered, this, rz::guarded([this] { MoveLevel(1); }));
+    bindButton(m_ui->bbAddLevel, m_ui->aAddLevel);
+    bindButton(m_ui->bbRemoveLevel, m_ui->aRemoveLevel);
+    bindButton(m_ui->bbLevelUp, m_ui->aLevelUp);
+    bindButton(m_ui->bbLevelDown, m_ui->aLevelDown);
+    connect(&DM().mdUsedFields(), &rz::DataSet::currentChanged, this, [this] { UpdateButtons(); });
 
-    resize(760, 480);
+    // Step 1 and 3 end a deletion or the wizard only when the profile can be changed.
+    m_ui->PageAction->setCompleteCheck([this] { return m_action != DeleteProfile || Modifiable(); });
+    m_ui->PageLevels->setCompleteCheck([this] { return Modifiable(); });
+
     if (const rz::SettingsStore *store = m_list.PlacementStorage())
         if (const auto pos = rz::readWindowPosition(*store, PlacementPath()))
             move(*pos);
@@ -229,7 +264,7 @@ TZEPHFullListProfils_Frm::TZEPHFullListProfils_Frm(TZEPHFullList_Frm &list)
         UpdateButtons();
     });
     connect(&DM().cldsProfilsEdit(), &rz::DataSet::fieldChanged, this, [this] { ShowScope(); });
-    m_pages->setCurrentIndex(PageAction);
+    setStartId(PageAction);
     const bool none = DM().cldsProfilsEdit().isEmpty();
     SetAction(none ? CreateProfile : ModifyProfile);
 }
@@ -246,181 +281,6 @@ QString TZEPHFullListProfils_Frm::PlacementPath() const
     return m_list.PlacementPath() + QStringLiteral("ProfilsListFrm");
 }
 
-QWidget *TZEPHFullListProfils_Frm::CreateActionPage()
-{
-    auto *page = new QWidget(this);
-    auto *actions = new QButtonGroup(page);
-    actions->addButton(m_modify, ModifyProfile);
-    actions->addButton(m_create, CreateProfile);
-    actions->addButton(m_delete, DeleteProfile);
-    m_modify->setObjectName(QStringLiteral("rbModify"));
-    m_create->setObjectName(QStringLiteral("rbCreate"));
-    m_delete->setObjectName(QStringLiteral("rbDelete"));
-    connect(actions, &QButtonGroup::idClicked, this,
-            [this](int id) { rz::runGuarded([this, id] { SetAction(Action(id)); }); });
-
-    m_profiles->setObjectName(QStringLiteral("cbProfils"));
-    m_profiles->setMinimumContentsLength(20);
-    connect(m_profiles, &QComboBox::activated, this,
-            [this](int index) { rz::runGuarded([this, index] { ProfileChosen(index); }); });
-    m_name->setObjectName(QStringLiteral("edCode"));
-    m_name->setDataSet(&DM().cldsProfilsEdit());
-    m_name->setDataField(QStringLiteral("Code"));
-    m_description->setObjectName(QStringLiteral("edIntitule"));
-    m_description->setDataSet(&DM().cldsProfilsEdit());
-    m_description->setDataField(QStringLiteral("Intitulé"));
-    m_description->setMinimumHeight(90);
-    m_private->setObjectName(QStringLiteral("rbPrivate"));
-    m_public->setObjectName(QStringLiteral("rbPublic"));
-    auto *scope = new QButtonGroup(page);
-    scope->addButton(m_private, 1);
-    scope->addButton(m_public, 0);
-    connect(scope, &QButtonGroup::idClicked, this,
-            [this](int id) { rz::runGuarded([this, id] { ScopeClicked(id); }); });
-
-    auto *actionRow = new QHBoxLayout;
-    actionRow->addWidget(m_modify);
-    actionRow->addWidget(m_create);
-    actionRow->addWidget(m_delete);
-    actionRow->addStretch();
-    auto *scopeRow = new QHBoxLayout;
-    scopeRow->addWidget(m_private);
-    scopeRow->addWidget(m_public);
-    scopeRow->addStretch();
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Action: "), actionRow);
-    form->addRow(m_profilesLabel, m_profiles);
-    form->addRow(QStringLiteral("Nom:"), m_name);
-    form->addRow(QStringLiteral("Description:"), m_description);
-    form->addRow(QStringLiteral("Portée:"), scopeRow);
-    auto *layout = new QVBoxLayout(page);
-    layout->addLayout(form);
-    layout->addStretch();
-    return page;
-}
-
-QWidget *TZEPHFullListProfils_Frm::CreatePresentationPage()
-{
-    auto *page = new QWidget(this);
-    m_evenColor->setObjectName(QStringLiteral("cbEvenColor"));
-    m_oddColor->setObjectName(QStringLiteral("cbOddColor"));
-    for (rz::ColorComboBox *combo : {m_evenColor, m_oddColor}) {
-        combo->setColorNames(wizardColorNames());
-        combo->setCustomTexts(QStringLiteral("Personalisée..."), QStringLiteral("[Personnelle]"));
-    }
-    const auto colorChanged = [this](bool even, qint32 value) {
-        TZEPHFullList &owner = m_list.Owner();
-        if (owner.HasFullListState(TZEPHFullList::fsProfilToCtrls) ||
-            owner.HasFullListState(TZEPHFullList::fsEditProfilLoading) || !Modifiable())
-            return;
-        rz::ListProfile profile = DM().ProfileEdit();
-        if (even)
-            profile.writeEvenRowColor(value);
-        else
-            profile.writeOddRowColor(value);
-    };
-    connect(m_evenColor, &rz::ColorComboBox::colorValueChanged, this,
-            [colorChanged](qint32 v) { rz::runGuarded([&] { colorChanged(true, v); }); });
-    connect(m_oddColor, &rz::ColorComboBox::colorValueChanged, this,
-            [colorChanged](qint32 v) { rz::runGuarded([&] { colorChanged(false, v); }); });
-    auto *colors = new QFormLayout(m_presentation);
-    colors->addRow(QStringLiteral("Couleur des lignes paires:"), m_evenColor);
-    colors->addRow(QStringLiteral("Couleur des lignes impaires:"), m_oddColor);
-
-    auto *left = new QRadioButton(QStringLiteral("TreeView à gauche"), m_treeBox);
-    auto *right = new QRadioButton(QStringLiteral("TreeView à droite"), m_treeBox);
-    auto *none = new QRadioButton(QStringLiteral("Liste sans Treeview"), m_treeBox);
-    left->setObjectName(QStringLiteral("rbTreeLeft"));
-    right->setObjectName(QStringLiteral("rbTreeRight"));
-    none->setObjectName(QStringLiteral("rbNoTree"));
-    m_treePos->addButton(left, rz::ListProfile::TreeLeft);
-    m_treePos->addButton(right, rz::ListProfile::TreeRight);
-    m_treePos->addButton(none, rz::ListProfile::NoTree);
-    connect(m_treePos, &QButtonGroup::idClicked, this, [this](int pos) {
-        rz::runGuarded([this, pos] {
-            if (!m_list.Owner().HasFullListState(TZEPHFullList::fsProfilToCtrls) && Modifiable())
-                DM().ProfileEdit().writeTreePos(pos);
-        });
-    });
-    auto *tree = new QVBoxLayout(m_treeBox);
-    tree->addWidget(left);
-    tree->addWidget(right);
-    tree->addWidget(none);
-
-    auto *layout = new QVBoxLayout(page);
-    layout->addWidget(m_presentation);
-    layout->addWidget(m_treeBox);
-    layout->addStretch();
-    return page;
-}
-
-QWidget *TZEPHFullListProfils_Frm::CreateLevelsPage()
-{
-    auto *page = new QWidget(this);
-    m_available->setObjectName(QStringLiteral("dbgAvailableFields"));
-    m_available->setReadOnly(true);
-    m_available->setDataSet(&DM().mdAvailableFields());
-    m_available->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_available->horizontalHeader()->setStretchLastSection(true);
-    m_available->verticalHeader()->hide();
-    m_levels->setObjectName(QStringLiteral("dbgUsedFields"));
-    m_levels->setDataSet(&DM().mdUsedFields());
-    m_levels->horizontalHeader()->setStretchLastSection(true);
-    m_levels->horizontalHeader()->resizeSection(0, 150);
-    m_levels->setItemDelegateForColumn(1, new PartDelegate(
-                                              DM().mdUsedFields(), [this] { return Modifiable(); }, m_levels));
-
-    aAddLevel->setObjectName(QStringLiteral("aAddLevel"));
-    aAddLevel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    aAddLevel->setShortcutContext(Qt::WidgetShortcut);
-    m_available->addAction(aAddLevel);
-    aRemoveLevel->setObjectName(QStringLiteral("aRemoveLevel"));
-    aRemoveLevel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    aRemoveLevel->setShortcutContext(Qt::WidgetShortcut);
-    m_levels->addAction(aRemoveLevel);
-    aLevelUp->setObjectName(QStringLiteral("aLevelUp"));
-    aLevelDown->setObjectName(QStringLiteral("aLevelDown"));
-    connect(aAddLevel, &QAction::triggered, this, rz::guarded([this] {
-                if (!aAddLevel->isEnabled())
-                    return;
-                DM().AppendMemUsedFields();
-                UpdateButtons();
-            }));
-    connect(aRemoveLevel, &QAction::triggered, this, rz::guarded([this] {
-                rz::DataSet &levels = DM().mdUsedFields();
-                if (!aRemoveLevel->isEnabled() || levels.isEmpty())
-                    return;
-                m_levels->commitAndCloseEditor();
-                levels.deleteRecord();
-                UpdateButtons();
-            }));
-    connect(aLevelUp, &QAction::triggered, this, rz::guarded([this] { MoveLevel(-1); }));
-    connect(aLevelDown, &QAction::triggered, this, rz::guarded([this] { MoveLevel(1); }));
-    connect(&DM().mdUsedFields(), &rz::DataSet::currentChanged, this, [this] { UpdateButtons(); });
-
-    auto *availableBox = new QGroupBox(QStringLiteral("Colonnes disponibles"), page);
-    auto *availableLayout = new QVBoxLayout(availableBox);
-    availableLayout->addWidget(m_available);
-    auto *levelsBox = new QGroupBox(QStringLiteral("Définition des niveaux"), page);
-    auto *levelsLayout = new QVBoxLayout(levelsBox);
-    levelsLayout->addWidget(m_levels);
-    auto *moves = new QVBoxLayout;
-    moves->addStretch();
-    for (QAction *a : {aAddLevel, aRemoveLevel, aLevelUp, aLevelDown})
-        moves->addWidget(buttonFor(a, page));
-    moves->addStretch();
-    auto *layout = new QHBoxLayout(page);
-    layout->addWidget(availableBox, 2);
-    layout->addLayout(moves);
-    layout->addWidget(levelsBox, 3);
-    return page;
-}
-
-int TZEPHFullListProfils_Frm::CurrentPage() const
-{
-    return m_pages->currentIndex();
-}
-
 bool TZEPHFullListProfils_Frm::Modifiable() const
 {
     return DM().EditProfileModifiable();
@@ -432,14 +292,15 @@ void TZEPHFullListProfils_Frm::FillSelector()
         return;
     m_filling = true;
     const rz::DataSet &profiles = DM().cldsProfilsEdit();
-    m_profiles->clear();
+    QComboBox *selector = m_ui->cbProfils;
+    selector->clear();
     if (profiles.isActive()) {
         const int code = profiles.fieldByName(QStringLiteral("Code")).index();
         const int id = profiles.fieldByName(IdProfil).index();
         for (int row = 0; row < profiles.recordCount(); ++row)
-            m_profiles->addItem(profiles.valueAt(row, code).toString(), profiles.valueAt(row, id));
+            selector->addItem(profiles.valueAt(row, code).toString(), profiles.valueAt(row, id));
         if (profiles.state() != rz::DataSetState::Insert)
-            m_profiles->setCurrentIndex(profiles.recNo() - 1);
+            selector->setCurrentIndex(profiles.recNo() - 1);
     }
     m_filling = false;
 }
@@ -450,16 +311,16 @@ void TZEPHFullListProfils_Frm::ProfileChosen(int index)
         return;
     FlushLevels();
     rz::DataSet &profiles = DM().cldsProfilsEdit();
-    profiles.locate(IdProfil, m_profiles->itemData(index));
+    profiles.locate(IdProfil, m_ui->cbProfils->itemData(index));
     SetAction(ModifyProfile);
 }
 
 bool TZEPHFullListProfils_Frm::ChooseProfile(const QString &code)
 {
-    const int index = m_profiles->findText(code);
+    const int index = m_ui->cbProfils->findText(code);
     if (index < 0)
         return false;
-    m_profiles->setCurrentIndex(index);
+    m_ui->cbProfils->setCurrentIndex(index);
     ProfileChosen(index);
     return true;
 }
@@ -473,17 +334,17 @@ void TZEPHFullListProfils_Frm::SetAction(Action action)
         DM().RefreshEditProfileState();
     }
     m_action = action;
-    m_modify->setChecked(action == ModifyProfile);
-    m_create->setChecked(action == CreateProfile);
-    m_delete->setChecked(action == DeleteProfile);
-    m_profilesLabel->setVisible(action != CreateProfile);
-    m_profiles->setVisible(action != CreateProfile);
-    m_modify->setEnabled(!profiles.isEmpty() || profiles.state() == rz::DataSetState::Insert);
-    m_delete->setEnabled(m_modify->isEnabled());
+    m_ui->rbModify->setChecked(action == ModifyProfile);
+    m_ui->rbCreate->setChecked(action == CreateProfile);
+    m_ui->rbDelete->setChecked(action == DeleteProfile);
+    m_ui->lblProfils->setVisible(action != CreateProfile);
+    m_ui->cbProfils->setVisible(action != CreateProfile);
+    m_ui->rbModify->setEnabled(!profiles.isEmpty() || profiles.state() == rz::DataSetState::Insert);
+    m_ui->rbDelete->setEnabled(m_ui->rbModify->isEnabled());
     if (action == CreateProfile && profiles.state() != rz::DataSetState::Insert) {
         FlushLevels();
         DM().NewEditProfile();
-        m_name->setFocus();
+        m_ui->edCode->setFocus();
     }
     m_loadedId = -1;
     FillSelector();
@@ -508,10 +369,10 @@ void TZEPHFullListProfils_Frm::ShowScope()
     const rz::DataSet &profiles = DM().cldsProfilsEdit();
     const bool onRow = profiles.isActive() && (profiles.state() == rz::DataSetState::Insert || !profiles.isEmpty());
     const int scope = onRow ? int(profiles.fieldByName(QStringLiteral("Scope")).asInteger()) : 1;
-    m_private->setChecked(scope != 0);
-    m_public->setChecked(scope == 0);
-    m_private->setEnabled(onRow && Modifiable());
-    m_public->setEnabled(onRow && Modifiable());
+    m_ui->rbPrivate->setChecked(scope != 0);
+    m_ui->rbPublic->setChecked(scope == 0);
+    m_ui->rbPrivate->setEnabled(onRow && Modifiable());
+    m_ui->rbPublic->setEnabled(onRow && Modifiable());
 }
 
 void TZEPHFullListProfils_Frm::LoadControls()
@@ -519,17 +380,23 @@ void TZEPHFullListProfils_Frm::LoadControls()
     TZEPHFullList &owner = m_list.Owner();
     const rz::FullListStateScope toControls(owner, TZEPHFullList::fsProfilToCtrls);
     const bool modifiable = Modifiable();
-    m_presentation->setEnabled(modifiable);
-    m_treeBox->setEnabled(modifiable);
-    m_levels->setReadOnly(!modifiable);
+    m_ui->gbPresentation->setEnabled(modifiable);
+    m_ui->gbTreeview->setEnabled(modifiable);
+    m_ui->dbgUsedFields->setReadOnly(!modifiable);
     rz::ListProfile profile = DM().ProfileEdit();
-    m_evenColor->setColorValue(profile.evenRowColor());
-    m_oddColor->setColorValue(profile.oddRowColor());
-    const int pos = profile.treePos();
-    if (QAbstractButton *button = m_treePos->button(pos))
-        button->setChecked(true);
-    else
-        m_treePos->button(rz::ListProfile::NoTree)->setChecked(true);
+    m_ui->cbEvenColor->setColorValue(profile.evenRowColor());
+    m_ui->cbOddColor->setColorValue(profile.oddRowColor());
+    switch (profile.treePos()) {
+    case rz::ListProfile::TreeLeft:
+        m_ui->rbTreeLeft->setChecked(true);
+        break;
+    case rz::ListProfile::TreeRight:
+        m_ui->rbTreeRight->setChecked(true);
+        break;
+    default:
+        m_ui->rbNoTree->setChecked(true);
+        break;
+    }
     DM().LoadMemUsedFieldsFrom(profile.levels());
     DM().SetMemUsedFieldsModified(false);
     const rz::DataSet &profiles = DM().cldsProfilsEdit();
@@ -538,80 +405,102 @@ void TZEPHFullListProfils_Frm::LoadControls()
 
 void TZEPHFullListProfils_Frm::FlushLevels()
 {
-    rz::DataSet &levels = DM().mdUsedFields();
-    m_levels->commitAndCloseEditor();
-    levels.checkBrowseMode();
+    rz::DataSet &used = DM().mdUsedFields();
+    m_ui->dbgUsedFields->commitAndCloseEditor();
+    used.checkBrowseMode();
     if (m_loadedId >= 0 && DM().MemUsedFieldsModified() && Modifiable())
         DM().ProfileEdit().writeLevels(DM().SaveMemUsedFieldsTo());
     DM().SetMemUsedFieldsModified(false);
 }
 
-void TZEPHFullListProfils_Frm::GoNext()
+int TZEPHFullListProfils_Frm::nextId() const
 {
-    const int page = CurrentPage();
-    if (page >= PageLevels || (page == PageAction && m_action == DeleteProfile))
-        return;
-    if (page == PageAction) {
-        const rz::DataSet &profiles = DM().cldsProfilsEdit();
-        const int id = int(profiles.fieldByName(IdProfil).asInteger());
-        if (id != m_loadedId)
+    switch (currentId()) {
+    case PageAction:
+        return m_action == DeleteProfile ? -1 : PagePresentation;
+    case PagePresentation:
+        return PageLevels;
+    default:
+        return -1;
+    }
+}
+
+void TZEPHFullListProfils_Frm::CheckName() const
+{
+    if (DM().cldsProfilsEdit().fieldByName(QStringLiteral("Code")).asString().trimmed().isEmpty()) {
+        m_ui->edCode->setFocus();
+        throw EZEPHFullList(QStringLiteral("Le nom du profil n'est pas renseigné"));
+    }
+}
+
+bool TZEPHFullListProfils_Frm::validateCurrentPage()
+{
+    // A check that fails raises, is shown, and keeps the page.
+    bool valid = false;
+    rz::runGuarded([&] {
+        if (currentId() == PageAction && m_action != DeleteProfile) {
+            CheckName();
+            valid = true;
+        } else if (currentId() == PagePresentation) {
+            valid = true;
+        } else {
+            valid = Finish();
+        }
+    });
+    return valid;
+}
+
+void TZEPHFullListProfils_Frm::initializePage(int id)
+{
+    // Steps 2 and 3 show the profile chosen on step 1, loaded once per choice.
+    if (id == PagePresentation) {
+        const int chosen = int(DM().cldsProfilsEdit().fieldByName(IdProfil).asInteger());
+        if (chosen != m_loadedId)
             LoadControls();
     }
-    m_pages->setCurrentIndex(page + 1);
+    QWizard::initializePage(id);
     UpdateButtons();
 }
 
-void TZEPHFullListProfils_Frm::GoPrevious()
+void TZEPHFullListProfils_Frm::cleanupPage(int id)
 {
-    const int page = CurrentPage();
-    if (page <= PageAction)
-        return;
-    m_levels->commitAndCloseEditor();
-    m_pages->setCurrentIndex(page - 1);
-    UpdateButtons();
+    if (id == PageLevels)
+        m_ui->dbgUsedFields->commitAndCloseEditor();
+    QWizard::cleanupPage(id);
 }
 
 void TZEPHFullListProfils_Frm::MoveLevel(int step)
 {
-    rz::DataSet &levels = DM().mdUsedFields();
-    m_levels->commitAndCloseEditor();
-    levels.checkBrowseMode();
-    if (!Modifiable() || levels.isEmpty())
+    rz::DataSet &used = DM().mdUsedFields();
+    m_ui->dbgUsedFields->commitAndCloseEditor();
+    used.checkBrowseMode();
+    if (!Modifiable() || used.isEmpty())
         return;
     QList<rz::ListTreeLevel> list = DM().SaveMemUsedFieldsTo();
-    const int row = levels.recNo() - 1;
+    const int row = used.recNo() - 1;
     const int target = row + step;
     if (target < 0 || target >= list.size())
         return;
     list.swapItemsAt(row, target);
     DM().LoadMemUsedFieldsFrom(list);
     DM().SetMemUsedFieldsModified(true);
-    levels.moveTo(target);
+    used.moveTo(target);
     UpdateButtons();
 }
 
 void TZEPHFullListProfils_Frm::UpdateButtons()
 {
-    const int page = CurrentPage();
+    // Next or Finish, and whether Finish is enabled, follow the action and
+    // the profile.
+    if (auto *page = qobject_cast<rz::WizardPage *>(currentPage()))
+        page->recheck();
     const bool modifiable = Modifiable();
-    static const char *const titles[] = {"Etape 1 - Choix de l'opération à effectuer",
-                                         "Etape 2 - Choix de la présentation de la fenêtre",
-                                         "Etape 3 - Choix des champs du treeview"};
-    m_pageTitle->setText(QString::fromUtf8(titles[std::clamp(page, 0, 2)]));
-    const bool deleting = page == PageAction && m_action == DeleteProfile;
-    m_previous->setVisible(page != PageAction);
-    m_next->setVisible(page != PageLevels && !deleting);
-    m_finish->setVisible(page == PageLevels || deleting);
-    m_finish->setEnabled(modifiable);
-    m_next->setDefault(m_next->isVisible());
-    m_finish->setDefault(!m_next->isVisible());
-
-    const rz::DataSet &levels = DM().mdUsedFields();
-    const int row = levels.recNo() - 1;
-    aAddLevel->setEnabled(modifiable && !DM().mdAvailableFields().isEmpty());
-    aRemoveLevel->setEnabled(modifiable && !levels.isEmpty());
-    aLevelUp->setEnabled(modifiable && !levels.isEmpty() && row > 0);
-    aLevelDown->setEnabled(modifiable && !levels.isEmpty() && row < levels.recordCount() - 1);
+    const rz::DataSet &used = DM().mdUsedFields();
+    const int row = used.recNo() - 1;
+    m_ui->aAddLevel->setEnabled(modifiable && !DM().mdAvailableFields().isEmpty());
+    m_ui->aRemoveLevel->setEnabled(modifiable && !used.isEmpty());
+    m_ui->aLevelUp->setEnabled(modifiable && !used.isEmpty() && row > 0);
+    m_ui->aLevelDown->setEnabled(modifiable && !used.isEmpty() && row < used.recordCount() - 1);
 }
 
 bool TZEPHFullListProfils_Frm::Finish()
@@ -630,7 +519,7 @@ bool TZEPHFullListProfils_Frm::Finish()
     FlushLevels();
     m_editedId = int(profiles.fieldByName(IdProfil).asInteger());
     if (profiles.state() == rz::DataSetState::Edit || profiles.state() == rz::DataSetState::Insert)
-        profiles.post(); // a new profile needs its name
+        profiles.post();
     return DM().ApplyUpdates(profiles);
 }
 
@@ -638,5 +527,5 @@ void TZEPHFullListProfils_Frm::done(int result)
 {
     if (rz::SettingsStore *store = m_list.PlacementStorage())
         rz::writeWindowPosition(*store, PlacementPath(), pos());
-    QDialog::done(result);
+    QWizard::done(result);
 }

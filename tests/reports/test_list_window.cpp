@@ -15,6 +15,7 @@
 #include "reports/ZEPHFullListFrm.h"
 #include "reports/ZEPHFullListProfilsFrm.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/FindChild.h"
 #include "tests/support/ThrowsWithMessage.h"
 
 #include <QtCore/QDeadlineTimer>
@@ -24,6 +25,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QtGui/QAction>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
@@ -31,6 +33,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -38,6 +41,8 @@
 #include <memory>
 
 namespace {
+
+using rz::test::child;
 
 const QString User = QStringLiteral("Marie");
 
@@ -384,25 +389,25 @@ TEST_F(ListWindowTest, WizardCreatesAProfileWithItsLevelsAndTheListShowsIt)
                 wizard->reject(); // a failed step must not leave the test waiting
         });
         EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Personnalisation des listes"));
-        wizard->SetAction(TZEPHFullListProfils_Frm::CreateProfile);
+        child<QRadioButton>(wizard, "rbCreate")->click();
         window.DM().cldsProfilsEdit().fieldByName(QStringLiteral("Code")).setAsString(QStringLiteral("Par code"));
-        wizard->GoNext();
-        EXPECT_EQ(wizard->CurrentPage(), TZEPHFullListProfils_Frm::PagePresentation);
-        wizard->TreePositions()->button(rz::ListProfile::TreeRight)->click();
-        wizard->GoNext();
-        EXPECT_EQ(wizard->CurrentPage(), TZEPHFullListProfils_Frm::PageLevels);
+        wizard->next();
+        EXPECT_EQ(wizard->currentId(), TZEPHFullListProfils_Frm::PagePresentation);
+        child<QRadioButton>(wizard, "rbTreeRight")->click();
+        wizard->next();
+        EXPECT_EQ(wizard->currentId(), TZEPHFullListProfils_Frm::PageLevels);
         // The levels become the code's first letter.
         rz::DataSet &levels = window.DM().mdUsedFields();
         for (int n = 0; n < 10 && !levels.isEmpty(); ++n)
-            wizard->aRemoveLevel->trigger();
+            child<QAction>(wizard, "aRemoveLevel")->trigger();
         ASSERT_TRUE(levels.isEmpty());
         ASSERT_TRUE(window.DM().mdAvailableFields().locate(QStringLiteral("FieldName"), QStringLiteral("Code")));
-        wizard->aAddLevel->trigger();
+        child<QAction>(wizard, "aAddLevel")->trigger();
         ASSERT_EQ(levels.recordCount(), 1);
         levels.edit();
         levels.fieldByName(QStringLiteral("Part")).setAsString(QStringLiteral("1 car"));
         levels.post();
-        wizard->FinishButton()->click();
+        wizard->button(QWizard::FinishButton)->click();
     });
     window.aEditProfilExecute();
     settle(window);
@@ -423,6 +428,36 @@ TEST_F(ListWindowTest, WizardCreatesAProfileWithItsLevelsAndTheListShowsIt)
     ASSERT_TRUE(stored.next());
     EXPECT_EQ(stored.value(0).toInt(), 1);
     EXPECT_EQ(stored.value(1).toString(), User);
+}
+
+TEST_F(ListWindowTest, WizardAsksForTheNameBeforeLeavingItsFirstStep)
+{
+    TZEPHFullList_Frm &window = open(assetsList());
+    QStringList refusedAt;
+    bool named = false;
+    QTimer::singleShot(0, [&] {
+        auto *wizard = qobject_cast<TZEPHFullListProfils_Frm *>(QApplication::activeModalWidget());
+        ASSERT_NE(wizard, nullptr);
+        const auto closeAnyway = qScopeGuard([wizard] {
+            if (wizard->isVisible())
+                wizard->reject();
+        });
+        child<QRadioButton>(wizard, "rbCreate")->click();
+        rz::Field &name = window.DM().cldsProfilsEdit().fieldByName(QStringLiteral("Code"));
+        for (const QString &blank : {QString(), QStringLiteral("   ")}) {
+            name.setAsString(blank);
+            const qsizetype before = boxes.texts().size();
+            wizard->next();
+            if (wizard->currentId() == TZEPHFullListProfils_Frm::PageAction && boxes.texts().size() == before + 1)
+                refusedAt << boxes.texts().constLast();
+        }
+        name.setAsString(QStringLiteral("Mon profil"));
+        wizard->next();
+        named = wizard->currentId() == TZEPHFullListProfils_Frm::PagePresentation;
+    });
+    window.aEditProfilExecute();
+    EXPECT_EQ(refusedAt, QStringList(2, QStringLiteral("Le nom du profil n'est pas renseigné")));
+    EXPECT_TRUE(named);
 }
 
 TEST_F(ListWindowTest, ListWithoutProfileAsksAndClosesWhenNoneIsCreated)
