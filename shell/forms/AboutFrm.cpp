@@ -1,60 +1,32 @@
 #include "shell/forms/AboutFrm.h"
+#include "ui_AboutFrm.h"
 
 #include "platform/core/Format.h"
 
 #include <QtGui/QFontDatabase>
 #include <QtGui/QShowEvent>
-#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QDialogButtonBox>
-#include <QtWidgets/QFrame>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 TAbout_Frm::TAbout_Frm(const rz::AboutFacts &facts, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_ui(std::make_unique<Ui::About_Frm>())
 {
-    setObjectName(QStringLiteral("About_Frm"));
-    setWindowTitle(QStringLiteral("Palvenor"));
-
-    auto *frame = new QFrame(this);
-    frame->setObjectName(QStringLiteral("AboutFrame"));
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setStyleSheet(QStringLiteral("QFrame#AboutFrame { background: white; border: 1px solid #2b579a; }"));
-
-    auto *title = new QLabel(QStringLiteral("Palvenor"), frame);
-    title->setObjectName(QStringLiteral("lbTitle"));
-    QFont big = title->font();
+    m_ui->setupUi(this);
+    QFont big = m_ui->lbTitle->font();
     big.setPointSizeF(big.pointSizeF() * 2);
     big.setBold(true);
-    title->setFont(big);
-    title->setStyleSheet(QStringLiteral("color: #2b579a;"));
-    auto *version = new QLabel(VersionLine(facts), frame);
-    version->setObjectName(QStringLiteral("lbVersion"));
-    auto *connection = new QLabel(ConnectionLines(facts).join(u'\n'), frame);
-    connection->setObjectName(QStringLiteral("lbConnection"));
-    connection->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_ui->lbTitle->setFont(big);
+    m_ui->lbVersion->setText(VersionLine(facts));
+    m_ui->lbConnection->setText(ConnectionLines(facts).join(u'\n'));
     // The labels are padded to line up their colons.
-    connection->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-
-    auto *buttons = new QDialogButtonBox(frame);
-    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    m_ui->lbConnection->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QPushButton *ok = m_ui->Buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("btnOK"));
     ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-
-    auto *inner = new QVBoxLayout(frame);
-    inner->setContentsMargins(24, 18, 24, 14);
-    inner->addWidget(title);
-    inner->addWidget(version);
-    inner->addSpacing(10);
-    inner->addWidget(connection);
-    inner->addSpacing(10);
-    inner->addWidget(buttons);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
+    connect(m_ui->Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 }
+
+TAbout_Frm::~TAbout_Frm() = default;
 
 QString TAbout_Frm::VersionLine(const rz::AboutFacts &facts)
 {

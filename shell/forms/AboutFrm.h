@@ -4,6 +4,7 @@
 #include <QtCore/QStringList>
 #include <QtWidgets/QDialog>
 
+#include <memory>
 #include <optional>
 
 namespace rz {
@@ -25,12 +26,18 @@ struct AboutFacts
 
 } // namespace rz
 
-/// The about box: borderless, centred on the main window, closed by OK.
+namespace Ui {
+class About_Frm;
+}
+
+/// The about box: borderless, centred on the main window, closed by OK. It
+/// shows lbTitle, lbVersion (VersionLine) and lbConnection (ConnectionLines).
 class TAbout_Frm : public QDialog
 {
     Q_OBJECT
 public:
     explicit TAbout_Frm(const rz::AboutFacts &facts, QWidget *parent = nullptr);
+    ~TAbout_Frm() override;
 
     /// "Version 6.2.0.0 - Divavuzoduduviz".
     static QString VersionLine(const rz::AboutFacts &facts);
@@ -42,4 +49,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::About_Frm> m_ui;
 };

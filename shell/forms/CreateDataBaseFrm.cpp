@@ -1,4 +1,5 @@
 #include "shell/forms/CreateDataBaseFrm.h"
+#include "ui_CreateDataBaseFrm.h"
 
 #include "framework/ZEPHUtils.h"
 #include "platform/core/Format.h"
@@ -14,40 +15,26 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QAction>
-#include <QtWidgets/QButtonGroup>
-#include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
-#include <QtWidgets/QFormLayout>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QRadioButton>
-#include <QtWidgets/QToolButton>
-#include <QtWidgets/QVBoxLayout>
 
 namespace {
 
-QLabel *remarkLabel(QWidget *parent, const char *name)
+/// A name that breaks the rule: what is wrong, then the rule.
+ECreateDataBase_Frm invalidName()
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
-    label->setPalette(palette);
-    return label;
+    return ECreateDataBase_Frm(rz::FolderName::InvalidMessage + u'\n' + rz::FolderName::RuleMessage, 1);
 }
 
 } // namespace
 
 TCreateDataBase_Frm::TCreateDataBase_Frm(TAdmin_DM &admin, bool distantServer, const QString &machineName,
                                          QWidget *parent)
-    : QWizard(parent), m_admin(admin), m_machineName(machineName), FbDistantServer(distantServer)
+    : QWizard(parent), m_admin(admin), m_machineName(machineName), m_ui(std::make_unique<Ui::CreateDataBase_Frm>()),
+      FbDistantServer(distantServer)
 {
-    setObjectName(QStringLiteral("CreateDataBase_Frm"));
-    setWindowTitle(QStringLiteral("Module administration: Création de dossier"));
-    setWizardStyle(QWizard::ClassicStyle);
+    m_ui->setupUi(this);
     setOption(QWizard::HaveHelpButton, true);
     setOption(QWizard::NoBackButtonOnStartPage, true);
     setButtonText(QWizard::BackButton, QStringLiteral("< Précédent"));
@@ -55,23 +42,26 @@ TCreateDataBase_Frm::TCreateDataBase_Frm(TAdmin_DM &admin, bool distantServer, c
     setButtonText(QWizard::FinishButton, QStringLiteral("Terminer"));
     setButtonText(QWizard::CancelButton, QStringLiteral("Annuler"));
     setButtonText(QWizard::HelpButton, QStringLiteral("Aide"));
-
-    setPage(Page1, buildPage1());
-    setPage(Page2, buildPage2());
-    setPage(Page3, buildPage3());
-    setPage(Page4, buildPage4());
     setStartId(Page1);
-    resize(620, 480);
+    m_ui->Page4->setFinalPage(true);
+    m_ui->edBaseName->setMaxLength(rz::FolderName::MaxBytes);
+    m_ui->btBrowse->setDefaultAction(m_ui->aBrowse); // the button keeps the dots
+    m_ui->btPrintLog->setDefaultAction(m_ui->aPrintLog);
+    for (QLabel *remark : {m_ui->lPathRemark, m_ui->lKVRemark}) {
+        QPalette palette = remark->palette();
+        palette.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
+        remark->setPalette(palette);
+    }
 
     connect(this, &QWizard::helpRequested, this, rz::guarded([this] { JvWizardHelpButtonClick(); }));
-    connect(m_aBrowse, &QAction::triggered, this, rz::guarded([this] { aBrowseExecute(); }));
-    connect(m_aPrintLog, &QAction::triggered, this, rz::guarded([this] { aPrintLogExecute(); }));
+    connect(m_ui->aBrowse, &QAction::triggered, this, rz::guarded([this] { aBrowseExecute(); }));
+    connect(m_ui->aPrintLog, &QAction::triggered, this, rz::guarded([this] { aPrintLogExecute(); }));
     FormCreate();
 }
 
 TCreateDataBase_Frm::~TCreateDataBase_Frm()
 {
-    if (m_admin.ResultLogMemo() == m_edLog)
+    if (m_admin.ResultLogMemo() == m_ui->edLog)
         m_admin.SetResultLogMemo(nullptr);
 }
 
@@ -87,140 +77,40 @@ bool TCreateDataBase_Frm::CreateFolder(TAdmin_DM &admin, bool distantServer, con
     return created;
 }
 
-QWizardPage *TCreateDataBase_Frm::buildPage1()
-{
-    auto *page = new QWizardPage;
-    page->setObjectName(QStringLiteral("Page1"));
-    page->setTitle(QStringLiteral("Type de dossier"));
-    auto *intro = new QLabel(QStringLiteral("Le dossier d'immobilisations à créer est:"), page);
-    m_rbIndependent = new QRadioButton(QStringLiteral("- indépendant"), page);
-    m_rbIndependent->setObjectName(QStringLiteral("rbIndependent"));
-    m_rbIntegrated = new QRadioButton(QStringLiteral("- intégré à un dossier de comptabilité 'Kestrova'"), page);
-    m_rbIntegrated->setObjectName(QStringLiteral("rbIntegrated"));
-    m_rbIntegrated->setChecked(true);
-    auto *group = new QButtonGroup(page);
-    group->addButton(m_rbIndependent);
-    group->addButton(m_rbIntegrated);
-    auto *layout = new QVBoxLayout(page);
-    layout->addWidget(intro);
-    layout->addSpacing(8);
-    layout->addWidget(m_rbIndependent);
-    layout->addWidget(m_rbIntegrated);
-    layout->addStretch();
-    return page;
-}
-
-QWizardPage *TCreateDataBase_Frm::buildPage2()
-{
-    auto *page = new QWizardPage;
-    page->setObjectName(QStringLiteral("Page2"));
-    page->setTitle(QStringLiteral("Caractéristique et emplacement du dossier indépendant"));
-    m_edBaseName = new QLineEdit(page);
-    m_edBaseName->setObjectName(QStringLiteral("edBaseName"));
-    m_edBaseName->setMaxLength(rz::FolderName::MaxBytes);
-    m_edBasePath = new QLineEdit(page);
-    m_edBasePath->setObjectName(QStringLiteral("edBasePath"));
-    m_aBrowse = new QAction(QStringLiteral("Parcourir..."), this);
-    m_aBrowse->setObjectName(QStringLiteral("aBrowse"));
-    m_aBrowse->setIconText(m_aBrowse->text()); // the button keeps the dots
-    m_aBrowse->setToolTip(QStringLiteral("Chercher l'emplacement de la base de donnée"));
-    m_btBrowse = new QToolButton(page);
-    m_btBrowse->setObjectName(QStringLiteral("btBrowse"));
-    m_btBrowse->setDefaultAction(m_aBrowse);
-    m_lPathRemark = remarkLabel(page, "lPathRemark");
-
-    auto *path = new QHBoxLayout;
-    path->addWidget(m_edBasePath, 1);
-    path->addWidget(m_btBrowse);
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Nom du dossier:"), m_edBaseName);
-    form->addRow(QStringLiteral("Emplacement:"), path);
-    auto *layout = new QVBoxLayout(page);
-    layout->addLayout(form);
-    layout->addSpacing(8);
-    layout->addWidget(m_lPathRemark);
-    layout->addStretch();
-    return page;
-}
-
-QWizardPage *TCreateDataBase_Frm::buildPage3()
-{
-    auto *page = new QWizardPage;
-    page->setObjectName(QStringLiteral("Page3"));
-    page->setTitle(QStringLiteral("Dossier 'Kestrova comptabilité' cible"));
-    m_cbKVBases = new QComboBox(page);
-    m_cbKVBases->setObjectName(QStringLiteral("cbKVBases"));
-    m_cbKVBases->setMinimumContentsLength(24);
-    m_lKVRemark = remarkLabel(page, "lKVRemark");
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Nom du dossier Kestrova:"), m_cbKVBases);
-    auto *layout = new QVBoxLayout(page);
-    layout->addLayout(form);
-    layout->addSpacing(8);
-    layout->addWidget(m_lKVRemark);
-    layout->addStretch();
-    return page;
-}
-
-QWizardPage *TCreateDataBase_Frm::buildPage4()
-{
-    auto *page = new QWizardPage;
-    page->setObjectName(QStringLiteral("Page4"));
-    page->setTitle(QStringLiteral("Traitement et création du dossier"));
-    page->setFinalPage(true);
-    auto *result = new QLabel(QStringLiteral("Résultat:"), page);
-    m_edLog = new rz::LogPanel(page);
-    m_edLog->setObjectName(QStringLiteral("edLog"));
-    result->setBuddy(m_edLog);
-    m_aPrintLog = new QAction(QStringLiteral("Imprimer"), this);
-    m_aPrintLog->setObjectName(QStringLiteral("aPrintLog"));
-    m_aPrintLog->setToolTip(QStringLiteral("Imprimer le rapport"));
-    auto *print = new QToolButton(page);
-    print->setObjectName(QStringLiteral("btPrintLog"));
-    print->setDefaultAction(m_aPrintLog);
-    print->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto *header = new QHBoxLayout;
-    header->addWidget(result);
-    header->addStretch();
-    header->addWidget(print);
-    auto *layout = new QVBoxLayout(page);
-    layout->addLayout(header);
-    layout->addWidget(m_edLog, 1);
-    return page;
-}
-
 void TCreateDataBase_Frm::FormCreate()
 {
     // Where the engine's server chooses the place of its folders, the
     // location is neither asked nor checked.
     m_locationChosen = m_admin.ServerAdministration().offers(rz::ServerAdmin::Operation::ChooseLocation);
     if (!m_locationChosen) {
-        m_lPathRemark->setText(
+        m_ui->lPathRemark->setText(
             m_admin.ServerAdministration().unavailableReason(rz::ServerAdmin::Operation::ChooseLocation));
     } else if (FbDistantServer) {
-        m_lPathRemark->setText(rz::Format(QStringLiteral("Le serveur SQL au quel vous êtes connecté est situé sur la "
-                                                         "machine distante '%s '. Le chemin décrivant  l'emplacement "
-                                                         "doit être relatif à cette machine!"),
-                                          {m_machineName}));
+        m_ui->lPathRemark->setText(
+            rz::Format(QStringLiteral("Le serveur SQL au quel vous êtes connecté est situé sur la "
+                                      "machine distante '%s '. Le chemin décrivant  l'emplacement "
+                                      "doit être relatif à cette machine!"),
+                       {m_machineName}));
     }
-    m_lPathRemark->setVisible(!m_lPathRemark->text().isEmpty());
-    m_edBasePath->setEnabled(m_locationChosen);
-    m_aBrowse->setEnabled(m_locationChosen && !FbDistantServer);
+    m_ui->lPathRemark->setVisible(!m_ui->lPathRemark->text().isEmpty());
+    m_ui->edBasePath->setEnabled(m_locationChosen);
+    m_ui->aBrowse->setEnabled(m_locationChosen && !FbDistantServer);
 
-    m_edLog->clearLog();
-    m_admin.SetResultLogMemo(m_edLog);
+    m_ui->edLog->clearLog();
+    m_admin.SetResultLogMemo(m_ui->edLog);
 
     QStringList bases;
     m_admin.GetDataBases(bases, {tbKV});
-    m_cbKVBases->addItems(bases);
+    m_ui->cbKVBases->addItems(bases);
     if (!bases.isEmpty()) {
-        m_cbKVBases->setCurrentIndex(0);
-        m_lKVRemark->clear();
+        m_ui->cbKVBases->setCurrentIndex(0);
+        m_ui->lKVRemark->clear();
     } else {
-        m_lKVRemark->setText(rz::Format(QStringLiteral("Le serveur SQL au quel vous êtes connecté ('%s '), ne contient "
-                                                       "aucun dossier Kestrova, ou alors ceux ci contiennent déja les "
-                                                       "immobilisations!"),
-                                        {m_machineName}));
+        m_ui->lKVRemark->setText(
+            rz::Format(QStringLiteral("Le serveur SQL au quel vous êtes connecté ('%s '), ne contient "
+                                      "aucun dossier Kestrova, ou alors ceux ci contiennent déja les "
+                                      "immobilisations!"),
+                       {m_machineName}));
     }
     button(QWizard::HelpButton)->setEnabled(rz::HelpFile::available());
 }
@@ -229,7 +119,7 @@ int TCreateDataBase_Frm::nextId() const
 {
     switch (currentId()) {
     case Page1:
-        return m_rbIntegrated->isChecked() ? Page3 : Page2;
+        return m_ui->rbIntegrated->isChecked() ? Page3 : Page2;
     case Page2:
     case Page3:
         return Page4;
@@ -269,23 +159,23 @@ bool TCreateDataBase_Frm::validateCurrentPage()
 
 void TCreateDataBase_Frm::Page1NextButtonClick()
 {
-    FbIntegrated = m_rbIntegrated->isChecked();
-    if (!FbIntegrated && m_locationChosen && m_edBasePath->text().trimmed().isEmpty())
-        m_edBasePath->setText(QDir::toNativeSeparators(m_admin.GetDefaultSQLFilesPath()));
+    FbIntegrated = m_ui->rbIntegrated->isChecked();
+    if (!FbIntegrated && m_locationChosen && m_ui->edBasePath->text().trimmed().isEmpty())
+        m_ui->edBasePath->setText(QDir::toNativeSeparators(m_admin.GetDefaultSQLFilesPath()));
 }
 
 void TCreateDataBase_Frm::Page2NextButtonClick()
 {
-    const QString name = m_edBaseName->text().trimmed();
+    const QString name = m_ui->edBaseName->text().trimmed();
     if (name.isEmpty())
         throw ECreateDataBase_Frm(QStringLiteral("Le nom du dossier n'est pas renseigné"), 1);
     if (!rz::FolderName::isValid(name))
-        throw ECreateDataBase_Frm(rz::FolderName::InvalidMessage, 1);
+        throw invalidName();
     if (m_admin.DataBaseNameAlreadyUsed(name))
         throw ECreateDataBase_Frm(QStringLiteral("Le dossier existe déja. Veuillez choisir un autre nom"), 1);
     if (!m_locationChosen)
         return;
-    const QString path = m_edBasePath->text().trimmed();
+    const QString path = m_ui->edBasePath->text().trimmed();
     if (path.isEmpty())
         throw ECreateDataBase_Frm(QStringLiteral("L'emplacement n'est pas renseigné"), 1);
     if (!fnIsValidPath(path))
@@ -294,11 +184,11 @@ void TCreateDataBase_Frm::Page2NextButtonClick()
 
 void TCreateDataBase_Frm::Page3NextButtonClick()
 {
-    const QString name = m_cbKVBases->currentText().trimmed();
+    const QString name = m_ui->cbKVBases->currentText().trimmed();
     if (name.isEmpty())
         throw ECreateDataBase_Frm(QStringLiteral("Le nom du dossier n'est pas renseigné"), 1);
     if (!rz::FolderName::isValid(name))
-        throw ECreateDataBase_Frm(rz::FolderName::InvalidMessage, 1);
+        throw invalidName();
 }
 
 void TCreateDataBase_Frm::Page4FinishButtonClick()
@@ -307,7 +197,7 @@ void TCreateDataBase_Frm::Page4FinishButtonClick()
     setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::FinishButton});
     setButtonText(QWizard::FinishButton, QStringLiteral("Fermer"));
     button(QWizard::FinishButton)->setEnabled(false);
-    const QString name = FbIntegrated ? m_cbKVBases->currentText().trimmed() : m_edBaseName->text().trimmed();
+    const QString name = FbIntegrated ? m_ui->cbKVBases->currentText().trimmed() : m_ui->edBaseName->text().trimmed();
     const auto finished = [this] {
         FbDisableCreateDataBase = false;
         FbCreateDone = true;
@@ -316,7 +206,7 @@ void TCreateDataBase_Frm::Page4FinishButtonClick()
     try {
         const rz::WaitCursor wait;
         FbCreateOK = FbIntegrated ? m_admin.CreateDataBase(QString(), name, true)
-                                  : m_admin.CreateDataBase(m_edBasePath->text().trimmed(), name, false);
+                                  : m_admin.CreateDataBase(m_ui->edBasePath->text().trimmed(), name, false);
     } catch (...) {
         // A missing script: the creation is undone, done and failed, and
         // its message shown.
@@ -336,14 +226,14 @@ void TCreateDataBase_Frm::JvWizardHelpButtonClick()
 void TCreateDataBase_Frm::aBrowseExecute()
 {
     const QString chosen = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Sélectionner l'emplacement où le dossier sera créé"), m_edBasePath->text().trimmed());
+        this, QStringLiteral("Sélectionner l'emplacement où le dossier sera créé"), m_ui->edBasePath->text().trimmed());
     if (!chosen.isEmpty())
-        m_edBasePath->setText(QDir::toNativeSeparators(chosen));
+        m_ui->edBasePath->setText(QDir::toNativeSeparators(chosen));
 }
 
 void TCreateDataBase_Frm::aPrintLogExecute()
 {
-    m_edLog->printLogWithDialog(QStringLiteral("Divavuzoduduviz : Création d'un dossier"));
+    m_ui->edLog->printLogWithDialog(QStringLiteral("Divavuzoduduviz : Création d'un dossier"));
 }
 
 void TCreateDataBase_Frm::accept()

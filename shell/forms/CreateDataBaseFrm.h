@@ -4,17 +4,13 @@
 
 #include <QtWidgets/QWizard>
 
-class QAction;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QRadioButton;
-class QToolButton;
+#include <memory>
+
 class TAdmin_DM;
 
-namespace rz {
-class LogPanel;
-} // namespace rz
+namespace Ui {
+class CreateDataBase_Frm;
+}
 
 ZEPH_DECLARE_EXCEPTION(ECreateDataBase_Frm, EZEPHException);
 
@@ -25,7 +21,9 @@ ZEPH_DECLARE_EXCEPTION(ECreateDataBase_Frm, EZEPHException);
 /// runs the creation with its log. Each page's Next checks what was typed and
 /// says what is wrong. On page 4, the first Finish runs the creation (only
 /// "Fermer" and Help stay); the next one closes the wizard with OK when the
-/// folder was created, with Cancel otherwise.
+/// folder was created, with Cancel otherwise. The controls: rbIndependent,
+/// rbIntegrated (page 1); edBaseName, edBasePath, aBrowse, lPathRemark (page
+/// 2); cbKVBases, lKVRemark (page 3); edLog, aPrintLog (page 4).
 class TCreateDataBase_Frm : public QWizard
 {
     Q_OBJECT
@@ -45,21 +43,6 @@ public:
     int nextId() const override;
     bool validateCurrentPage() override;
 
-    // Page 1
-    QRadioButton *rbIndependent() const { return m_rbIndependent; }
-    QRadioButton *rbIntegrated() const { return m_rbIntegrated; }
-    // Page 2
-    QLineEdit *edBaseName() const { return m_edBaseName; }
-    QLineEdit *edBasePath() const { return m_edBasePath; }
-    QAction *aBrowse() const { return m_aBrowse; }
-    QLabel *lPathRemark() const { return m_lPathRemark; }
-    // Page 3
-    QComboBox *cbKVBases() const { return m_cbKVBases; }
-    QLabel *lKVRemark() const { return m_lKVRemark; }
-    // Page 4
-    rz::LogPanel *edLog() const { return m_edLog; }
-    QAction *aPrintLog() const { return m_aPrintLog; }
-
     bool Integrated() const { return FbIntegrated; }
     bool CreateDone() const { return FbCreateDone; }
     bool CreateOK() const { return FbCreateOK; }
@@ -77,25 +60,11 @@ public slots:
     void reject() override;
 
 private:
-    QWizardPage *buildPage1();
-    QWizardPage *buildPage2();
-    QWizardPage *buildPage3();
-    QWizardPage *buildPage4();
     void FormCreate();
 
     TAdmin_DM &m_admin;
     QString m_machineName;
-    QRadioButton *m_rbIndependent = nullptr;
-    QRadioButton *m_rbIntegrated = nullptr;
-    QLineEdit *m_edBaseName = nullptr;
-    QLineEdit *m_edBasePath = nullptr;
-    QAction *m_aBrowse = nullptr;
-    QToolButton *m_btBrowse = nullptr;
-    QLabel *m_lPathRemark = nullptr;
-    QComboBox *m_cbKVBases = nullptr;
-    QLabel *m_lKVRemark = nullptr;
-    rz::LogPanel *m_edLog = nullptr;
-    QAction *m_aPrintLog = nullptr;
+    std::unique_ptr<Ui::CreateDataBase_Frm> m_ui;
 
     bool FbDistantServer = false;
     bool FbIntegrated = true;

@@ -1,6 +1,7 @@
 // The folder creation wizard driven as a user does: its pages in their order,
 // the checks of each Next with their messages, and the run on the last page.
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/FindChild.h"
 #include "tests/support/QtPrinters.h"
 
 #include "platform/core/MessageBox.h"
@@ -89,7 +90,7 @@ TEST_F(CreateDataBaseWizard, PagesFollowTheKindChosen)
 {
     TCreateDataBase_Frm &w = open();
     EXPECT_EQ(w.currentId(), TCreateDataBase_Frm::Page1);
-    EXPECT_TRUE(w.rbIntegrated()->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(&w, "rbIntegrated")->isChecked());
 
     // Integrated: the accounting database's page, then back to the kind.
     EXPECT_TRUE(next().isEmpty());
@@ -99,14 +100,14 @@ TEST_F(CreateDataBaseWizard, PagesFollowTheKindChosen)
 
     // Independent: name and location (preset where it is chosen), then the run,
     // whose Back returns to the name.
-    w.rbIndependent()->setChecked(true);
+    child<QRadioButton>(&w, "rbIndependent")->setChecked(true);
     EXPECT_TRUE(next().isEmpty());
     EXPECT_EQ(w.currentId(), TCreateDataBase_Frm::Page2);
     EXPECT_FALSE(w.Integrated());
-    EXPECT_EQ(w.edBasePath()->text().isEmpty(), !locationChosen());
-    EXPECT_EQ(w.edBasePath()->isEnabled(), locationChosen());
-    EXPECT_EQ(w.aBrowse()->isEnabled(), locationChosen());
-    w.edBaseName()->setText(own("ordre"));
+    EXPECT_EQ(child<QLineEdit>(&w, "edBasePath")->text().isEmpty(), !locationChosen());
+    EXPECT_EQ(child<QLineEdit>(&w, "edBasePath")->isEnabled(), locationChosen());
+    EXPECT_EQ(child<QAction>(&w, "aBrowse")->isEnabled(), locationChosen());
+    child<QLineEdit>(&w, "edBaseName")->setText(own("ordre"));
     EXPECT_TRUE(next().isEmpty());
     EXPECT_EQ(w.currentId(), TCreateDataBase_Frm::Page4);
     w.back();
@@ -123,10 +124,16 @@ TEST_F(CreateDataBaseWizard, NextRefusesWhatCannotNameANewFolder)
         bool locationOnly;
     };
     const QString taken = database().name();
+    // What is wrong, then the rule on the next line.
+    const QString invalid = FolderName::InvalidMessage + QStringLiteral("\nIl ne peut contenir que des lettres, des "
+                                                                        "chiffres, \"_\" et \"-\", 63 caractères au "
+                                                                        "plus (une lettre accentuée compte pour deux), "
+                                                                        "et ne peut pas être \"master\".");
     const QList<Case> cases{
         {QStringLiteral("  "), {}, QStringLiteral("Le nom du dossier n'est pas renseigné"), false},
-        {QStringLiteral("a'b"), {}, FolderName::InvalidMessage, false},
-        {QStringLiteral("x];DROP"), {}, FolderName::InvalidMessage, false},
+        {QStringLiteral("a'b"), {}, invalid, false},
+        {QStringLiteral("x];DROP"), {}, invalid, false},
+        {QStringLiteral("Mon dossier"), {}, invalid, false},
         {taken, {}, QStringLiteral("Le dossier existe déja. Veuillez choisir un autre nom"), false},
         {taken.toUpper(), {}, QStringLiteral("Le dossier existe déja. Veuillez choisir un autre nom"), false},
         {QStringLiteral("libre"), QStringLiteral("   "), QStringLiteral("L'emplacement n'est pas renseigné"), true},
@@ -134,14 +141,14 @@ TEST_F(CreateDataBaseWizard, NextRefusesWhatCannotNameANewFolder)
          QStringLiteral("L'emplacement n'est pas un nom de répertoire valide"), true},
     };
     TCreateDataBase_Frm &w = open();
-    w.rbIndependent()->setChecked(true);
+    child<QRadioButton>(&w, "rbIndependent")->setChecked(true);
     ASSERT_TRUE(next().isEmpty());
-    const QString preset = w.edBasePath()->text();
+    const QString preset = child<QLineEdit>(&w, "edBasePath")->text();
     for (const Case &c : cases) {
         if (c.locationOnly && !locationChosen())
             continue;
-        w.edBaseName()->setText(c.name);
-        w.edBasePath()->setText(c.location.isEmpty() ? preset : c.location);
+        child<QLineEdit>(&w, "edBaseName")->setText(c.name);
+        child<QLineEdit>(&w, "edBasePath")->setText(c.location.isEmpty() ? preset : c.location);
         EXPECT_EQ(next(), QStringList{c.message}) << c.name.toStdString();
         EXPECT_EQ(w.currentId(), TCreateDataBase_Frm::Page2) << c.name.toStdString();
     }
@@ -160,9 +167,9 @@ TEST_F(CreateDataBaseWizard, AServerWithoutAccountingOffersNoTarget)
     admin->GetDataBases(accountingFolders, {tbKV});
     if (!accountingFolders.isEmpty())
         GTEST_SKIP() << "the server holds accounting folders: " << accountingFolders.join(u' ').toStdString();
-    EXPECT_EQ(w.cbKVBases()->count(), 0);
+    EXPECT_EQ(child<QComboBox>(&w, "cbKVBases")->count(), 0);
     EXPECT_EQ(
-        w.lKVRemark()->text(),
+        child<QLabel>(&w, "lKVRemark")->text(),
         QStringLiteral("Le serveur SQL au quel vous êtes connecté ('POSTE '), ne contient aucun dossier Kestrova, "
                        "ou alors ceux ci contiennent déja les immobilisations!"));
     ASSERT_TRUE(next().isEmpty());
@@ -175,24 +182,25 @@ TEST_F(CreateDataBaseWizard, FinishRunsTheCreationThenCloses)
 {
     TCreateDataBase_Frm &w = open();
     w.show();
-    w.rbIndependent()->setChecked(true);
+    child<QRadioButton>(&w, "rbIndependent")->setChecked(true);
     ASSERT_TRUE(next().isEmpty());
     const QString name = own("assistant");
-    w.edBaseName()->setText(QStringLiteral("  ") + name + QStringLiteral(" "));
+    child<QLineEdit>(&w, "edBaseName")->setText(QStringLiteral("  ") + name + QStringLiteral(" "));
     ASSERT_TRUE(next().isEmpty());
     ASSERT_EQ(w.currentId(), TCreateDataBase_Frm::Page4);
     EXPECT_TRUE(w.button(QWizard::CancelButton)->isVisible());
 
     // The first Finish runs the creation and keeps the log on screen.
-    EXPECT_TRUE(finish().isEmpty()) << w.edLog()->logText().toStdString();
+    EXPECT_TRUE(finish().isEmpty()) << child<LogPanel>(&w, "edLog")->logText().toStdString();
     EXPECT_TRUE(w.CreateDone());
     EXPECT_TRUE(w.CreateOK());
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.button(QWizard::FinishButton)->text(), QStringLiteral("Fermer"));
     EXPECT_FALSE(w.button(QWizard::CancelButton)->isVisible());
     EXPECT_FALSE(w.button(QWizard::BackButton)->isVisible());
-    EXPECT_TRUE(
-        w.edLog()->logText().contains(QStringLiteral("Création du dossier '") + name + QStringLiteral("' effectuée")));
+    EXPECT_TRUE(child<LogPanel>(&w, "edLog")
+                    ->logText()
+                    .contains(QStringLiteral("Création du dossier '") + name + QStringLiteral("' effectuée")));
     EXPECT_EQ(db().databaseName(), name);
     EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT Version FROM IM_SysAppInfo")).toString(),
               SchemaVersions::current());
@@ -209,10 +217,10 @@ TEST_F(CreateDataBaseWizard, AFailedCreationIsShownAndClosesWithCancel)
     admin = std::make_unique<TAdmin_DM>(db(), scripts.tree());
     TCreateDataBase_Frm &w = open();
     w.show();
-    w.rbIndependent()->setChecked(true);
+    child<QRadioButton>(&w, "rbIndependent")->setChecked(true);
     ASSERT_TRUE(next().isEmpty());
     const QString name = own("echec");
-    w.edBaseName()->setText(name);
+    child<QLineEdit>(&w, "edBaseName")->setText(name);
     ASSERT_TRUE(next().isEmpty());
 
     EXPECT_EQ(

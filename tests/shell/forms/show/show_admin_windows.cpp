@@ -39,20 +39,21 @@ int main(int argc, char **argv)
 
     TCreateDataBase_Frm wizard(admin, false, QStringLiteral("POSTE-COMPTA"));
     wizard.show();
+    auto *baseName = wizard.findChild<QLineEdit *>(QStringLiteral("edBaseName"));
     QTimer::singleShot(100, &wizard, [&] {
         if (mode == u"page1")
             return;
         if (mode != u"page3")
-            wizard.rbIndependent()->setChecked(true);
+            wizard.findChild<QRadioButton *>(QStringLiteral("rbIndependent"))->setChecked(true);
         wizard.next();
         if (mode == u"page2" || mode == u"page3")
             return;
-        wizard.edBaseName()->setText(mode == u"failed" ? QStringLiteral("Compta'2024") : QStringLiteral("Compta2024"));
+        baseName->setText(mode == u"failed" ? QStringLiteral("Compta'2024") : QStringLiteral("Compta2024"));
         if (mode == u"failed") {
             // A name the check of the page would refuse goes straight to the run.
-            wizard.edBaseName()->setText(QStringLiteral("Compta2024"));
+            baseName->setText(QStringLiteral("Compta2024"));
             wizard.next();
-            wizard.edBasePath()->setText(QStringLiteral("/chemin/absent"));
+            wizard.findChild<QLineEdit *>(QStringLiteral("edBasePath"))->setText(QStringLiteral("/chemin/absent"));
         } else {
             wizard.next();
         }
