@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, EachCommandShowsItsRowAndTheRegistryTellsWhereItGoes)
 {
     start([this](TKVDbxConnect_Frm *dialog) {
         loginDone = true;
-        dialog->CancelButton()->click();
+        child<QPushButton>(dialog, "btnCancel")->click();
     });
     for (const MainCommandInfo &info : MainCommands::commands()) {
         SCOPED_TRACE(info.id.toStdString());
