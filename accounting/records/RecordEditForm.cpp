@@ -1,6 +1,7 @@
 #include "accounting/records/RecordEditForm.h"
 
 #include "accounting/records/RecordEditModule.h"
+#include "framework/forms/WindowCommands.h"
 #include "framework/forms/ZEPHDBActions.h"
 #include "platform/data/DataSet.h"
 #include "platform/databind/DBGrid.h"
@@ -10,8 +11,6 @@
 #include "platform/ui/HelpFile.h"
 
 #include <QtCore/QAbstractEventDispatcher>
-#include <QtGui/QKeyEvent>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHeaderView>
@@ -23,33 +22,6 @@ namespace rz {
 namespace {
 
 const QString ColumnsValue = QStringLiteral("Colonnes");
-
-/// A command of the window: its caption, hint and shortcut; active while the
-/// focus is anywhere in the window (other MDI windows have their own).
-void setUp(QAction *action, QWidget *window, const QString &caption, const QString &hint, const QKeySequence &keys)
-{
-    action->setText(caption);
-    if (!hint.isEmpty()) {
-        action->setToolTip(hint);
-        action->setStatusTip(hint);
-    }
-    action->setShortcut(keys);
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    window->addAction(action);
-}
-
-/// A button that runs \a action and is enabled with it.
-QPushButton *buttonFor(QAction *action, const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setToolTip(action->toolTip());
-    button->setEnabled(action->isEnabled());
-    button->setAutoDefault(false);
-    QObject::connect(button, &QPushButton::clicked, action, [action] { action->trigger(); });
-    QObject::connect(action, &QAction::enabledChanged, button, &QPushButton::setEnabled);
-    return button;
-}
 
 } // namespace
 
@@ -83,59 +55,58 @@ RecordEditForm::RecordEditForm(RecordEditModule *module, QWidget *parent)
     connect(&ds, &DataSet::stateChanged, this, [this] { aButtVisibleUpdate(); });
     connect(&ds, &DataSet::dataReset, this, [this] { aButtVisibleUpdate(); });
     // The shortcuts of the window win over the edits' own keys (Ctrl+A ...).
-    qApp->installEventFilter(this);
+    new WindowShortcutsFirst(this);
     aButtVisibleUpdate();
 }
 
-RecordEditForm::~RecordEditForm()
-{
-    qApp->removeEventFilter(this);
-}
+RecordEditForm::~RecordEditForm() = default;
 
 void RecordEditForm::createActions()
 {
     DataSet *ds = &m_module->cldsMain();
     m_append = new TZEPHDataSetAppend(this);
     m_append->setObjectName(QStringLiteral("aAjouter"));
-    setUp(m_append, this, QStringLiteral("Ajouter"), {}, QKeySequence(Qt::CTRL | Qt::Key_A));
+    setUpWindowCommand(m_append, this, QStringLiteral("Ajouter"), {}, QKeySequence(Qt::CTRL | Qt::Key_A));
     m_append->setDataSet(ds);
 
     m_edit = new TZEPHDataSetEdit(this);
     m_edit->setObjectName(QStringLiteral("aModifier"));
-    setUp(m_edit, this, QStringLiteral("Modifier"), QStringLiteral("Modifier la fiche courante"),
-          QKeySequence(Qt::CTRL | Qt::Key_M));
+    setUpWindowCommand(m_edit, this, QStringLiteral("Modifier"), QStringLiteral("Modifier la fiche courante"),
+                       QKeySequence(Qt::CTRL | Qt::Key_M));
     m_edit->setDataSet(ds);
 
     m_delete = new TZEPHDataSetDelete(this);
     m_delete->setObjectName(QStringLiteral("aSupprimer"));
-    setUp(m_delete, this, QStringLiteral("Supprimer"), QStringLiteral("Supprimer la fiche courante"),
-          QKeySequence(Qt::CTRL | Qt::Key_S));
+    setUpWindowCommand(m_delete, this, QStringLiteral("Supprimer"), QStringLiteral("Supprimer la fiche courante"),
+                       QKeySequence(Qt::CTRL | Qt::Key_S));
     m_delete->setDataSet(ds);
 
     m_refresh = new TZEPHDataSetRefresh(this);
     m_refresh->setObjectName(QStringLiteral("aRafraichir"));
-    setUp(m_refresh, this, QStringLiteral("Rafraichir les données"), {}, QKeySequence(Qt::Key_F5));
+    setUpWindowCommand(m_refresh, this, QStringLiteral("Rafraichir les données"), {}, QKeySequence(Qt::Key_F5));
     m_refresh->setDataSet(ds);
 
     m_apply = new TZEPHClientDataSetSetApply(this);
     m_apply->setObjectName(QStringLiteral("aOK"));
-    setUp(m_apply, this, QStringLiteral("OK"), QStringLiteral("Valider la saisie"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    setUpWindowCommand(m_apply, this, QStringLiteral("OK"), QStringLiteral("Valider la saisie"),
+                       QKeySequence(Qt::CTRL | Qt::Key_E));
     m_apply->onExecute = [this](DataSet &) { m_module->ApplyUpdates(); };
     m_apply->setDataSet(ds);
 
     m_revert = new TZEPHClientDataSetRevert(this);
     m_revert->setObjectName(QStringLiteral("aAnnuler"));
-    setUp(m_revert, this, QStringLiteral("Annuler"), QStringLiteral("Annuler les modifications en cours"), {});
+    setUpWindowCommand(m_revert, this, QStringLiteral("Annuler"), QStringLiteral("Annuler les modifications en cours"),
+                       {});
     m_revert->setDataSet(ds);
 
     m_close = new QAction(this);
     m_close->setObjectName(QStringLiteral("aFermer"));
-    setUp(m_close, this, QStringLiteral("Fermer"), {}, {});
+    setUpWindowCommand(m_close, this, QStringLiteral("Fermer"), {}, {});
     connect(m_close, &QAction::triggered, this, [this] { Frame()->close(); });
 
     m_help = new QAction(this);
     m_help->setObjectName(QStringLiteral("aAide"));
-    setUp(m_help, this, QStringLiteral("Aide"), {}, {});
+    setUpWindowCommand(m_help, this, QStringLiteral("Aide"), {}, {});
     connect(m_help, &QAction::triggered, this, [this] { runGuarded([this] { aHelpExecute(); }); });
     // The program installs its help once started: looked at whenever idle.
     m_help->setEnabled(HelpFile::available());
@@ -146,12 +117,12 @@ void RecordEditForm::createActions()
 
 void RecordEditForm::createButtons()
 {
-    m_newButton = buttonFor(m_append, QStringLiteral("Nouveau"), QStringLiteral("bbNouveau"), this);
-    m_deleteButton = buttonFor(m_delete, QStringLiteral("Supprimer"), QStringLiteral("bbSupprimer"), this);
-    m_okButton = buttonFor(m_apply, QStringLiteral("OK"), QStringLiteral("bbOK"), this);
-    m_cancelButton = buttonFor(m_revert, QStringLiteral("Annuler"), QStringLiteral("bbAnnuler"), this);
-    m_closeButton = buttonFor(m_close, QStringLiteral("Fermer"), QStringLiteral("bbFermer"), this);
-    m_helpButton = buttonFor(m_help, QStringLiteral("Aide"), QStringLiteral("bbAide"), this);
+    m_newButton = commandButton(m_append, QStringLiteral("Nouveau"), QStringLiteral("bbNouveau"), this);
+    m_deleteButton = commandButton(m_delete, QStringLiteral("Supprimer"), QStringLiteral("bbSupprimer"), this);
+    m_okButton = commandButton(m_apply, QStringLiteral("OK"), QStringLiteral("bbOK"), this);
+    m_cancelButton = commandButton(m_revert, QStringLiteral("Annuler"), QStringLiteral("bbAnnuler"), this);
+    m_closeButton = commandButton(m_close, QStringLiteral("Fermer"), QStringLiteral("bbFermer"), this);
+    m_helpButton = commandButton(m_help, QStringLiteral("Aide"), QStringLiteral("bbAide"), this);
 
     // OK over "Nouveau" and "Annuler" over "Supprimer": the same places.
     m_buttons->addWidget(m_newButton, 0, 0);
@@ -219,26 +190,6 @@ bool RecordEditForm::FormCloseQuery()
 void RecordEditForm::aHelpExecute()
 {
     HelpFile::showContext(helpContextOf(this));
-}
-
-bool RecordEditForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() != QEvent::ShortcutOverride)
-        return false;
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || widget == this || !isAncestorOf(widget))
-        return false;
-    const auto *key = static_cast<QKeyEvent *>(event);
-    const QKeySequence pressed(key->keyCombination());
-    const QList<QAction *> commands = actions();
-    for (const QAction *action : commands) {
-        if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
-            // Left unaccepted: the window's command takes the key.
-            event->ignore();
-            return true;
-        }
-    }
-    return false;
 }
 
 void RecordEditForm::SavePlacementValues(SettingsStore &store, const QString &path)

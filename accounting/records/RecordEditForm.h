@@ -81,7 +81,6 @@ protected:
     /// A button of the window that runs \a action and is enabled with it.
     QPushButton *commandButton(QAction *action, const QString &caption, const QString &name);
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void SavePlacementValues(SettingsStore &store, const QString &path) override;
     void RestorePlacementValues(SettingsStore &store, const QString &path) override;
 

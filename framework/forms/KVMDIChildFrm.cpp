@@ -102,8 +102,13 @@ void TKVMDIChildForm::RestorePlacement()
     if (rz::SettingsStore *store = PlacementStorage()) {
         const QString path = PlacementPath();
         rz::WindowPlacement::read(*store, path).applyTo(Frame());
-        if (m_dockHost)
+        if (m_dockHost) {
             rz::restoreDockState(*store, path, m_dockHost);
+            for (QDockWidget *toolWindow : std::as_const(m_validToolWindows))
+                if (toolWindow)
+                    LayoutValidToolWindow(toolWindow);
+            UpdateDockedMinimumSize();
+        }
         RestorePlacementValues(*store, path);
         emit PlacementRestored(store, path);
     }
@@ -129,7 +134,10 @@ void TKVMDIChildForm::SavePlacement()
 QMainWindow *TKVMDIChildForm::ToolDockHost()
 {
     if (!m_dockHost) {
-        m_dockHost = new QMainWindow(this, Qt::Widget);
+        m_dockHost = new QMainWindow(this);
+        // A main window is made a window of its own: here it is a plain
+        // child, shown with the form.
+        m_dockHost->setWindowFlags(Qt::Widget);
         m_dockHost->setObjectName(QStringLiteral("DockHost"));
         QLayout *box = layout();
         if (!box) {
@@ -137,6 +145,8 @@ QMainWindow *TKVMDIChildForm::ToolDockHost()
             box->setContentsMargins(0, 0, 0, 0);
         }
         box->addWidget(m_dockHost);
+        if (isVisible())
+            m_dockHost->show();
     }
     return m_dockHost;
 }
@@ -145,17 +155,71 @@ void TKVMDIChildForm::AddValidToolWindow(QDockWidget *toolWindow, Qt::DockWidget
 {
     QMainWindow *host = ToolDockHost();
     host->addDockWidget(area, toolWindow);
-    connect(toolWindow, &QDockWidget::dockLocationChanged, toolWindow,
-            [toolWindow](Qt::DockWidgetArea) { LayoutValidToolWindow(toolWindow); });
-    connect(toolWindow, &QDockWidget::topLevelChanged, toolWindow,
-            [toolWindow](bool) { LayoutValidToolWindow(toolWindow); });
-    LayoutValidToolWindow(toolWindow);
+    m_validToolWindows << toolWindow;
+    const auto follow = [this, toolWindow] {
+        LayoutValidToolWindow(toolWindow);
+        UpdateDockedMinimumSize();
+    };
+    connect(toolWindow, &QDockWidget::dockLocationChanged, this, follow);
+    connect(toolWindow, &QDockWidget::topLevelChanged, this, follow);
+    follow();
+}
+
+void TKVMDIChildForm::SetContentMinimumSize(const QSize &size)
+{
+    m_contentMinimum = size;
+    UpdateDockedMinimumSize();
+}
+
+void TKVMDIChildForm::UpdateDockedMinimumSize()
+{
+    // No content size set yet counts as none.
+    int width = std::max(0, m_contentMinimum.width());
+    int height = std::max(0, m_contentMinimum.height());
+    if (m_dockHost) {
+        // Each side counts once, as deep as its deepest tool window.
+        int left = 0, right = 0, top = 0, bottom = 0;
+        for (QDockWidget *dock : m_dockHost->findChildren<QDockWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (dock->isFloating() || dock->isHidden())
+                continue;
+            const QSize size = dock->sizeHint();
+            switch (m_dockHost->dockWidgetArea(dock)) {
+            case Qt::LeftDockWidgetArea:
+                left = std::max(left, size.width());
+                break;
+            case Qt::RightDockWidgetArea:
+                right = std::max(right, size.width());
+                break;
+            case Qt::TopDockWidgetArea:
+                top = std::max(top, size.height());
+                break;
+            case Qt::BottomDockWidgetArea:
+                bottom = std::max(bottom, size.height());
+                break;
+            default:
+                break;
+            }
+        }
+        width += left + right;
+        height += top + bottom;
+    }
+    setMinimumSize(width, height);
 }
 
 bool TKVMDIChildForm::event(QEvent *event)
 {
     if (rz::WindowMessage *message = rz::WindowMessage::from(event)) {
-        HandleMessage(*message);
+        if (message->msg() != rz::UM_SHOW_FORM) {
+            HandleMessage(*message);
+            return true;
+        }
+        // Asked to show a record: whoever asked learns that it failed (a
+        // record deleted meanwhile, code 1001, makes a list refresh).
+        try {
+            HandleMessage(*message);
+        } catch (...) {
+            message->setFailure(std::current_exception());
+        }
         return true;
     }
     return QWidget::event(event);

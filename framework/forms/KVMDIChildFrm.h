@@ -57,8 +57,15 @@ public:
     /// widget and lets tool windows dock on its four sides; created on first
     /// use. Its dock positions are kept with the placement.
     QMainWindow *ToolDockHost();
-    /// Docks \a toolWindow (with an objectName) and keeps its layout for where it lands.
+    /// Docks \a toolWindow (with an objectName) and keeps its layout for where
+    /// it lands; the form's minimum size follows its docks.
     void AddValidToolWindow(QDockWidget *toolWindow, Qt::DockWidgetArea area);
+    /// The smallest size of the form's own content (pixels); the form's
+    /// minimum size adds to it the depth of the docks on each side, computed
+    /// again whenever a tool window changes dock.
+    void SetContentMinimumSize(const QSize &size);
+    const QSize &ContentMinimumSize() const { return m_contentMinimum; }
+    void UpdateDockedMinimumSize();
 
     void setVisible(bool visible) override;
 
@@ -72,7 +79,9 @@ protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
-    /// Every window message; the default dispatches to the three below.
+    /// Every window message; the default dispatches to the three below. What
+    /// the handler of UM_SHOW_FORM raises goes back to the sender of the
+    /// request (ShowSingleForm), the others' to the application's handler.
     virtual void HandleMessage(rz::WindowMessage &message);
     virtual void UMShowForm(qint32 /*WParam*/, qint32 /*LParam*/) {}
     virtual void UMOptionsChanged() {}
@@ -86,6 +95,8 @@ private:
     void FirstShow();
 
     QMainWindow *m_dockHost = nullptr; // child widget
+    QList<QPointer<QDockWidget>> m_validToolWindows;
+    QSize m_contentMinimum;
     rz::SettingsStore *m_storage = nullptr; // not owned
     QString m_placementPath;
     bool m_prepared = false;

@@ -128,7 +128,7 @@ QWidget *ShowSingleForm(const QMetaObject &FormClass, const std::function<QWidge
     }
     if (found) {
         const QPointer<QWidget> form = found;
-        rz::sendWindowMessage(form, rz::UM_SHOW_FORM, WParam, LParam);
+        rz::requestWindowMessage(form, rz::UM_SHOW_FORM, WParam, LParam);
         if (!form)
             return nullptr; // the form closed itself on the message
         QMdiSubWindow *sub = rz::FormRegistry::subWindowOf(form);
@@ -153,7 +153,7 @@ QWidget *ShowSingleForm(const QMetaObject &FormClass, const std::function<QWidge
     form->show();
     rz::FormRegistry::instance().activated(form);
     if (form)
-        rz::sendWindowMessage(form, rz::UM_SHOW_FORM, WParam, LParam);
+        rz::requestWindowMessage(form, rz::UM_SHOW_FORM, WParam, LParam);
     return form;
 }
 

@@ -43,7 +43,8 @@ bool IsChildControlOf(const QWidget *Control, const QWidget *Parent);
 /// Shows the one instance of a form class: an open form of that class (or a
 /// derived one) gets UM_SHOW_FORM with the two arguments, is shown and, when
 /// minimized, restored; otherwise \a Create makes one, which is shown and then
-/// gets UM_SHOW_FORM. The hourglass shows meanwhile. Returns the form.
+/// gets UM_SHOW_FORM. The hourglass shows meanwhile. Returns the form. What
+/// the form's handler of UM_SHOW_FORM raises is raised here (the form stays).
 QWidget *ShowSingleForm(const QMetaObject &FormClass, const std::function<QWidget *()> &Create, qint32 WParam,
                         qint32 LParam);
 

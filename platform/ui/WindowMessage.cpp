@@ -34,4 +34,15 @@ qintptr sendWindowMessage(QObject *receiver, quint16 msg, qint32 wParam, qint32 
     return message.result();
 }
 
+qintptr requestWindowMessage(QObject *receiver, quint16 msg, qint32 wParam, qint32 lParam)
+{
+    if (!receiver)
+        return 0;
+    WindowMessage message(msg, wParam, lParam);
+    QCoreApplication::sendEvent(receiver, &message);
+    if (message.failure())
+        std::rethrow_exception(message.failure());
+    return message.result();
+}
+
 } // namespace rz

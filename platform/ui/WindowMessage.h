@@ -3,6 +3,8 @@
 #include <QtCore/QEvent>
 #include <QtCore/QtGlobal>
 
+#include <exception>
+
 class QObject;
 
 namespace rz {
@@ -34,16 +36,25 @@ public:
     qint32 lParam() const { return m_lParam; }
     qintptr result() const { return m_result; }
     void setResult(qintptr result) { m_result = result; }
+    /// What the receiver's handler raised, kept for a sender that asks for
+    /// it (the request to show a record); null when it ended normally.
+    std::exception_ptr failure() const { return m_failure; }
+    void setFailure(std::exception_ptr failure) { m_failure = std::move(failure); }
 
 private:
     quint16 m_msg;
     qint32 m_wParam;
     qint32 m_lParam;
     qintptr m_result = 0;
+    std::exception_ptr m_failure;
 };
 
 /// Delivers a message synchronously to \a receiver and returns its result
 /// (0 when \a receiver is null or does not answer).
 qintptr sendWindowMessage(QObject *receiver, quint16 msg, qint32 wParam = 0, qint32 lParam = 0);
+/// As sendWindowMessage, for a request whose failure the sender must know:
+/// what the receiver's handler raised and kept in the message (failure())
+/// is raised again here.
+qintptr requestWindowMessage(QObject *receiver, quint16 msg, qint32 wParam = 0, qint32 lParam = 0);
 
 } // namespace rz
