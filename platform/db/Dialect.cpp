@@ -292,6 +292,13 @@ QStringList Dialect::quoteColumns(Connection &connection, const QString &table, 
     return out;
 }
 
+QString Dialect::quoteAlias(const QString &alias)
+{
+    QString name = alias;
+    name.remove(QChar(u'\0')); // no engine takes it in a name
+    return quoted(name);
+}
+
 QString Dialect::quoted(const QString &catalogueName)
 {
     QString out = catalogueName;

@@ -107,6 +107,11 @@ public:
     /// reading of the catalogue (the columns of a data file, say).
     QStringList quoteColumns(Connection &connection, const QString &table, const QStringList &columns) const;
 
+    /// A name that the statement itself gives (a column alias), which may be
+    /// any text a user typed: between double quotes, any inside doubled, so
+    /// that no character of it ends the name (the same on both engines).
+    static QString quoteAlias(const QString &alias);
+
     /// Double quotes around a name that the server's catalogue has just given
     /// (a database, a role), doubling any inside.
     static QString quoteCatalogueName(const QString &catalogueName) { return quoted(catalogueName); }

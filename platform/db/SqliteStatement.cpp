@@ -82,13 +82,17 @@ QList<EngineStatement::Column> SqliteStatement::columns() const
     out.reserve(record.count());
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
+        // The engine's own name: the driver's drops every double quote, which
+        // an alias typed by a user may hold (PostgreSQL keeps them).
+        const char *engineName = statement ? sqlite3_column_name(statement, i) : nullptr;
+        const QString name = engineName ? QString::fromUtf8(engineName) : field.name();
         // The declared type tells a decimal or a date from a number or a text.
         const char *declared = statement ? sqlite3_column_decltype(statement, i) : nullptr;
         if (declared) {
             const QString type = QString::fromUtf8(declared);
-            out.append(Column{field.name(), columnTypeOfDeclaredType(type), true, isMemoDeclaredType(type)});
+            out.append(Column{name, columnTypeOfDeclaredType(type), true, isMemoDeclaredType(type)});
         } else {
-            out.append(Column{field.name(), columnTypeOfMetaType(field.metaType()), false, false});
+            out.append(Column{name, columnTypeOfMetaType(field.metaType()), false, false});
         }
     }
     return out;
