@@ -33,6 +33,7 @@ declare -A direct=(
   [accounting/parameters]="accounting/records framework/lists"
   [accounting/analytics]="shell framework/lists"
   [assets/module]="assets/engine shell framework/data platform/dataprovider"
+  [assets/card]="assets/module framework/forms framework/lists"
   [apps]="any"
   [apps/riza]="any"
 )

@@ -8,6 +8,7 @@
 #include "accounting/references/PlafondsFrm.h"
 #include "accounting/references/RegroupementsFrm.h"
 #include "accounting/references/SocieteFrm.h"
+#include "assets/card/VazorFrm.h"
 #include "framework/ZEPHException.h"
 #include "framework/forms/ZEPHFormsUtils.h"
 #include "platform/ui/CommandRegistry.h"
@@ -50,9 +51,7 @@ void registerRizaCommands(CommandRegistry &commands)
     // groupings below; a wizard run once the child windows closed as
     //   commands.add(QStringLiteral("aRecalculPlan"), OpenKind::ModalAfterClosing,
     //                [](QWidget *owner) { TCalcPlans_Frm(owner).exec(); });
-    // a card, which the rows of the lists open too, as
-    //   commands.addCard(QStringLiteral("aFicheRiza"),
-    //                    [](QWidget *, int iID, int iAction) { ShowSingleForm<TVazor_Frm>(iID, iAction); });
+    // a card, which the rows of the lists open too, as the asset card below.
     addSingle<TRegroupements_1_Frm>(commands, "aaRegroupement1");
     addSingle<TRegroupements_2_Frm>(commands, "aaRegroupement2");
     addSingle<TRegroupements_3_Frm>(commands, "aaRegroupement3");
@@ -66,6 +65,9 @@ void registerRizaCommands(CommandRegistry &commands)
     commands.add(QStringLiteral("aaPrefSociete"), OpenKind::Single, [](QWidget *) {
         globals().KVIntegrated() ? showSingle<TSocieteKV_Frm>() : showSingle<TSociete_Frm>();
     });
+    // The asset card, which the rows of the assets list open too.
+    commands.addCard(QStringLiteral("aFicheRiza"),
+                     [](QWidget *, int iID, int iAction) { ShowVazorFrm(globals(), iID, iAction); });
 }
 
 } // namespace rz

@@ -586,7 +586,10 @@ void TVazor_DM::SelectRizaById(int iID)
 {
     if (iID == 0)
         return;
-    if (!cldsRizaBrowse.locate(QStringLiteral("Id_Bien"), iID))
+    // The list may still hold an asset another user deleted: moving to it
+    // drops it and shows the next one instead.
+    if (!cldsRizaBrowse.locate(QStringLiteral("Id_Bien"), iID) ||
+        intOf(cldsMain.fieldByName(QStringLiteral("Id_Bien"))) != iID)
         throw EVazor_DM(QStringLiteral("L'immobilisation n'existe plus!"), 1001);
 }
 

@@ -23,9 +23,23 @@ void DataSetModel::rebuildColumns()
     m_columns.clear();
     if (!m_dataSet)
         return;
+    if (!m_fieldNames.isEmpty()) {
+        for (const QString &name : std::as_const(m_fieldNames))
+            if (const Field *f = m_dataSet->findField(name))
+                m_columns << f->index();
+        return;
+    }
     for (int i = 0; i < m_dataSet->fieldCount(); ++i)
         if (m_dataSet->field(i).isVisible())
             m_columns << i;
+}
+
+void DataSetModel::setFieldNames(const QStringList &names)
+{
+    beginResetModel();
+    m_fieldNames = names;
+    rebuildColumns();
+    endResetModel();
 }
 
 Field *DataSetModel::fieldAt(int column) const

@@ -3,6 +3,7 @@
 #include <QtCore/QAbstractTableModel>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
 
 namespace rz {
 
@@ -23,6 +24,11 @@ public:
     explicit DataSetModel(DataSet *dataSet, QObject *parent = nullptr);
 
     DataSet *dataSet() const { return m_dataSet; }
+    /// The columns: the fields of \a names, in that order (names the dataset
+    /// does not have are passed over); empty, every visible field. Kept
+    /// through the dataset's closing and opening again.
+    void setFieldNames(const QStringList &names);
+    const QStringList &fieldNames() const { return m_fieldNames; }
     /// The field shown in a column (nullptr outside).
     Field *fieldAt(int column) const;
     int columnOf(const Field *field) const;
@@ -72,6 +78,7 @@ private:
 
     QPointer<DataSet> m_dataSet;
     QList<int> m_columns; // field index per column
+    QStringList m_fieldNames;                  // the chosen columns, if any
     QHash<int, QHash<int, QVariant>> m_titles; // field index -> role -> value
     int m_rowCount = 0;
     PendingChange m_pending;

@@ -53,6 +53,20 @@ void DBMemo::onTextChanged()
     dataLink().write([&text](Field &f) { f.setAsString(text); });
 }
 
+// ---------------------------------------------------------------- DBText
+
+DBText::DBText(QWidget *parent) : QLabel(parent)
+{
+    initLink(this, [this] { load(); });
+    setTextFormat(Qt::PlainText);
+}
+
+void DBText::load()
+{
+    const Field *f = field();
+    setText(f && dataSet()->recNo() > 0 ? f->displayText() : QString());
+}
+
 // ---------------------------------------------------------------- DBSpinBox
 
 DBSpinBox::DBSpinBox(QWidget *parent) : QSpinBox(parent)

@@ -3,6 +3,7 @@
 #include "platform/databind/BoundControl.h"
 
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSpinBox>
 
@@ -35,6 +36,19 @@ public:
 private:
     void load();
     void onTextChanged();
+};
+
+/// A field's display text in a label, never typed into (a text computed
+/// from the record, a state); nothing shows without a record.
+class DBText : public QLabel, public BoundControl
+{
+    Q_OBJECT
+
+public:
+    explicit DBText(QWidget *parent = nullptr);
+
+private:
+    void load();
 };
 
 /// An integer field as a spin box; a null value shows an empty box. Set the

@@ -5,6 +5,8 @@
 #include "accounting/references/RegroupementsDM.h"
 #include "accounting/references/RegroupementsFrm.h"
 #include "apps/riza/RizaCommands.h"
+#include "assets/card/VazorFrm.h"
+#include "assets/module/VazorDM.h"
 #include "platform/ui/CommandRegistry.h"
 #include "platform/ui/FormRegistry.h"
 #include "shell/ShellGlobals.h"
@@ -71,6 +73,26 @@ TEST_F(RizaCommands, TheGeneralParametersCommandShowsItsOneWindow)
     ASSERT_TRUE(commands.run(QStringLiteral("aParmGen"), nullptr));
     ASSERT_EQ(open<TParamsGenEcr_Frm>().size(), 1);
     EXPECT_TRUE(open<TParamsGenEcr_Frm>().first()->isVisible());
+}
+
+TEST_F(RizaCommands, TheCardCommandAndTheAssetsListShowTheOneAssetCard)
+{
+    Query::run(other(), QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (1, ?, ?, 0)"),
+               {QVariant::fromValue(DateTime::encodeDate(2024, 1, 1)),
+                QVariant::fromValue(DateTime::encodeDate(2024, 12, 31))});
+    for (const char *code : {"A1", "A7"})
+        Query::run(other(), QStringLiteral("INSERT INTO IM_Biens (Id_Bien, Code, Intitulé) VALUES (?, ?, 'Bien')"),
+                   {QString::fromUtf8(code).mid(1).toInt(), QString::fromUtf8(code)});
+    ASSERT_TRUE(commands.run(QStringLiteral("aFicheRiza"), nullptr));
+    ASSERT_EQ(open<TVazor_Frm>().size(), 1);
+    TVazor_Frm *card = open<TVazor_Frm>().first();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->Vazor_DM().cldsMain.fieldByName(QStringLiteral("Code")).asString(), QStringLiteral("A1"));
+
+    // A row of the assets list: the same card, on that row's asset.
+    ASSERT_TRUE(commands.openRecord(QStringLiteral("aFicheRiza"), nullptr, 7, 0));
+    ASSERT_EQ(open<TVazor_Frm>().size(), 1);
+    EXPECT_EQ(card->Vazor_DM().cldsMain.fieldByName(QStringLiteral("Code")).asString(), QStringLiteral("A7"));
 }
 
 class IntegratedRizaCommands : public RizaCommands

@@ -1,0 +1,83 @@
+#include "assets/card/VazorCardCommands.h"
+
+namespace rz {
+
+namespace {
+
+// The rules of the record commands (the data-set actions): move while not
+// at that end; start a record or an edit on a modifiable dataset that is not
+// editing; post or cancel an edit in progress.
+bool canMovePrior(const DataSetFacts &d)
+{
+    return d.active && !d.bof;
+}
+bool canMoveNext(const DataSetFacts &d)
+{
+    return d.active && !d.eof;
+}
+bool canStartEdit(const DataSetFacts &d)
+{
+    return d.active && d.modifiable && !d.editing;
+}
+bool canEndEdit(const DataSetFacts &d)
+{
+    return d.active && d.modifiable && d.editing;
+}
+
+} // namespace
+
+VazorCommandStates vazorCommandStates(const VazorCardState &s)
+{
+    VazorCommandStates states;
+    const auto set = [&states](VazorCommand command, bool enabled) -> VazorCommandState & {
+        VazorCommandState &state = states[size_t(command)];
+        state.enabled = enabled;
+        return state;
+    };
+    const bool asset = s.record != AssetRecord::None && s.main.active;
+    const bool pending = s.record == AssetRecord::Edited || s.record == AssetRecord::New || s.analyticChanged;
+    const bool writable = s.main.active && s.main.modifiable;
+
+    set(VazorCommand::Modifier, asset && canStartEdit(s.main));
+    set(VazorCommand::Supprimer, asset && s.canDeleteMain);
+    set(VazorCommand::OK, pending);
+    set(VazorCommand::Annuler, pending);
+    set(VazorCommand::Rafraichir, s.main.active && !pending);
+    set(VazorCommand::Precedent, canMovePrior(s.browse));
+    set(VazorCommand::Suivant, canMoveNext(s.browse));
+    set(VazorCommand::Ajouter, canStartEdit(s.main));
+    set(VazorCommand::ListeAide, true);
+    set(VazorCommand::AppliquerModele, asset && writable);
+
+    // Amounts typed including VAT have no VAT of their own.
+    const bool vatShown = !s.amountsTTC && s.vatRateSet;
+    VazorCommandState &vat = set(VazorCommand::AppliquerTVA, vatShown && s.vatFocused && s.vatWritable);
+    vat.visible = vatShown;
+    vat.inPopup = vatShown && s.page == VazorPage::Description;
+
+    const bool revaluationsPage = s.page == VazorPage::Reevaluations;
+    set(VazorCommand::AjouterReval, asset && canStartEdit(s.revaluations)).inPopup = revaluationsPage;
+    set(VazorCommand::SupprimerReval, asset && s.canDeleteReval).inPopup = revaluationsPage;
+    set(VazorCommand::ValiderReval, canEndEdit(s.revaluations)).inPopup = revaluationsPage;
+    set(VazorCommand::AnnulerReval, canEndEdit(s.revaluations)).inPopup = revaluationsPage;
+    const bool provisionsPage = s.page == VazorPage::Provisions;
+    set(VazorCommand::AjouterProv, asset && canStartEdit(s.provisions)).inPopup = provisionsPage;
+    set(VazorCommand::SupprimerProv, asset && s.canDeleteProv).inPopup = provisionsPage;
+    set(VazorCommand::ValiderProv, canEndEdit(s.provisions)).inPopup = provisionsPage;
+    set(VazorCommand::AnnulerProv, canEndEdit(s.provisions)).inPopup = provisionsPage;
+
+    const bool plansPage = asset && s.page == VazorPage::Plans;
+    for (VazorCommand command : {VazorCommand::ReinitPlans, VazorCommand::ReinitPlanCpt, VazorCommand::ReinitPlanFisc,
+                                 VazorCommand::ReinitPlanCptFisc})
+        set(command, plansPage);
+
+    const bool entriesPage = asset && s.page == VazorPage::Ecritures;
+    set(VazorCommand::VoirEcrAnnulees, entriesPage).checked = s.cancelledShown;
+    set(VazorCommand::VerifEcr, entriesPage);
+    set(VazorCommand::GenDotInt, entriesPage && !s.composite);
+    set(VazorCommand::SupDotInt, entriesPage && s.entryIsDotInt);
+    set(VazorCommand::Aide, s.helpAvailable);
+    return states;
+}
+
+} // namespace rz

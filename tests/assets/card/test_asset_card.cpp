@@ -1,0 +1,452 @@
+// The asset card on a folder, driven as a person uses it: a new asset typed
+// and saved, found again in the assets list, its life changed, sold, then
+// deleted; and the cases at the edges of the card.
+#include "assets/card/CardGridModel.h"
+#include "assets/card/VazorFrm.h"
+#include "assets/module/VazorDM.h"
+#include "framework/forms/KVAppOptions.h"
+#include "framework/forms/RizaAddDotIntFrm.h"
+#include "framework/forms/ValidationToolWindow.h"
+#include "framework/forms/ZEPHBroadcast.h"
+#include "framework/lists/ZEPHList.h"
+#include "platform/databind/DBControls.h"
+#include "platform/databind/DBGrid.h"
+#include "platform/databind/DBLineEdits.h"
+#include "platform/databind/DBLookupComboBox.h"
+#include "platform/ui/DeskArea.h"
+#include "platform/ui/FormRegistry.h"
+#include "reports/ZEPHFullListDM.h"
+#include "reports/ZEPHFullListFrm.h"
+#include "shell/ShellGlobals.h"
+#include "tests/accounting/RecordsTestSupport.h"
+#include "tests/assets/TestSupport.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtGui/QAction>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
+
+namespace rz::test {
+namespace {
+
+using testsupport::C;
+using testsupport::D;
+
+QString U(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class AssetCardTest : public RecordsTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The folder's years 2023 to 2026, open.
+        for (int year = 2023; year <= 2026; ++year)
+            Query::run(other(), U("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, 0)"),
+                       {year, QVariant::fromValue(D(year, 1, 1)), QVariant::fromValue(D(year, 12, 31))});
+        setGlobalDataModule(&globals());
+        // The broadcasts reach the windows, as the main window delivers them.
+        globals().SetMessageHook(
+            [](quint16 msg, qint32 wParam, qint32 lParam) { fnBroadcastMessage(msg, wParam, lParam); });
+        options.SetAppStorage(&store);
+        main.setCentralWidget(desk);
+        main.resize(1200, 900);
+        main.show();
+        FormRegistry::instance().setMainForm(&main);
+        QApplication::setActiveWindow(&main);
+        installFullListWindow();
+    }
+
+    void TearDown() override
+    {
+        m_lists.clear();
+        for (QWidget *form : FormRegistry::instance().forms()) {
+            if (form == &main)
+                continue;
+            if (QMdiSubWindow *sub = FormRegistry::subWindowOf(form))
+                delete sub;
+            else
+                delete form;
+        }
+        FormRegistry::instance().remove(&main);
+        options.SetAppStorage(nullptr);
+        setGlobalDataModule(nullptr);
+        RecordsTest::TearDown();
+    }
+
+    /// "&Fiche": the card, made when none is open.
+    TVazor_Frm &card(qint32 id = 0, qint32 action = 0)
+    {
+        TVazor_Frm *form = ShowVazorFrm(globals(), id, action);
+        EXPECT_NE(form, nullptr);
+        return *form;
+    }
+
+    template <typename W> W *child(TVazor_Frm &form, const char *name)
+    {
+        W *w = form.findChild<W *>(U(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    /// Types \a text into the editor \a name as a person does: focus, the keys, then Tab.
+    void type(TVazor_Frm &form, const char *name, const QString &text)
+    {
+        QWidget *editor = child<QWidget>(form, name);
+        editor->setFocus();
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->selectAll();
+        else if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor))
+            spin->selectAll();
+        // One key per character, accented ones too (keyClicks knows ASCII only).
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::keyClick(editor, Qt::Key_Tab);
+    }
+
+    void choose(TVazor_Frm &form, const char *name, const QString &shown)
+    {
+        auto *combo = child<DBLookupComboBox>(form, name);
+        const int index = combo->findText(shown);
+        ASSERT_GE(index, 0) << name << " " << shown.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+
+    void press(TVazor_Frm &form, QKeyCombination key)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused && form.isAncestorOf(focused) ? focused : &form, key.key(), key.keyboardModifiers());
+    }
+
+    QVariant stored(const char *column, const QString &code)
+    {
+        return Query::scalar(other(), U("SELECT %1 FROM IM_Biens WHERE Code = ?").arg(U(column)), {code});
+    }
+
+    int annuities(const QString &code)
+    {
+        return countRows(U("SELECT COUNT(*) FROM IM_Annuités A JOIN IM_Biens B ON A.Id_Bien = B.Id_Bien "
+                           "WHERE B.Code = ?"),
+                         {code});
+    }
+
+    /// The assets list as the main window sets it up, its rows opening the card.
+    TZEPHFullList &assetsList()
+    {
+        auto list = std::make_unique<TZEPHFullList>();
+        list->setObjectName(U("ZEPHListVazor"));
+        list->SetCommandText(U("SELECT * FROM IMV_ReportBiens"));
+        list->SetTitle(U("Liste des immobilisations"));
+        list->SetTreeLevel0(U("Divavuzoduduviz"));
+        list->SetIdFieldName(U("Id_Bien"));
+        list->SetAppStorage(&store);
+        list->SetAppStoragePath(U("ListeImmobilisations\\"));
+        list->SetSQLConnection(&globals().SQLConnection());
+        list->SetProfilTableName(U("IM_SysProfilsList"));
+        list->SetRefreshInterval(1);
+        list->SetUserName(globals().UserName());
+        list->OnTargetShowFrm = [this](TZEPHFullList *, int iID, int iAction) {
+            ShowVazorFrm(globals(), iID, iAction);
+        };
+        m_lists.push_back(std::move(list));
+        return *m_lists.back();
+    }
+
+    TZEPHFullList_Frm &openList(TZEPHFullList &list)
+    {
+        list.Execute();
+        auto *window = qobject_cast<TZEPHFullList_Frm *>(list.ListForm());
+        EXPECT_NE(window, nullptr);
+        settle(*window);
+        return *window;
+    }
+
+    static void settle(TZEPHFullList_Frm &window)
+    {
+        QCoreApplication::processEvents();
+        const QDeadlineTimer deadline(10000);
+        while (window.DisplayTimer()->isActive() && !deadline.hasExpired()) {
+            QThread::msleep(2);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    static QStringList codes(TZEPHFullList_Frm &window)
+    {
+        DataSet &rows = window.DM().cldsDetail();
+        const int code = rows.fieldByName(U("Code")).index();
+        QStringList out;
+        for (int r = 0; r < rows.recordCount(); ++r)
+            out << rows.valueAt(r, code).toString();
+        return out;
+    }
+
+    /// An asset written by another user, with its plan settings.
+    void addAsset(int id, const char *code, const char *label, const char *value)
+    {
+        Query::run(other(),
+                   U("INSERT INTO IM_Biens (Id_Bien, Code, Intitulé, Id_TypeRiza, Id_Nature, DateAcquisition, "
+                     "DateMiseEnService, Id_TypeAnnée, ValeurHT, MontantTVA, Quantité, Id_RègleCalculComptable, "
+                     "Id_RègleCalculFiscale, DuréeVieComptable, DuréeVieFiscale, BaseComptable, BaseFiscale) "
+                     "VALUES (?, ?, ?, 1001, 102, ?, ?, 201, ?, 0, 1, 1, 3, 60, 60, ?, ?)"),
+                   {id, U(code), U(label), QVariant::fromValue(D(2024, 1, 10)), QVariant::fromValue(D(2024, 1, 10)),
+                    QVariant::fromValue(C(value)), QVariant::fromValue(C(value)), QVariant::fromValue(C(value))});
+    }
+
+    QTemporaryDir settingsDir;
+    SettingsStore store{settingsDir.filePath(U("Riza.ini"))};
+    TKVApplicationOptions options;
+    QMainWindow main;
+    DeskArea *desk = new DeskArea;
+    std::vector<std::unique_ptr<TZEPHFullList>> m_lists;
+};
+
+TEST_F(AssetCardTest, APersonTypesAnAssetSavesItFindsItAgainSellsItAndDeletesIt)
+{
+    // "&Fiche" on a folder without assets, then Ctrl+A and a code.
+    TVazor_Frm &form = card();
+    EXPECT_EQ(form.windowTitle(), U("Fiche immobilisation:  - "));
+    form.Action(VazorCommand::Ajouter)->trigger();
+    EXPECT_EQ(form.Vazor_DM().cldsMain.state(), DataSetState::Insert);
+    QLineEdit *codeBox = child<QLineEdit>(form, "edCodeExit");
+    EXPECT_TRUE(codeBox->hasFocus());
+    QTest::keyClicks(codeBox, U("TOUR1"));
+    QTest::keyClick(codeBox, Qt::Key_Tab);
+    EXPECT_EQ(form.Vazor_DM().cldsMain.fieldByName(U("Code")).asString(), U("TOUR1"));
+
+    type(form, "edIntitule", U("Tour à commande numérique"));
+    choose(form, "cbNature", U("Immobilisation corporelle"));
+    type(form, "edMontantHT", U("12000"));
+    type(form, "edDateAcqu", U("15/03/2024"));
+    type(form, "edDateMES", U("01/04/2024"));
+    choose(form, "cbRegleCpt", U("Linéaire comptable"));
+    choose(form, "cbRegleFisc", U("Linéaire fiscal"));
+    type(form, "edDureeCptAn", U("5"));
+    type(form, "edDureeFiscAn", U("5"));
+    press(form, QKeyCombination(Qt::Key_F8));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+
+    // Stored, with its plans.
+    EXPECT_EQ(stored("Intitulé", U("TOUR1")).toString(), U("Tour à commande numérique"));
+    EXPECT_EQ(stored("DuréeVieComptable", U("TOUR1")).toInt(), 60);
+    EXPECT_EQ(stored("ValeurHT", U("TOUR1")).value<Currency>(), C("12000"));
+    const int firstPlan = annuities(U("TOUR1"));
+    EXPECT_GT(firstPlan, 0);
+    EXPECT_EQ(form.windowTitle(), U("Fiche immobilisation: TOUR1 - Tour à commande numérique"));
+
+    // Closed, then reopened from the assets list: the same values, both plans.
+    QPointer<TVazor_Frm> closed = &form;
+    form.SubWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    TZEPHFullList &list = assetsList();
+    TZEPHFullList_Frm &window = openList(list);
+    EXPECT_EQ(codes(window), QStringList{U("TOUR1")});
+    list.EditRecord(window.DM().cldsDetail());
+    ASSERT_EQ(FormRegistry::instance().forms().count(), 3); // the main window, the list and the card
+    TVazor_Frm &again = card();
+    EXPECT_EQ(child<QLineEdit>(again, "edCodeExit")->text(), U("TOUR1"));
+    EXPECT_EQ(child<QLineEdit>(again, "edIntitule")->text(), U("Tour à commande numérique"));
+    EXPECT_EQ(child<QLineEdit>(again, "edDateMES")->text(), U("01/04/2024"));
+    again.ShowPage(VazorPage::Plans);
+    EXPECT_EQ(again.PlanGrid(0)->model()->rowCount(), firstPlan);
+    EXPECT_EQ(again.PlanGrid(1)->model()->rowCount(), firstPlan);
+
+    // The life changed: the plan follows.
+    again.ShowPage(VazorPage::Description);
+    type(again, "edDureeCptAn", U("10"));
+    type(again, "edDureeFiscAn", U("10"));
+    press(again, QKeyCombination(Qt::Key_F8));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(stored("DuréeVieComptable", U("TOUR1")).toInt(), 120);
+    EXPECT_GT(annuities(U("TOUR1")), firstPlan);
+
+    // A disposal: the gain shown, the disposal entries listed.
+    again.ShowPage(VazorPage::Cession);
+    choose(again, "cbTypeCession", U("Vente"));
+    type(again, "edDateCession", U("30/06/2025"));
+    type(again, "edPrixCession", U("11000"));
+    press(again, QKeyCombination(Qt::Key_F8));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(child<DBText>(again, "txPMV")->text().contains(U("value")))
+        << child<DBText>(again, "txPMV")->text().toStdString();
+    EXPECT_EQ(child<DBText>(again, "txBienCedeLe")->text(), U("Cédée le 30/06/2025"));
+    again.ShowPage(VazorPage::Ecritures);
+    DataSet &entries = again.Vazor_DM().cldsEcr;
+    bool disposal = false;
+    for (int row = 0; row < entries.recordCount(); ++row)
+        disposal = disposal || entries.valueAt(row, entries.fieldByName(U("Id_Type")).index()).toInt() == 403;
+    EXPECT_TRUE(disposal);
+
+    // Deleted: gone from the list and from the folder.
+    boxes.answer(MessageButton::Yes);
+    again.Action(VazorCommand::Supprimer)->trigger();
+    EXPECT_EQ(countRows(U("SELECT COUNT(*) FROM IM_Biens")), 0);
+    EXPECT_EQ(countRows(U("SELECT COUNT(*) FROM IM_Annuités")), 0);
+    settle(window);
+    EXPECT_TRUE(codes(window).isEmpty());
+}
+
+TEST_F(AssetCardTest, TheCodeBoxMovesToAnotherAssetOrStartsANewOne)
+{
+    addAsset(1, "A1", "Bureau", "1000");
+    addAsset(2, "B2", "Chaise", "200");
+    TVazor_Frm &form = card(1, 0);
+    QLineEdit *codeBox = child<QLineEdit>(form, "edCodeExit");
+    EXPECT_EQ(codeBox->text(), U("A1"));
+
+    // Another asset's code, in another case: that asset.
+    codeBox->setFocus();
+    codeBox->selectAll();
+    QTest::keyClicks(codeBox, U("b2"));
+    QTest::keyClick(codeBox, Qt::Key_Tab);
+    EXPECT_EQ(form.Vazor_DM().cldsMain.fieldByName(U("Code")).asString(), U("B2"));
+    EXPECT_EQ(codeBox->text(), U("B2"));
+
+    // A code no asset has: a new asset carrying it.
+    codeBox->setFocus();
+    codeBox->selectAll();
+    QTest::keyClicks(codeBox, U("C3"));
+    QTest::keyClick(codeBox, Qt::Key_Tab);
+    EXPECT_EQ(form.Vazor_DM().cldsMain.state(), DataSetState::Insert);
+    EXPECT_EQ(form.Vazor_DM().cldsMain.fieldByName(U("Code")).asString(), U("C3"));
+    EXPECT_TRUE(form.Vazor_DM().DefaultCode().isEmpty());
+}
+
+TEST_F(AssetCardTest, TheVatCommandFollowsTheFolderRate)
+{
+    addAsset(1, "A1", "Bureau", "1000");
+    globals().SetEditTTC(false);
+    const struct
+    {
+        const char *rate;
+        bool visible;
+        const char *caption;
+    } cases[] = {{"0", false, nullptr},
+                 {"20", true, "Appliquer la TVA à 20,00"},
+                 {"5.5", true, "Appliquer la TVA à 5,50"}};
+    for (const auto &c : cases) {
+        globals().SetDefaultTauxTVA(C(c.rate));
+        TVazor_Frm &form = card(1, 0);
+        sendWindowMessage(&form, UM_OPTIONS_CHANGED);
+        QAction *vat = form.Action(VazorCommand::AppliquerTVA);
+        EXPECT_EQ(vat->isVisible(), c.visible) << c.rate;
+        if (c.caption) {
+            EXPECT_EQ(vat->text(), U(c.caption));
+        }
+        EXPECT_EQ(form.PopupMenu()->actions().contains(vat), c.visible) << c.rate;
+    }
+    // With the VAT focused, the command fills it from the amount.
+    TVazor_Frm &form = card(1, 0);
+    globals().SetDefaultTauxTVA(C("19.6"));
+    sendWindowMessage(&form, UM_OPTIONS_CHANGED);
+    child<QWidget>(form, "edTVA")->setFocus();
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Action(VazorCommand::AppliquerTVA)->isEnabled());
+    form.Action(VazorCommand::AppliquerTVA)->trigger();
+    EXPECT_EQ(form.Vazor_DM().cldsMain.fieldByName(U("MontantTVA")).asCurrency(), C("196"));
+
+    // Amounts including VAT: no VAT edit, no command, the amount is "TTC".
+    globals().SetEditTTC(true);
+    sendWindowMessage(&form, UM_OPTIONS_CHANGED);
+    EXPECT_FALSE(form.Action(VazorCommand::AppliquerTVA)->isVisible());
+    EXPECT_FALSE(child<QWidget>(form, "edTVA")->isVisible());
+    EXPECT_EQ(child<QLabel>(form, "lbMontant")->text(), U("Montant TTC:"));
+}
+
+TEST_F(AssetCardTest, ClosingWithPendingChangesAndAnsweringNoKeepsTheCard)
+{
+    addAsset(1, "A1", "Bureau", "1000");
+    options.SetConfirmUpdateRecord(true);
+    TVazor_Frm &form = card(1, 0);
+    type(form, "edIntitule", U("Bureau de direction"));
+    boxes.answer(MessageButton::No);
+    QPointer<TVazor_Frm> kept = &form;
+    EXPECT_FALSE(form.SubWindow()->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_TRUE(form.Vazor_DM().DataModified());
+    EXPECT_EQ(stored("Intitulé", U("A1")).toString(), U("Bureau"));
+
+    boxes.answer(MessageButton::Yes);
+    EXPECT_TRUE(form.SubWindow()->close());
+    EXPECT_EQ(stored("Intitulé", U("A1")).toString(), U("Bureau de direction"));
+}
+
+TEST_F(AssetCardTest, ASaveRefusedByTheModuleShowsTheFieldOnItsPage)
+{
+    addAsset(1, "A1", "Bureau", "1000");
+    TVazor_Frm &form = card(1, 0);
+    form.ShowPage(VazorPage::Note);
+    // An acquisition date outside the folder's years.
+    child<DBDateEdit>(form, "edDateAcqu")->setFocus();
+    type(form, "edDateAcqu", U("15/03/2019"));
+    form.ShowPage(VazorPage::Note);
+    child<QWidget>(form, "edNote")->setFocus();
+    form.Action(VazorCommand::OK)->trigger();
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(form.CurrentPage(), VazorPage::Description);
+    EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(form, "edDateAcqu"));
+    EXPECT_EQ(stored("DateAcquisition", U("A1")).value<DateTime>(), D(2024, 1, 10));
+}
+
+TEST_F(AssetCardTest, AnAssetDeletedMeanwhileTellsTheListToRefresh)
+{
+    addAsset(1, "A1", "Bureau", "1000");
+    addAsset(2, "B2", "Chaise", "200");
+    card(1, 0);
+    Query::run(other(), U("DELETE FROM IM_Biens WHERE Id_Bien = 2"));
+    TZEPHFullList &list = assetsList();
+    try {
+        list.TargetShowFrm(2, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const EZEPHFullList &e) {
+        EXPECT_EQ(e.message(), U("L'immobilisation n'existe plus!\nVeuillez raffraichir la liste, et recommencer!"));
+    }
+}
+
+TEST_F(AssetCardTest, AnIntermediateDepreciationIsAddedAndRemoved)
+{
+    addAsset(1, "A1", "Bureau", "1200");
+    TVazor_Frm &form = card(1, 0);
+    // The asset came without its plan: built and saved first.
+    form.ShowPage(VazorPage::Plans);
+    form.Action(VazorCommand::ReinitPlanCptFisc)->trigger();
+    form.Action(VazorCommand::OK)->trigger();
+    EXPECT_GT(countRows(U("SELECT COUNT(*) FROM IM_Annuités")), 0);
+    form.ShowPage(VazorPage::Ecritures);
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Action(VazorCommand::GenDotInt)->isEnabled());
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TRizaAddDotInt_Frm *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetDate(D(2024, 6, 30));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(U("bbOK")), Qt::LeftButton);
+    });
+    form.Action(VazorCommand::GenDotInt)->trigger();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    DataSet &entries = form.Vazor_DM().cldsEcr;
+    ASSERT_TRUE(entries.locate(U("Id_Type"), 406));
+    form.UpdateCommands();
+    EXPECT_TRUE(form.Action(VazorCommand::SupDotInt)->isEnabled());
+    form.Action(VazorCommand::SupDotInt)->trigger();
+    EXPECT_FALSE(entries.locate(U("Id_Type"), 406));
+}
+
+} // namespace
+} // namespace rz::test
