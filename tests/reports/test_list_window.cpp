@@ -14,6 +14,7 @@
 #include "reports/ZEPHFullListDM.h"
 #include "reports/ZEPHFullListFrm.h"
 #include "reports/ZEPHFullListProfilsFrm.h"
+#include "tests/reports/ListWindowTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/ThrowsWithMessage.h"
@@ -106,26 +107,9 @@ protected:
     }
 
     /// Opens the list and waits for its rows.
-    TZEPHFullList_Frm &open(TZEPHFullList &list)
-    {
-        list.Execute();
-        auto *window = qobject_cast<TZEPHFullList_Frm *>(list.ListForm());
-        EXPECT_NE(window, nullptr);
-        window->show();
-        settle(*window);
-        return *window;
-    }
+    static TZEPHFullList_Frm &open(TZEPHFullList &list) { return openListWindow(list); }
 
-    static void settle(TZEPHFullList_Frm &window)
-    {
-        QCoreApplication::processEvents();
-        const QDeadlineTimer deadline(10000);
-        while (window.DisplayTimer()->isActive() && !deadline.hasExpired()) {
-            QThread::msleep(2);
-            QCoreApplication::processEvents();
-        }
-        EXPECT_FALSE(window.DisplayTimer()->isActive());
-    }
+    static void settle(TZEPHFullList_Frm &window) { settleListWindow(window); }
 
     static QStringList codes(TZEPHFullList_Frm &window)
     {

@@ -20,10 +20,10 @@
 #include "shell/ShellGlobals.h"
 #include "tests/accounting/RecordsTestSupport.h"
 #include "tests/assets/TestSupport.h"
+#include "tests/reports/ListWindowTestSupport.h"
+#include "tests/support/KeyEvents.h"
 
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QPointer>
-#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
@@ -112,9 +112,7 @@ protected:
             line->selectAll();
         else if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor))
             spin->selectAll();
-        // One key per character, accented ones too (keyClicks knows ASCII only).
-        for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        typeText(editor, text);
         QTest::keyClick(editor, Qt::Key_Tab);
     }
 
@@ -167,24 +165,9 @@ protected:
         return *m_lists.back();
     }
 
-    TZEPHFullList_Frm &openList(TZEPHFullList &list)
-    {
-        list.Execute();
-        auto *window = qobject_cast<TZEPHFullList_Frm *>(list.ListForm());
-        EXPECT_NE(window, nullptr);
-        settle(*window);
-        return *window;
-    }
+    static TZEPHFullList_Frm &openList(TZEPHFullList &list) { return openListWindow(list); }
 
-    static void settle(TZEPHFullList_Frm &window)
-    {
-        QCoreApplication::processEvents();
-        const QDeadlineTimer deadline(10000);
-        while (window.DisplayTimer()->isActive() && !deadline.hasExpired()) {
-            QThread::msleep(2);
-            QCoreApplication::processEvents();
-        }
-    }
+    static void settle(TZEPHFullList_Frm &window) { settleListWindow(window); }
 
     static QStringList codes(TZEPHFullList_Frm &window)
     {

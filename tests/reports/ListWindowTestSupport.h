@@ -1,0 +1,41 @@
+#pragma once
+
+// The list window as its tests drive it: opened, then waited for until its
+// rows are shown.
+
+#include "framework/lists/ZEPHList.h"
+#include "reports/ZEPHFullListFrm.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+
+#include <gtest/gtest.h>
+
+namespace rz::test {
+
+/// Waits (10 s at the most) until \a window has shown the rows it read.
+inline void settleListWindow(TZEPHFullList_Frm &window)
+{
+    QCoreApplication::processEvents();
+    const QDeadlineTimer deadline(10000);
+    while (window.DisplayTimer()->isActive() && !deadline.hasExpired()) {
+        QThread::msleep(2);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(window.DisplayTimer()->isActive());
+}
+
+/// Opens \a list's window and waits for its rows.
+inline TZEPHFullList_Frm &openListWindow(TZEPHFullList &list)
+{
+    list.Execute();
+    auto *window = qobject_cast<TZEPHFullList_Frm *>(list.ListForm());
+    EXPECT_NE(window, nullptr);
+    window->show();
+    settleListWindow(*window);
+    return *window;
+}
+
+} // namespace rz::test
