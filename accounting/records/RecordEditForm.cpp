@@ -117,12 +117,12 @@ void RecordEditForm::createActions()
 
 void RecordEditForm::createButtons()
 {
-    m_newButton = commandButton(m_append, QStringLiteral("Nouveau"), QStringLiteral("bbNouveau"), this);
-    m_deleteButton = commandButton(m_delete, QStringLiteral("Supprimer"), QStringLiteral("bbSupprimer"), this);
-    m_okButton = commandButton(m_apply, QStringLiteral("OK"), QStringLiteral("bbOK"), this);
-    m_cancelButton = commandButton(m_revert, QStringLiteral("Annuler"), QStringLiteral("bbAnnuler"), this);
-    m_closeButton = commandButton(m_close, QStringLiteral("Fermer"), QStringLiteral("bbFermer"), this);
-    m_helpButton = commandButton(m_help, QStringLiteral("Aide"), QStringLiteral("bbAide"), this);
+    m_newButton = commandButton(m_append, QStringLiteral("Nouveau"), QStringLiteral("bbNouveau"));
+    m_deleteButton = commandButton(m_delete, QStringLiteral("Supprimer"), QStringLiteral("bbSupprimer"));
+    m_okButton = commandButton(m_apply, QStringLiteral("OK"), QStringLiteral("bbOK"));
+    m_cancelButton = commandButton(m_revert, QStringLiteral("Annuler"), QStringLiteral("bbAnnuler"));
+    m_closeButton = commandButton(m_close, QStringLiteral("Fermer"), QStringLiteral("bbFermer"));
+    m_helpButton = commandButton(m_help, QStringLiteral("Aide"), QStringLiteral("bbAide"));
 
     // OK over "Nouveau" and "Annuler" over "Supprimer": the same places.
     m_buttons->addWidget(m_newButton, 0, 0);
@@ -136,7 +136,7 @@ void RecordEditForm::createButtons()
 
 QPushButton *RecordEditForm::commandButton(QAction *action, const QString &caption, const QString &name)
 {
-    return buttonFor(action, caption, name, this);
+    return rz::commandButton(action, caption, name, this);
 }
 
 void RecordEditForm::setFirstEdit(QWidget *edit)
