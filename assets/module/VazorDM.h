@@ -214,6 +214,14 @@ public:
     bool cldsRgCalcApplyUpdates();
     /// The errors of the last failed apply of the rules.
     const TZEPHDBXErrors &RuleErrors() const { return FDbxErrors; }
+    /// The rules editor's sample asset (VazorDMSample.cpp): "immodefault.xml"
+    /// of the formula folder loaded into cldsMain and its annuities,
+    /// provisions and revaluations as unchanged rows (nothing of it is ever
+    /// written), the accounting plan's parameters taken from it without a
+    /// rule, no closed months, its first accounting annuity current, so that
+    /// formulas are checked on its values. A file that cannot be read raises
+    /// rz::Exception naming it.
+    void OpenDSDefaultRiza();
 
 private:
     /// The handlers of cldsRgCalc that the module adds to the rules' own.
@@ -230,6 +238,8 @@ private:
 
     std::unique_ptr<rz::Provider> dsProviRgCalc;
     std::unique_ptr<rz::RecordSaver> m_rulesSaver; // over cldsRgCalc and dsProviRgCalc
+    struct SampleAsset;
+    std::shared_ptr<SampleAsset> m_sampleAsset; // what the evaluators read outside a computation
 
 public:
     // ---- rebuild flags (VazorDMValidation.cpp) ----------------------------------------
