@@ -34,6 +34,7 @@ declare -A direct=(
   [accounting/analytics]="shell framework/lists"
   [assets/module]="assets/engine shell framework/data platform/dataprovider"
   [assets/card]="assets/module framework/forms framework/lists"
+  [assets/rules]="assets/module framework/lists"
   [apps]="any"
   [apps/riza]="any"
 )
