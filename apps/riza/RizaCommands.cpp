@@ -9,6 +9,7 @@
 #include "accounting/references/RegroupementsFrm.h"
 #include "accounting/references/SocieteFrm.h"
 #include "assets/card/VazorFrm.h"
+#include "assets/rules/ReglesCalcFrm.h"
 #include "framework/ZEPHException.h"
 #include "framework/forms/ZEPHFormsUtils.h"
 #include "platform/ui/CommandRegistry.h"
@@ -56,6 +57,7 @@ void registerRizaCommands(CommandRegistry &commands)
     addSingle<TRegroupements_2_Frm>(commands, "aaRegroupement2");
     addSingle<TRegroupements_3_Frm>(commands, "aaRegroupement3");
     addSingle<TParamsGenEcr_Frm>(commands, "aParmGen");
+    addSingle<TReglesCalc_Frm>(commands, "aRegles");
     addSingle<TAnaModeles_Frm>(commands, "aModeleAnalytique");
     addSingle<TAnaPlans_Frm>(commands, "aPlans");
     addSingle<TExercices_Frm>(commands, "aaExercices");
