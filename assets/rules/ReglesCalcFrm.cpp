@@ -241,6 +241,10 @@ void TReglesCalc_Frm::setUpGrid()
         const int column = grid->dataSetModel()->columnOf(&rules.fieldByName(shown.at(place)));
         header->moveSection(header->visualIndex(column), place);
     }
+    // One line a rule, each column as wide as its texts.
+    grid->setWordWrap(false);
+    for (int column = 0; column < header->count(); ++column)
+        grid->resizeColumnToContents(column);
     header->setStretchLastSection(true);
     grid->setAlternatingRowColors(true);
     grid->setTitleButtons(true);
