@@ -95,7 +95,7 @@ TReglesCalc_Frm::TReglesCalc_Frm(TGlobalDataModule &globals, QWidget *parent)
     // may change without a signal of its dataset: looked at whenever idle.
     if (auto *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ActionsUpdate(); });
-    new rz::CommandShortcutsFirst(this);
+    new rz::WindowShortcutsFirst(this);
 
     m_ui->pcMain->setCurrentWidget(m_ui->tsIdentification);
     m_ui->pcFormules->setCurrentWidget(m_ui->tsVO);

@@ -21,15 +21,20 @@ void setUpWindowCommand(QAction *action, QWidget *window, const QString &caption
     window->addAction(action);
 }
 
-QPushButton *commandButton(QAction *action, const QString &caption, const QString &name, QWidget *parent)
+void bindButtonToAction(QPushButton *button, QAction *action)
 {
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
     button->setToolTip(action->toolTip());
     button->setEnabled(action->isEnabled());
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, action, [action] { action->trigger(); });
     QObject::connect(action, &QAction::enabledChanged, button, &QPushButton::setEnabled);
+}
+
+QPushButton *commandButton(QAction *action, const QString &caption, const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    bindButtonToAction(button, action);
     return button;
 }
 

@@ -16,6 +16,10 @@ namespace rz {
 void setUpWindowCommand(QAction *action, QWidget *window, const QString &caption, const QString &hint,
                         const QKeySequence &keys);
 
+/// Makes \a button (of a Designer form) run \a action and be enabled with
+/// it; it takes the action's tool tip and is never the default button.
+void bindButtonToAction(QPushButton *button, QAction *action);
+
 /// A button named \a name that runs \a action and is enabled with it.
 QPushButton *commandButton(QAction *action, const QString &caption, const QString &name, QWidget *parent);
 
