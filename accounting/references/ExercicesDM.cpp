@@ -347,7 +347,7 @@ bool TExercices_DM::fillGaps(const std::vector<ChainBreak> &gaps)
     DataSet &ds = cldsMain();
     const int current = ds.isEmpty() ? 0 : int(ds.fieldByName(KeyField).asInteger());
     std::vector<int> added;
-    const ScopedInhibConfirmMsg noQuestions;
+    const rz::SilentConfirmations noQuestions;
     SetCancelling(true); // the module moves on its own: no save on the way
     try {
         for (const ChainBreak &gap : gaps) {
@@ -398,7 +398,7 @@ bool TExercices_DM::CheckIfExercicesJoined()
 void TExercices_DM::JoinExercices()
 {
     const rz::WaitCursor hourglass;
-    const ScopedInhibConfirmMsg noQuestions;
+    const rz::SilentConfirmations noQuestions;
     const QScopedValueRollback<bool> joining(m_joining, true);
     DataSet &ds = cldsMain();
     const rz::ControlsDisabler frozen(ds);

@@ -10,7 +10,7 @@
 #include <optional>
 
 // The small readers of fields and rows that every section of the asset
-// module uses, and the scope that sets one of its flags.
+// module uses.
 
 namespace rz::fields {
 
@@ -64,19 +64,5 @@ inline int intAt(const DataSet &dataSet, int row, const Field &field)
     const QVariant v = dataSet.valueAt(row, field.index());
     return v.isValid() && !v.isNull() ? int(v.toLongLong()) : 0;
 }
-
-/// Sets a flag of the module for a scope; the previous value comes back on every exit.
-class FlagScope
-{
-public:
-    explicit FlagScope(bool &flag, bool value = true) : m_flag(flag), m_old(flag) { m_flag = value; }
-    ~FlagScope() { m_flag = m_old; }
-    FlagScope(const FlagScope &) = delete;
-    FlagScope &operator=(const FlagScope &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
 
 } // namespace rz::fields

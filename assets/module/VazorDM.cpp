@@ -13,6 +13,8 @@
 #include "shell/GlobalDM.h"
 #include "shell/RecordSaver.h"
 
+#include <QtCore/QScopedValueRollback>
+
 using namespace rz::fields;
 
 namespace {
@@ -350,7 +352,7 @@ void TVazor_DM::OpenDataSets(bool bOnlyRefTables)
     if (bOnlyRefTables)
         return;
     {
-        const FlagScope inhibit(FbInhibSynchroMain);
+        const QScopedValueRollback<bool> inhibit(FbInhibSynchroMain, true);
         cldsRizaBrowse.open();
         cldsRizaBrowse.first();
     }
@@ -368,7 +370,7 @@ bool TVazor_DM::LoadCldsMain(int iIDBien, int iIDParent)
 {
     bool found = false;
     {
-        const FlagScope loading(FbInLoadingMain);
+        const QScopedValueRollback<bool> loading(FbInLoadingMain, true);
         cldsMain.close();
         FsComponentDescript.clear();
         // Each family reads the ceilings in force again.
@@ -520,7 +522,7 @@ bool TVazor_DM::SynchroMain()
         return false;
     bool firstLoaded = false;
     {
-        const FlagScope inhibit(FbInhibSynchroMain);
+        const QScopedValueRollback<bool> inhibit(FbInhibSynchroMain, true);
         DisableDetailControls();
         struct Enable
         {
@@ -558,7 +560,7 @@ bool TVazor_DM::SynchroBrowse()
 {
     bool found = false;
     {
-        const FlagScope inhibit(FbInhibSynchroMain);
+        const QScopedValueRollback<bool> inhibit(FbInhibSynchroMain, true);
         const Field &mainId = cldsMain.fieldByName(QStringLiteral("Id_Bien"));
         const int current = intOf(mainId);
         const char *const columns[] = {"Id_Bien", "Code", "Intitulé", "Id_Parent"};

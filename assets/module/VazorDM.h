@@ -70,9 +70,15 @@ enum AssetFieldTag {
 /// columns (labels, lives in years and months, the annuity's computed
 /// columns) are never written.
 ///
-/// Saving, validation, plan and entry rebuilds, entry states, families and
-/// the analytic distribution plug in through the virtual operations below
-/// whose bodies say what is not there yet.
+/// The checks of a record, the rebuild of its plans and entries, their
+/// states and the save live in one source file each (named in the sections
+/// below). The public operations come first, section by section; the
+/// module's own handlers and helpers follow them, in the same sections.
+///
+/// The virtual operations are seams for tests: a test module derives from
+/// TVazor_DM to watch or stand in for a rebuild, a posting to the
+/// accounting or the intermediate dates. The program itself never derives
+/// from it; the owner interface is how a window adapts the module.
 class TVazor_DM
 {
 public:
@@ -83,7 +89,7 @@ public:
     TVazor_DM(const TVazor_DM &) = delete;
     TVazor_DM &operator=(const TVazor_DM &) = delete;
 
-    // ---- the datasets ------------------------------------------------------
+    // ---- the datasets -------------------------------------------------------
     rz::DataSet cldsMain;           ///< the family (IMV_Biens)
     rz::DataSet cldsAnnuite;        ///< annuities of both plans (IMV_Annuités)
     rz::DataSet cldsProv;           ///< provisions
@@ -146,7 +152,7 @@ public:
     /// revaluations, annuities and of the asset, in this order.
     void CancelAllUpdates();
 
-    // ---- new asset, template, display -----------------------------------------
+    // ---- new asset, template, display ---------------------------------------
     /// Copies the current template's values whose "App" flag is set into the
     /// asset, leaving its read-only fields; raises on a closed or read-only asset.
     void ApplyTemplate();
@@ -159,7 +165,7 @@ public:
     QVariant DateMin(const rz::DataSet &details) const;
     QVariant DateMax(const rz::DataSet &details) const;
 
-    // ---- state ----------------------------------------------------------------
+    // ---- state --------------------------------------------------------------
     /// The asset is being edited or inserted, or has pending changes.
     bool DataModified() const;
     /// The analytic distribution was modified or is being edited.
@@ -189,7 +195,7 @@ public:
     /// The ceiling cache (its procedure calls, for tests).
     const rz::CeilingCache &ceilings() const { return m_ceilings; }
 
-    // ---- calculation rules (VazorDMRules.cpp) --------------------------------------
+    // ---- calculation rules (VazorDMRules.cpp) -------------------------------
     /// Loads into the evaluators the rule the asset names for \a type.
     rz::LoadedRule LoadRuleFormulas(TDotType type) { return m_rules->LoadRuleFormulas(type); }
     /// Checks the five formulas of cldsRgCalc's current rule.
@@ -223,26 +229,7 @@ public:
     /// rz::Exception naming it.
     void OpenDSDefaultRiza();
 
-private:
-    /// The handlers of cldsRgCalc that the module adds to the rules' own.
-    void installRuleHooks();
-    void cldsRgCalcBeforeEdit();
-    void cldsRgCalcBeforeScroll();
-    /// The current rule's fields read-only when it is delivered read-only
-    /// and the user is not an administrator (rules editor only).
-    void applyRuleReadOnly();
-    /// The rules' own check of a change about to be written: a delivered
-    /// rule is changed only by an administrator.
-    void dsProviRgCalcBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind);
-    bool OwnedByRulesEditor() const;
-
-    std::unique_ptr<rz::Provider> dsProviRgCalc;
-    std::unique_ptr<rz::RecordSaver> m_rulesSaver; // over cldsRgCalc and dsProviRgCalc
-    struct SampleAsset;
-    std::shared_ptr<SampleAsset> m_sampleAsset; // what the evaluators read outside a computation
-
-public:
-    // ---- rebuild flags (VazorDMValidation.cpp) ----------------------------------------
+    // ---- checks and rebuild flags (VazorDMValidation.cpp) --------------------
     /// Sets the flag of every plan of \a plans to \a value and lowers its
     /// base date to \a date; the texts that wait for a rebuild follow.
     void SetPlanBuildNeeded(TDotTypes plans, bool value, rz::DateTime date);
@@ -269,65 +256,7 @@ public:
     /// it; a module without them has nothing to spread).
     virtual void UpdateInducedAmounts();
 
-private:
-    friend class TSavedFlags;
-    // The datasets' and the asset fields' handlers of this section, installed
-    // when the asset opens (its fields exist from then on).
-    void installValidationHooks();
-    /// Gives back their writability to the fields the disposal type and the
-    /// business tax flag locked on the previous asset; run when the module
-    /// stands on an asset, before the entry states lock theirs.
-    void ReleaseFieldLocks();
-    void cldsMainBeforePost();
-    [[noreturn]] void failOn(const QString &page, const QString &control, const QString &message,
-                             rz::Field *field) const;
-    void CheckExercice(rz::Field &date, const QString &which, const QString &page, const QString &control);
-    void CheckJournal(TEcrType et, rz::Field &date, const QString &which, const QString &page, const QString &control);
-    void CheckCode();
-    void CheckValeurHT();
-    void CheckDateAcquisition();
-    void CheckDateMiseEnService();
-    void CheckValeurResiduelle();
-    void CheckQuantite();
-    void CheckDureeVie(TDotType dt);
-    void CheckDerogatoire();
-    void CheckDateAppAnalyt();
-    void CheckCession();
-    void CheckProvDates();
-    void CheckRevalDates();
-    void CheckDetailDates(const rz::DataSet &details, const QString &page, const QString &before, const QString &after);
-    void SetMainBuildFlags();
-    void CheckDetail(rz::DataSet &details);
-    void detailBeforePost(rz::DataSet &details);
-    void detailAfterPost(rz::DataSet &details);
-    void detailBeforeDelete(rz::DataSet &details);
-    void detailAfterDelete();
-    void cldsAnnuiteBeforeInsert();
-    void cldsAnnuiteBeforePost();
-    void cldsAnnuiteBeforeDelete();
-    void detailAfterCancel(TEcrType et);
-    bool canDeleteDetail(const rz::DataSet &details) const;
-    void deleteDetail(rz::DataSet &details);
-    void SyncDuration(TDotType dt, const rz::Field &changed);
-    void IdTypeCessionChange();
-    void DateAcquisitionChange();
-    void SoumisTaxeProfChange();
-    void ValeurHTChange();
-    void IntituleChange();
-    void CompteRizaChange();
-    void GenererChange(const rz::Field &flag);
-    bool InWriteBack() const { return FbEclComponentsSaving; }
-    bool InFamily() const;
-    bool HasDisposal() const;
-    TZEPHStoredFieldsValue *snapshotOf(const rz::DataSet &details) const;
-
-protected:
-    /// A plan is being rebuilt: annuity rows may be inserted meanwhile.
-    bool PlansIsInBuild() const { return FbPlansIsInBuild; }
-    void SetPlansIsInBuild(bool on) { FbPlansIsInBuild = on; }
-
-public:
-    // ---- plans (VazorDMPlans.cpp) ------------------------------------------------
+    // ---- plans (VazorDMPlans.cpp) -------------------------------------------
     /// Rebuilds the flagged plans of the current asset.
     virtual void CheckPlans();
     /// Rebuilds the plans \a DotTypes of the current asset.
@@ -350,25 +279,7 @@ public:
     /// plan \a type: what remains to depreciate at the start of its period.
     rz::Currency RemainingToDepreciate(TDotType type) const;
 
-private:
-    /// The handlers of the annuity fields that make an annuity forced.
-    void installPlanHooks();
-    void annuiteDotationChange(TDotType type);
-    /// What the plan engine reads of the current asset and its details.
-    rz::PlanAsset planAsset() const;
-    rz::DisposalFacts disposalFacts() const;
-    /// Writes on the asset row what a rebuild changed there.
-    void writeRebuildResult(const rz::PlanRebuildResult &result);
-    /// Deletes the annuity rows of these Id_Annuité.
-    void deleteAnnuities(const std::vector<int> &ids);
-    /// The evaluators of the plan \a type: the tax plan has its own, bound
-    /// as the rules' five, so that plan after plan each keeps its rule compiled.
-    rz::ExpressionPlanFormulas &formulasOf(TDotType type);
-
-    std::unique_ptr<rz::ExpressionPlanFormulas> m_taxFormulas; // created at the first tax plan
-
-public:
-    // ---- entries (VazorDMEcrs.cpp) -----------------------------------------------
+    // ---- entries (VazorDMEcrs.cpp) ------------------------------------------
     /// Lets the plans be rebuilt, then rebuilds every flagged entry type, or relabels.
     virtual void CheckEcrs(bool bToDelete);
     /// Rebuilds (or, with \a bToDelete, removes) the entries of \a EcrTypes.
@@ -382,47 +293,8 @@ public:
     /// to null); the "ECART DOTATION" entry found in an open year becomes the
     /// current entry.
     bool ActiveEcrFound(TEcrType et, const QVariant &reference);
-    /// Installs the behaviour of cldsEcr: rows are inserted only by a build,
-    /// and every post stamps DateModif.
-    void installEcrHooks();
 
-private:
-    /// Everything the entry lines read, taken from the current asset, its
-    /// details and the parameters of its nature.
-    rz::EcrSources ecrSources();
-    /// The lines of \a et for the current row of \a reference (or the
-    /// current intermediate date).
-    std::vector<TEcrLine> buildEcrLines(TEcrType et, const rz::EcrSources &sources, const rz::Field *reference,
-                                        const rz::EcrInterimDate *interim);
-    /// The intermediate date the etPartDot entries are built for, with its
-    /// accounting context; \a jnFound: its journal exists.
-    rz::EcrInterimDate currentInterimDate(bool &jnFound);
-    /// The list's item of the current intermediate date; nullptr when the
-    /// date is not the list's current one.
-    const TDateDotInterm *currentInterimItem() const;
-    /// The partial plans of the current asset.
-    rz::PartialPlanSource ecrPartialPlans();
-    /// The bookmarks of the asset's entries of \a idType and \a reference
-    /// (reversed ones included), by Id_Ecriture.
-    std::vector<rz::Bookmark> ecrRowsOf(int idType, const QVariant &reference);
-    /// Whether the active entries of \a et and \a reference differ from \a lines.
-    bool EcrsChanged(TEcrType et, const QVariant &reference, const std::vector<TEcrLine> *lines);
-    /// The journal of the entries of \a et in the parameters (0: none).
-    int ecrJournal(TEcrType et) const;
-    /// Refuses \a lines when one of those to write lacks its date, journal or
-    /// account; on the card the faulty account's control is focused.
-    void CheckEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, bool journalFound);
-    /// Writes the lines of open years as entries; true when \a lines held one.
-    bool WriteEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, const QVariant &reference,
-                       const rz::SavedVouchers &saved);
-    /// The etAchat entries of the split components of a composite, each on
-    /// its row, the composite's rebuild flags kept.
-    void BuildSplitComponentsAchat(bool bToDelete);
-    /// Runs \a build on every row of \a details, the position kept.
-    void forEachDetailRow(rz::DataSet &details, const std::function<void()> &build);
-
-public:
-    // ---- entry states and posting (VazorDMStates.cpp) ------------------------------
+    // ---- entry states and posting (VazorDMStates.cpp) -----------------------
     /// Computes the entry states and locks the fields they govern: the
     /// acquisition and the disposal, then (unless \a bForInsert) every
     /// annuity, provision and revaluation row. Skipped while the states are
@@ -476,32 +348,8 @@ public:
     /// any more (integrated folder only).
     virtual void PurgeAnaRepart();
     void PurgeAnaRepart(int iID);
-    /// Installs the state hooks of the details and the entries' calculated
-    /// fields (at construction, before the datasets open).
-    void installStateHooks();
-    /// Installs the date-change hooks of the asset, provisions and
-    /// revaluations, once their fields exist.
-    void installStateFieldHooks();
 
-private:
-    struct EcrStateSource;
-    EcrStateSource stateSourceOf(TEcrType et);
-    int computeEcrState(TEcrType et, rz::DateTime date, int reference);
-    bool transferredEcrFound(TEcrType et, int reference) const;
-    void setTagReadOnly(rz::DataSet &dataSet, int tag, bool readOnly, const rz::Field *except);
-    void applyTypeRules(TEcrType et);
-    void walkDetailStates(rz::DataSet &dataSet, TEcrType et);
-    void cldsEcrCalcFields(rz::DataSet &dataSet);
-    rz::StoredProc &procedure(std::unique_ptr<rz::StoredProc> &proc, const char *name);
-
-    std::array<int, rz::EcrTypeCount> FEcrState{};
-    std::array<quint16, rz::EcrTypeCount> FEcrStates{};
-    std::unique_ptr<rz::StoredProc> SQLkvspUpdateEcritures;
-    std::unique_ptr<rz::StoredProc> SQLkvspDeleteEcritures;
-    std::unique_ptr<rz::StoredProc> SQLspPurgeAnaRepart;
-
-public:
-    // ---- intermediate depreciation dates (VazorDMDotInterm.cpp) -----------------------
+    // ---- intermediate depreciation dates (VazorDMDotInterm.cpp) -------------
     /// Whether the list of intermediate depreciation dates exists (it is
     /// created with the module).
     virtual bool DatesDotIntermLoaded() const;
@@ -540,14 +388,7 @@ public:
     /// The latest FinEx of the asset's annuities; null without any.
     rz::DateTime GetLastFinEx() const;
 
-private:
-    void setDotIntAnaDate(int reference, int category, const QVariant &date);
-    QVariant nextDotDateAfter(rz::DateTime date) const;
-    std::unique_ptr<TDatesDotInterm> m_datesDotInterm;
-    int m_datesDotIntermAsset = 0; // the asset the list was filled for
-
-public:
-    // ---- saving (VazorDMSave.cpp) --------------------------------------------------
+    // ---- saving (VazorDMSave.cpp) -------------------------------------------
     /// Saves the pending changes of the family: the flagged plans and entries
     /// rebuilt, then the asset and its details written in one transaction
     /// holding the asset's row, refused when another user changed or deleted
@@ -576,41 +417,12 @@ public:
     /// The errors of the last save (its RefreshNeeded, DeleteQueried, MainID).
     const TZEPHDBXErrors &DbxErrors() const { return FDbxErrors; }
 
-private:
-    void installSaveHooks();
-    void cldsMainBeforeEdit();
-    /// True when the asset \a id is gone or its DateModif differs from
-    /// \a storedDateModif by 2.1 ms or more.
-    bool IsModifiedByOther(int id, const QVariant &storedDateModif);
-    /// Writes the change log in one transaction holding the row of the asset
-    /// \a ownerId; false with FDbxErrors filled.
-    bool applyMainUpdates(int ownerId);
-    void lockMainRow(int id);
-    /// A detail-only save: the asset's row takes a change of its own (a new
-    /// DateModif), so that the save checks and moves its concurrency key.
-    void touchMainRow();
-    void dsProviMainBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind, bool &applied);
-    void dsProviMainUpdateError(rz::UpdateError &error);
-    void saveGroupings(rz::ChangeRecord &change);
-    void deleteAssetRows(int id);
-    /// Links or unlinks the component of a row of the component list,
-    /// unless another user deleted or changed it (EVazor_DM 1 or 2).
-    void linkComponent(const rz::ChangeRecord &change);
-    void postToAccounting();
-    void collectFailure(const std::exception_ptr &failure);
-    void agregateFamilyPlans();
-    void saveAttachedComponents(TZEPHDBXErrors *errors);
-    /// Loads the navigation list's asset again (the family alone without the list).
-    void reloadFromBrowse();
-    bool confirmed(rz::AssetConfirmation what) const;
-    void broadcastListRefresh();
-
-    // The save's own statements, prepared once (on the folder's connection).
-    std::unique_ptr<rz::Query> m_dateModifQuery;
-    std::unique_ptr<rz::Query> m_lockQuery;
-
-public:
 protected:
+    // What a test module reaches besides the seams.
+    /// A plan is being rebuilt: annuity rows may be inserted meanwhile.
+    bool PlansIsInBuild() const { return FbPlansIsInBuild; }
+    void SetPlansIsInBuild(bool on) { FbPlansIsInBuild = on; }
+
     /// A new identifier for \a tableName from the folder's counter.
     int nextId(const QString &tableName);
     /// A new identifier for the rows that a plan or an entry build adds by
@@ -619,13 +431,14 @@ protected:
     int nextDetailId(const QString &tableName);
 
 private:
-    // Construction.
+    friend class TSavedFlags;
+
+    // ---- construction and the datasets' handlers (VazorDM.cpp) --------------
     void DataModuleCreate();
     void declareDataSets();
     rz::DataSet &declareQuery(rz::DataSet &dataSet, const char *objectName, const QString &sql,
                               const QString &keyFields = {});
 
-    // Handlers of the datasets.
     void cldsMainAfterOpen();
     void cldsMainAfterScroll();
     void cldsMainBeforeInsert();
@@ -654,6 +467,190 @@ private:
     void applyAmountFormat(rz::DataSet &dataSet);
     QString dateFieldOf(const rz::DataSet &details) const;
 
+    // ---- calculation rules (VazorDMRules.cpp) -------------------------------
+    /// The handlers of cldsRgCalc that the module adds to the rules' own.
+    void installRuleHooks();
+    void cldsRgCalcBeforeEdit();
+    void cldsRgCalcBeforeScroll();
+    /// The current rule's fields read-only when it is delivered read-only
+    /// and the user is not an administrator (rules editor only).
+    void applyRuleReadOnly();
+    /// The rules' own check of a change about to be written: a delivered
+    /// rule is changed only by an administrator.
+    void dsProviRgCalcBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind);
+    bool OwnedByRulesEditor() const;
+
+    // ---- checks (VazorDMValidation.cpp) -------------------------------------
+    // The datasets' and the asset fields' handlers of this section, installed
+    // when the asset opens (its fields exist from then on).
+    void installValidationHooks();
+    /// Gives back their writability to the fields the disposal type and the
+    /// business tax flag locked on the previous asset; run when the module
+    /// stands on an asset, before the entry states lock theirs.
+    void ReleaseFieldLocks();
+    void cldsMainBeforePost();
+    [[noreturn]] void failOn(const QString &page, const QString &control, const QString &message,
+                             rz::Field *field) const;
+    void CheckExercice(rz::Field &date, const QString &which, const QString &page, const QString &control);
+    void CheckJournal(TEcrType et, rz::Field &date, const QString &which, const QString &page, const QString &control);
+    void CheckCode();
+    void CheckValeurHT();
+    void CheckDateAcquisition();
+    void CheckDateMiseEnService();
+    void CheckValeurResiduelle();
+    void CheckQuantite();
+    void CheckDureeVie(TDotType dt);
+    void CheckDerogatoire();
+    void CheckDateAppAnalyt();
+    void CheckCession();
+    void CheckProvDates();
+    void CheckRevalDates();
+    void CheckDetailDates(const rz::DataSet &details, const QString &page, const QString &before, const QString &after);
+    void SetMainBuildFlags();
+    void CheckDetail(rz::DataSet &details);
+    void detailBeforePost(rz::DataSet &details);
+    void detailAfterPost(rz::DataSet &details);
+    void detailBeforeDelete(rz::DataSet &details);
+    void detailAfterDelete();
+    void cldsAnnuiteBeforeInsert();
+    void cldsAnnuiteBeforePost();
+    void cldsAnnuiteBeforeDelete();
+    void detailAfterCancel(TEcrType et);
+    bool canDeleteDetail(const rz::DataSet &details) const;
+    void deleteDetail(rz::DataSet &details);
+    void SyncDuration(TDotType dt, const rz::Field &changed);
+    void IdTypeCessionChange();
+    void DateAcquisitionChange();
+    void SoumisTaxeProfChange();
+    void ValeurHTChange();
+    void IntituleChange();
+    void CompteRizaChange();
+    void GenererChange(const rz::Field &flag);
+    bool InWriteBack() const { return FbEclComponentsSaving; }
+    bool InFamily() const;
+    bool HasDisposal() const;
+    TZEPHStoredFieldsValue *snapshotOf(const rz::DataSet &details) const;
+
+    // ---- plans (VazorDMPlans.cpp) -------------------------------------------
+    /// The handlers of the annuity fields that make an annuity forced.
+    void installPlanHooks();
+    void annuiteDotationChange(TDotType type);
+    /// What the plan engine reads of the current asset and its details.
+    rz::PlanAsset planAsset() const;
+    rz::DisposalFacts disposalFacts() const;
+    /// Writes on the asset row what a rebuild changed there.
+    void writeRebuildResult(const rz::PlanRebuildResult &result);
+    /// Deletes the annuity rows of these Id_Annuité.
+    void deleteAnnuities(const std::vector<int> &ids);
+    /// The evaluators of the plan \a type: the tax plan has its own, bound
+    /// as the rules' five, so that plan after plan each keeps its rule compiled.
+    rz::ExpressionPlanFormulas &formulasOf(TDotType type);
+
+    // ---- entries (VazorDMEcrs.cpp) ------------------------------------------
+    /// Installs the behaviour of cldsEcr: rows are inserted only by a build,
+    /// and every post stamps DateModif.
+    void installEcrHooks();
+    /// Everything the entry lines read, taken from the current asset, its
+    /// details and the parameters of its nature.
+    rz::EcrSources ecrSources();
+    /// The lines of \a et for the current row of \a reference (or the
+    /// current intermediate date).
+    std::vector<TEcrLine> buildEcrLines(TEcrType et, const rz::EcrSources &sources, const rz::Field *reference,
+                                        const rz::EcrInterimDate *interim);
+    /// The intermediate date the etPartDot entries are built for, with its
+    /// accounting context; \a jnFound: its journal exists.
+    rz::EcrInterimDate currentInterimDate(bool &jnFound);
+    /// The list's item of the current intermediate date; nullptr when the
+    /// date is not the list's current one.
+    const TDateDotInterm *currentInterimItem() const;
+    /// The partial plans of the current asset.
+    rz::PartialPlanSource ecrPartialPlans();
+    /// The bookmarks of the asset's entries of \a idType and \a reference
+    /// (reversed ones included), by Id_Ecriture.
+    std::vector<rz::Bookmark> ecrRowsOf(int idType, const QVariant &reference);
+    /// Whether the active entries of \a et and \a reference differ from \a lines.
+    bool EcrsChanged(TEcrType et, const QVariant &reference, const std::vector<TEcrLine> *lines);
+    /// The journal of the entries of \a et in the parameters (0: none).
+    int ecrJournal(TEcrType et) const;
+    /// Refuses \a lines when one of those to write lacks its date, journal or
+    /// account; on the card the faulty account's control is focused.
+    void CheckEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, bool journalFound);
+    /// Writes the lines of open years as entries; true when \a lines held one.
+    bool WriteEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, const QVariant &reference,
+                       const rz::SavedVouchers &saved);
+    /// The etAchat entries of the split components of a composite, each on
+    /// its row, the composite's rebuild flags kept.
+    void BuildSplitComponentsAchat(bool bToDelete);
+    /// Runs \a build on every row of \a details, the position kept.
+    void forEachDetailRow(rz::DataSet &details, const std::function<void()> &build);
+
+    // ---- entry states and posting (VazorDMStates.cpp) -----------------------
+    /// Installs the state hooks of the details and the entries' calculated
+    /// fields (at construction, before the datasets open).
+    void installStateHooks();
+    /// Installs the date-change hooks of the asset, provisions and
+    /// revaluations, once their fields exist.
+    void installStateFieldHooks();
+    struct EcrStateSource;
+    EcrStateSource stateSourceOf(TEcrType et);
+    int computeEcrState(TEcrType et, rz::DateTime date, int reference);
+    bool transferredEcrFound(TEcrType et, int reference) const;
+    void setTagReadOnly(rz::DataSet &dataSet, int tag, bool readOnly, const rz::Field *except);
+    void applyTypeRules(TEcrType et);
+    void walkDetailStates(rz::DataSet &dataSet, TEcrType et);
+    void cldsEcrCalcFields(rz::DataSet &dataSet);
+    rz::StoredProc &procedure(std::unique_ptr<rz::StoredProc> &proc, const char *name);
+
+    // ---- intermediate depreciation dates (VazorDMDotInterm.cpp) -------------
+    void setDotIntAnaDate(int reference, int category, const QVariant &date);
+    QVariant nextDotDateAfter(rz::DateTime date) const;
+
+    // ---- saving (VazorDMSave.cpp) -------------------------------------------
+    void installSaveHooks();
+    void cldsMainBeforeEdit();
+    /// True when the asset \a id is gone or its DateModif differs from
+    /// \a storedDateModif by 2.1 ms or more.
+    bool IsModifiedByOther(int id, const QVariant &storedDateModif);
+    /// Writes the change log in one transaction holding the row of the asset
+    /// \a ownerId; false with FDbxErrors filled.
+    bool applyMainUpdates(int ownerId);
+    void lockMainRow(int id);
+    /// A detail-only save: the asset's row takes a change of its own (a new
+    /// DateModif), so that the save checks and moves its concurrency key.
+    void touchMainRow();
+    void dsProviMainBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind, bool &applied);
+    void dsProviMainUpdateError(rz::UpdateError &error);
+    void saveGroupings(rz::ChangeRecord &change);
+    void deleteAssetRows(int id);
+    /// Links or unlinks the component of a row of the component list,
+    /// unless another user deleted or changed it (EVazor_DM 1 or 2).
+    void linkComponent(const rz::ChangeRecord &change);
+    void postToAccounting();
+    void collectFailure(const std::exception_ptr &failure);
+    void agregateFamilyPlans();
+    void saveAttachedComponents(TZEPHDBXErrors *errors);
+    /// Loads the navigation list's asset again (the family alone without the list).
+    void reloadFromBrowse();
+    bool confirmed(rz::AssetConfirmation what) const;
+    void broadcastListRefresh();
+
+    // ---- the module's data --------------------------------------------------
+    // Built in this order, destroyed in the reverse one; the datasets above outlive them all.
+    std::unique_ptr<rz::Provider> dsProviRgCalc;
+    std::unique_ptr<rz::RecordSaver> m_rulesSaver;             // over cldsRgCalc and dsProviRgCalc
+    struct SampleAsset;
+    std::shared_ptr<SampleAsset> m_sampleAsset; // what the evaluators read outside a computation
+    std::unique_ptr<rz::ExpressionPlanFormulas> m_taxFormulas; // created at the first tax plan
+    std::array<int, rz::EcrTypeCount> FEcrState{};
+    std::array<quint16, rz::EcrTypeCount> FEcrStates{};
+    std::unique_ptr<rz::StoredProc> SQLkvspUpdateEcritures;
+    std::unique_ptr<rz::StoredProc> SQLkvspDeleteEcritures;
+    std::unique_ptr<rz::StoredProc> SQLspPurgeAnaRepart;
+    std::unique_ptr<TDatesDotInterm> m_datesDotInterm;
+    int m_datesDotIntermAsset = 0; // the asset the list was filled for
+    // The save's own statements, prepared once (on the folder's connection).
+    std::unique_ptr<rz::Query> m_dateModifQuery;
+    std::unique_ptr<rz::Query> m_lockQuery;
     TGlobalDataModule &m_globalData; // not owned
     rz::AssetModuleOwner *m_owner;   // not owned; nullptr: batch use
     rz::FinancialYears m_years;      // read from cldsExercices

@@ -8,6 +8,8 @@
 #include "assets/module/SavedFlags.h"
 #include "shell/GlobalDM.h"
 
+#include <QtCore/QScopedValueRollback>
+
 #include <algorithm>
 
 // The accounting entries of the asset: built from the asset, its details and
@@ -448,7 +450,7 @@ bool TVazor_DM::WriteEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, c
 
 void TVazor_DM::BuildEcrsOfType(TEcrType et, Field *reference, bool bToDelete)
 {
-    const FlagScope building(FbEcrsIsInBuild, true);
+    const QScopedValueRollback<bool> building(FbEcrsIsInBuild, true);
     const Unfiltered all(cldsEcr);
     const rz::ControlsDisabler hold(cldsEcr);
 
@@ -556,7 +558,7 @@ void TVazor_DM::BuildEcrs(TEcrTypes EcrTypes, bool bToDelete)
         ~Enable() { module.EnableDetailControls(); }
     } enable{*this};
     const Unfiltered all(cldsEcr);
-    const FlagScope noStates(FbInhibCheckEcrState, true);
+    const QScopedValueRollback<bool> noStates(FbInhibCheckEcrState, true);
 
     for (int t = 0; t < rz::EcrTypeCount; ++t) {
         const TEcrType et = TEcrType(t);

@@ -9,6 +9,8 @@
 #include "platform/core/Format.h"
 #include "shell/GlobalDM.h"
 
+#include <QtCore/QScopedValueRollback>
+
 #include <algorithm>
 
 // The plans of the asset: which ones to rebuild, the rebuild written into the
@@ -114,7 +116,7 @@ private:
 
 void TVazor_DM::CheckPlans()
 {
-    const FlagScope noNotifications(FbInhibNotifyOptChange, true);
+    const QScopedValueRollback<bool> noNotifications(FbInhibNotifyOptChange, true);
     if (!cldsMain.isActive() || cldsMain.isEmpty())
         return;
     for (DataSet *details : {&cldsProv, &cldsReval})
@@ -200,7 +202,7 @@ void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvali
 
 void TVazor_DM::ReinitPlan(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot)
 {
-    const FlagScope noNotifications(FbInhibNotifyOptChange, true);
+    const QScopedValueRollback<bool> noNotifications(FbInhibNotifyOptChange, true);
     CheckRefresh(OwnedByCard());
     if (!cldsMain.isActive() || cldsMain.isEmpty())
         return;

@@ -11,6 +11,8 @@
 #include "shell/GlobalDM.h"
 #include "shell/RecordSaver.h"
 
+#include <QtCore/QScopedValueRollback>
+
 #include <cmath>
 #include <utility>
 
@@ -25,7 +27,6 @@ using rz::ChangeRecord;
 using rz::DataSet;
 using rz::Field;
 using rz::UpdateKind;
-using rz::fields::FlagScope;
 
 /// Two DateModif closer than this (2.1 ms, in days) are the same save: the
 /// folder keeps milliseconds, the module's clock finer.
@@ -613,7 +614,7 @@ void TVazor_DM::ApplyCancel(bool bConfirm)
             return;
     }
     const DetailControlsHeld held(*this);
-    const FlagScope cancelling(FbCancelling);
+    const QScopedValueRollback<bool> cancelling(FbCancelling, true);
     bool isNew = cldsMain.state() == rz::DataSetState::Insert;
     cldsMain.cancel();
     if (!cldsMain.isEmpty()) {
@@ -677,7 +678,7 @@ void TVazor_DM::RefreshAll()
         return;
     {
         const DetailControlsHeld held(*this);
-        const FlagScope inhibit(FbInhibSynchroMain);
+        const QScopedValueRollback<bool> inhibit(FbInhibSynchroMain, true);
         CancelAllUpdates();
         cldsComponent.cancelUpdates();
         cldsRizaBrowse.cancelUpdates();

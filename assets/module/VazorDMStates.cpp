@@ -9,6 +9,8 @@
 #include "platform/db/Procedures.h"
 #include "shell/GlobalDM.h"
 
+#include <QtCore/QScopedValueRollback>
+
 // Entry states: for each entry type, whether the entries fed by the current
 // row can still change, the fields they lock, the texts shown beside them;
 // and the posting of the asset's entries to an integrated accounting.
@@ -312,14 +314,7 @@ void TVazor_DM::CheckStates(bool bForInsert, bool bForced)
     FEcrStates.fill(0);
     {
         // The owner hears once that the fields' states changed, not at every row.
-        const bool inhibited = FbInhibNotifyOptChange;
-        FbInhibNotifyOptChange = true;
-        struct Restore
-        {
-            bool &flag;
-            bool old;
-            ~Restore() { flag = old; }
-        } restore{FbInhibNotifyOptChange, inhibited};
+        const QScopedValueRollback<bool> noNotifications(FbInhibNotifyOptChange, true);
         CheckEcrState(etAchat, bForInsert);
         CheckEcrState(etCession, bForInsert);
         if (!bForInsert) {

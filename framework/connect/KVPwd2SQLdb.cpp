@@ -24,7 +24,7 @@ TKVPwd2SQLdb::TKVPwd2SQLdb(const rz::SettingsStore &store) : TKVPwd2SQLdb(KeySet
 
 QString TKVPwd2SQLdb::ConvertPwdForUSer(const QString & /*sUser*/, const QString &sPwd) const
 {
-    return FbAdminUser ? sPwd : ConvertPwd(sPwd);
+    return m_adminUser ? sPwd : ConvertPwd(sPwd);
 }
 
 QString TKVPwd2SQLdb::ConvertPwd(const QString &sPwd) const

@@ -30,8 +30,8 @@ public:
     /// The key read from \a store (its default when none is stored).
     explicit TKVPwd2SQLdb(const rz::SettingsStore &store);
 
-    bool AdminUser() const { return FbAdminUser; }
-    void SetAdminUser(bool value) { FbAdminUser = value; }
+    bool AdminUser() const { return m_adminUser; }
+    void SetAdminUser(bool value) { m_adminUser = value; }
 
     /// The typed password unchanged for an administrator, else ConvertPwd of it.
     QString ConvertPwdForUSer(const QString &sUser, const QString &sPwd) const;
@@ -40,5 +40,5 @@ public:
 
 private:
     QByteArray m_key;
-    bool FbAdminUser = false;
+    bool m_adminUser = false;
 };

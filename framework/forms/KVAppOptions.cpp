@@ -239,7 +239,9 @@ void TKVApplicationOptions::ApplyDeskBackground(QWidget *mainForm)
     FsDeskBackGroundImage.clear();
 }
 
-ScopedInhibConfirmMsg::ScopedInhibConfirmMsg(TZEPHCustomApplicationOptions *options) : m_options(options)
+namespace rz {
+
+SilentConfirmations::SilentConfirmations(TZEPHCustomApplicationOptions *options) : m_options(options)
 {
     if (m_options) {
         m_previous = m_options->InhibConfirmMsg();
@@ -247,8 +249,10 @@ ScopedInhibConfirmMsg::ScopedInhibConfirmMsg(TZEPHCustomApplicationOptions *opti
     }
 }
 
-ScopedInhibConfirmMsg::~ScopedInhibConfirmMsg()
+SilentConfirmations::~SilentConfirmations()
 {
     if (m_options)
         m_options->SetInhibConfirmMsg(m_previous);
 }
+
+} // namespace rz

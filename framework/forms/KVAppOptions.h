@@ -100,18 +100,22 @@ private:
 /// none or they are of another class. The only way modules reach them.
 TKVApplicationOptions *GetKVApplicationOptions();
 
+namespace rz {
+
 /// Answers every confirmation Yes and shows no notice for its lifetime (batch
 /// work); the previous setting comes back on every exit. Does nothing without
 /// options.
-class ScopedInhibConfirmMsg
+class SilentConfirmations
 {
 public:
-    explicit ScopedInhibConfirmMsg(TZEPHCustomApplicationOptions *options = TZEPHCustomApplicationOptions::Instance());
-    ~ScopedInhibConfirmMsg();
-    ScopedInhibConfirmMsg(const ScopedInhibConfirmMsg &) = delete;
-    ScopedInhibConfirmMsg &operator=(const ScopedInhibConfirmMsg &) = delete;
+    explicit SilentConfirmations(TZEPHCustomApplicationOptions *options = TZEPHCustomApplicationOptions::Instance());
+    ~SilentConfirmations();
+    SilentConfirmations(const SilentConfirmations &) = delete;
+    SilentConfirmations &operator=(const SilentConfirmations &) = delete;
 
 private:
     QPointer<TZEPHCustomApplicationOptions> m_options;
     bool m_previous = false;
 };
+
+} // namespace rz

@@ -84,26 +84,31 @@ void fnBroadcastMessage(quint16 Msg, qint32 WParam, qint32 LParam)
     }
 }
 
-TDeferredBroadcasts &TDeferredBroadcasts::Instance()
+namespace rz {
+
+DeferredBroadcasts &DeferredBroadcasts::instance()
 {
-    static TDeferredBroadcasts queue;
+    static DeferredBroadcasts queue;
     return queue;
 }
 
-void TDeferredBroadcasts::Broadcast(quint16 Msg, qint32 WParam, qint32 LParam)
+void DeferredBroadcasts::broadcast(quint16 msg, qint32 wParam, qint32 lParam)
 {
     if (!m_inTransaction) {
-        fnBroadcastMessage(Msg, WParam, LParam);
+        fnBroadcastMessage(msg, wParam, lParam);
         return;
     }
-    const Message m{Msg, WParam, LParam};
+    const Message m{msg, wParam, lParam};
     if (!m_pending.contains(m))
         m_pending.append(m);
 }
 
-void TDeferredBroadcasts::TransactionStarted() { m_inTransaction = true; }
+void DeferredBroadcasts::transactionStarted()
+{
+    m_inTransaction = true;
+}
 
-void TDeferredBroadcasts::TransactionCommitted()
+void DeferredBroadcasts::transactionCommitted()
 {
     m_inTransaction = false;
     // Take the queue first: a receiver may start another transaction and queue again.
@@ -112,13 +117,15 @@ void TDeferredBroadcasts::TransactionCommitted()
         fnBroadcastMessage(m.msg, m.wParam, m.lParam);
 }
 
-void TDeferredBroadcasts::TransactionRolledBack()
+void DeferredBroadcasts::transactionRolledBack()
 {
     m_inTransaction = false;
     m_pending.clear();
 }
 
+} // namespace rz
+
 void fnBroadcastMessageAfterCommit(quint16 Msg, qint32 WParam, qint32 LParam)
 {
-    TDeferredBroadcasts::Instance().Broadcast(Msg, WParam, LParam);
+    rz::DeferredBroadcasts::instance().broadcast(Msg, WParam, LParam);
 }

@@ -12,30 +12,32 @@
 /// the broadcast are skipped.
 void fnBroadcastMessage(quint16 Msg, qint32 WParam, qint32 LParam);
 
+namespace rz {
+
 /// Broadcasts held back until the current transaction commits, so that
 /// windows never refresh from data that may still be rolled back. The owner
 /// of the transaction tells the queue when one starts and how it ends;
 /// outside a transaction a broadcast goes at once.
-class TDeferredBroadcasts
+class DeferredBroadcasts
 {
 public:
-    static TDeferredBroadcasts &Instance();
+    static DeferredBroadcasts &instance();
 
     /// Broadcasts now, or after the commit when a transaction is open. The
     /// same message with the same arguments is queued once.
-    void Broadcast(quint16 Msg, qint32 WParam, qint32 LParam);
+    void broadcast(quint16 msg, qint32 wParam, qint32 lParam);
 
-    void TransactionStarted();
+    void transactionStarted();
     /// Sends the queued messages in the order they were asked for.
-    void TransactionCommitted();
+    void transactionCommitted();
     /// Drops them: what they announced did not happen.
-    void TransactionRolledBack();
+    void transactionRolledBack();
 
-    bool InTransaction() const { return m_inTransaction; }
-    qsizetype PendingCount() const { return m_pending.size(); }
+    bool inTransaction() const { return m_inTransaction; }
+    qsizetype pendingCount() const { return m_pending.size(); }
 
 private:
-    TDeferredBroadcasts() = default;
+    DeferredBroadcasts() = default;
     struct Message
     {
         quint16 msg;
@@ -47,5 +49,7 @@ private:
     bool m_inTransaction = false;
 };
 
-/// Shorthand: TDeferredBroadcasts::Instance().Broadcast(...).
+} // namespace rz
+
+/// Shorthand: rz::DeferredBroadcasts::instance().broadcast(...).
 void fnBroadcastMessageAfterCommit(quint16 Msg, qint32 WParam, qint32 LParam);

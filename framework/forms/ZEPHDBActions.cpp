@@ -78,7 +78,7 @@ void TZEPHClientDataSetSetApply::executeTarget(DataSet &ds)
     if (!ApplyUpdates)
         throw rz::Exception(QStringLiteral("Aucun fournisseur n'est associé à l'ensemble de données : "
                                            "les modifications ne peuvent pas être enregistrées"));
-    ApplyUpdates(ds, FMaxErrors);
+    ApplyUpdates(ds, m_maxErrors);
 }
 
 bool TZEPHClientDataSetRevert::isEnabledFor(const DataSet &ds) const

@@ -148,8 +148,8 @@ class TZEPHClientDataSetSetApply : public TZEPHDataSetAction
 public:
     using TZEPHDataSetAction::TZEPHDataSetAction;
 
-    int MaxErrors() const { return FMaxErrors; }
-    void SetMaxErrors(int maxErrors) { FMaxErrors = maxErrors; }
+    int MaxErrors() const { return m_maxErrors; }
+    void SetMaxErrors(int maxErrors) { m_maxErrors = maxErrors; }
 
     /// The apply of the dataset's changes (dataset, MaxErrors) -> error count.
     std::function<int(rz::DataSet &, int)> ApplyUpdates;
@@ -159,7 +159,7 @@ protected:
     void executeTarget(rz::DataSet &ds) override;
 
 private:
-    int FMaxErrors = -1;
+    int m_maxErrors = -1;
 };
 
 /// Reverts the current record's pending change (an edit in progress is

@@ -29,41 +29,41 @@ QSize mainClientSize(const QWidget *main)
 
 } // namespace
 
-bool FitRectToArea(TRect &Rect, QSize Area)
+bool FitRectToArea(rz::EdgeRect &Rect, QSize Area)
 {
-    const TRect original = Rect;
+    const rz::EdgeRect original = Rect;
     const int width = Area.width() - 4;
     const int height = Area.height() - 4;
-    if (Rect.Top < 0) {
-        Rect.Bottom -= Rect.Top;
-        Rect.Top = 0;
+    if (Rect.top < 0) {
+        Rect.bottom -= Rect.top;
+        Rect.top = 0;
     }
-    if (Rect.Left < 0) {
-        Rect.Right -= Rect.Left;
-        Rect.Left = 0;
+    if (Rect.left < 0) {
+        Rect.right -= Rect.left;
+        Rect.left = 0;
     }
-    if (Rect.Width() > width) {
-        Rect.Left = 0;
-        Rect.Right = width;
+    if (Rect.width() > width) {
+        Rect.left = 0;
+        Rect.right = width;
     }
-    if (Rect.Height() > height) {
-        Rect.Top = 0;
-        Rect.Bottom = height;
+    if (Rect.height() > height) {
+        Rect.top = 0;
+        Rect.bottom = height;
     }
-    if (Rect.Right > width) {
-        const int shift = Rect.Right - width;
-        Rect.Left -= shift;
-        Rect.Right -= shift;
+    if (Rect.right > width) {
+        const int shift = Rect.right - width;
+        Rect.left -= shift;
+        Rect.right -= shift;
     }
-    if (Rect.Bottom > height) {
-        const int shift = Rect.Bottom - height;
-        Rect.Top -= shift;
-        Rect.Bottom -= shift;
+    if (Rect.bottom > height) {
+        const int shift = Rect.bottom - height;
+        Rect.top -= shift;
+        Rect.bottom -= shift;
     }
     return Rect == original;
 }
 
-bool FitRectToDesktop(TRect &Rect, bool bScreen)
+bool FitRectToDesktop(rz::EdgeRect &Rect, bool bScreen)
 {
     const QWidget *main = rz::FormRegistry::instance().mainForm();
     const QSize area = (bScreen || !main) ? screenSize() : mainClientSize(main);
@@ -80,16 +80,16 @@ void FitFormToDesktop(QWidget *Form, bool bMinSize)
         frame->showNormal();
     // A window is placed by its frame; an MDI sub-window by its geometry in the area.
     const QRect bounds = frame->isWindow() ? frame->frameGeometry() : frame->geometry();
-    TRect rect = TRect::FromQRect(bounds);
+    rz::EdgeRect rect = rz::EdgeRect::fromQRect(bounds);
     if (bMinSize) {
         const QSize minimum = frame->minimumSize();
-        rect.Right = rect.Left + minimum.width();
-        rect.Bottom = rect.Top + minimum.height();
+        rect.right = rect.left + minimum.width();
+        rect.bottom = rect.top + minimum.height();
     }
     const bool mdiChild = sub != nullptr;
     if (FitRectToDesktop(rect, !mdiChild) && !bMinSize)
         return;
-    const QRect fitted = rect.ToQRect();
+    const QRect fitted = rect.toQRect();
     if (frame->isWindow()) {
         // The frame's margins stay outside the client size.
         const QSize margins = frame->frameGeometry().size() - frame->geometry().size();

@@ -7,29 +7,33 @@
 
 class QWidget;
 
-/// A rectangle as the system measures it: Right and Bottom are exclusive
-/// (Width = Right - Left), unlike QRect::right(). Pixels.
-struct TRect
-{
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
+namespace rz {
 
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
-    static TRect FromQRect(const QRect &r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
-    QRect ToQRect() const { return QRect(Left, Top, Width(), Height()); }
-    bool operator==(const TRect &) const = default;
+/// A rectangle measured by its edges: right and bottom are exclusive
+/// (width = right - left), unlike QRect::right(). Pixels.
+struct EdgeRect
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    static EdgeRect fromQRect(const QRect &r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+    QRect toQRect() const { return QRect(left, top, width(), height()); }
+    bool operator==(const EdgeRect &) const = default;
 };
+
+} // namespace rz
 
 /// Keeps \a Rect inside an area of \a Area pixels, less 4 on each dimension:
 /// a negative origin moves to 0, an oversize dimension is cut to the area
 /// from 0, an edge beyond the area moves back. True when nothing changed.
-bool FitRectToArea(TRect &Rect, QSize Area);
+bool FitRectToArea(rz::EdgeRect &Rect, QSize Area);
 /// The same inside the screen (\a bScreen, or no main window) or the main
 /// window's client area (its MDI area when it has one).
-bool FitRectToDesktop(TRect &Rect, bool bScreen);
+bool FitRectToDesktop(rz::EdgeRect &Rect, bool bScreen);
 /// Puts \a Form in its normal state and fits its bounds (with \a bMinSize, its
 /// position with its minimum size): an MDI child into the main window's client
 /// area, any other form into the screen.

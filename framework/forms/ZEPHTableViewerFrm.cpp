@@ -73,8 +73,8 @@ TZEPHTableViewer_Frm::~TZEPHTableViewer_Frm() = default;
 
 void TZEPHTableViewer_Frm::RestorePlacement()
 {
-    if (FStorage) {
-        const rz::WindowPlacement placement = rz::WindowPlacement::read(*FStorage, PlacementPath());
+    if (m_storage) {
+        const rz::WindowPlacement placement = rz::WindowPlacement::read(*m_storage, PlacementPath());
         if (placement.isValid())
             placement.applyTo(this);
     }
@@ -85,8 +85,8 @@ void TZEPHTableViewer_Frm::RestorePlacement()
 
 void TZEPHTableViewer_Frm::SavePlacement() const
 {
-    if (FStorage)
-        rz::WindowPlacement::of(this).write(*FStorage, PlacementPath());
+    if (m_storage)
+        rz::WindowPlacement::of(this).write(*m_storage, PlacementPath());
 }
 
 void ShowTableViewer(rz::DataSet *DataSource, const QString &Caption, rz::SettingsStore *Storage)

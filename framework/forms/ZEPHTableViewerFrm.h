@@ -23,7 +23,7 @@ public:
     ~TZEPHTableViewer_Frm() override;
 
     /// Where the placement is kept (does NOT take ownership; null: not kept).
-    void SetStorage(rz::SettingsStore *storage) { FStorage = storage; }
+    void SetStorage(rz::SettingsStore *storage) { m_storage = storage; }
     /// Restores the placement, fits the window into the desk and applies the
     /// application options.
     void RestorePlacement();
@@ -37,7 +37,7 @@ public:
 private:
     rz::DBGrid *dbgMain;
     QPushButton *bbClose;
-    rz::SettingsStore *FStorage = nullptr; // not owned
+    rz::SettingsStore *m_storage = nullptr; // not owned
 };
 
 /// Shows the viewer of \a DataSource modally (captioned \a Caption when not

@@ -134,9 +134,9 @@ void TMainFrm::FormCreate()
     // The windows hear of changed reference tables once the change is committed.
     m_globalData->SetMessageHook(
         [](quint16 msg, qint32 wParam, qint32 lParam) { fnBroadcastMessageAfterCommit(msg, wParam, lParam); });
-    m_globalData->SetTransactionHooks({[] { TDeferredBroadcasts::Instance().TransactionStarted(); },
-                                       [] { TDeferredBroadcasts::Instance().TransactionCommitted(); },
-                                       [] { TDeferredBroadcasts::Instance().TransactionRolledBack(); }});
+    m_globalData->SetTransactionHooks({[] { rz::DeferredBroadcasts::instance().transactionStarted(); },
+                                       [] { rz::DeferredBroadcasts::instance().transactionCommitted(); },
+                                       [] { rz::DeferredBroadcasts::instance().transactionRolledBack(); }});
     m_admin = std::make_unique<TAdmin_DM>(m_globalData->SQLConnection());
     m_admin->SetSettingsStore(&m_settings);
     rz::setAdmin_DM(m_admin.get());

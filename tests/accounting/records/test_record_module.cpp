@@ -384,9 +384,9 @@ TEST_P(RecordModule, ASaveInsideACallersTransactionJoinsItAndWaitsForItsEnd)
     LookupListener windows(globals());
     globals().SetMessageHook(
         [](quint16 msg, qint32 wParam, qint32 lParam) { fnBroadcastMessageAfterCommit(msg, wParam, lParam); });
-    globals().SetTransactionHooks({[] { TDeferredBroadcasts::Instance().TransactionStarted(); },
-                                   [] { TDeferredBroadcasts::Instance().TransactionCommitted(); },
-                                   [] { TDeferredBroadcasts::Instance().TransactionRolledBack(); }});
+    globals().SetTransactionHooks({[] { rz::DeferredBroadcasts::instance().transactionStarted(); },
+                                   [] { rz::DeferredBroadcasts::instance().transactionCommitted(); },
+                                   [] { rz::DeferredBroadcasts::instance().transactionRolledBack(); }});
     open();
     for (const bool callerCommits : {false, true}) {
         SCOPED_TRACE(callerCommits ? "the caller commits" : "the caller rolls back");

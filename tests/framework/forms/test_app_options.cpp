@@ -266,7 +266,7 @@ TEST_F(OptionsTest, ReferencedOnDeleteNotice)
     options.ReferencedOnDeleteMsg();
     options.SetShowReferencedOnDelete(true);
     {
-        const ScopedInhibConfirmMsg quiet;
+        const rz::SilentConfirmations quiet;
         options.ReferencedOnDeleteMsg(QStringLiteral("autre"));
     }
     EXPECT_EQ(boxes.shown().size(), 1);
@@ -277,9 +277,9 @@ TEST_F(OptionsTest, ScopedInhibitionRestoresThePreviousSetting)
     options.SetConfirmDeleteRecord(true);
     rz::ScriptedMessageBoxes boxes({rz::MessageButton::No, rz::MessageButton::No});
     try {
-        const ScopedInhibConfirmMsg outer;
+        const rz::SilentConfirmations outer;
         {
-            const ScopedInhibConfirmMsg inner(&options);
+            const rz::SilentConfirmations inner(&options);
             EXPECT_TRUE(options.DeleteRecordConfirmed());
         }
         EXPECT_TRUE(options.InhibConfirmMsg()); // still inside the outer scope
@@ -290,7 +290,7 @@ TEST_F(OptionsTest, ScopedInhibitionRestoresThePreviousSetting)
     EXPECT_FALSE(options.DeleteRecordConfirmed());
     EXPECT_EQ(boxes.shown().size(), 1);
 
-    const ScopedInhibConfirmMsg withoutOptions(nullptr); // harmless
+    const rz::SilentConfirmations withoutOptions(nullptr); // harmless
 }
 
 // ---- Applying the options to forms --------------------------------------------------------------

@@ -158,26 +158,26 @@ TEST_F(BroadcastTest, ReceiversDestroyedDuringTheBroadcastAreSkipped)
 
 TEST_F(BroadcastTest, DeferredUntilTheTransactionCommits)
 {
-    TDeferredBroadcasts &queue = TDeferredBroadcasts::Instance();
+    rz::DeferredBroadcasts &queue = rz::DeferredBroadcasts::instance();
     fnBroadcastMessageAfterCommit(rz::UM_LIST_REFRESH, 2, 0); // no transaction: at once
     EXPECT_EQ(log.size(), 10);
 
     log.clear();
-    queue.TransactionStarted();
+    queue.transactionStarted();
     fnBroadcastMessageAfterCommit(rz::UM_LIST_REFRESH, 2, 0);
     fnBroadcastMessageAfterCommit(rz::UM_LOOKUP_CHANGED, 8, 0);
     fnBroadcastMessageAfterCommit(rz::UM_LIST_REFRESH, 2, 0); // the same message is sent once
     EXPECT_TRUE(log.isEmpty());
-    EXPECT_EQ(queue.PendingCount(), 2);
-    queue.TransactionCommitted();
+    EXPECT_EQ(queue.pendingCount(), 2);
+    queue.transactionCommitted();
     EXPECT_EQ(log.size(), 20);
-    EXPECT_EQ(queue.PendingCount(), 0);
+    EXPECT_EQ(queue.pendingCount(), 0);
 
     log.clear();
-    queue.TransactionStarted();
+    queue.transactionStarted();
     fnBroadcastMessageAfterCommit(rz::UM_LIST_REFRESH, 2, 0);
-    queue.TransactionRolledBack();
+    queue.transactionRolledBack();
     EXPECT_TRUE(log.isEmpty());
-    EXPECT_EQ(queue.PendingCount(), 0);
-    EXPECT_FALSE(queue.InTransaction());
+    EXPECT_EQ(queue.pendingCount(), 0);
+    EXPECT_FALSE(queue.inTransaction());
 }

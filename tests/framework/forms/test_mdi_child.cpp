@@ -237,8 +237,8 @@ TEST(FitRectToArea, Table)
     const struct
     {
         const char *what;
-        TRect in;
-        TRect out;
+        rz::EdgeRect in;
+        rz::EdgeRect out;
         bool unchanged;
     } cases[] = {
         {"inside", {10, 10, 110, 110}, {10, 10, 110, 110}, true},
@@ -251,20 +251,20 @@ TEST(FitRectToArea, Table)
         {"negative and past", {-50, 10, 760, 110}, {0, 10, 796, 110}, false},
     };
     for (const auto &c : cases) {
-        TRect r = c.in;
+        rz::EdgeRect r = c.in;
         EXPECT_EQ(FitRectToArea(r, QSize(800, 600)), c.unchanged) << c.what;
         EXPECT_EQ(r, c.out) << c.what;
     }
-    EXPECT_EQ(TRect::FromQRect(QRect(5, 6, 10, 20)), (TRect{5, 6, 15, 26}));
-    EXPECT_EQ((TRect{5, 6, 15, 26}).ToQRect(), QRect(5, 6, 10, 20));
+    EXPECT_EQ(rz::EdgeRect::fromQRect(QRect(5, 6, 10, 20)), (rz::EdgeRect{5, 6, 15, 26}));
+    EXPECT_EQ((rz::EdgeRect{5, 6, 15, 26}).toQRect(), QRect(5, 6, 10, 20));
 }
 
 TEST_F(MdiTest, FitRectToDesktopUsesTheMainClientArea)
 {
     const QSize area = desk->viewport()->size();
-    TRect r{0, 0, 5000, 5000};
+    rz::EdgeRect r{0, 0, 5000, 5000};
     EXPECT_FALSE(FitRectToDesktop(r, false));
-    EXPECT_EQ(r, (TRect{0, 0, area.width() - 4, area.height() - 4}));
+    EXPECT_EQ(r, (rz::EdgeRect{0, 0, area.width() - 4, area.height() - 4}));
 }
 
 TEST_F(MdiTest, IsChildControlOf)
