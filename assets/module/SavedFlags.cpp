@@ -1,16 +1,17 @@
 #include "assets/module/SavedFlags.h"
 
+#include "assets/module/ModuleFields.h"
 #include "assets/module/VazorDM.h"
 
-namespace {
+namespace col = rz::col;
 
-const QString IdBienField = QStringLiteral("Id_Bien");
+namespace {
 
 int currentAsset(const TVazor_DM &module)
 {
     if (!module.cldsMain.isActive() || module.cldsMain.isEmpty())
         return 0;
-    const rz::Field &id = module.cldsMain.fieldByName(IdBienField);
+    const rz::Field &id = module.cldsMain.fieldByName(col::Id_Bien);
     return id.isNull() ? 0 : int(id.asInteger());
 }
 
@@ -64,7 +65,7 @@ void TSavedFlags::Restore()
     if (m_restored)
         return;
     m_restored = true; // once, whatever happens
-    if (!IsOnOrgRecord() && !(FImmDM.cldsMain.isActive() && FImmDM.cldsMain.locate(IdBienField, FiIDBien)))
+    if (!IsOnOrgRecord() && !(FImmDM.cldsMain.isActive() && FImmDM.cldsMain.locate(col::Id_Bien, FiIDBien)))
         throw EVazor_DM(QStringLiteral("Immobilisation d'origine non retrouvée"));
     RestoreFlags();
 }

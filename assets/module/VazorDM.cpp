@@ -16,6 +16,7 @@
 #include <QtCore/QScopedValueRollback>
 
 using namespace rz::fields;
+namespace col = rz::col;
 
 namespace {
 
@@ -61,39 +62,41 @@ QString regroupementSql(int type)
 }
 
 // Fields of the view that are never written to IM_Biens and IM_Annuités.
-const char *const MainViewOnlyColumns[] = {"DuréeVieComptableAn",
-                                           "DuréeVieComptableMois",
-                                           "DuréeVieFiscaleAn",
-                                           "DuréeVieFiscaleMois",
-                                           "LibRegr_1",
-                                           "LibRegr_2",
-                                           "LibRegr_3"};
-const char *const AnnuiteComputedColumns[] = {"VNCFinComptable",  "VNCFinFiscale",        "DotationComptable",
-                                              "DotationFiscale",  "CumulDuréeComptable",  "CumulDuréeFiscale",
-                                              "AmortDérogatoire", "SoldeAmortDérogatoire"};
+const QString MainViewOnlyColumns[] = {col::DureeVieComptableAn,
+                                       col::DureeVieComptableMois,
+                                       col::DureeVieFiscaleAn,
+                                       col::DureeVieFiscaleMois,
+                                       col::LibRegr_1,
+                                       col::LibRegr_2,
+                                       col::LibRegr_3};
+const QString AnnuiteComputedColumns[] = {col::VNCFinComptable,  col::VNCFinFiscale,        col::DotationComptable,
+                                          col::DotationFiscale,  col::CumulDureeComptable,  col::CumulDureeFiscale,
+                                          col::AmortDerogatoire, col::SoldeAmortDerogatoire};
 
 // Field tags of the asset.
-const char *const MainAchatFields[] = {"Id_Nature",    "DateAcquisition", "DateMiseEnService", "Quantité",
-                                       "ValeurHT",     "MontantTVA",      "Id_Plafond",        "CompteAchat",
-                                       "ValHTInduite", "TVAInduite"};
-const char *const MainCessionFields[] = {
-    "ValeurRésiduelle",      "DuréeVieComptable", "DuréeVieFiscale",     "DuréeVieComptableAn",
-    "DuréeVieComptableMois", "DuréeVieFiscaleAn", "DuréeVieFiscaleMois", "Id_RègleCalculComptable",
-    "Id_RègleCalculFiscale", "CompteCession",     "Id_TypeCession",      "DateCession",
-    "MontantCession",        "TVAReversée",       "DotationComp",        "CessionInduite",
-    "TVAReversInduite"};
-const char *const MainRequiredFields[] = {
-    "Code", "Intitulé", "Id_Nature", "ValeurHT", "DateAcquisition", "DateMiseEnService", "Id_TypeAnnée"};
+const QString MainAchatFields[] = {col::Id_Nature,    col::DateAcquisition, col::DateMiseEnService, col::Quantite,
+                                   col::ValeurHT,     col::MontantTVA,      col::Id_Plafond,        col::CompteAchat,
+                                   col::ValHTInduite, col::TVAInduite};
+const QString MainCessionFields[] = {
+    col::ValeurResiduelle,      col::DureeVieComptable, col::DureeVieFiscale,     col::DureeVieComptableAn,
+    col::DureeVieComptableMois, col::DureeVieFiscaleAn, col::DureeVieFiscaleMois, col::Id_RegleCalculComptable,
+    col::Id_RegleCalculFiscale, col::CompteCession,     col::Id_TypeCession,      col::DateCession,
+    col::MontantCession,        col::TVAReversee,       col::DotationComp,        col::CessionInduite,
+    col::TVAReversInduite};
+const QString MainRequiredFields[] = {col::Code,        col::Intitule,        col::Id_Nature,
+                                      col::ValeurHT,    col::DateAcquisition, col::DateMiseEnService,
+                                      col::Id_TypeAnnee};
 // The annuity columns computed by the view, and those the depreciation entry governs.
-const char *const AnnuiteTag5Fields[] = {"VNCFinComptable",   "VNCFinFiscale",    "CumulDuréeComptable",
-                                         "CumulDuréeFiscale", "AmortDérogatoire", "SoldeAmortDérogatoire"};
-const char *const AnnuiteTag6Fields[] = {"DotationComptable",  "DotationFiscale", "DuréeComptable", "DuréeFiscale",
-                                         "DotCptAcquisition",  "DotCptValRésid",  "DotCptRééval",   "DotCptProv",
-                                         "DotFiscAcquisition", "DotFiscValRésid", "DotFiscRééval",  "DotFiscProv"};
+const QString AnnuiteTag5Fields[] = {col::VNCFinComptable,   col::VNCFinFiscale,    col::CumulDureeComptable,
+                                     col::CumulDureeFiscale, col::AmortDerogatoire, col::SoldeAmortDerogatoire};
+const QString AnnuiteTag6Fields[] = {col::DotationComptable, col::DotationFiscale,   col::DureeComptable,
+                                     col::DureeFiscale,      col::DotCptAcquisition, col::DotCptValResid,
+                                     col::DotCptReeval,      col::DotCptProv,        col::DotFiscAcquisition,
+                                     col::DotFiscValResid,   col::DotFiscReeval,     col::DotFiscProv};
 // The flags a new asset starts with false.
-const char *const MainFalseFlags[] = {"Dérogatoire",      "DotationComp",   "GénérerAchat",
-                                      "GénérerDotation",  "GénérerCession", "GénérerRéévaluation",
-                                      "GénérerProvision", "SoumisTaxeProf", "CalculRetrospectif"};
+const QString MainFalseFlags[] = {col::Derogatoire,      col::DotationComp,   col::GenererAchat,
+                                  col::GenererDotation,  col::GenererCession, col::GenererReevaluation,
+                                  col::GenererProvision, col::SoumisTaxeProf, col::CalculRetrospectif};
 
 rz::IndexDef indexOn(const char *indexName, const char *fields)
 {
@@ -104,17 +107,17 @@ rz::IndexDef indexOn(const char *indexName, const char *fields)
 }
 
 /// Tags the fields of \a names that \a dataSet has (a view may lack one).
-template <std::size_t N> void setTags(DataSet &dataSet, const char *const (&names)[N], int tag)
+template <std::size_t N> void setTags(DataSet &dataSet, const QString (&names)[N], int tag)
 {
-    for (const char *n : names)
-        if (Field *f = dataSet.findField(name(n)))
+    for (const QString &n : names)
+        if (Field *f = dataSet.findField(n))
             f->setTag(tag);
 }
 
 /// Sets a flag as the folder stores it: 0 or 1.
-void setFlag(DataSet &dataSet, const char *field, bool on)
+void setFlag(DataSet &dataSet, const QString &field, bool on)
 {
-    dataSet.fieldByName(name(field)).setAsInteger(on ? 1 : 0);
+    dataSet.fieldByName(field).setAsInteger(on ? 1 : 0);
 }
 
 } // namespace
@@ -178,18 +181,18 @@ void TVazor_DM::declareDataSets()
     using rz::FieldType;
 
     // ---- the family and its details
-    declareQuery(cldsMain, "cldsMain", MainSql, QStringLiteral("Id_Bien"));
+    declareQuery(cldsMain, "cldsMain", MainSql, col::Id_Bien);
     SQLQyMain = m_queries.back().get();
-    for (const char *column : MainViewOnlyColumns)
-        SQLQyMain->setColumnFlags(name(column), 0);
-    cldsMain.addField(QStringLiteral("ValeurTTC"), FieldType::Currency, 0, FieldKind::Calculated);
-    cldsMain.addField(QStringLiteral("Plafonds"), FieldType::String, 128, FieldKind::Calculated);
-    cldsMain.addField(QStringLiteral("BienCedeLe"), FieldType::String, 64, FieldKind::Calculated);
-    cldsMain.addField(QStringLiteral("LibPMV"), FieldType::String, 128, FieldKind::Calculated);
-    cldsMain.addField(QStringLiteral("RizaTypeDescript"), FieldType::String, 256, FieldKind::Calculated);
-    cldsMain.addField(QStringLiteral("LibAnaModele"), FieldType::String, 50, FieldKind::Calculated);
-    cldsMain.addField(QStringLiteral("LibAnaSection"), FieldType::String, 50, FieldKind::Calculated);
-    cldsMain.addField(QStringLiteral("WarningAnaSection"), FieldType::String, 250, FieldKind::Calculated);
+    for (const QString &column : MainViewOnlyColumns)
+        SQLQyMain->setColumnFlags(column, 0);
+    cldsMain.addField(col::ValeurTTC, FieldType::Currency, 0, FieldKind::Calculated);
+    cldsMain.addField(col::Plafonds, FieldType::String, 128, FieldKind::Calculated);
+    cldsMain.addField(col::BienCedeLe, FieldType::String, 64, FieldKind::Calculated);
+    cldsMain.addField(col::LibPMV, FieldType::String, 128, FieldKind::Calculated);
+    cldsMain.addField(col::RizaTypeDescript, FieldType::String, 256, FieldKind::Calculated);
+    cldsMain.addField(col::LibAnaModele, FieldType::String, 50, FieldKind::Calculated);
+    cldsMain.addField(col::LibAnaSection, FieldType::String, 50, FieldKind::Calculated);
+    cldsMain.addField(col::WarningAnaSection, FieldType::String, 250, FieldKind::Calculated);
     cldsMain.afterOpen = [this](DataSet &) { cldsMainAfterOpen(); };
     cldsMain.afterClose = [this](DataSet &) { ClearFieldRefs(); };
     cldsMain.afterScroll = [this](DataSet &) { cldsMainAfterScroll(); };
@@ -200,73 +203,76 @@ void TVazor_DM::declareDataSets()
         cldsMainPostError(error, action);
     };
 
-    declareQuery(cldsAnnuite, "cldsAnnuite", AnnuiteSql, QStringLiteral("Id_Annuité"));
-    for (const char *column : AnnuiteComputedColumns)
-        m_queries.back()->setColumnFlags(name(column), 0);
-    cldsAnnuite.setMaster(&cldsMain, QStringLiteral("Id_Bien"), QStringLiteral("Id_Bien"));
+    declareQuery(cldsAnnuite, "cldsAnnuite", AnnuiteSql, col::Id_Annuite);
+    for (const QString &column : AnnuiteComputedColumns)
+        m_queries.back()->setColumnFlags(column, 0);
+    cldsAnnuite.setMaster(&cldsMain, col::Id_Bien, col::Id_Bien);
     cldsAnnuite.addIndex(indexOn("IdxAnnuite", "Id_Bien;DébutEx;Id_Annuité"));
     cldsAnnuite.setIndexName(QStringLiteral("IdxAnnuite"));
-    cldsAnnuite.addField(QStringLiteral("Annuité"), FieldType::String, 30, FieldKind::Calculated);
-    cldsAnnuite.addField(QStringLiteral("AnClos"), FieldType::Boolean, 0, FieldKind::Calculated);
-    cldsAnnuite.addField(QStringLiteral("CumulDCCalc"), FieldType::Float, 0, FieldKind::Calculated);
-    cldsAnnuite.addField(QStringLiteral("CumulDFCalc"), FieldType::Float, 0, FieldKind::Calculated);
+    cldsAnnuite.addField(col::Annuite, FieldType::String, 30, FieldKind::Calculated);
+    cldsAnnuite.addField(col::AnClos, FieldType::Boolean, 0, FieldKind::Calculated);
+    cldsAnnuite.addField(col::CumulDCCalc, FieldType::Float, 0, FieldKind::Calculated);
+    cldsAnnuite.addField(col::CumulDFCalc, FieldType::Float, 0, FieldKind::Calculated);
     cldsAnnuite.afterOpen = [this](DataSet &) { cldsAnnuiteAfterOpen(); };
     cldsAnnuite.afterInsert = [this](DataSet &d) {
         cldsDetailAfterInsert(d, QStringLiteral("IM_Annuités"), FcldsAnnuiteSFV.get());
     };
     cldsAnnuite.onCalcFields = [this](DataSet &d) { cldsAnnuiteCalcFields(d); };
+    cldsAnnuite.afterClose = [this](DataSet &) { m_annuityFields.forget(); };
 
-    declareQuery(cldsProv, "cldsProv", ProvSql, QStringLiteral("Id_Provision"));
-    cldsProv.setMaster(&cldsMain, QStringLiteral("Id_Bien"), QStringLiteral("Id_Bien"));
+    declareQuery(cldsProv, "cldsProv", ProvSql, col::Id_Provision);
+    cldsProv.setMaster(&cldsMain, col::Id_Bien, col::Id_Bien);
     cldsProv.addIndex(indexOn("IdxProv", "Id_Bien;DateProvision;Id_Provision"));
     cldsProv.setIndexName(QStringLiteral("IdxProv"));
-    cldsProv.addField(QStringLiteral("MtInduitStr"), FieldType::String, 100, FieldKind::Calculated);
-    cldsProv.afterOpen = [this](DataSet &d) {
-        cldsProvRevalAfterOpen(d, QStringLiteral("DateProvision"), rz::TagProvision);
-    };
+    cldsProv.addField(col::MtInduitStr, FieldType::String, 100, FieldKind::Calculated);
+    cldsProv.afterOpen = [this](DataSet &d) { cldsProvRevalAfterOpen(d, col::DateProvision, rz::TagProvision); };
     cldsProv.afterInsert = [this](DataSet &d) {
         cldsDetailAfterInsert(d, QStringLiteral("IM_Provisions"), FcldsProvSFV.get());
     };
     cldsProv.onCalcFields = [this](DataSet &d) { cldsMtInduitCalcFields(d); };
+    cldsProv.afterClose = [this](DataSet &) { m_provFields.forget(); };
 
-    declareQuery(cldsReval, "cldsReval", RevalSql, QStringLiteral("Id_Revalorisation"));
-    cldsReval.setMaster(&cldsMain, QStringLiteral("Id_Bien"), QStringLiteral("Id_Bien"));
+    declareQuery(cldsReval, "cldsReval", RevalSql, col::Id_Revalorisation);
+    cldsReval.setMaster(&cldsMain, col::Id_Bien, col::Id_Bien);
     cldsReval.addIndex(indexOn("IdxReval", "Id_Bien;DateReval;Id_Revalorisation"));
     cldsReval.setIndexName(QStringLiteral("IdxReval"));
-    cldsReval.addField(QStringLiteral("MtInduitStr"), FieldType::String, 100, FieldKind::Calculated);
-    cldsReval.afterOpen = [this](DataSet &d) { cldsProvRevalAfterOpen(d, QStringLiteral("DateReval"), rz::TagReval); };
+    cldsReval.addField(col::MtInduitStr, FieldType::String, 100, FieldKind::Calculated);
+    cldsReval.afterOpen = [this](DataSet &d) { cldsProvRevalAfterOpen(d, col::DateReval, rz::TagReval); };
     cldsReval.afterInsert = [this](DataSet &d) {
         cldsDetailAfterInsert(d, QStringLiteral("IM_Revalorisations"), FcldsRevalSFV.get());
     };
     cldsReval.onCalcFields = [this](DataSet &d) { cldsMtInduitCalcFields(d); };
+    cldsReval.afterClose = [this](DataSet &) { m_revalFields.forget(); };
 
-    declareQuery(cldsEcr, "cldsEcr", EcrSql, QStringLiteral("Id_Ecriture"));
-    cldsEcr.setMaster(&cldsMain, QStringLiteral("Id_Bien"), QStringLiteral("Id_Bien"));
+    declareQuery(cldsEcr, "cldsEcr", EcrSql, col::Id_Ecriture);
+    cldsEcr.setMaster(&cldsMain, col::Id_Bien, col::Id_Bien);
     cldsEcr.addIndex(indexOn("IdxEcr", "Id_Bien;DateEffet;LocSeq;Id_Type;Annulée;Id_RefExt;Id_Ecriture"));
     cldsEcr.setIndexName(QStringLiteral("IdxEcr"));
     // The entries shown are those not reversed; the entry steps switch the filter off and back.
     cldsEcr.setFilter([](DataSet &d) {
-        const Field &cancelled = d.fieldByName(QStringLiteral("Annulée"));
+        const Field &cancelled = d.fieldByName(col::Annulee);
         return cancelled.isNull() || cancelled.asInteger() == 0;
     });
     cldsEcr.setFiltered(true);
     cldsEcr.afterOpen = [this](DataSet &d) { applyAmountFormat(d); };
+    cldsEcr.afterClose = [this](DataSet &) { m_ecrFields.forget(); };
     installStateHooks();
     installEcrHooks();
 
-    declareQuery(cldsComponent, "cldsComponent", ComponentSql, QStringLiteral("Id_BienComponent"));
+    declareQuery(cldsComponent, "cldsComponent", ComponentSql, col::Id_BienComponent);
     SQLQyComponent = m_queries.back().get();
-    cldsComponent.setMaster(&cldsMain, QStringLiteral("Id_Bien"), QStringLiteral("Id_Bien"));
+    cldsComponent.setMaster(&cldsMain, col::Id_Bien, col::Id_Bien);
     cldsComponent.addIndex(indexOn("IdxComponent", "Id_Bien;DateAcquisition;Id_BienComponent"));
     cldsComponent.setIndexName(QStringLiteral("IdxComponent"));
-    cldsComponent.addField(QStringLiteral("BaseVBA"), FieldType::Currency, 0, FieldKind::Calculated);
-    cldsComponent.addField(QStringLiteral("IssueEclatement"), FieldType::Boolean, 0, FieldKind::Calculated);
-    cldsComponent.addField(QStringLiteral("CpntListStatus"), FieldType::String, 256, FieldKind::Calculated);
+    cldsComponent.addField(col::BaseVBA, FieldType::Currency, 0, FieldKind::Calculated);
+    cldsComponent.addField(col::IssueEclatement, FieldType::Boolean, 0, FieldKind::Calculated);
+    cldsComponent.addField(col::CpntListStatus, FieldType::String, 256, FieldKind::Calculated);
     cldsComponent.onCalcFields = [this](DataSet &d) { cldsComponentCalcFields(d); };
     cldsComponent.afterOpen = [this](DataSet &d) { applyAmountFormat(d); };
+    cldsComponent.afterClose = [this](DataSet &) { m_componentFields.forget(); };
 
-    declareQuery(cldsAnaParamRepart, "cldsAnaParamRepart", AnaParamRepartSql, QStringLiteral("Id_AnaParamRepart"));
-    cldsAnaParamRepart.setMaster(&cldsMain, QStringLiteral("Id_Bien"), QStringLiteral("Id_Bien"));
+    declareQuery(cldsAnaParamRepart, "cldsAnaParamRepart", AnaParamRepartSql, col::Id_AnaParamRepart);
+    cldsAnaParamRepart.setMaster(&cldsMain, col::Id_Bien, col::Id_Bien);
     cldsAnaParamRepart.afterOpen = [this](DataSet &d) { applyAmountFormat(d); };
 
     // One provider writes the asset and its details in one transaction; the
@@ -274,30 +280,29 @@ void TVazor_DM::declareDataSets()
     rz::Connection &connection = m_globalData.SQLConnection();
     dsProviMain = std::make_unique<rz::Provider>(connection, cldsMain, QStringLiteral("IM_Biens"));
     dsProviMain->setUpdateMode(rz::UpdateMode::WhereKeyOnly);
-    const QString idBien = QStringLiteral("Id_Bien");
-    dsProviMain->addDetail(cldsAnnuite, QStringLiteral("IM_Annuités"), idBien, idBien);
-    dsProviMain->addDetail(cldsProv, QStringLiteral("IM_Provisions"), idBien, idBien);
-    dsProviMain->addDetail(cldsReval, QStringLiteral("IM_Revalorisations"), idBien, idBien);
-    dsProviMain->addDetail(cldsEcr, QStringLiteral("IM_Ecritures"), idBien, idBien);
-    dsProviMain->addDetail(cldsAnaParamRepart, QStringLiteral("IM_AnaParamRepart"), idBien, idBien);
+    dsProviMain->addDetail(cldsAnnuite, QStringLiteral("IM_Annuités"), col::Id_Bien, col::Id_Bien);
+    dsProviMain->addDetail(cldsProv, QStringLiteral("IM_Provisions"), col::Id_Bien, col::Id_Bien);
+    dsProviMain->addDetail(cldsReval, QStringLiteral("IM_Revalorisations"), col::Id_Bien, col::Id_Bien);
+    dsProviMain->addDetail(cldsEcr, QStringLiteral("IM_Ecritures"), col::Id_Bien, col::Id_Bien);
+    dsProviMain->addDetail(cldsAnaParamRepart, QStringLiteral("IM_AnaParamRepart"), col::Id_Bien, col::Id_Bien);
     installSaveHooks();
 
     // ---- the navigation list
-    declareQuery(cldsRizaBrowse, "cldsRizaBrowse", RizaBrowseSql, QStringLiteral("Id_Bien"));
-    cldsRizaBrowse.setIndexFieldNames(QStringLiteral("Code"));
+    declareQuery(cldsRizaBrowse, "cldsRizaBrowse", RizaBrowseSql, col::Id_Bien);
+    cldsRizaBrowse.setIndexFieldNames(col::Code);
     cldsRizaBrowse.beforeScroll = [this](DataSet &) { cldsRizaBrowseBeforeScroll(); };
     cldsRizaBrowse.afterScroll = [this](DataSet &) { cldsRizaBrowseAfterScroll(); };
 
     // ---- the reference tables
-    declareQuery(cldsExercices, "cldsExercices", ExercicesSql, QStringLiteral("Id_Exercice"));
-    cldsExercices.setIndexFieldNames(QStringLiteral("Début"));
+    declareQuery(cldsExercices, "cldsExercices", ExercicesSql, col::Id_Exercice);
+    cldsExercices.setIndexFieldNames(col::Debut);
     cldsExercices.afterOpen = [this](DataSet &) { cldsExercicesChanged(); };
     cldsExercices.afterRefresh = [this](DataSet &) { cldsExercicesChanged(); };
 
-    declareQuery(cldsJournaux, "cldsJournaux", JournauxSql, QStringLiteral("Id_Journal"));
+    declareQuery(cldsJournaux, "cldsJournaux", JournauxSql, col::Id_Journal);
     SQLQyJournaux = m_queries.back().get();
     connection.names().addIdentifiersFrom(KVJournauxSql);
-    declareQuery(cldsEtablissement, "cldsEtablissement", EtablissementSql, QStringLiteral("Id_Etablissement"));
+    declareQuery(cldsEtablissement, "cldsEtablissement", EtablissementSql, col::Id_Etablissement);
 
     const struct
     {
@@ -311,18 +316,18 @@ void TVazor_DM::declareDataSets()
                  {&cldsTypeAmort, "cldsTypeAmort", 500, 600}, {&cldsDateRef, "cldsDateRef", 600, 700},
                  {&cldsAnaParam, "cldsAnaParam", 1300, 1400}};
     for (const auto &e : enums) {
-        declareQuery(*e.dataSet, e.objectName, enumSql(e.above, e.below), QStringLiteral("Id_Enum"));
+        declareQuery(*e.dataSet, e.objectName, enumSql(e.above, e.below), col::Id_Enum);
         e.dataSet->setReadOnly(true);
     }
 
-    declareQuery(cldsRegr1, "cldsRegr1", regroupementSql(1), QStringLiteral("Id_Regroupement"));
-    declareQuery(cldsRegr2, "cldsRegr2", regroupementSql(2), QStringLiteral("Id_Regroupement"));
-    declareQuery(cldsRegr3, "cldsRegr3", regroupementSql(3), QStringLiteral("Id_Regroupement"));
-    declareQuery(cldsRgCalc, "cldsRgCalc", RgCalcSql, QStringLiteral("Id_RègleCalcul"));
-    declareQuery(cldsRgCalcFisc, "cldsRgCalcFisc", RgCalcSql, QStringLiteral("Id_RègleCalcul"));
-    declareQuery(cldsParCpts, "cldsParCpts", ParCptsSql, QStringLiteral("Id_ParamComptes"));
-    declareQuery(cldsParJourn, "cldsParJourn", ParJournSql, QStringLiteral("Id_ParamJournaux"));
-    declareQuery(cldsModeles, "cldsModeles", ModelesSql, QStringLiteral("Id_Profil"));
+    declareQuery(cldsRegr1, "cldsRegr1", regroupementSql(1), col::Id_Regroupement);
+    declareQuery(cldsRegr2, "cldsRegr2", regroupementSql(2), col::Id_Regroupement);
+    declareQuery(cldsRegr3, "cldsRegr3", regroupementSql(3), col::Id_Regroupement);
+    declareQuery(cldsRgCalc, "cldsRgCalc", RgCalcSql, col::Id_RegleCalcul);
+    declareQuery(cldsRgCalcFisc, "cldsRgCalcFisc", RgCalcSql, col::Id_RegleCalcul);
+    declareQuery(cldsParCpts, "cldsParCpts", ParCptsSql, col::Id_ParamComptes);
+    declareQuery(cldsParJourn, "cldsParJourn", ParJournSql, col::Id_ParamJournaux);
+    declareQuery(cldsModeles, "cldsModeles", ModelesSql, col::Id_Profil);
 }
 
 // ---------------------------------------------------------------- opening
@@ -376,26 +381,26 @@ bool TVazor_DM::LoadCldsMain(int iIDBien, int iIDParent)
         // Each family reads the ceilings in force again.
         m_ceilings.clear();
         const int id = iIDParent != 0 ? iIDParent : iIDBien;
-        cldsMain.setParam(QStringLiteral("Id_Bien"), id);
+        cldsMain.setParam(col::Id_Bien, id);
         cldsMain.setParam(QStringLiteral("Id_BienParent"), id);
         cldsMain.open();
         openDetails();
         if (!cldsMain.isEmpty()) {
-            const Field &type = cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"));
+            const Field &type = cldsMain.fieldByName(col::Id_TypeRiza);
             for (int row = 0; row < cldsMain.recordCount(); ++row) {
                 if (intAt(cldsMain, row, type) != rz::AssetTexts::CompositeAsset)
                     continue;
-                auto at = [this, row](const char *field) {
-                    return cldsMain.valueAt(row, cldsMain.fieldByName(name(field)).index()).toString();
+                auto at = [this, row](const QString &field) {
+                    return cldsMain.valueAt(row, cldsMain.fieldByName(field).index()).toString();
                 };
-                FsComponentDescript = rz::AssetTexts::ComponentDescript(at("Code"), at("Intitulé"));
-                FsMainCptRiza = at("CompteRiza");
+                FsComponentDescript = rz::AssetTexts::ComponentDescript(at(col::Code), at(col::Intitule));
+                FsMainCptRiza = at(col::CompteRiza);
                 // The components' descriptions were computed before the composite was known.
                 cldsMain.recalculateFields();
                 break;
             }
-            const Field &current = cldsMain.fieldByName(QStringLiteral("Id_Bien"));
-            found = intOf(current) == iIDBien || cldsMain.locate(QStringLiteral("Id_Bien"), iIDBien);
+            const Field &current = cldsMain.fieldByName(col::Id_Bien);
+            found = intOf(current) == iIDBien || cldsMain.locate(col::Id_Bien, iIDBien);
         }
     }
     // Every owner starts a loaded family afresh, batch owners too.
@@ -405,15 +410,15 @@ bool TVazor_DM::LoadCldsMain(int iIDBien, int iIDParent)
 
 void TVazor_DM::cldsMainAfterOpen()
 {
-    for (const char *field : MainRequiredFields)
-        cldsMain.fieldByName(name(field)).setRequired(true);
+    for (const QString &field : MainRequiredFields)
+        cldsMain.fieldByName(field).setRequired(true);
     setTags(cldsMain, MainAchatFields, rz::TagAchat);
     setTags(cldsMain, MainCessionFields, rz::TagCession);
     InitFieldRefs();
     FiComponentLinkedAdded.clear();
     FiComponentLinkedRemoved.clear();
     applyAmountFormat(cldsMain);
-    Field &nature = cldsMain.fieldByName(QStringLiteral("Id_Nature"));
+    Field &nature = cldsMain.fieldByName(col::Id_Nature);
     if (!nature.onChange)
         nature.onChange = [this](Field &) { LocateParCpts(); };
     installValidationHooks();
@@ -422,8 +427,8 @@ void TVazor_DM::cldsMainAfterOpen()
 void TVazor_DM::cldsAnnuiteAfterOpen()
 {
     applyAmountFormat(cldsAnnuite);
-    for (const char *column : AnnuiteTag5Fields)
-        if (Field *f = cldsAnnuite.findField(name(column))) {
+    for (const QString &column : AnnuiteTag5Fields)
+        if (Field *f = cldsAnnuite.findField(column)) {
             f->setTag(rz::TagComputedAn);
             f->setReadOnly(true);
         }
@@ -438,9 +443,9 @@ void TVazor_DM::cldsAnnuiteAfterOpen()
 void TVazor_DM::cldsProvRevalAfterOpen(DataSet &dataSet, const QString &dateField, rz::AssetFieldTag tag)
 {
     applyAmountFormat(dataSet);
-    for (const QString &field : {dateField, QStringLiteral("Montant")})
+    for (const QString &field : {dateField, col::Montant})
         dataSet.fieldByName(field).setRequired(true);
-    for (const QString &field : {dateField, QStringLiteral("Montant"), QStringLiteral("MontantInduit")})
+    for (const QString &field : {dateField, col::Montant, col::MontantInduit})
         dataSet.fieldByName(field).setTag(tag);
     InitFieldRefs();
 }
@@ -452,18 +457,18 @@ void TVazor_DM::applyAmountFormat(DataSet &dataSet)
 
 void TVazor_DM::InitFieldRefs()
 {
-    if (FfMainRegleCalcul[dtComptable] || !cldsMain.findField(QStringLiteral("Id_RègleCalculComptable")))
+    if (FfMainRegleCalcul[dtComptable] || !cldsMain.findField(col::Id_RegleCalculComptable))
         return;
-    auto f = [this](const char *field) { return &cldsMain.fieldByName(name(field)); };
-    FfMainRegleCalcul = {f("Id_RègleCalculComptable"), f("Id_RègleCalculFiscale")};
-    FfMainDureeVie = {f("DuréeVieComptable"), f("DuréeVieFiscale")};
-    FfAGenerer[etAchat] = f("GénérerAchat");
-    FfAGenerer[etDotation] = f("GénérerDotation");
-    FfAGenerer[etCession] = f("GénérerCession");
-    FfAGenerer[etReval] = f("GénérerRéévaluation");
-    FfAGenerer[etProvision] = f("GénérerProvision");
-    FfAGenerer[etPartDot] = f("GénérerDotation");
-    FfAGenerer[etEcartDot] = f("GénérerDotation");
+    auto f = [this](const QString &field) { return &cldsMain.fieldByName(field); };
+    FfMainRegleCalcul = {f(col::Id_RegleCalculComptable), f(col::Id_RegleCalculFiscale)};
+    FfMainDureeVie = {f(col::DureeVieComptable), f(col::DureeVieFiscale)};
+    FfAGenerer[etAchat] = f(col::GenererAchat);
+    FfAGenerer[etDotation] = f(col::GenererDotation);
+    FfAGenerer[etCession] = f(col::GenererCession);
+    FfAGenerer[etReval] = f(col::GenererReevaluation);
+    FfAGenerer[etProvision] = f(col::GenererProvision);
+    FfAGenerer[etPartDot] = f(col::GenererDotation);
+    FfAGenerer[etEcartDot] = f(col::GenererDotation);
 }
 
 void TVazor_DM::ClearFieldRefs()
@@ -471,6 +476,22 @@ void TVazor_DM::ClearFieldRefs()
     FfMainRegleCalcul.fill(nullptr);
     FfMainDureeVie.fill(nullptr);
     FfAGenerer.fill(nullptr);
+    m_mainFields.forget();
+}
+
+rz::FieldRefs &TVazor_DM::fieldRefsOf(const DataSet &dataSet)
+{
+    if (&dataSet == &cldsMain)
+        return m_mainFields;
+    if (&dataSet == &cldsAnnuite)
+        return m_annuityFields;
+    if (&dataSet == &cldsProv)
+        return m_provFields;
+    if (&dataSet == &cldsReval)
+        return m_revalFields;
+    if (&dataSet == &cldsComponent)
+        return m_componentFields;
+    return m_ecrFields;
 }
 
 // ---------------------------------------------------------------- navigation
@@ -498,9 +519,9 @@ void TVazor_DM::LocateParCpts()
 {
     if (!cldsParCpts.isActive() || !cldsMain.isActive())
         return;
-    const Field *nature = cldsMain.findField(QStringLiteral("Id_Nature"));
+    const Field *nature = m_mainFields.find(cldsMain, col::Id_Nature);
     if (nature && !nature->isNull())
-        cldsParCpts.locate(QStringLiteral("Id_Nature"), nature->value());
+        cldsParCpts.locate(col::Id_Nature, nature->value());
 }
 
 void TVazor_DM::cldsRizaBrowseBeforeScroll()
@@ -530,8 +551,8 @@ bool TVazor_DM::SynchroMain()
             ~Enable() { module.EnableDetailControls(); }
         } enable{*this};
 
-        const Field &id = cldsRizaBrowse.fieldByName(QStringLiteral("Id_Bien"));
-        const Field &parent = cldsRizaBrowse.fieldByName(QStringLiteral("Id_Parent"));
+        const Field &id = cldsRizaBrowse.fieldByName(col::Id_Bien);
+        const Field &parent = cldsRizaBrowse.fieldByName(col::Id_Parent);
         bool first = true;
         for (;;) {
             const bool loaded = LoadCldsMain(intOf(id), intOf(parent));
@@ -543,7 +564,7 @@ bool TVazor_DM::SynchroMain()
             // A component is tried again on its own, any other asset leaves the list.
             if (intOf(parent) != 0) {
                 cldsRizaBrowse.edit();
-                cldsRizaBrowse.fieldByName(QStringLiteral("Id_Parent")).clear();
+                cldsRizaBrowse.fieldByName(col::Id_Parent).clear();
                 cldsRizaBrowse.post();
             } else {
                 cldsRizaBrowse.deleteRecord();
@@ -561,24 +582,24 @@ bool TVazor_DM::SynchroBrowse()
     bool found = false;
     {
         const QScopedValueRollback<bool> inhibit(FbInhibSynchroMain, true);
-        const Field &mainId = cldsMain.fieldByName(QStringLiteral("Id_Bien"));
+        const Field &mainId = cldsMain.fieldByName(col::Id_Bien);
         const int current = intOf(mainId);
-        const char *const columns[] = {"Id_Bien", "Code", "Intitulé", "Id_Parent"};
+        const QString columns[] = {col::Id_Bien, col::Code, col::Intitule, col::Id_Parent};
         for (int row = 0; row < cldsMain.recordCount(); ++row) {
             const int id = intAt(cldsMain, row, mainId);
-            if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), QStringLiteral("Id_Bien"), id) == 0)
+            if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), col::Id_Bien, id) == 0)
                 continue;
-            if (cldsRizaBrowse.locate(QStringLiteral("Id_Bien"), id))
+            if (cldsRizaBrowse.locate(col::Id_Bien, id))
                 cldsRizaBrowse.edit();
             else
                 cldsRizaBrowse.append();
-            for (const char *column : columns)
-                cldsRizaBrowse.fieldByName(name(column))
-                    .setValue(cldsMain.valueAt(row, cldsMain.fieldByName(name(column)).index()));
+            for (const QString &column : columns)
+                cldsRizaBrowse.fieldByName(column).setValue(
+                    cldsMain.valueAt(row, cldsMain.fieldByName(column).index()));
             cldsRizaBrowse.post();
         }
         cldsRizaBrowse.mergeChangeLog();
-        found = cldsRizaBrowse.locate(QStringLiteral("Id_Bien"), current);
+        found = cldsRizaBrowse.locate(col::Id_Bien, current);
     }
     SynchroMain();
     return found;
@@ -590,8 +611,7 @@ void TVazor_DM::SelectRizaById(int iID)
         return;
     // The list may still hold an asset another user deleted: moving to it
     // drops it and shows the next one instead.
-    if (!cldsRizaBrowse.locate(QStringLiteral("Id_Bien"), iID) ||
-        intOf(cldsMain.fieldByName(QStringLiteral("Id_Bien"))) != iID)
+    if (!cldsRizaBrowse.locate(col::Id_Bien, iID) || intOf(cldsMain.fieldByName(col::Id_Bien)) != iID)
         throw EVazor_DM(QStringLiteral("L'immobilisation n'existe plus!"), 1001);
 }
 
@@ -662,10 +682,10 @@ void TVazor_DM::RefreshLookupSources(int idTable)
 void TVazor_DM::cldsExercicesChanged()
 {
     std::vector<rz::FinancialYear> years;
-    const Field &id = cldsExercices.fieldByName(QStringLiteral("Id_Exercice"));
-    const Field &start = cldsExercices.fieldByName(QStringLiteral("Début"));
-    const Field &end = cldsExercices.fieldByName(QStringLiteral("Fin"));
-    const Field &closed = cldsExercices.fieldByName(QStringLiteral("Clos"));
+    const Field &id = cldsExercices.fieldByName(col::Id_Exercice);
+    const Field &start = cldsExercices.fieldByName(col::Debut);
+    const Field &end = cldsExercices.fieldByName(col::Fin);
+    const Field &closed = cldsExercices.fieldByName(col::Clos);
     for (int row = 0; row < cldsExercices.recordCount(); ++row) {
         auto at = [this, row](const Field &f) { return cldsExercices.valueAt(row, f.index()); };
         const QVariant clos = at(closed);
@@ -686,7 +706,7 @@ bool TVazor_DM::OwnedByCard() const
 void TVazor_DM::SynchroFrmCode()
 {
     if (FAnaModule && cldsMain.isActive()) {
-        FAnaModule->SetCurrentAnaType(intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeAnalytique"))));
+        FAnaModule->SetCurrentAnaType(intOf(cldsMain.fieldByName(col::Id_TypeAnalytique)));
         if (cldsMain.state() != rz::DataSetState::Insert)
             FAnaModule->LoadFromCurrentRiza();
     }
@@ -722,8 +742,7 @@ QString TVazor_DM::GetRizaTypeDescript() const
 {
     if (!cldsMain.isActive())
         return {};
-    return rz::AssetTexts::RizaTypeDescript(intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"))),
-                                            FsComponentDescript);
+    return rz::AssetTexts::RizaTypeDescript(intOf(cldsMain.fieldByName(col::Id_TypeRiza)), FsComponentDescript);
 }
 
 rz::Currency TVazor_DM::GetPlafond(int IdCateg, rz::DateTime Date)
@@ -751,9 +770,9 @@ QVariant TVazor_DM::DateMax(const DataSet &details) const
 QString TVazor_DM::dateFieldOf(const DataSet &details) const
 {
     if (&details == &cldsProv)
-        return QStringLiteral("DateProvision");
+        return col::DateProvision;
     if (&details == &cldsReval)
-        return QStringLiteral("DateReval");
+        return col::DateReval;
     throw EVazor_DM::CreateErrorProg(QStringLiteral("Pas de date pour '%s'"), {details.objectName()});
 }
 
@@ -781,24 +800,24 @@ void TVazor_DM::cldsMainBeforeInsert()
 void TVazor_DM::cldsMainAfterInsert()
 {
     try {
-        cldsMain.fieldByName(QStringLiteral("Id_Bien")).setAsInteger(nextId(QStringLiteral("IM_Biens")));
+        cldsMain.fieldByName(col::Id_Bien).setAsInteger(nextId(QStringLiteral("IM_Biens")));
         // An empty default code leaves the code empty, for the required check to name it.
         if (!FsDefaultCode.isEmpty())
-            cldsMain.fieldByName(QStringLiteral("Code")).setAsString(FsDefaultCode);
-        cldsMain.fieldByName(QStringLiteral("Id_Nature")).setAsInteger(102);
-        cldsMain.fieldByName(QStringLiteral("Id_TypeAnnée")).setAsInteger(201);
-        for (const char *flag : MainFalseFlags)
+            cldsMain.fieldByName(col::Code).setAsString(FsDefaultCode);
+        cldsMain.fieldByName(col::Id_Nature).setAsInteger(102);
+        cldsMain.fieldByName(col::Id_TypeAnnee).setAsInteger(201);
+        for (const QString &flag : MainFalseFlags)
             setFlag(cldsMain, flag, false);
         if (cldsRgCalc.isActive() && !cldsRgCalc.isEmpty()) {
-            const QVariant rule = cldsRgCalc.fieldByName(QStringLiteral("Id_RègleCalcul")).value();
-            cldsMain.fieldByName(QStringLiteral("Id_RègleCalculComptable")).setValue(rule);
-            cldsMain.fieldByName(QStringLiteral("Id_RègleCalculFiscale")).setValue(rule);
+            const QVariant rule = cldsRgCalc.fieldByName(col::Id_RegleCalcul).value();
+            cldsMain.fieldByName(col::Id_RegleCalculComptable).setValue(rule);
+            cldsMain.fieldByName(col::Id_RegleCalculFiscale).setValue(rule);
         }
-        cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")).setAsInteger(rz::AssetTexts::SimpleAsset);
+        cldsMain.fieldByName(col::Id_TypeRiza).setAsInteger(rz::AssetTexts::SimpleAsset);
         if (m_globalData.KVIntegrated() && cldsEtablissement.isActive() && !cldsEtablissement.isEmpty())
-            cldsMain.fieldByName(QStringLiteral("Id_Etablissement"))
-                .setValue(cldsEtablissement.fieldByName(QStringLiteral("Id_Etablissement")).value());
-        cldsMain.fieldByName(QStringLiteral("Quantité")).setAsInteger(1);
+            cldsMain.fieldByName(col::Id_Etablissement)
+                .setValue(cldsEtablissement.fieldByName(col::Id_Etablissement).value());
+        cldsMain.fieldByName(col::Quantite).setAsInteger(1);
         if (m_globalData.AskTemplateOnCreate() && OwnedByCard() && m_owner->askTemplate())
             ApplyTemplate();
     } catch (...) {
@@ -851,31 +870,34 @@ void TVazor_DM::ApplyTemplate()
 
 void TVazor_DM::cldsMainCalcFields(DataSet &dataSet)
 {
-    auto f = [&dataSet](const char *field) -> Field & { return dataSet.fieldByName(name(field)); };
-    f("ValeurTTC").setAsCurrency(f("ValeurHT").asCurrency() + f("MontantTVA").asCurrency());
+    auto f = [this, &dataSet](const QString &field) -> Field & { return m_mainFields.in(dataSet, field); };
+    f(col::ValeurTTC).setAsCurrency(f(col::ValeurHT).asCurrency() + f(col::MontantTVA).asCurrency());
 
-    const int category = intOf(f("Id_Plafond"));
-    const rz::Currency atAcquisition = GetPlafond(category, f("DateAcquisition").asDateTime());
-    const rz::Currency atService = GetPlafond(category, f("DateMiseEnService").asDateTime());
-    f("Plafonds").setAsString(rz::AssetTexts::Plafonds(atAcquisition, atService, category != 0));
+    const int category = intOf(f(col::Id_Plafond));
+    const rz::Currency atAcquisition = GetPlafond(category, f(col::DateAcquisition).asDateTime());
+    const rz::Currency atService = GetPlafond(category, f(col::DateMiseEnService).asDateTime());
+    f(col::Plafonds).setAsString(rz::AssetTexts::Plafonds(atAcquisition, atService, category != 0));
 
-    const Field &dateCession = f("DateCession");
+    const Field &dateCession = f(col::DateCession);
     if (!dateCession.isNull()) {
-        f("BienCedeLe")
-            .setAsString(rz::AssetTexts::BienCedeLe(dateCession.asDateTime(), !f("CessionInduite").isNull()));
+        f(col::BienCedeLe)
+            .setAsString(rz::AssetTexts::BienCedeLe(dateCession.asDateTime(), !f(col::CessionInduite).isNull()));
         const bool rebuildPending = FbPlanBuildNeeded[dtComptable] || FbPlanBuildNeeded[dtFiscale];
-        f("LibPMV").setAsString(rz::AssetTexts::LibPMV(rebuildPending, f("PlusOuMoinsValueCT").asCurrency(),
-                                                       f("PlusOuMoinsValueLT").asCurrency()));
+        f(col::LibPMV)
+            .setAsString(rz::AssetTexts::LibPMV(rebuildPending, f(col::PlusOuMoinsValueCT).asCurrency(),
+                                                f(col::PlusOuMoinsValueLT).asCurrency()));
     }
-    f("RizaTypeDescript").setAsString(rz::AssetTexts::RizaTypeDescript(intOf(f("Id_TypeRiza")), FsComponentDescript));
+    f(col::RizaTypeDescript)
+        .setAsString(rz::AssetTexts::RizaTypeDescript(intOf(f(col::Id_TypeRiza)), FsComponentDescript));
 
     if (!FAnaModule)
         return;
-    if (const std::optional<QString> label = FAnaModule->TemplateLabel(intOf(f("Id_AnaModele"))))
-        f("LibAnaModele").setAsString(*label);
-    if (const std::optional<rz::AssetAnalytics::Section> section = FAnaModule->FindSection(intOf(f("Id_AnaSection")))) {
-        f("LibAnaSection").setAsString(section->label);
-        f("WarningAnaSection").setAsString(rz::AssetTexts::WarningAnaSection(*section));
+    if (const std::optional<QString> label = FAnaModule->TemplateLabel(intOf(f(col::Id_AnaModele))))
+        f(col::LibAnaModele).setAsString(*label);
+    if (const std::optional<rz::AssetAnalytics::Section> section =
+            FAnaModule->FindSection(intOf(f(col::Id_AnaSection)))) {
+        f(col::LibAnaSection).setAsString(section->label);
+        f(col::WarningAnaSection).setAsString(rz::AssetTexts::WarningAnaSection(*section));
     }
 }
 
@@ -892,15 +914,15 @@ void TVazor_DM::cldsMainPostError(rz::DataSetError &error, rz::DataAction &actio
 
 void TVazor_DM::cldsAnnuiteCalcFields(DataSet &dataSet)
 {
-    auto f = [&dataSet](const char *field) -> Field & { return dataSet.fieldByName(name(field)); };
-    const rz::DateTime finEx = f("FinEx").asDateTime();
-    f("Annuité").setAsString(rz::AssetTexts::Annuite(f("DébutEx").asDateTime(), finEx));
-    f("AnClos").setAsBoolean(finEx < FirstNotClosedEx());
+    auto f = [this, &dataSet](const QString &field) -> Field & { return m_annuityFields.in(dataSet, field); };
+    const rz::DateTime finEx = f(col::FinEx).asDateTime();
+    f(col::Annuite).setAsString(rz::AssetTexts::Annuite(f(col::DebutEx).asDateTime(), finEx));
+    f(col::AnClos).setAsBoolean(finEx < FirstNotClosedEx());
     const struct
     {
-        const char *duree, *cumul, *calc;
-    } cumuls[] = {{"DuréeComptable", "CumulDuréeComptable", "CumulDCCalc"},
-                  {"DuréeFiscale", "CumulDuréeFiscale", "CumulDFCalc"}};
+        const QString &duree, &cumul, &calc;
+    } cumuls[] = {{col::DureeComptable, col::CumulDureeComptable, col::CumulDCCalc},
+                  {col::DureeFiscale, col::CumulDureeFiscale, col::CumulDFCalc}};
     for (const auto &c : cumuls)
         if (!f(c.duree).isNull() && f(c.duree).asFloat() != 0)
             f(c.calc).setValue(f(c.cumul).value());
@@ -908,21 +930,21 @@ void TVazor_DM::cldsAnnuiteCalcFields(DataSet &dataSet)
 
 void TVazor_DM::cldsMtInduitCalcFields(DataSet &dataSet)
 {
-    const int type = cldsMain.isActive() ? intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"))) : 0;
-    dataSet.fieldByName(QStringLiteral("MtInduitStr"))
-        .setAsString(
-            rz::AssetTexts::MtInduitStr(dataSet.fieldByName(QStringLiteral("MontantInduit")).asCurrency(), type));
+    const int type = cldsMain.isActive() ? intOf(m_mainFields.in(cldsMain, col::Id_TypeRiza)) : 0;
+    rz::FieldRefs &fields = fieldRefsOf(dataSet);
+    fields.in(dataSet, col::MtInduitStr)
+        .setAsString(rz::AssetTexts::MtInduitStr(fields.in(dataSet, col::MontantInduit).asCurrency(), type));
 }
 
 void TVazor_DM::cldsComponentCalcFields(DataSet &dataSet)
 {
-    auto f = [&dataSet](const char *field) -> Field & { return dataSet.fieldByName(name(field)); };
-    const int type = intOf(f("Id_TypeRiza"));
-    const bool inService = rz::AssetTexts::isComponent(type) && intOf(f("Id_TypeCession")) == 0;
-    f("BaseVBA").setAsCurrency(inService ? f("ValeurHT").asCurrency() : rz::Currency());
-    f("IssueEclatement").setAsBoolean(type == rz::AssetTexts::SplitComponent);
+    auto f = [this, &dataSet](const QString &field) -> Field & { return m_componentFields.in(dataSet, field); };
+    const int type = intOf(f(col::Id_TypeRiza));
+    const bool inService = rz::AssetTexts::isComponent(type) && intOf(f(col::Id_TypeCession)) == 0;
+    f(col::BaseVBA).setAsCurrency(inService ? f(col::ValeurHT).asCurrency() : rz::Currency());
+    f(col::IssueEclatement).setAsBoolean(type == rz::AssetTexts::SplitComponent);
     if (!FiComponentLinkedAdded.isEmpty())
-        f("CpntListStatus")
+        f(col::CpntListStatus)
             .setAsString(QStringLiteral("Des composants viennent d'être attachés - L'agrégation au "
                                         "composé se fera lors de la validation de l'immobilisation"));
 }

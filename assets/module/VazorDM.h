@@ -12,6 +12,7 @@
 #include "assets/module/AssetModuleOwner.h"
 #include "assets/module/CeilingCache.h"
 #include "assets/module/DatesDotInterm.h"
+#include "assets/module/FieldRefs.h"
 #include "framework/data/ZEPHDbxData.h"
 #include "platform/data/DataSet.h"
 #include "platform/dataprovider/Provider.h"
@@ -466,6 +467,8 @@ private:
     void refresh(rz::DataSet &dataSet);
     void applyAmountFormat(rz::DataSet &dataSet);
     QString dateFieldOf(const rz::DataSet &details) const;
+    /// The fields kept for \a dataSet (cldsMain, a detail or cldsEcr).
+    rz::FieldRefs &fieldRefsOf(const rz::DataSet &dataSet);
 
     // ---- calculation rules (VazorDMRules.cpp) -------------------------------
     /// The handlers of cldsRgCalc that the module adds to the rules' own.
@@ -704,4 +707,12 @@ private:
     std::array<rz::Field *, 2> FfMainDureeVie{};            // fields of cldsMain, not owned
     std::array<rz::Field *, rz::EcrTypeCount> FfAGenerer{}; // fields of cldsMain, not owned
     std::unique_ptr<rz::AssetAnalytics> FAnaModule;
+    // The fields the handlers read on every scroll and every computed row,
+    // one set per dataset, forgotten when it closes.
+    rz::FieldRefs m_mainFields;
+    rz::FieldRefs m_annuityFields;
+    rz::FieldRefs m_provFields;
+    rz::FieldRefs m_revalFields;
+    rz::FieldRefs m_componentFields;
+    rz::FieldRefs m_ecrFields;
 };

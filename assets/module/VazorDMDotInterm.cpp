@@ -14,6 +14,7 @@
 // an intermediate entry to its reversal and to a regularisation.
 
 using namespace rz::fields;
+namespace col = rz::col;
 
 namespace {
 
@@ -62,13 +63,13 @@ std::vector<ActiveEntry> activeEntries(const DataSet &ecr)
     std::vector<ActiveEntry> entries;
     if (!ecr.isActive())
         return entries;
-    const Field &type = ecr.fieldByName(QStringLiteral("Id_Type"));
-    const Field &ref = ecr.fieldByName(QStringLiteral("Id_RefExt"));
-    const Field &categ = ecr.fieldByName(QStringLiteral("CategEcr"));
-    const Field &seq = ecr.fieldByName(QStringLiteral("LocSeq"));
-    const Field &date = ecr.fieldByName(QStringLiteral("DateEffet"));
-    const Field &cancelled = ecr.fieldByName(QStringLiteral("Annulée"));
-    const Field &transfer = ecr.fieldByName(QStringLiteral("DateTransfert"));
+    const Field &type = ecr.fieldByName(col::Id_Type);
+    const Field &ref = ecr.fieldByName(col::Id_RefExt);
+    const Field &categ = ecr.fieldByName(col::CategEcr);
+    const Field &seq = ecr.fieldByName(col::LocSeq);
+    const Field &date = ecr.fieldByName(col::DateEffet);
+    const Field &cancelled = ecr.fieldByName(col::Annulee);
+    const Field &transfer = ecr.fieldByName(col::DateTransfert);
     for (int row = 0; row < ecr.recordCount(); ++row) {
         if (intAt(ecr, row, cancelled) != 0)
             continue;
@@ -90,7 +91,7 @@ QList<DateTime> TVazor_DM::OpenDatesDotInterm() const
 {
     QList<DateTime> dates;
     // The list belongs to the asset it was filled for: another asset has none.
-    if (!cldsMain.isActive() || intOf(cldsMain.fieldByName(QStringLiteral("Id_Bien"))) != m_datesDotIntermAsset)
+    if (!cldsMain.isActive() || intOf(cldsMain.fieldByName(col::Id_Bien)) != m_datesDotIntermAsset)
         return dates;
     for (int i = 0; i < m_datesDotInterm->Count(); ++i) {
         const TDateDotInterm *item = m_datesDotInterm->GetItem(i);
@@ -119,14 +120,14 @@ void TVazor_DM::SetCurrentDateDotInterm(DateTime date)
 int TVazor_DM::SetDateDotInterm(DateTime aDate)
 {
     m_datesDotInterm->Clear();
-    m_datesDotIntermAsset = cldsMain.isActive() ? intOf(cldsMain.fieldByName(QStringLiteral("Id_Bien"))) : 0;
+    m_datesDotIntermAsset = cldsMain.isActive() ? intOf(cldsMain.fieldByName(col::Id_Bien)) : 0;
     return m_datesDotInterm->AddDateDotInterm(aDate)->Status();
 }
 
 void TVazor_DM::LoadDatesDotInterm()
 {
     m_datesDotInterm->Clear();
-    m_datesDotIntermAsset = cldsMain.isActive() ? intOf(cldsMain.fieldByName(QStringLiteral("Id_Bien"))) : 0;
+    m_datesDotIntermAsset = cldsMain.isActive() ? intOf(cldsMain.fieldByName(col::Id_Bien)) : 0;
     std::vector<ActiveEntry> entries = activeEntries(cldsEcr);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const ActiveEntry &a, const ActiveEntry &b) { return a.date < b.date; });
@@ -158,7 +159,7 @@ DateTime TVazor_DM::GetLastFinEx() const
 {
     if (!cldsAnnuite.isActive() || cldsAnnuite.isEmpty())
         return {};
-    const QVariant last = cldsAnnuite.aggregate(rz::AggregateKind::Max, QStringLiteral("FinEx"));
+    const QVariant last = cldsAnnuite.aggregate(rz::AggregateKind::Max, col::FinEx);
     if (!last.isValid() || last.isNull() || !last.canConvert<DateTime>())
         return {};
     return last.value<DateTime>();
@@ -166,8 +167,8 @@ DateTime TVazor_DM::GetLastFinEx() const
 
 int TVazor_DM::CheckDateDotInt(DateTime aDate) const
 {
-    const DateTime acquisition = cldsMain.fieldByName(QStringLiteral("DateAcquisition")).asDateTime();
-    const DateTime service = cldsMain.fieldByName(QStringLiteral("DateMiseEnService")).asDateTime();
+    const DateTime acquisition = cldsMain.fieldByName(col::DateAcquisition).asDateTime();
+    const DateTime service = cldsMain.fieldByName(col::DateMiseEnService).asDateTime();
     if (!(std::max(acquisition, service).datePart() < aDate.datePart()))
         return 5;
     const DateTime lastFinEx = GetLastFinEx();
@@ -214,8 +215,7 @@ bool TVazor_DM::EcrIsDotInt() const
 {
     if (!cldsEcr.isActive() || cldsEcr.isEmpty())
         return false;
-    return intOf(cldsEcr.fieldByName(QStringLiteral("Id_Type"))) == DotIntermType &&
-           intOf(cldsEcr.fieldByName(QStringLiteral("CategEcr"))) == 0;
+    return intOf(cldsEcr.fieldByName(col::Id_Type)) == DotIntermType && intOf(cldsEcr.fieldByName(col::CategEcr)) == 0;
 }
 
 // ---------------------------------------------------------------- analytic dates
@@ -233,8 +233,8 @@ QVariant TVazor_DM::nextDotDateAfter(DateTime date) const
 void TVazor_DM::setDotIntAnaDate(int reference, int category, const QVariant &date)
 {
     const DateTime wanted = date.isValid() && !date.isNull() ? date.value<DateTime>() : DateTime();
-    Field &anaDate = cldsEcr.fieldByName(QStringLiteral("AnaDateEffet"));
-    Field &toTransfer = cldsEcr.fieldByName(QStringLiteral("ATransferer"));
+    Field &anaDate = cldsEcr.fieldByName(col::AnaDateEffet);
+    Field &toTransfer = cldsEcr.fieldByName(col::ATransferer);
     std::vector<rz::Bookmark> rows;
     for (const ActiveEntry &entry : activeEntries(cldsEcr)) {
         if (entry.type != DotIntermType || entry.reference != reference || entry.category != category)

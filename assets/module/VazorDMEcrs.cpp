@@ -17,6 +17,7 @@
 // replaced, written and relabelled.
 
 using namespace rz::fields;
+namespace col = rz::col;
 
 namespace {
 
@@ -30,15 +31,15 @@ rz::Currency currencyAt(const DataSet &dataSet, int row, const Field &field)
 }
 
 /// The provision or revaluation rows of the current asset.
-std::vector<rz::EcrDetailRow> detailRows(const DataSet &d, const char *id, const char *dateField)
+std::vector<rz::EcrDetailRow> detailRows(const DataSet &d, const QString &id, const QString &dateField)
 {
     std::vector<rz::EcrDetailRow> out;
     if (!d.isActive())
         return out;
-    const Field &fid = d.fieldByName(name(id));
-    const Field &fdate = d.fieldByName(name(dateField));
-    const Field &montant = d.fieldByName(QStringLiteral("Montant"));
-    const Field &induit = d.fieldByName(QStringLiteral("MontantInduit"));
+    const Field &fid = d.fieldByName(id);
+    const Field &fdate = d.fieldByName(dateField);
+    const Field &montant = d.fieldByName(col::Montant);
+    const Field &induit = d.fieldByName(col::MontantInduit);
     for (int row = 0; row < d.recordCount(); ++row) {
         const QVariant when = d.valueAt(row, fdate.index());
         out.push_back(rz::EcrDetailRow{int(d.valueAt(row, fid.index()).toLongLong()),
@@ -74,8 +75,8 @@ private:
 };
 
 /// The journal column of IM_ParamsJournaux of each entry type, by Id_Type - 401.
-const char *const JournalFields[] = {"Id_JournAcquisition", "Id_JournDotation",  "Id_JournCession",
-                                     "Id_JournReval",       "Id_JournProvision", "Id_JournDotInterm"};
+const QString JournalFields[] = {col::Id_JournAcquisition, col::Id_JournDotation,  col::Id_JournCession,
+                                 col::Id_JournReval,       col::Id_JournProvision, col::Id_JournDotInterm};
 
 /// The control of the card holding the account of a line's kind, with its
 /// page and the field of the asset behind it; none for the accounts of the
@@ -85,12 +86,12 @@ struct AccountControl
     int cptType;
     const char *page;
     const char *control;
-    const char *field;
+    const QString &field;
 };
 const AccountControl AccountControls[] = {
-    {1, "tsCompta", "edCptAchat", "CompteAchat"},         {3, "tsCompta", "edCptRiza", "CompteRiza"},
-    {4, "tsCompta", "edCptAmort", "CompteAmortissement"}, {5, "tsCompta", "edCptDotation", "CompteDotation"},
-    {10, "tsCompta", "edCptProv", "CompteProvision"},     {14, "tsCession", "edCptCession", "CompteCession"}};
+    {1, "tsCompta", "edCptAchat", col::CompteAchat},         {3, "tsCompta", "edCptRiza", col::CompteRiza},
+    {4, "tsCompta", "edCptAmort", col::CompteAmortissement}, {5, "tsCompta", "edCptDotation", col::CompteDotation},
+    {10, "tsCompta", "edCptProv", col::CompteProvision},     {14, "tsCession", "edCptCession", col::CompteCession}};
 
 const AccountControl *accountControlOf(int cptType)
 {
@@ -111,9 +112,7 @@ void TVazor_DM::installEcrHooks()
         if (!FbEcrsIsInBuild)
             throw rz::Abort();
     };
-    cldsEcr.beforePost = [](DataSet &d) {
-        d.fieldByName(QStringLiteral("DateModif")).setAsDateTime(rz::DateTime::now());
-    };
+    cldsEcr.beforePost = [](DataSet &d) { d.fieldByName(col::DateModif).setAsDateTime(rz::DateTime::now()); };
 }
 
 // ---------------------------------------------------------------- sources of the lines
@@ -121,63 +120,63 @@ void TVazor_DM::installEcrHooks()
 rz::EcrSources TVazor_DM::ecrSources()
 {
     rz::EcrSources src;
-    auto f = [this](const char *field) -> const Field & { return cldsMain.fieldByName(name(field)); };
-    auto str = [&f](const char *field) { return f(field).isNull() ? QString() : f(field).asString(); };
-    auto cur = [&f](const char *field) { return f(field).isNull() ? rz::Currency() : f(field).asCurrency(); };
-    auto date = [&f](const char *field) { return f(field).isNull() ? rz::DateTime() : f(field).asDateTime(); };
+    auto f = [this](const QString &field) -> const Field & { return cldsMain.fieldByName(field); };
+    auto str = [&f](const QString &field) { return f(field).isNull() ? QString() : f(field).asString(); };
+    auto cur = [&f](const QString &field) { return f(field).isNull() ? rz::Currency() : f(field).asCurrency(); };
+    auto date = [&f](const QString &field) { return f(field).isNull() ? rz::DateTime() : f(field).asDateTime(); };
 
     rz::EcrAsset &a = src.Asset;
-    a.Code = str("Code");
-    a.Intitule = str("Intitulé");
-    a.Id_TypeRiza = intOf(f("Id_TypeRiza"));
-    a.Derogatoire = flagOf(f("Dérogatoire"));
-    a.DateAcquisition = date("DateAcquisition");
-    a.ValeurHT = cur("ValeurHT");
-    a.MontantTVA = cur("MontantTVA");
-    a.ValHTInduite = cur("ValHTInduite");
-    a.TVAInduite = cur("TVAInduite");
-    a.CompteRiza = str("CompteRiza");
-    a.CompteAmortissement = str("CompteAmortissement");
-    a.CompteDotation = str("CompteDotation");
-    a.CompteAchat = str("CompteAchat");
-    a.CompteProvision = str("CompteProvision");
-    a.CompteCession = str("CompteCession");
-    a.GenererAchat = flagOf(f("GénérerAchat"));
-    a.GenererDotation = flagOf(f("GénérerDotation"));
-    a.GenererCession = flagOf(f("GénérerCession"));
-    a.GenererReevaluation = flagOf(f("GénérerRéévaluation"));
-    a.GenererProvision = flagOf(f("GénérerProvision"));
-    a.Id_TypeCession = intOf(f("Id_TypeCession"));
-    a.DateCession = date("DateCession");
-    a.MontantCession = cur("MontantCession");
-    a.TVAReversee = cur("TVAReversée");
-    a.CessionInduite = cur("CessionInduite");
-    a.TVAReversInduite = cur("TVAReversInduite");
-    a.ExClosStockDotCpt = cur("ExClosStockDotCpt");
-    a.ExClosComputedDotCpt = cur("ExClosComputedDotCpt");
-    a.ExClosStockDotFisc = cur("ExClosStockDotFisc");
+    a.Code = str(col::Code);
+    a.Intitule = str(col::Intitule);
+    a.Id_TypeRiza = intOf(f(col::Id_TypeRiza));
+    a.Derogatoire = flagOf(f(col::Derogatoire));
+    a.DateAcquisition = date(col::DateAcquisition);
+    a.ValeurHT = cur(col::ValeurHT);
+    a.MontantTVA = cur(col::MontantTVA);
+    a.ValHTInduite = cur(col::ValHTInduite);
+    a.TVAInduite = cur(col::TVAInduite);
+    a.CompteRiza = str(col::CompteRiza);
+    a.CompteAmortissement = str(col::CompteAmortissement);
+    a.CompteDotation = str(col::CompteDotation);
+    a.CompteAchat = str(col::CompteAchat);
+    a.CompteProvision = str(col::CompteProvision);
+    a.CompteCession = str(col::CompteCession);
+    a.GenererAchat = flagOf(f(col::GenererAchat));
+    a.GenererDotation = flagOf(f(col::GenererDotation));
+    a.GenererCession = flagOf(f(col::GenererCession));
+    a.GenererReevaluation = flagOf(f(col::GenererReevaluation));
+    a.GenererProvision = flagOf(f(col::GenererProvision));
+    a.Id_TypeCession = intOf(f(col::Id_TypeCession));
+    a.DateCession = date(col::DateCession);
+    a.MontantCession = cur(col::MontantCession);
+    a.TVAReversee = cur(col::TVAReversee);
+    a.CessionInduite = cur(col::CessionInduite);
+    a.TVAReversInduite = cur(col::TVAReversInduite);
+    a.ExClosStockDotCpt = cur(col::ExClosStockDotCpt);
+    a.ExClosComputedDotCpt = cur(col::ExClosComputedDotCpt);
+    a.ExClosStockDotFisc = cur(col::ExClosStockDotFisc);
     a.MainCptRiza = FsMainCptRiza;
 
     // The accounts of the asset's nature, read without moving the parameters.
     if (cldsParCpts.isActive()) {
-        const QVariantList nature{f("Id_Nature").value()};
-        auto param = [this, &nature](const char *field) {
-            return cldsParCpts.lookup(QStringLiteral("Id_Nature"), nature, name(field)).toString();
+        const QVariantList nature{f(col::Id_Nature).value()};
+        auto param = [this, &nature](const QString &field) {
+            return cldsParCpts.lookup(col::Id_Nature, nature, field).toString();
         };
         rz::EcrAccountParams &p = src.Params;
-        p.TVADeductible = param("TVADeductible");
-        p.TVACollecte = param("TVACollectée");
-        p.AmortDrog = param("AmortDérog");
-        p.DotDrog = param("DotDérog");
-        p.ReprDotDrog = param("ReprDotDérog");
-        p.DotExcept = param("DotExcept");
-        p.RepDotExcept = param("RepDotExcept");
-        p.EcartRevalorisation = param("EcartRevalorisation");
-        p.DotProvision = param("DotProvision");
-        p.ReprDotProvision = param("ReprDotProvision");
-        p.VCEAC = param("VCEAC");
-        p.ProdCessElAct = param("ProdCessElAct");
-        p.EcartEclatement = param("EcartEclatement");
+        p.TVADeductible = param(col::TVADeductible);
+        p.TVACollecte = param(col::TVACollectee);
+        p.AmortDrog = param(col::AmortDerog);
+        p.DotDrog = param(col::DotDerog);
+        p.ReprDotDrog = param(col::ReprDotDerog);
+        p.DotExcept = param(col::DotExcept);
+        p.RepDotExcept = param(col::RepDotExcept);
+        p.EcartRevalorisation = param(col::EcartRevalorisation);
+        p.DotProvision = param(col::DotProvision);
+        p.ReprDotProvision = param(col::ReprDotProvision);
+        p.VCEAC = param(col::VCEAC);
+        p.ProdCessElAct = param(col::ProdCessElAct);
+        p.EcartEclatement = param(col::EcartEclatement);
     }
 
     if (cldsAnnuite.isActive()) {
@@ -191,8 +190,8 @@ rz::EcrSources TVazor_DM::ecrSources()
             src.Annuites.push_back(row);
         }
     }
-    src.Provisions = detailRows(cldsProv, "Id_Provision", "DateProvision");
-    src.Revaluations = detailRows(cldsReval, "Id_Revalorisation", "DateReval");
+    src.Provisions = detailRows(cldsProv, col::Id_Provision, col::DateProvision);
+    src.Revaluations = detailRows(cldsReval, col::Id_Revalorisation, col::DateReval);
 
     src.FirstNotClosedEx = FirstNotClosedEx();
     if (m_globalData.KVIntegrated())
@@ -204,17 +203,18 @@ rz::EcrSources TVazor_DM::ecrSources()
 rz::PartialPlanSource TVazor_DM::ecrPartialPlans()
 {
     return [this](TDotType type, rz::DateTime since, rz::DateTime until) {
-        auto f = [this](const char *field) -> const Field & { return cldsMain.fieldByName(name(field)); };
+        auto f = [this](const QString &field) -> const Field & { return cldsMain.fieldByName(field); };
         rz::PlanAsset asset;
-        asset.Id_TypeAnnee = intOf(f("Id_TypeAnnée"));
-        asset.Id_Plafond = intOf(f("Id_Plafond"));
-        asset.Id_TypeCession = intOf(f("Id_TypeCession"));
-        asset.DateCession = f("DateCession").isNull() ? rz::DateTime() : f("DateCession").asDateTime();
-        asset.DotationComp = flagOf(f("DotationComp"));
-        asset.ValeurResiduelle = f("ValeurRésiduelle").isNull() ? rz::Currency() : f("ValeurRésiduelle").asCurrency();
-        for (const rz::EcrDetailRow &r : detailRows(cldsReval, "Id_Revalorisation", "DateReval"))
+        asset.Id_TypeAnnee = intOf(f(col::Id_TypeAnnee));
+        asset.Id_Plafond = intOf(f(col::Id_Plafond));
+        asset.Id_TypeCession = intOf(f(col::Id_TypeCession));
+        asset.DateCession = f(col::DateCession).isNull() ? rz::DateTime() : f(col::DateCession).asDateTime();
+        asset.DotationComp = flagOf(f(col::DotationComp));
+        asset.ValeurResiduelle =
+            f(col::ValeurResiduelle).isNull() ? rz::Currency() : f(col::ValeurResiduelle).asCurrency();
+        for (const rz::EcrDetailRow &r : detailRows(cldsReval, col::Id_Revalorisation, col::DateReval))
             asset.Revaluations.push_back(rz::DatedAmount{r.Date, r.Montant});
-        for (const rz::EcrDetailRow &r : detailRows(cldsProv, "Id_Provision", "DateProvision"))
+        for (const rz::EcrDetailRow &r : detailRows(cldsProv, col::Id_Provision, col::DateProvision))
             asset.Provisions.push_back(rz::DatedAmount{r.Date, r.Montant});
         // The evaluators hold one rule at a time: the plan type's own is loaded for each cut.
         const rz::LoadedRule loaded = LoadRuleFormulas(type);
@@ -294,11 +294,11 @@ rz::EcrInterimDate TVazor_DM::currentInterimDate(bool &jnFound)
 
 std::vector<rz::Bookmark> TVazor_DM::ecrRowsOf(int idType, const QVariant &reference)
 {
-    const Field &bien = cldsEcr.fieldByName(QStringLiteral("Id_Bien"));
-    const Field &type = cldsEcr.fieldByName(QStringLiteral("Id_Type"));
-    const Field &ref = cldsEcr.fieldByName(QStringLiteral("Id_RefExt"));
-    const Field &id = cldsEcr.fieldByName(QStringLiteral("Id_Ecriture"));
-    const QVariant asset = cldsMain.fieldByName(QStringLiteral("Id_Bien")).value();
+    const Field &bien = cldsEcr.fieldByName(col::Id_Bien);
+    const Field &type = cldsEcr.fieldByName(col::Id_Type);
+    const Field &ref = cldsEcr.fieldByName(col::Id_RefExt);
+    const Field &id = cldsEcr.fieldByName(col::Id_Ecriture);
+    const QVariant asset = cldsMain.fieldByName(col::Id_Bien).value();
     std::vector<std::pair<qint64, rz::Bookmark>> found;
     const rz::ControlsDisabler hold(cldsEcr, true);
     for (cldsEcr.first(); !cldsEcr.eof(); cldsEcr.next())
@@ -315,9 +315,9 @@ bool TVazor_DM::ActiveEcrFound(TEcrType et, const QVariant &reference)
 {
     const Unfiltered all(cldsEcr);
     const std::vector<rz::Bookmark> rows = ecrRowsOf(rz::EcrTypeId(et), reference);
-    const Field &cancelled = cldsEcr.fieldByName(QStringLiteral("Annulée"));
-    const Field &date = cldsEcr.fieldByName(QStringLiteral("DateEffet"));
-    const Field &id = cldsEcr.fieldByName(QStringLiteral("Id_Ecriture"));
+    const Field &cancelled = cldsEcr.fieldByName(col::Annulee);
+    const Field &date = cldsEcr.fieldByName(col::DateEffet);
+    const Field &id = cldsEcr.fieldByName(col::Id_Ecriture);
     if (et != etEcartDot) {
         const rz::ControlsDisabler hold(cldsEcr, true);
         for (const rz::Bookmark &b : rows) {
@@ -358,11 +358,11 @@ bool TVazor_DM::EcrsChanged(TEcrType et, const QVariant &reference, const std::v
         return true;
     const Unfiltered all(cldsEcr);
     const rz::ControlsDisabler hold(cldsEcr, true);
-    const Field &cancelled = cldsEcr.fieldByName(QStringLiteral("Annulée"));
-    const Field &compte = cldsEcr.fieldByName(QStringLiteral("Compte"));
-    const Field &date = cldsEcr.fieldByName(QStringLiteral("DateEffet"));
-    const Field &debit = cldsEcr.fieldByName(QStringLiteral("Débit"));
-    const Field &credit = cldsEcr.fieldByName(QStringLiteral("Crédit"));
+    const Field &cancelled = cldsEcr.fieldByName(col::Annulee);
+    const Field &compte = cldsEcr.fieldByName(col::Compte);
+    const Field &date = cldsEcr.fieldByName(col::DateEffet);
+    const Field &debit = cldsEcr.fieldByName(col::Debit);
+    const Field &credit = cldsEcr.fieldByName(col::Credit);
     std::vector<rz::StoredEcr> active;
     for (const rz::Bookmark &b : ecrRowsOf(rz::EcrTypeId(et), reference)) {
         cldsEcr.gotoBookmark(b);
@@ -383,7 +383,7 @@ int TVazor_DM::ecrJournal(TEcrType et) const
     if (!cldsParJourn.isActive() || cldsParJourn.isEmpty())
         return 0;
     const int index = rz::EcrTypeId(et) - rz::EcrTypeId(etAchat);
-    const Field &journal = cldsParJourn.fieldByName(name(JournalFields[index]));
+    const Field &journal = cldsParJourn.fieldByName(JournalFields[index]);
     return intOf(journal);
 }
 
@@ -401,7 +401,7 @@ void TVazor_DM::CheckEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, b
         // The account is the asset's own: the card shows it for the user to fill.
         if (OwnedByCard())
             m_owner->focusControl(name(control->page), name(control->control));
-        throw rz::fieldError(errors, cldsMain.fieldByName(name(control->field)));
+        throw rz::fieldError(errors, cldsMain.fieldByName(control->field));
     }
 }
 
@@ -416,27 +416,27 @@ bool TVazor_DM::WriteEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, c
         rz::EcrMatcher::VoucherNumbers(written, saved, [this] { return nextId(QStringLiteral("IM_Ecritures_Seq")); });
 
     const QVariant journal = ecrJournal(et);
-    const QVariant asset = cldsMain.fieldByName(QStringLiteral("Id_Bien")).value();
-    auto f = [this](const char *field) -> Field & { return cldsEcr.fieldByName(name(field)); };
+    const QVariant asset = cldsMain.fieldByName(col::Id_Bien).value();
+    auto f = [this](const QString &field) -> Field & { return cldsEcr.fieldByName(field); };
     for (std::size_t i = 0; i < written.size(); ++i) {
         const TEcrLine &line = written[i];
         cldsEcr.append();
         try {
-            f("Id_Ecriture").setAsInteger(nextDetailId(QStringLiteral("IM_Ecritures")));
-            f("LocSeq").setAsInteger(vouchers[i]);
-            f("Id_Type").setAsInteger(rz::EcrTypeId(et));
-            f("Id_Journal").setValue(journal);
-            f("Id_Bien").setValue(asset);
-            f("DateEffet").setValue(line.DateEffet.isNull() ? QVariant() : QVariant::fromValue(line.DateEffet));
-            f("Compte").setValue(line.Compte.isEmpty() ? QVariant() : QVariant(line.Compte));
-            f("CategEcr").setAsInteger(line.CategEcr);
-            f("Libellé").setAsString(line.Libelle);
-            f("Débit").setValue(line.Debit ? QVariant::fromValue(*line.Debit) : QVariant());
-            f("Crédit").setValue(line.Credit ? QVariant::fromValue(*line.Credit) : QVariant());
-            f("ATransferer").setAsInteger(1);
-            f("DateTransfert").clear();
-            f("Annulée").setAsInteger(0);
-            f("Id_RefExt").setValue(reference);
+            f(col::Id_Ecriture).setAsInteger(nextDetailId(QStringLiteral("IM_Ecritures")));
+            f(col::LocSeq).setAsInteger(vouchers[i]);
+            f(col::Id_Type).setAsInteger(rz::EcrTypeId(et));
+            f(col::Id_Journal).setValue(journal);
+            f(col::Id_Bien).setValue(asset);
+            f(col::DateEffet).setValue(line.DateEffet.isNull() ? QVariant() : QVariant::fromValue(line.DateEffet));
+            f(col::Compte).setValue(line.Compte.isEmpty() ? QVariant() : QVariant(line.Compte));
+            f(col::CategEcr).setAsInteger(line.CategEcr);
+            f(col::Libelle).setAsString(line.Libelle);
+            f(col::Debit).setValue(line.Debit ? QVariant::fromValue(*line.Debit) : QVariant());
+            f(col::Credit).setValue(line.Credit ? QVariant::fromValue(*line.Credit) : QVariant());
+            f(col::ATransferer).setAsInteger(1);
+            f(col::DateTransfert).clear();
+            f(col::Annulee).setAsInteger(0);
+            f(col::Id_RefExt).setValue(reference);
             cldsEcr.post();
         } catch (...) {
             cldsEcr.cancel();
@@ -482,31 +482,31 @@ void TVazor_DM::BuildEcrsOfType(TEcrType et, Field *reference, bool bToDelete)
 
     rz::SavedVouchers saved;
     if (found) {
-        auto f = [this](const char *field) -> Field & { return cldsEcr.fieldByName(name(field)); };
+        auto f = [this](const QString &field) -> Field & { return cldsEcr.fieldByName(field); };
         for (const rz::Bookmark &b : ecrRowsOf(rz::EcrTypeId(et), ref)) {
             cldsEcr.gotoBookmark(b);
-            const rz::DateTime date = f("DateEffet").isNull() ? rz::DateTime() : f("DateEffet").asDateTime();
+            const rz::DateTime date = f(col::DateEffet).isNull() ? rz::DateTime() : f(col::DateEffet).asDateTime();
             if (date < FirstNotClosedEx())
                 continue; // entries of closed years are frozen
-            const bool cancelled = flagOf(f("Annulée"));
-            const int categ = std::clamp(intOf(f("CategEcr")), 0, 2);
-            const QVariant voucher = f("LocSeq").value();
+            const bool cancelled = flagOf(f(col::Annulee));
+            const int categ = std::clamp(intOf(f(col::CategEcr)), 0, 2);
+            const QVariant voucher = f(col::LocSeq).value();
             auto keepVoucher = [&] {
                 if (voucher.isValid())
                     saved[std::size_t(categ)] = int(voucher.toLongLong());
             };
-            if (!f("DateTransfert").isNull()) {
+            if (!f(col::DateTransfert).isNull()) {
                 if (cancelled)
                     continue;
                 // Transferred: the accounting holds it, so it is cancelled by its mirror image.
                 keepVoucher();
                 cldsEcr.edit();
-                const QVariant debit = f("Débit").value();
-                f("Débit").setValue(f("Crédit").value());
-                f("Crédit").setValue(debit);
-                f("Libellé").setAsString(rz::EcrLabels::ReversedLabel(f("Libellé").asString()));
-                f("Annulée").setAsInteger(1);
-                f("ATransferer").setAsInteger(1);
+                const QVariant debit = f(col::Debit).value();
+                f(col::Debit).setValue(f(col::Credit).value());
+                f(col::Credit).setValue(debit);
+                f(col::Libelle).setAsString(rz::EcrLabels::ReversedLabel(f(col::Libelle).asString()));
+                f(col::Annulee).setAsInteger(1);
+                f(col::ATransferer).setAsInteger(1);
                 cldsEcr.post();
             } else if (!cancelled || bToDelete) {
                 keepVoucher();
@@ -535,8 +535,8 @@ void TVazor_DM::BuildSplitComponentsAchat(bool bToDelete)
 {
     // Moving to a component clears the flags of the row left: the composite gets its own back at the end.
     TSavedFlags composite(*this);
-    const Field &type = cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"));
-    const Field &id = cldsMain.fieldByName(QStringLiteral("Id_Bien"));
+    const Field &type = cldsMain.fieldByName(col::Id_TypeRiza);
+    const Field &id = cldsMain.fieldByName(col::Id_Bien);
     QList<qint64> split;
     for (int row = 0; row < cldsMain.recordCount(); ++row) {
         const QVariant t = cldsMain.valueAt(row, type.index());
@@ -544,7 +544,7 @@ void TVazor_DM::BuildSplitComponentsAchat(bool bToDelete)
             split << cldsMain.valueAt(row, id.index()).toLongLong();
     }
     for (const qint64 component : split)
-        if (cldsMain.locate(QStringLiteral("Id_Bien"), component))
+        if (cldsMain.locate(col::Id_Bien, component))
             BuildEcrsOfType(etAchat, nullptr, bToDelete);
     composite.Restore();
 }
@@ -567,21 +567,21 @@ void TVazor_DM::BuildEcrs(TEcrTypes EcrTypes, bool bToDelete)
         switch (et) {
         case etAchat:
             BuildEcrsOfType(etAchat, nullptr, bToDelete);
-            if (intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"))) == rz::AssetTexts::CompositeAsset)
+            if (intOf(cldsMain.fieldByName(col::Id_TypeRiza)) == rz::AssetTexts::CompositeAsset)
                 BuildSplitComponentsAchat(bToDelete);
             break;
         case etDotation: {
-            Field &id = cldsAnnuite.fieldByName(QStringLiteral("Id_Annuité"));
+            Field &id = cldsAnnuite.fieldByName(col::Id_Annuite);
             forEachDetailRow(cldsAnnuite, [&] { BuildEcrsOfType(etDotation, &id, bToDelete); });
             break;
         }
         case etReval: {
-            Field &id = cldsReval.fieldByName(QStringLiteral("Id_Revalorisation"));
+            Field &id = cldsReval.fieldByName(col::Id_Revalorisation);
             forEachDetailRow(cldsReval, [&] { BuildEcrsOfType(etReval, &id, bToDelete); });
             break;
         }
         case etProvision: {
-            Field &id = cldsProv.fieldByName(QStringLiteral("Id_Provision"));
+            Field &id = cldsProv.fieldByName(col::Id_Provision);
             forEachDetailRow(cldsProv, [&] { BuildEcrsOfType(etProvision, &id, bToDelete); });
             break;
         }
@@ -617,8 +617,8 @@ void TVazor_DM::CheckEcrs(bool bToDelete)
             BuildEcrs(flagged, bToDelete);
         // The entries that were not rebuilt (or did not change) still name the
         // asset as it was: a new code or label relabels them too.
-        if (FieldOldValueChanged(cldsMain.fieldByName(QStringLiteral("Code"))) ||
-            (!bToDelete && FieldOldValueChanged(cldsMain.fieldByName(QStringLiteral("Intitulé")))))
+        if (FieldOldValueChanged(cldsMain.fieldByName(col::Code)) ||
+            (!bToDelete && FieldOldValueChanged(cldsMain.fieldByName(col::Intitule))))
             UpdateLibEcrs();
     } catch (...) {
         clearWhenNothingPending();
@@ -630,8 +630,8 @@ void TVazor_DM::CheckEcrs(bool bToDelete)
 void TVazor_DM::UpdateLibEcrs()
 {
     // Reversed entries are filtered out: they keep the label they were cancelled with.
-    const QString code = cldsMain.fieldByName(QStringLiteral("Code")).asString();
-    const QString intitule = cldsMain.fieldByName(QStringLiteral("Intitulé")).asString();
+    const QString code = cldsMain.fieldByName(col::Code).asString();
+    const QString intitule = cldsMain.fieldByName(col::Intitule).asString();
     const bool wasFiltered = cldsEcr.isFiltered();
     cldsEcr.setFiltered(true);
     struct Restore
@@ -641,9 +641,9 @@ void TVazor_DM::UpdateLibEcrs()
         ~Restore() { entries.setFiltered(filtered); }
     } restoreFilter{cldsEcr, wasFiltered};
     const rz::ControlsDisabler hold(cldsEcr, true);
-    Field &label = cldsEcr.fieldByName(QStringLiteral("Libellé"));
-    const Field &type = cldsEcr.fieldByName(QStringLiteral("Id_Type"));
-    const Field &categ = cldsEcr.fieldByName(QStringLiteral("CategEcr"));
+    Field &label = cldsEcr.fieldByName(col::Libelle);
+    const Field &type = cldsEcr.fieldByName(col::Id_Type);
+    const Field &categ = cldsEcr.fieldByName(col::CategEcr);
     for (cldsEcr.first(); !cldsEcr.eof(); cldsEcr.next()) {
         const QString relabelled =
             rz::EcrLabels::RelabelledEcr(intOf(type), intOf(categ), label.asString(), intitule, code);

@@ -17,6 +17,7 @@
 // annuities and onto the asset row, and the annuity handlers that feed it.
 
 using namespace rz::fields;
+namespace col = rz::col;
 
 namespace {
 
@@ -31,7 +32,7 @@ std::vector<rz::DatedAmount> datedAmounts(const DataSet &details, const QString 
     if (!details.isActive())
         return amounts;
     const int date = details.fieldByName(dateField).index();
-    const int montant = details.fieldByName(QStringLiteral("Montant")).index();
+    const int montant = details.fieldByName(col::Montant).index();
     for (int row = 0; row < details.recordCount(); ++row) {
         const QVariant amount = details.valueAt(row, montant);
         amounts.push_back(rz::DatedAmount{details.valueAt(row, date).value<rz::DateTime>(),
@@ -45,7 +46,7 @@ Currency sumOf(const DataSet &details)
     Currency sum;
     if (!details.isActive())
         return sum;
-    const int montant = details.fieldByName(QStringLiteral("Montant")).index();
+    const int montant = details.fieldByName(col::Montant).index();
     for (int row = 0; row < details.recordCount(); ++row)
         if (const QVariant amount = details.valueAt(row, montant); amount.isValid())
             sum += amount.value<Currency>();
@@ -125,7 +126,7 @@ void TVazor_DM::CheckPlans()
     // A composite passes its changes to its components, and has no plan of
     // its own: its plans are its components' summed. Neither step is built
     // yet: a composite's plans are left as they stand.
-    const int type = intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")));
+    const int type = intOf(cldsMain.fieldByName(col::Id_TypeRiza));
     if (type == rz::AssetTexts::CompositeAsset)
         return;
 
@@ -135,7 +136,7 @@ void TVazor_DM::CheckPlans()
             flagged.insert(plan);
     if (flagged.empty())
         return;
-    BuildPlans(flagged, cldsMain.fieldByName(QStringLiteral("CalculRetrospectif")).asBoolean(), false);
+    BuildPlans(flagged, cldsMain.fieldByName(col::CalculRetrospectif).asBoolean(), false);
     // A component then refreshes its composite's working tables with its new
     // annuities; the family's working tables are not built yet.
 }
@@ -210,7 +211,7 @@ void TVazor_DM::ReinitPlan(TDotTypes DotTypes, bool bRetrospective, bool bInvali
     // A composite only reloads its members' plans, and a component's family
     // follows its rebuild: the family's working tables are not built yet, so
     // a composite's plans are left as they stand.
-    if (intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"))) == rz::AssetTexts::CompositeAsset)
+    if (intOf(cldsMain.fieldByName(col::Id_TypeRiza)) == rz::AssetTexts::CompositeAsset)
         return;
     BuildPlans(DotTypes, bRetrospective, bInvalideForcedDot);
 }
@@ -233,17 +234,17 @@ rz::PlanAsset TVazor_DM::planAsset() const
 {
     auto f = [this](const QString &name) -> const Field & { return cldsMain.fieldByName(name); };
     rz::PlanAsset asset;
-    asset.Id_TypeAnnee = intOf(f(QStringLiteral("Id_TypeAnnée")));
-    asset.DateAcquisition = f(QStringLiteral("DateAcquisition")).asDateTime();
-    asset.Id_Plafond = intOf(f(QStringLiteral("Id_Plafond")));
-    asset.Id_TypeCession = intOf(f(QStringLiteral("Id_TypeCession")));
-    asset.DateCession = f(QStringLiteral("DateCession")).asDateTime();
-    asset.DotationComp = f(QStringLiteral("DotationComp")).asBoolean();
-    asset.ValeurResiduelle = currencyOf(f(QStringLiteral("ValeurRésiduelle")));
-    asset.ExClosStockDotCpt = currencyOf(f(QStringLiteral("ExClosStockDotCpt")));
-    asset.ExClosStockDotFisc = currencyOf(f(QStringLiteral("ExClosStockDotFisc")));
-    asset.Revaluations = datedAmounts(cldsReval, QStringLiteral("DateReval"));
-    asset.Provisions = datedAmounts(cldsProv, QStringLiteral("DateProvision"));
+    asset.Id_TypeAnnee = intOf(f(col::Id_TypeAnnee));
+    asset.DateAcquisition = f(col::DateAcquisition).asDateTime();
+    asset.Id_Plafond = intOf(f(col::Id_Plafond));
+    asset.Id_TypeCession = intOf(f(col::Id_TypeCession));
+    asset.DateCession = f(col::DateCession).asDateTime();
+    asset.DotationComp = f(col::DotationComp).asBoolean();
+    asset.ValeurResiduelle = currencyOf(f(col::ValeurResiduelle));
+    asset.ExClosStockDotCpt = currencyOf(f(col::ExClosStockDotCpt));
+    asset.ExClosStockDotFisc = currencyOf(f(col::ExClosStockDotFisc));
+    asset.Revaluations = datedAmounts(cldsReval, col::DateReval);
+    asset.Provisions = datedAmounts(cldsProv, col::DateProvision);
     return asset;
 }
 
@@ -251,14 +252,14 @@ rz::DisposalFacts TVazor_DM::disposalFacts() const
 {
     auto f = [this](const QString &name) -> const Field & { return cldsMain.fieldByName(name); };
     rz::DisposalFacts facts;
-    facts.MontantCession = currencyOf(f(QStringLiteral("MontantCession")));
-    facts.TVAReversee = currencyOf(f(QStringLiteral("TVAReversée")));
-    facts.ValeurHT = currencyOf(f(QStringLiteral("ValeurHT")));
-    facts.HasAccountingRule = intOf(f(QStringLiteral("Id_RègleCalculComptable"))) != 0;
-    facts.DureeVieComptable = double(intOf(f(QStringLiteral("DuréeVieComptable"))));
+    facts.MontantCession = currencyOf(f(col::MontantCession));
+    facts.TVAReversee = currencyOf(f(col::TVAReversee));
+    facts.ValeurHT = currencyOf(f(col::ValeurHT));
+    facts.HasAccountingRule = intOf(f(col::Id_RegleCalculComptable)) != 0;
+    facts.DureeVieComptable = double(intOf(f(col::DureeVieComptable)));
     facts.TypeImpot = m_globalData.TypeImpot();
-    facts.Id_Nature = intOf(f(QStringLiteral("Id_Nature")));
-    facts.DateAcquisition = f(QStringLiteral("DateAcquisition")).asDateTime();
+    facts.Id_Nature = intOf(f(col::Id_Nature));
+    facts.DateAcquisition = f(col::DateAcquisition).asDateTime();
     // The disposal, the sums of the details and the depreciation come from the rebuild.
     return facts;
 }
@@ -292,16 +293,16 @@ void TVazor_DM::writeRebuildResult(const rz::PlanRebuildResult &result)
     {
         const std::optional<Currency> &total;
         QString field;
-    } totals[] = {{result.ExClosComputedDotCpt, QStringLiteral("ExClosComputedDotCpt")},
-                  {result.ExClosComputedDotFisc, QStringLiteral("ExClosComputedDotFisc")}};
+    } totals[] = {{result.ExClosComputedDotCpt, col::ExClosComputedDotCpt},
+                  {result.ExClosComputedDotFisc, col::ExClosComputedDotFisc}};
     for (const auto &t : totals)
         if (t.total && *t.total != currencyOf(cldsMain.fieldByName(t.field)))
             setAmount(t.field, *t.total);
 
     if (!result.Gain)
         return;
-    const QString ct = QStringLiteral("PlusOuMoinsValueCT");
-    const QString lt = QStringLiteral("PlusOuMoinsValueLT");
+    const QString &ct = col::PlusOuMoinsValueCT;
+    const QString &lt = col::PlusOuMoinsValueLT;
     if (!result.Gain->differsFrom(amountOf(cldsMain.fieldByName(ct)), amountOf(cldsMain.fieldByName(lt))))
         return;
     setAmount(ct, result.Gain->PlusOuMoinsValueCT);
@@ -311,7 +312,7 @@ void TVazor_DM::writeRebuildResult(const rz::PlanRebuildResult &result)
 void TVazor_DM::deleteAnnuities(const std::vector<int> &ids)
 {
     for (int id : ids)
-        if (cldsAnnuite.locate(QStringLiteral("Id_Annuité"), id))
+        if (cldsAnnuite.locate(col::Id_Annuite, id))
             cldsAnnuite.deleteRecord();
 }
 
@@ -350,12 +351,12 @@ void TVazor_DM::annuiteDotationChange(TDotType type)
 void TVazor_DM::AnnuiteAfterPost()
 {
     if (getEcrBuildNeeded(etDotation))
-        BuildEcrsOfType(etDotation, &cldsAnnuite.fieldByName(QStringLiteral("Id_Annuité")), false);
+        BuildEcrsOfType(etDotation, &cldsAnnuite.fieldByName(col::Id_Annuite), false);
     if (FbPlansIsInBuild || FbEclComponentsSaving)
         return;
     const QString period = QStringLiteral("DébutEx;FinEx");
-    const QVariantList bounds{cldsAnnuite.fieldByName(QStringLiteral("DébutEx")).value(),
-                              cldsAnnuite.fieldByName(QStringLiteral("FinEx")).value()};
+    const QVariantList bounds{cldsAnnuite.fieldByName(col::DebutEx).value(),
+                              cldsAnnuite.fieldByName(col::FinEx).value()};
     CheckPlans();
     cldsAnnuite.locate(period, bounds);
 }

@@ -1,9 +1,12 @@
 #include "assets/module/VazorDM.h"
 
+#include "assets/module/ModuleFields.h"
 #include "platform/data/DataSet.h"
 #include "platform/dataprovider/QueryRowSource.h"
 #include "shell/GlobalDM.h"
 #include "shell/RecordSaver.h"
+
+namespace col = rz::col;
 
 // The calculation rules as the asset module reads them: the rows of
 // cldsRgCalc, and the folder's rates the formulas ask for.
@@ -12,8 +15,8 @@ int TVazor_DM::RuleMinimumLife(int IdRule) const
 {
     if (IdRule == 0 || !cldsRgCalc.isActive())
         return 0;
-    const rz::Field &id = cldsRgCalc.fieldByName(QStringLiteral("Id_RègleCalcul"));
-    const rz::Field &minimum = cldsRgCalc.fieldByName(QStringLiteral("DuréeMinimale"));
+    const rz::Field &id = cldsRgCalc.fieldByName(col::Id_RegleCalcul);
+    const rz::Field &minimum = cldsRgCalc.fieldByName(col::DureeMinimale);
     for (int row = 0; row < cldsRgCalc.recordCount(); ++row)
         if (cldsRgCalc.valueAt(row, id.index()).toLongLong() == IdRule)
             return int(cldsRgCalc.valueAt(row, minimum.index()).toLongLong());
@@ -29,7 +32,7 @@ double TVazor_DM::GetCoeffDeg(double Duree, rz::DateTime Date)
 
 namespace {
 
-const QString RuleKey = QStringLiteral("Id_RègleCalcul");
+const QString RuleKey = col::Id_RegleCalcul;
 
 rz::RecordSaveValues ruleSaveValues()
 {
@@ -37,7 +40,7 @@ rz::RecordSaveValues ruleSaveValues()
     v.writeTable = QStringLiteral("IM_RèglesCalcul");
     v.keyField = RuleKey;
     v.namingMask = QStringLiteral("la règle de calcul %s ");
-    v.namingFields = {QStringLiteral("Libellé")};
+    v.namingFields = {col::Libelle};
     v.lookupCode = 18;
     v.deletedText = QStringLiteral("La règle de calcul vient d'être supprimée par un autre utilisateur");
     v.repositionText =
@@ -77,7 +80,7 @@ void TVazor_DM::installRuleHooks()
 
     // The years and months of the minimum life are read, never written.
     auto *query = static_cast<rz::QueryRowSource *>(cldsRgCalc.rowSource());
-    for (const QString &column : {QStringLiteral("DuréeMinAn"), QStringLiteral("DuréeMinMois")})
+    for (const QString &column : {col::DureeMinAn, col::DureeMinMois})
         query->setColumnFlags(column, 0);
     dsProviRgCalc =
         std::make_unique<rz::Provider>(m_globalData.SQLConnection(), cldsRgCalc, QStringLiteral("IM_RèglesCalcul"));
@@ -106,15 +109,15 @@ void TVazor_DM::applyRuleReadOnly()
 {
     if (!OwnedByRulesEditor() || !cldsRgCalc.isActive() || cldsRgCalc.isEmpty())
         return;
-    const rz::Field &readOnlyFlag = cldsRgCalc.fieldByName(QStringLiteral("ReadOnly"));
+    const rz::Field &readOnlyFlag = cldsRgCalc.fieldByName(col::ReadOnly);
     const bool locked = !readOnlyFlag.isNull() && readOnlyFlag.asBoolean() && !m_globalData.ISAdminUser();
-    const qint64 type = cldsRgCalc.fieldByName(QStringLiteral("Id_Type")).asInteger();
+    const qint64 type = cldsRgCalc.fieldByName(col::Id_Type).asInteger();
     for (int i = 0; i < cldsRgCalc.fieldCount(); ++i) {
         rz::Field &f = cldsRgCalc.field(i);
-        if (f.kind() != rz::FieldKind::Data || f.fieldName().compare(QStringLiteral("Note"), Qt::CaseInsensitive) == 0)
+        if (f.kind() != rz::FieldKind::Data || f.fieldName().compare(col::Note, Qt::CaseInsensitive) == 0)
             continue;
         // The prorata box stays locked by the depreciation type.
-        if (!locked && f.fieldName() == QStringLiteral("ExerciceProratisé") && (type == 501 || type == 502))
+        if (!locked && f.fieldName() == col::ExerciceProratise && (type == 501 || type == 502))
             continue;
         f.setReadOnly(locked);
     }
@@ -140,7 +143,7 @@ void TVazor_DM::dsProviRgCalcBeforeUpdateRecord(rz::ChangeRecord &change, rz::Up
     // A delivered rule is changed only by an administrator; its note is anyone's.
     if (kind == rz::UpdateKind::Insert)
         return;
-    const rz::Field &readOnlyFlag = cldsRgCalc.fieldByName(QStringLiteral("ReadOnly"));
+    const rz::Field &readOnlyFlag = cldsRgCalc.fieldByName(col::ReadOnly);
     const QVariant stored = change.oldValue(readOnlyFlag.index());
     if (!stored.isValid() || stored.toLongLong() == 0 || m_globalData.ISAdminUser())
         return;
@@ -148,7 +151,7 @@ void TVazor_DM::dsProviRgCalcBeforeUpdateRecord(rz::ChangeRecord &change, rz::Up
     for (int i = 0; i < cldsRgCalc.fieldCount() && !beyondNote; ++i) {
         const rz::Field &f = cldsRgCalc.field(i);
         beyondNote = f.kind() == rz::FieldKind::Data && change.isNewValueAssigned(i) &&
-                     f.fieldName().compare(QStringLiteral("Note"), Qt::CaseInsensitive) != 0;
+                     f.fieldName().compare(col::Note, Qt::CaseInsensitive) != 0;
     }
     if (beyondNote)
         throw EVazor_DM(

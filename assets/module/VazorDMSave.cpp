@@ -32,8 +32,6 @@ using rz::UpdateKind;
 /// folder keeps milliseconds, the module's clock finer.
 constexpr double DateModifTolerance = 2.4305555555555556e-8;
 
-const QString IdBien = QStringLiteral("Id_Bien");
-
 const QString ModifiedByOther = QStringLiteral("L'immobilisation vient d'être modifiée par un autre utilisateur");
 const QString DeletedByOther = QStringLiteral("L'immobilisation vient d'être supprimée par un autre utilisateur");
 
@@ -44,6 +42,7 @@ int intOf(const QVariant &value)
 }
 
 using rz::fields::intOf;
+namespace col = rz::col;
 
 /// The detail controls of the module held for the duration of a scope.
 template <typename Module> class DetailControlsHeld
@@ -133,7 +132,7 @@ void TVazor_DM::installSaveHooks()
     // itself (the provider writes nothing for its rows). Deleting the
     // composite does not unlink them one by one, they are deleted with the
     // family.
-    dsProviMain->addDetail(cldsComponent, QStringLiteral("IM_Biens"), IdBien, IdBien);
+    dsProviMain->addDetail(cldsComponent, QStringLiteral("IM_Biens"), col::Id_Bien, col::Id_Bien);
     cldsComponent.setCascadeDeletes(false);
     dsProviMain->beforeUpdateRecord = [this](ChangeRecord &change, UpdateKind kind, bool &applied) {
         dsProviMainBeforeUpdateRecord(change, kind, applied);
@@ -187,11 +186,11 @@ void TVazor_DM::CheckRefresh(bool bVerbose)
         return;
     if (cldsMain.state() == rz::DataSetState::Insert || cldsMain.updateStatus() == rz::UpdateStatus::Inserted)
         return;
-    const Field &id = cldsMain.fieldByName(IdBien);
+    const Field &id = cldsMain.fieldByName(col::Id_Bien);
     const int idBien = intOf(id.oldValue().isValid() ? id.oldValue() : id.value());
-    const QVariant readDateModif = cldsMain.fieldByName(QStringLiteral("DateModif")).oldValue();
+    const QVariant readDateModif = cldsMain.fieldByName(col::DateModif).oldValue();
     bool reloaded = false;
-    if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), IdBien, idBien) > 0) {
+    if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), col::Id_Bien, idBien) > 0) {
         if (IsModifiedByOther(idBien, readDateModif)) {
             if (bVerbose)
                 TGlobalDataModule::ShowInfoMessage(QStringLiteral("L'immobilisation vient d'être modifiée - La fiche "
@@ -240,7 +239,7 @@ bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall)
             agregateFamilyPlans();
 
         if (cldsMain.hasPendingChanges()) {
-            result = applyMainUpdates(intOf(cldsMain.fieldByName(IdBien)));
+            result = applyMainUpdates(intOf(cldsMain.fieldByName(col::Id_Bien)));
             if (!result) {
                 if (errors) {
                     for (int i = 0; i < FDbxErrors.Count(); ++i) {
@@ -277,13 +276,13 @@ void TVazor_DM::agregateFamilyPlans()
 {
     // The composite's plans are the sum of its components': rebuilt once the
     // component saved was rebuilt.
-    const Field &type = cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"));
+    const Field &type = cldsMain.fieldByName(col::Id_TypeRiza);
     if (intOf(type) != rz::AssetTexts::CompositeAsset) {
         const DetailControlsHeld held(*this);
-        const int current = intOf(cldsMain.fieldByName(IdBien));
-        if (cldsMain.locate(QStringLiteral("Id_TypeRiza"), rz::AssetTexts::CompositeAsset))
+        const int current = intOf(cldsMain.fieldByName(col::Id_Bien));
+        if (cldsMain.locate(col::Id_TypeRiza, rz::AssetTexts::CompositeAsset))
             CheckEcrs(false);
-        cldsMain.locate(IdBien, current);
+        cldsMain.locate(col::Id_Bien, current);
     }
     FbAgregatePlans = false;
 }
@@ -294,18 +293,18 @@ void TVazor_DM::saveAttachedComponents(TZEPHDBXErrors *errors)
     // the family is saved once more with them (the composite aggregated).
     const QList<int> attached = FiComponentLinkedAdded;
     RefreshMasterRecord();
-    const int current = intOf(cldsMain.fieldByName(IdBien));
+    const int current = intOf(cldsMain.fieldByName(col::Id_Bien));
     {
         const DetailControlsHeld held(*this);
         for (int id : attached) {
-            if (!cldsMain.locate(IdBien, id))
+            if (!cldsMain.locate(col::Id_Bien, id))
                 continue;
             FbUpdateComponentsNeeded = true;
             // Propagating the composite's values to the component is the
             // family's business; the aggregation below follows it.
             FbAgregatePlans = true;
         }
-        cldsMain.locate(IdBien, current);
+        cldsMain.locate(col::Id_Bien, current);
     }
     ApplyPost(errors, true);
 }
@@ -355,7 +354,7 @@ void TVazor_DM::touchMainRow()
     const HooksAside aside(cldsMain);
     cldsMain.edit();
     try {
-        cldsMain.fieldByName(QStringLiteral("DateModif")).setAsDateTime(rz::Dialect::now());
+        cldsMain.fieldByName(col::DateModif).setAsDateTime(rz::Dialect::now());
         cldsMain.post();
     } catch (...) {
         cldsMain.cancel();
@@ -396,15 +395,15 @@ void TVazor_DM::dsProviMainBeforeUpdateRecord(ChangeRecord &change, UpdateKind k
     if (&change.dataSet() != &cldsMain)
         return;
     FDbxErrors.SetDeleteQueried(kind == UpdateKind::Delete);
-    const int idIndex = cldsMain.fieldByName(IdBien).index();
+    const int idIndex = cldsMain.fieldByName(col::Id_Bien).index();
     if (kind == UpdateKind::Insert) {
         FDbxErrors.SetMainID(intOf(change.value(idIndex)));
     } else {
         const int id = intOf(change.oldValue(idIndex));
         FDbxErrors.SetMainID(id);
-        if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), IdBien, id) == 0)
+        if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), col::Id_Bien, id) == 0)
             throw EVazor_DM(DeletedByOther, 1);
-        const int dateModif = cldsMain.fieldByName(QStringLiteral("DateModif")).index();
+        const int dateModif = cldsMain.fieldByName(col::DateModif).index();
         if (IsModifiedByOther(id, change.oldValue(dateModif)))
             throw EVazor_DM(ModifiedByOther, 2);
     }
@@ -415,7 +414,7 @@ void TVazor_DM::dsProviMainBeforeUpdateRecord(ChangeRecord &change, UpdateKind k
     saveGroupings(change);
     // Every write of the asset moves its concurrency key, even when no post
     // stamped it.
-    const int dateModif = cldsMain.fieldByName(QStringLiteral("DateModif")).index();
+    const int dateModif = cldsMain.fieldByName(col::DateModif).index();
     if (!change.isNewValueAssigned(dateModif))
         change.setNewValue(dateModif, QVariant::fromValue(rz::Dialect::now()));
 }
@@ -470,13 +469,13 @@ void TVazor_DM::deleteAssetRows(int id)
 void TVazor_DM::linkComponent(const ChangeRecord &change)
 {
     rz::Connection &connection = m_globalData.SQLConnection();
-    const Field &composite = cldsComponent.fieldByName(IdBien);
-    const Field &component = cldsComponent.fieldByName(QStringLiteral("Id_BienComponent"));
-    const Field &type = cldsComponent.fieldByName(QStringLiteral("Id_TypeRiza"));
-    const Field &dateModif = cldsComponent.fieldByName(QStringLiteral("DateModif"));
+    const Field &composite = cldsComponent.fieldByName(col::Id_Bien);
+    const Field &component = cldsComponent.fieldByName(col::Id_BienComponent);
+    const Field &type = cldsComponent.fieldByName(col::Id_TypeRiza);
+    const Field &dateModif = cldsComponent.fieldByName(col::DateModif);
     const int id = intOf(change.value(component.index()));
     if (intOf(change.value(type.index())) == rz::AssetTexts::AttachedComponent) {
-        if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), IdBien, id) == 0)
+        if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), col::Id_Bien, id) == 0)
             throw EVazor_DM(QStringLiteral("Le composant vient d'être supprimé par un autre utilisateur"), 1);
         // A link made here carries the component's DateModif as it was read.
         const QVariant read =
@@ -523,23 +522,23 @@ void TVazor_DM::dsProviMainUpdateError(rz::UpdateError &error)
         const std::optional<int> code = vazorErrors().indexOf(error.cause);
         if (code && (*code == 1 || *code == 2))
             FDbxErrors.SetRefreshNeeded(true);
-        build(QStringLiteral("%s (%s)"), {QStringLiteral("Intitulé"), QStringLiteral("Code")});
+        build(QStringLiteral("%s (%s)"), {col::Intitule, col::Code});
     } else if (&dataSet == &cldsAnnuite) {
         // A row the asset's own deletes already removed is not an error.
         if (error.kind != UpdateKind::Insert && notFound)
             error.response = rz::ResolverResponse::Ignore;
         else
-            build(QStringLiteral("l' annuité %s"), {QStringLiteral("Annuité")});
+            build(QStringLiteral("l' annuité %s"), {col::Annuite});
     } else if (&dataSet == &cldsReval) {
-        build(QStringLiteral("la réévaluation du  %s"), {QStringLiteral("DateReval")});
+        build(QStringLiteral("la réévaluation du  %s"), {col::DateReval});
     } else if (&dataSet == &cldsProv) {
-        build(QStringLiteral("la provision du  %s"), {QStringLiteral("DateProvision")});
+        build(QStringLiteral("la provision du  %s"), {col::DateProvision});
     } else if (&dataSet == &cldsEcr) {
         if (error.kind != UpdateKind::Insert && notFound)
             error.response = rz::ResolverResponse::Ignore;
         else
             build(QStringLiteral("l'écriture du %s (%s) sur le compte %s"),
-                  {QStringLiteral("DateEffet"), QStringLiteral("Libellé"), QStringLiteral("Compte")});
+                  {col::DateEffet, col::Libelle, col::Compte});
     } else {
         FDbxErrors.BuildStandardUpdateError(error.change, error.error, error.kind, QStringLiteral("l'enregistrement"),
                                             QString());
@@ -552,13 +551,12 @@ bool TVazor_DM::CanDeleteMain() const
 {
     if (!cldsMain.isActive() || cldsMain.isEmpty() || DataModified())
         return false;
-    const int type = intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")));
+    const int type = intOf(cldsMain.fieldByName(col::Id_TypeRiza));
     if (type == rz::AssetTexts::SimpleAsset || type == rz::AssetTexts::CompositeAsset) {
         const int achat = EcrState(etAchat);
-        if (achat == 1 || achat == 2 ||
-            (achat == 4 && intOf(cldsMain.fieldByName(QStringLiteral("GénérerAchat"))) == 0))
+        if (achat == 1 || achat == 2 || (achat == 4 && intOf(cldsMain.fieldByName(col::GenererAchat)) == 0))
             return true;
-        return intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeCession"))) >= 1 && EcrState(etCession) == 6;
+        return intOf(cldsMain.fieldByName(col::Id_TypeCession)) >= 1 && EcrState(etCession) == 6;
     }
     return !rz::AssetTexts::isComponent(type);
 }
@@ -571,14 +569,14 @@ void TVazor_DM::ApplyDelete()
         return;
     {
         const DetailControlsHeld held(*this);
-        const int id = intOf(cldsMain.fieldByName(IdBien));
+        const int id = intOf(cldsMain.fieldByName(col::Id_Bien));
         CheckRefresh(OwnedByCard());
-        if (rz::AssetTexts::isComponent(intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")))))
-            cldsMain.locate(QStringLiteral("Id_TypeRiza"), rz::AssetTexts::CompositeAsset);
-        const int familyId = intOf(cldsMain.fieldByName(IdBien));
+        if (rz::AssetTexts::isComponent(intOf(cldsMain.fieldByName(col::Id_TypeRiza))))
+            cldsMain.locate(col::Id_TypeRiza, rz::AssetTexts::CompositeAsset);
+        const int familyId = intOf(cldsMain.fieldByName(col::Id_Bien));
         if (!CanDeleteMain()) {
             CancelAllUpdates();
-            cldsMain.locate(IdBien, id);
+            cldsMain.locate(col::Id_Bien, id);
             throw EVazor_DM(QStringLiteral("L'immobilisation ou l'un des ses composant ne peut être supprimée"));
         }
         while (!cldsMain.isEmpty()) {
@@ -591,7 +589,7 @@ void TVazor_DM::ApplyDelete()
                     SynchroBrowse();
             } else {
                 CancelAllUpdates();
-                cldsMain.locate(IdBien, id);
+                cldsMain.locate(col::Id_Bien, id);
                 FDbxErrors.DisplayErrors();
                 if (FDbxErrors.RefreshNeeded())
                     reloadFromBrowse();
@@ -619,11 +617,11 @@ void TVazor_DM::ApplyCancel(bool bConfirm)
     cldsMain.cancel();
     if (!cldsMain.isEmpty()) {
         // A component is new when its family is: its composite tells.
-        const int current = intOf(cldsMain.fieldByName(IdBien));
-        if (rz::AssetTexts::isComponent(intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")))))
-            cldsMain.locate(QStringLiteral("Id_TypeRiza"), rz::AssetTexts::CompositeAsset);
+        const int current = intOf(cldsMain.fieldByName(col::Id_Bien));
+        if (rz::AssetTexts::isComponent(intOf(cldsMain.fieldByName(col::Id_TypeRiza))))
+            cldsMain.locate(col::Id_TypeRiza, rz::AssetTexts::CompositeAsset);
         isNew = isNew || cldsMain.updateStatus() == rz::UpdateStatus::Inserted;
-        cldsMain.locate(IdBien, current);
+        cldsMain.locate(col::Id_Bien, current);
     }
     if (isNew) {
         CancelAllUpdates();
@@ -654,9 +652,9 @@ void TVazor_DM::reloadFromBrowse()
         return;
     }
     // Without a navigation list the family is read again, or is gone.
-    const int id = cldsMain.isActive() && !cldsMain.isEmpty() ? intOf(cldsMain.fieldByName(IdBien)) : 0;
+    const int id = cldsMain.isActive() && !cldsMain.isEmpty() ? intOf(cldsMain.fieldByName(col::Id_Bien)) : 0;
     CancelAllUpdates();
-    LoadCldsMain(id, intOf(cldsMain.param(IdBien)));
+    LoadCldsMain(id, intOf(cldsMain.param(col::Id_Bien)));
 }
 
 void TVazor_DM::RefreshMasterRecord()
@@ -666,9 +664,9 @@ void TVazor_DM::RefreshMasterRecord()
     const DetailControlsHeld held(*this);
     CancelAllUpdates();
     cldsComponent.cancelUpdates();
-    const int id = cldsMain.isEmpty() ? 0 : intOf(cldsMain.fieldByName(IdBien));
+    const int id = cldsMain.isEmpty() ? 0 : intOf(cldsMain.fieldByName(col::Id_Bien));
     // The same family as before: LoadCldsMain clears the rebuild flags.
-    LoadCldsMain(id, intOf(cldsMain.param(IdBien)));
+    LoadCldsMain(id, intOf(cldsMain.param(col::Id_Bien)));
 }
 
 void TVazor_DM::RefreshAll()
@@ -682,9 +680,9 @@ void TVazor_DM::RefreshAll()
         CancelAllUpdates();
         cldsComponent.cancelUpdates();
         cldsRizaBrowse.cancelUpdates();
-        const int id = cldsMain.isActive() && !cldsMain.isEmpty() ? intOf(cldsMain.fieldByName(IdBien)) : 0;
+        const int id = cldsMain.isActive() && !cldsMain.isEmpty() ? intOf(cldsMain.fieldByName(col::Id_Bien)) : 0;
         cldsRizaBrowse.refresh();
-        cldsRizaBrowse.locate(IdBien, id);
+        cldsRizaBrowse.locate(col::Id_Bien, id);
     }
     SynchroMain();
 }

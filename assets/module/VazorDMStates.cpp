@@ -16,6 +16,7 @@
 // and the posting of the asset's entries to an integrated accounting.
 
 using namespace rz::fields;
+namespace col = rz::col;
 
 namespace {
 
@@ -85,31 +86,31 @@ struct TVazor_DM::EcrStateSource
 TVazor_DM::EcrStateSource TVazor_DM::stateSourceOf(TEcrType et)
 {
     EcrStateSource source;
-    const char *dateField = nullptr;
-    const char *referenceField = nullptr;
+    const QString *dateField = nullptr;
+    const QString *referenceField = nullptr;
     switch (et) {
     case etAchat:
         source = {&cldsMain, nullptr, nullptr, rz::TagAchat};
-        dateField = "DateAcquisition";
+        dateField = &col::DateAcquisition;
         break;
     case etCession:
         source = {&cldsMain, nullptr, nullptr, rz::TagCession};
-        dateField = "DateCession";
+        dateField = &col::DateCession;
         break;
     case etDotation:
         source = {&cldsAnnuite, nullptr, nullptr, rz::TagDotation};
-        dateField = "FinEx";
-        referenceField = "Id_Annuité";
+        dateField = &col::FinEx;
+        referenceField = &col::Id_Annuite;
         break;
     case etReval:
         source = {&cldsReval, nullptr, nullptr, rz::TagReval};
-        dateField = "DateReval";
-        referenceField = "Id_Revalorisation";
+        dateField = &col::DateReval;
+        referenceField = &col::Id_Revalorisation;
         break;
     case etProvision:
         source = {&cldsProv, nullptr, nullptr, rz::TagProvision};
-        dateField = "DateProvision";
-        referenceField = "Id_Provision";
+        dateField = &col::DateProvision;
+        referenceField = &col::Id_Provision;
         break;
     case etPartDot:
     case etEcartDot:
@@ -117,9 +118,10 @@ TVazor_DM::EcrStateSource TVazor_DM::stateSourceOf(TEcrType et)
     }
     if (!source.dataSet->isActive())
         return {};
-    source.date = source.dataSet->findField(name(dateField));
+    rz::FieldRefs &fields = fieldRefsOf(*source.dataSet);
+    source.date = fields.find(*source.dataSet, *dateField);
     if (referenceField)
-        source.reference = source.dataSet->findField(name(referenceField));
+        source.reference = fields.find(*source.dataSet, *referenceField);
     return source;
 }
 
@@ -178,7 +180,7 @@ int TVazor_DM::computeEcrState(TEcrType et, DateTime date, int reference)
     if (journal.JnPerEtat == esNotOpen)
         return StatePeriodNotOpen;
 
-    const int idBien = intOf(cldsMain.fieldByName(QStringLiteral("Id_Bien")));
+    const int idBien = intOf(cldsMain.fieldByName(col::Id_Bien));
     if (m_globalData.IsEcrEcrValidated(idType, idBien, reference))
         return StateValidated;
     return transferredEcrFound(et, reference) ? StateTransferred : StateFree;
@@ -188,10 +190,10 @@ bool TVazor_DM::transferredEcrFound(TEcrType et, int reference) const
 {
     if (!cldsEcr.isActive())
         return false;
-    const Field &type = cldsEcr.fieldByName(QStringLiteral("Id_Type"));
-    const Field &ref = cldsEcr.fieldByName(QStringLiteral("Id_RefExt"));
-    const Field &transferred = cldsEcr.fieldByName(QStringLiteral("DateTransfert"));
-    const Field &cancelled = cldsEcr.fieldByName(QStringLiteral("Annulée"));
+    const Field &type = cldsEcr.fieldByName(col::Id_Type);
+    const Field &ref = cldsEcr.fieldByName(col::Id_RefExt);
+    const Field &transferred = cldsEcr.fieldByName(col::DateTransfert);
+    const Field &cancelled = cldsEcr.fieldByName(col::Annulee);
     // The view holds the current asset's entries; reversed ones do not count.
     for (int row = 0; row < cldsEcr.recordCount(); ++row) {
         if (intAt(cldsEcr, row, type) != 401 + int(et) || intAt(cldsEcr, row, ref) != reference ||
@@ -217,29 +219,28 @@ void TVazor_DM::applyTypeRules(TEcrType et)
 {
     switch (et) {
     case etAchat: {
-        if (Field *base = cldsMain.findField(QStringLiteral("BaseTaxeProf"))) {
-            const Field *subject = cldsMain.findField(QStringLiteral("SoumisTaxeProf"));
+        if (Field *base = cldsMain.findField(col::BaseTaxeProf)) {
+            const Field *subject = cldsMain.findField(col::SoumisTaxeProf);
             base->setReadOnly(!subject || subject->isNull() || !subject->asBoolean());
         }
         // A component inherits from its composite: an attached one its nature
         // and derogatory flag, a split one also its dates and retrospective flag.
-        const int type = intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")));
+        const int type = intOf(cldsMain.fieldByName(col::Id_TypeRiza));
         const bool attached = !FbEclComponentsSaving && rz::AssetTexts::isComponent(type);
         const bool split = !FbEclComponentsSaving && type == rz::AssetTexts::SplitComponent;
-        for (const char *column : {"Dérogatoire", "Id_Nature"})
-            if (Field *f = cldsMain.findField(name(column)))
+        for (const QString &column : {col::Derogatoire, col::Id_Nature})
+            if (Field *f = cldsMain.findField(column))
                 f->setReadOnly(attached);
-        for (const char *column : {"DateAcquisition", "DateMiseEnService", "CalculRetrospectif"})
-            if (Field *f = cldsMain.findField(name(column)))
+        for (const QString &column : {col::DateAcquisition, col::DateMiseEnService, col::CalculRetrospectif})
+            if (Field *f = cldsMain.findField(column))
                 f->setReadOnly(split);
         break;
     }
     case etDotation: {
         // A composite's annuities come from its components.
-        const bool composite =
-            intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"))) == rz::AssetTexts::CompositeAsset;
-        for (const char *column : {"DotationComptable", "DotationFiscale"})
-            if (Field *f = cldsAnnuite.findField(name(column)))
+        const bool composite = intOf(cldsMain.fieldByName(col::Id_TypeRiza)) == rz::AssetTexts::CompositeAsset;
+        for (const QString &column : {col::DotationComptable, col::DotationFiscale})
+            if (Field *f = cldsAnnuite.findField(column))
                 f->setReadOnly(composite && !FbEclComponentsSaving);
         break;
     }
@@ -250,8 +251,8 @@ void TVazor_DM::applyTypeRules(TEcrType et)
     case etProvision: {
         // An amount induced by the family fixes the row's date.
         DataSet &details = et == etReval ? cldsReval : cldsProv;
-        Field *date = details.findField(et == etReval ? QStringLiteral("DateReval") : QStringLiteral("DateProvision"));
-        const Field *induced = details.findField(QStringLiteral("MontantInduit"));
+        Field *date = details.findField(et == etReval ? col::DateReval : col::DateProvision);
+        const Field *induced = details.findField(col::MontantInduit);
         const bool hasInduced = induced && !induced->isNull() && !induced->asCurrency().isZero();
         if (date)
             date->setReadOnly(hasInduced && !FbEclComponentsSaving && !details.isEmpty());
@@ -267,36 +268,36 @@ void TVazor_DM::UpdateCessionReadOnly()
 {
     if (!cldsMain.isActive())
         return;
-    auto set = [this](const char *column, bool readOnly) {
-        if (Field *f = cldsMain.findField(name(column)))
+    auto set = [this](const QString &column, bool readOnly) {
+        if (Field *f = cldsMain.findField(column))
             f->setReadOnly(readOnly);
     };
-    const char *const amounts[] = {"MontantCession", "TVAReversée", "CompteCession"};
+    const QString amounts[] = {col::MontantCession, col::TVAReversee, col::CompteCession};
     if (FbEclComponentsSaving) {
-        for (const char *column : {"Id_TypeCession", "DateCession", "MontantCession", "TVAReversée", "CompteCession"})
+        for (const QString &column :
+             {col::Id_TypeCession, col::DateCession, col::MontantCession, col::TVAReversee, col::CompteCession})
             set(column, false);
         return;
     }
-    const int type = intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeCession")));
+    const int type = intOf(cldsMain.fieldByName(col::Id_TypeCession));
     if (type == 0) {
-        set("DateCession", true);
-        for (const char *column : amounts)
+        set(col::DateCession, true);
+        for (const QString &column : amounts)
             set(column, true);
     } else if (type == 301) {
-        set("DateCession", false);
-        for (const char *column : amounts)
+        set(col::DateCession, false);
+        for (const QString &column : amounts)
             set(column, false);
     } else {
-        for (const char *column : amounts)
+        for (const QString &column : amounts)
             set(column, true);
     }
-    set("Id_TypeCession", false);
+    set(col::Id_TypeCession, false);
     // A component's induced disposal comes from its composite.
-    const Field *induced = cldsMain.findField(QStringLiteral("CessionInduite"));
-    if (rz::AssetTexts::isComponent(intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")))) && induced &&
-        !induced->isNull()) {
-        set("Id_TypeCession", true);
-        set("DateCession", true);
+    const Field *induced = cldsMain.findField(col::CessionInduite);
+    if (rz::AssetTexts::isComponent(intOf(cldsMain.fieldByName(col::Id_TypeRiza))) && induced && !induced->isNull()) {
+        set(col::Id_TypeCession, true);
+        set(col::DateCession, true);
     }
 }
 
@@ -397,14 +398,14 @@ void TVazor_DM::installStateHooks()
     cldsProv.afterScroll = [this](DataSet &) { CheckEcrState(etProvision, false); };
     cldsReval.afterScroll = [this](DataSet &) { CheckEcrState(etReval, false); };
 
-    cldsEcr.addField(QStringLiteral("AnClos"), FieldType::Boolean, 0, FieldKind::Calculated);
-    cldsEcr.addField(QStringLiteral("AGénérer"), FieldType::Boolean, 0, FieldKind::Calculated);
-    cldsEcr.addField(QStringLiteral("InfoAnalytique"), FieldType::String, 50, FieldKind::Calculated);
-    cldsEcr.addField(QStringLiteral("LibTransfert"), FieldType::String, 50, FieldKind::Calculated);
-    cldsEcr.addField(QStringLiteral("CodeJournal"), FieldType::String, 20, FieldKind::Lookup)
-        .setLookup(&cldsJournaux, QStringLiteral("Id_Journal"), QStringLiteral("Id_Journal"), QStringLiteral("Code"));
-    cldsEcr.addField(QStringLiteral("TypeEcr"), FieldType::String, 100, FieldKind::Lookup)
-        .setLookup(&cldsTypeEcr, QStringLiteral("Id_Type"), QStringLiteral("Id_Enum"), QStringLiteral("Libellé"));
+    cldsEcr.addField(col::AnClos, FieldType::Boolean, 0, FieldKind::Calculated);
+    cldsEcr.addField(col::AGenerer, FieldType::Boolean, 0, FieldKind::Calculated);
+    cldsEcr.addField(col::InfoAnalytique, FieldType::String, 50, FieldKind::Calculated);
+    cldsEcr.addField(col::LibTransfert, FieldType::String, 50, FieldKind::Calculated);
+    cldsEcr.addField(col::CodeJournal, FieldType::String, 20, FieldKind::Lookup)
+        .setLookup(&cldsJournaux, col::Id_Journal, col::Id_Journal, col::Code);
+    cldsEcr.addField(col::TypeEcr, FieldType::String, 100, FieldKind::Lookup)
+        .setLookup(&cldsTypeEcr, col::Id_Type, col::Id_Enum, col::Libelle);
     cldsEcr.onCalcFields = [this](DataSet &d) { cldsEcrCalcFields(d); };
 
     m_datesDotInterm = std::make_unique<TDatesDotInterm>(
@@ -416,13 +417,13 @@ void TVazor_DM::installStateFieldHooks()
     const struct
     {
         DataSet *dataSet;
-        const char *field;
+        const QString &field;
         TEcrType type;
-    } hooks[] = {{&cldsMain, "DateCession", etCession},
-                 {&cldsProv, "DateProvision", etProvision},
-                 {&cldsReval, "DateReval", etReval}};
+    } hooks[] = {{&cldsMain, col::DateCession, etCession},
+                 {&cldsProv, col::DateProvision, etProvision},
+                 {&cldsReval, col::DateReval, etReval}};
     for (const auto &h : hooks) {
-        Field *field = h.dataSet->findField(name(h.field));
+        Field *field = h.dataSet->findField(h.field);
         if (!field || field->onChange)
             continue;
         const TEcrType type = h.type;
@@ -432,31 +433,32 @@ void TVazor_DM::installStateFieldHooks()
 
 void TVazor_DM::cldsEcrCalcFields(DataSet &dataSet)
 {
-    auto f = [&dataSet](const char *field) -> Field & { return dataSet.fieldByName(name(field)); };
-    const DateTime dateEffet = dateOf(f("DateEffet"));
-    f("AnClos").setAsBoolean(dateEffet < FirstNotClosedEx());
+    auto f = [this, &dataSet](const QString &field) -> Field & { return m_ecrFields.in(dataSet, field); };
+    const DateTime dateEffet = dateOf(f(col::DateEffet));
+    f(col::AnClos).setAsBoolean(dateEffet < FirstNotClosedEx());
 
-    const int typeIndex = intOf(f("Id_Type")) - 401;
+    const int typeIndex = intOf(f(col::Id_Type)) - 401;
     const Field *generate = typeIndex >= 0 && typeIndex < rz::EcrTypeCount ? FfAGenerer[size_t(typeIndex)] : nullptr;
-    const bool toTransfer = intOf(f("ATransferer")) != 0;
-    f("AGénérer").setAsBoolean(toTransfer && generate && !generate->isNull() && generate->asBoolean());
+    const bool toTransfer = intOf(f(col::ATransferer)) != 0;
+    f(col::AGenerer).setAsBoolean(toTransfer && generate && !generate->isNull() && generate->asBoolean());
 
-    if (intOf(f("Annulée")) != 0)
+    if (intOf(f(col::Annulee)) != 0)
         return;
-    const Field &anaDate = f("AnaDateEffet");
+    const Field &anaDate = f(col::AnaDateEffet);
     if (!anaDate.isNull() && !anaDate.asDateTime().isNull()) {
-        f("InfoAnalytique")
+        f(col::InfoAnalytique)
             .setAsString(rz::Format(QStringLiteral("Dotation du %s "), {rz::DateToStr(anaDate.asDateTime())}));
     } else {
-        const Field *appAnalyt = cldsMain.isActive() ? cldsMain.findField(QStringLiteral("DateAppAnalyt")) : nullptr;
+        const Field *appAnalyt = cldsMain.isActive() ? m_mainFields.find(cldsMain, col::DateAppAnalyt) : nullptr;
         const bool history = appAnalyt && !appAnalyt->isNull() && appAnalyt->asDateTime() > dateEffet;
-        f("InfoAnalytique").setAsString(history ? QStringLiteral("Historique") : QStringLiteral("Onglet 'Analytique'"));
+        f(col::InfoAnalytique)
+            .setAsString(history ? QStringLiteral("Historique") : QStringLiteral("Onglet 'Analytique'"));
     }
-    const Field &idEcrWS = f("Id_EcrWS");
+    const Field &idEcrWS = f(col::Id_EcrWS);
     if (!idEcrWS.isNull() && idEcrWS.asInteger() == NotAccountable)
-        f("LibTransfert").setAsString(QStringLiteral("Non comptabilisable"));
-    else if (!f("DateTransfert").isNull())
-        f("LibTransfert").setAsString(rz::DateTimeToStr(f("DateTransfert").asDateTime()));
+        f(col::LibTransfert).setAsString(QStringLiteral("Non comptabilisable"));
+    else if (!f(col::DateTransfert).isNull())
+        f(col::LibTransfert).setAsString(rz::DateTimeToStr(f(col::DateTransfert).asDateTime()));
 }
 
 // ---------------------------------------------------------------- marking and rebuilding
@@ -468,13 +470,13 @@ void TVazor_DM::MarkEcrsToTransfer(TEcrType et, DateTime from)
     const int idType = 401 + int(et);
     const rz::ControlsDisabler hold(cldsEcr, true);
     cldsEcr.checkBrowseMode();
-    const Field &type = cldsEcr.fieldByName(QStringLiteral("Id_Type"));
-    const Field &seq = cldsEcr.fieldByName(QStringLiteral("LocSeq"));
-    const Field &date = cldsEcr.fieldByName(QStringLiteral("DateEffet"));
-    const Field &anaDate = cldsEcr.fieldByName(QStringLiteral("AnaDateEffet"));
-    const Field &ref = cldsEcr.fieldByName(QStringLiteral("Id_RefExt"));
-    const Field &cancelled = cldsEcr.fieldByName(QStringLiteral("Annulée"));
-    Field &toTransfer = cldsEcr.fieldByName(QStringLiteral("ATransferer"));
+    const Field &type = cldsEcr.fieldByName(col::Id_Type);
+    const Field &seq = cldsEcr.fieldByName(col::LocSeq);
+    const Field &date = cldsEcr.fieldByName(col::DateEffet);
+    const Field &anaDate = cldsEcr.fieldByName(col::AnaDateEffet);
+    const Field &ref = cldsEcr.fieldByName(col::Id_RefExt);
+    const Field &cancelled = cldsEcr.fieldByName(col::Annulee);
+    Field &toTransfer = cldsEcr.fieldByName(col::ATransferer);
 
     // The rows to mark are chosen first: marking may not move them.
     std::vector<rz::Bookmark> marked;
@@ -562,7 +564,7 @@ void TVazor_DM::KVUpdateEcr(TEcrType et, DateTime upBound)
 {
     if (!cldsMain.isActive() || cldsMain.isEmpty())
         return;
-    CheckKVUpdateEcr(et, KVUpdateEcr(intOf(cldsMain.fieldByName(QStringLiteral("Id_Bien"))), et, upBound));
+    CheckKVUpdateEcr(et, KVUpdateEcr(intOf(cldsMain.fieldByName(col::Id_Bien)), et, upBound));
 }
 
 int TVazor_DM::KVDeleteEcr(int iID)
@@ -580,7 +582,7 @@ void TVazor_DM::KVDeleteEcr()
 {
     if (!cldsMain.isActive() || cldsMain.isEmpty())
         return;
-    CheckKVDeleteEcr(KVDeleteEcr(intOf(cldsMain.fieldByName(QStringLiteral("Id_Bien")))));
+    CheckKVDeleteEcr(KVDeleteEcr(intOf(cldsMain.fieldByName(col::Id_Bien))));
 }
 
 void TVazor_DM::CheckKVUpdateEcr(TEcrType et, int iStatus) const
@@ -611,5 +613,5 @@ void TVazor_DM::PurgeAnaRepart(int iID)
 void TVazor_DM::PurgeAnaRepart()
 {
     if (cldsMain.isActive() && !cldsMain.isEmpty())
-        PurgeAnaRepart(intOf(cldsMain.fieldByName(QStringLiteral("Id_Bien"))));
+        PurgeAnaRepart(intOf(cldsMain.fieldByName(col::Id_Bien)));
 }

@@ -18,6 +18,7 @@
 // which entry types, whether the family must follow.
 
 using namespace rz::fields;
+namespace col = rz::col;
 
 namespace {
 
@@ -57,46 +58,47 @@ const QString MsgClosedJournal = QStringLiteral("Journal ou exercice %s clos dan
                                                 "une autre date ou invalider la comptabilisation automatique!");
 
 // The asset fields whose change makes the plans stale, by scope.
-const char *const BothPlansFields[] = {"DateAcquisition", "ValeurHT",         "DateMiseEnService", "Id_TypeAnnée",
-                                       "Id_Plafond",      "ValeurRésiduelle", "CalculRetrospectif"};
-const char *const TaxPlanFields[] = {"BaseFiscale", "DuréeVieFiscale", "Id_RègleCalculFiscale"};
-const char *const AccountingPlanFields[] = {"BaseComptable", "DuréeVieComptable", "Id_RègleCalculComptable"};
-const char *const DisposalPlanFields[] = {"DateCession", "MontantCession", "DotationComp"};
+const QString BothPlansFields[] = {col::DateAcquisition,   col::ValeurHT,   col::DateMiseEnService,
+                                   col::Id_TypeAnnee,      col::Id_Plafond, col::ValeurResiduelle,
+                                   col::CalculRetrospectif};
+const QString TaxPlanFields[] = {col::BaseFiscale, col::DureeVieFiscale, col::Id_RegleCalculFiscale};
+const QString AccountingPlanFields[] = {col::BaseComptable, col::DureeVieComptable, col::Id_RegleCalculComptable};
+const QString DisposalPlanFields[] = {col::DateCession, col::MontantCession, col::DotationComp};
 
 // The asset fields whose change makes the entries of a type stale.
-const char *const AchatFields[] = {"DateAcquisition", "ValeurHT",     "CompteRiza", "CompteAchat",
-                                   "MontantTVA",      "ValHTInduite", "TVAInduite"};
-const char *const CessionFields[] = {"DateCession",     "MontantCession",      "CompteCession",  "TVAReversée",
-                                     "ValeurHT",        "CompteRiza",          "Dérogatoire",    "DotationComp",
-                                     "CompteProvision", "CompteAmortissement", "CompteDotation", "CessionInduite",
-                                     "TVAReversInduite"};
-const char *const DotationFields[] = {"Dérogatoire", "CompteAmortissement", "CompteDotation"};
-const char *const EcartDotFields[] = {"ExClosStockDotCpt", "ExClosComputedDotCpt", "ExClosStockDotFisc",
-                                      "ExClosComputedDotFisc"};
+const QString AchatFields[] = {col::DateAcquisition, col::ValeurHT,     col::CompteRiza, col::CompteAchat,
+                               col::MontantTVA,      col::ValHTInduite, col::TVAInduite};
+const QString CessionFields[] = {
+    col::DateCession,    col::MontantCession, col::CompteCession,   col::TVAReversee,     col::ValeurHT,
+    col::CompteRiza,     col::Derogatoire,    col::DotationComp,    col::CompteProvision, col::CompteAmortissement,
+    col::CompteDotation, col::CessionInduite, col::TVAReversInduite};
+const QString DotationFields[] = {col::Derogatoire, col::CompteAmortissement, col::CompteDotation};
+const QString EcartDotFields[] = {col::ExClosStockDotCpt, col::ExClosComputedDotCpt, col::ExClosStockDotFisc,
+                                  col::ExClosComputedDotFisc};
 // The fields a composite shares with its components.
-const char *const FamilyFields[] = {"DateCession",      "DateMiseEnService", "ValeurHT",           "MontantTVA",
-                                    "ValeurRésiduelle", "BaseTaxeProf",      "BaseComptable",      "BaseFiscale",
-                                    "Dérogatoire",      "Id_Nature",         "CalculRetrospectif", "Id_TypeCession",
-                                    "MontantCession",   "TVAReversée"};
-const char *const AnalyticFields[] = {"Id_TypeAnalytique", "Id_AnaModele", "Id_AnaSection", "DateAppAnalyt"};
+const QString FamilyFields[] = {
+    col::DateCession,        col::DateMiseEnService, col::ValeurHT,       col::MontantTVA,  col::ValeurResiduelle,
+    col::BaseTaxeProf,       col::BaseComptable,     col::BaseFiscale,    col::Derogatoire, col::Id_Nature,
+    col::CalculRetrospectif, col::Id_TypeCession,    col::MontantCession, col::TVAReversee};
+const QString AnalyticFields[] = {col::Id_TypeAnalytique, col::Id_AnaModele, col::Id_AnaSection, col::DateAppAnalyt};
 
 // The parts of an annuity, per plan, and the columns of the forced annuity.
-const char *const AccountingDotFields[] = {"DotationComptable", "DotCptAcquisition", "DotCptValRésid", "DotCptRééval",
-                                           "DotCptProv"};
-const char *const TaxDotFields[] = {"DotationFiscale", "DotFiscAcquisition", "DotFiscValRésid", "DotFiscRééval",
-                                    "DotFiscProv"};
-const char *const AnnuityPartFields[] = {"DotCptAcquisition", "DotCptValRésid",     "DotCptRééval",
-                                         "DotCptProv",        "DotFiscAcquisition", "DotFiscValRésid",
-                                         "DotFiscRééval",     "DotFiscProv",        "FinEx"};
+const QString AccountingDotFields[] = {col::DotationComptable, col::DotCptAcquisition, col::DotCptValResid,
+                                       col::DotCptReeval, col::DotCptProv};
+const QString TaxDotFields[] = {col::DotationFiscale, col::DotFiscAcquisition, col::DotFiscValResid, col::DotFiscReeval,
+                                col::DotFiscProv};
+const QString AnnuityPartFields[] = {col::DotCptAcquisition, col::DotCptValResid,     col::DotCptReeval,
+                                     col::DotCptProv,        col::DotFiscAcquisition, col::DotFiscValResid,
+                                     col::DotFiscReeval,     col::DotFiscProv,        col::FinEx};
 
-const char *const GenerateFields[] = {"GénérerAchat", "GénérerDotation", "GénérerCession", "GénérerRéévaluation",
-                                      "GénérerProvision"};
+const QString GenerateFields[] = {col::GenererAchat, col::GenererDotation, col::GenererCession,
+                                  col::GenererReevaluation, col::GenererProvision};
 
-template <std::size_t N> QList<const Field *> fieldsOf(const DataSet &dataSet, const char *const (&names)[N])
+template <std::size_t N> QList<const Field *> fieldsOf(const DataSet &dataSet, const QString (&names)[N])
 {
     QList<const Field *> fields;
-    for (const char *n : names)
-        fields.append(dataSet.findField(name(n)));
+    for (const QString &n : names)
+        fields.append(dataSet.findField(n));
     return fields;
 }
 
@@ -104,9 +106,9 @@ template <std::size_t N> QList<const Field *> fieldsOf(const DataSet &dataSet, c
 struct DetailKind
 {
     TEcrType et;
-    const char *dateField;
-    const char *keyField;
-    const char *generateField;
+    const QString &dateField;
+    const QString &keyField;
+    const QString &generateField;
     const char *which;    // the date's words in the messages
     const char *noDate;   // the message of a missing date
     const char *noAmount; // the message of a missing amount
@@ -116,9 +118,9 @@ struct DetailKind
 };
 
 const DetailKind ProvKind{etProvision,
-                          "DateProvision",
-                          "Id_Provision",
-                          "GénérerProvision",
+                          col::DateProvision,
+                          col::Id_Provision,
+                          col::GenererProvision,
                           "de provision",
                           "Veuillez préciser la date de provision!",
                           "Veuillez préciser le montant de la provision!",
@@ -126,9 +128,9 @@ const DetailKind ProvKind{etProvision,
                           "edProvDate",
                           "edProvMontant"};
 const DetailKind RevalKind{etReval,
-                           "DateReval",
-                           "Id_Revalorisation",
-                           "GénérerRéévaluation",
+                           col::DateReval,
+                           col::Id_Revalorisation,
+                           col::GenererReevaluation,
                            "de réévaluation",
                            "Veuillez préciser la date de réévaluation!",
                            "Veuillez préciser le montant de la réévaluation!",
@@ -200,26 +202,27 @@ void TVazor_DM::installValidationHooks()
     cldsAnnuite.beforeDelete = [this](DataSet &) { cldsAnnuiteBeforeDelete(); };
     cldsAnnuite.afterCancel = [this](DataSet &) { detailAfterCancel(etDotation); };
 
-    auto hook = [this](const char *field, std::function<void(Field &)> handler) {
-        if (Field *f = cldsMain.findField(name(field)))
+    auto hook = [this](const QString &field, std::function<void(Field &)> handler) {
+        if (Field *f = cldsMain.findField(field))
             f->onChange = std::move(handler);
     };
     for (TDotType dt : {dtComptable, dtFiscale}) {
-        const char *const lives[2][4] = {
-            {"DuréeVieComptable", "DuréeVieComptableAn", "DuréeVieComptableMois", "Id_RègleCalculComptable"},
-            {"DuréeVieFiscale", "DuréeVieFiscaleAn", "DuréeVieFiscaleMois", "Id_RègleCalculFiscale"}};
-        for (const char *field : lives[dt])
+        const QString lives[2][4] = {
+            {col::DureeVieComptable, col::DureeVieComptableAn, col::DureeVieComptableMois,
+             col::Id_RegleCalculComptable},
+            {col::DureeVieFiscale, col::DureeVieFiscaleAn, col::DureeVieFiscaleMois, col::Id_RegleCalculFiscale}};
+        for (const QString &field : lives[dt])
             hook(field, [this, dt](Field &f) { SyncDuration(dt, f); });
     }
-    hook("Id_TypeCession", [this](Field &) { IdTypeCessionChange(); });
-    hook("DateAcquisition", [this](Field &) { DateAcquisitionChange(); });
-    hook("SoumisTaxeProf", [this](Field &) { SoumisTaxeProfChange(); });
-    hook("ValeurHT", [this](Field &) { ValeurHTChange(); });
-    hook("Intitulé", [this](Field &) { IntituleChange(); });
-    hook("CompteRiza", [this](Field &) { CompteRizaChange(); });
+    hook(col::Id_TypeCession, [this](Field &) { IdTypeCessionChange(); });
+    hook(col::DateAcquisition, [this](Field &) { DateAcquisitionChange(); });
+    hook(col::SoumisTaxeProf, [this](Field &) { SoumisTaxeProfChange(); });
+    hook(col::ValeurHT, [this](Field &) { ValeurHTChange(); });
+    hook(col::Intitule, [this](Field &) { IntituleChange(); });
+    hook(col::CompteRiza, [this](Field &) { CompteRizaChange(); });
     // The card shows the derogatory page only while the asset asks for it.
-    hook("Dérogatoire", [this](Field &) { NotifyOwnerOptions(); });
-    for (const char *flag : GenerateFields)
+    hook(col::Derogatoire, [this](Field &) { NotifyOwnerOptions(); });
+    for (const QString &flag : GenerateFields)
         hook(flag, [this](Field &f) { GenererChange(f); });
 }
 
@@ -236,13 +239,13 @@ TZEPHStoredFieldsValue *TVazor_DM::snapshotOf(const DataSet &details) const
 
 bool TVazor_DM::InFamily() const
 {
-    const int type = intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza")));
+    const int type = intOf(cldsMain.fieldByName(col::Id_TypeRiza));
     return type == rz::AssetTexts::CompositeAsset || rz::AssetTexts::isComponent(type);
 }
 
 bool TVazor_DM::HasDisposal() const
 {
-    return intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeCession"))) > 0;
+    return intOf(cldsMain.fieldByName(col::Id_TypeCession)) > 0;
 }
 
 // ---------------------------------------------------------------- checks of the asset
@@ -259,7 +262,7 @@ void TVazor_DM::failOn(const QString &page, const QString &control, const QStrin
 void TVazor_DM::cldsMainBeforePost()
 {
     CheckMainBeforePost();
-    cldsMain.fieldByName(QStringLiteral("DateModif")).setAsDateTime(DateTime::now());
+    cldsMain.fieldByName(col::DateModif).setAsDateTime(DateTime::now());
 }
 
 void TVazor_DM::CheckMainBeforePost()
@@ -286,7 +289,7 @@ void TVazor_DM::CheckMainBeforePost()
 
 void TVazor_DM::CheckCode()
 {
-    Field &code = cldsMain.fieldByName(QStringLiteral("Code"));
+    Field &code = cldsMain.fieldByName(col::Code);
     if (code.asString().trimmed().isEmpty())
         failOn(TsDescription, QStringLiteral("edCode"),
                QStringLiteral("Le code de l' immobilisation doit être renseigné!"), &code);
@@ -294,7 +297,7 @@ void TVazor_DM::CheckCode()
 
 void TVazor_DM::CheckValeurHT()
 {
-    Field &value = cldsMain.fieldByName(QStringLiteral("ValeurHT"));
+    Field &value = cldsMain.fieldByName(col::ValeurHT);
     if (value.isNull() || value.asCurrency().isZero())
         failOn(TsDescription, QStringLiteral("edMontantHT"),
                rz::Format(QStringLiteral("Veuillez renseigner le montant %s"),
@@ -333,14 +336,14 @@ void TVazor_DM::CheckDateAcquisition()
 {
     const QString control = QStringLiteral("edDateAcqu");
     const QString which = QStringLiteral("d'acquisition");
-    Field &date = cldsMain.fieldByName(QStringLiteral("DateAcquisition"));
+    Field &date = cldsMain.fieldByName(col::DateAcquisition);
     if (!hasDate(date))
         failOn(TsDescription, control, QStringLiteral("Veuillez renseigner la date d'acquisition"), &date);
     CheckExercice(date, which, TsDescription, control);
     if (flagOf(*FfAGenerer[etAchat]) && FieldOldValueChanged(date))
         CheckJournal(etAchat, date, which, TsDescription, control);
     // The order of the dates holds whether or not the entry is generated.
-    const Field &disposal = cldsMain.fieldByName(QStringLiteral("DateCession"));
+    const Field &disposal = cldsMain.fieldByName(col::DateCession);
     if (hasDate(disposal) && disposal.asDateTime() < date.asDateTime())
         failOn(TsDescription, control,
                QStringLiteral("La date d'acquisition ne peut être postérieure à la date de cession - Veuillez composer "
@@ -351,11 +354,11 @@ void TVazor_DM::CheckDateAcquisition()
 void TVazor_DM::CheckDateMiseEnService()
 {
     const QString control = QStringLiteral("edDateMES");
-    Field &date = cldsMain.fieldByName(QStringLiteral("DateMiseEnService"));
+    Field &date = cldsMain.fieldByName(col::DateMiseEnService);
     if (!hasDate(date))
         failOn(TsDescription, control, QStringLiteral("Veuillez renseigner la date de mise en service"), &date);
     CheckExercice(date, QStringLiteral("de mise en service"), TsDescription, control);
-    const Field &disposal = cldsMain.fieldByName(QStringLiteral("DateCession"));
+    const Field &disposal = cldsMain.fieldByName(col::DateCession);
     if (hasDate(disposal) && disposal.asDateTime() < date.asDateTime())
         failOn(TsDescription, control,
                QStringLiteral("La date la date de mise en service ne peut être postérieure à la date de cession - "
@@ -365,12 +368,12 @@ void TVazor_DM::CheckDateMiseEnService()
 
 void TVazor_DM::CheckValeurResiduelle()
 {
-    Field &residual = cldsMain.fieldByName(QStringLiteral("ValeurRésiduelle"));
+    Field &residual = cldsMain.fieldByName(col::ValeurResiduelle);
     // The residual value is deducted from the accounting base (the value
     // itself for an asset without one): it lies between 0 and that base.
-    const Field &accountingBase = cldsMain.fieldByName(QStringLiteral("BaseComptable"));
-    const rz::Currency base = accountingBase.isNull() ? cldsMain.fieldByName(QStringLiteral("ValeurHT")).asCurrency()
-                                                      : accountingBase.asCurrency();
+    const Field &accountingBase = cldsMain.fieldByName(col::BaseComptable);
+    const rz::Currency base =
+        accountingBase.isNull() ? cldsMain.fieldByName(col::ValeurHT).asCurrency() : accountingBase.asCurrency();
     const rz::Currency value = currencyOf(residual);
     if (value < std::min(base, rz::Currency()) || value > std::max(base, rz::Currency()))
         failOn(TsDescription, QStringLiteral("edValResid"),
@@ -382,7 +385,7 @@ void TVazor_DM::CheckValeurResiduelle()
 
 void TVazor_DM::CheckQuantite()
 {
-    Field &quantity = cldsMain.fieldByName(QStringLiteral("Quantité"));
+    Field &quantity = cldsMain.fieldByName(col::Quantite);
     if (quantity.isNull() || quantity.asInteger() < 1)
         failOn(TsDescription, QStringLiteral("edQuantite"), QStringLiteral("La quantité doit être au moins égale à 1"),
                &quantity);
@@ -413,7 +416,7 @@ void TVazor_DM::CheckDureeVie(TDotType dt)
 
 void TVazor_DM::CheckDerogatoire()
 {
-    Field &derogatoire = cldsMain.fieldByName(QStringLiteral("Dérogatoire"));
+    Field &derogatoire = cldsMain.fieldByName(col::Derogatoire);
     if (!flagOf(derogatoire))
         return;
     const struct
@@ -436,7 +439,7 @@ void TVazor_DM::CheckDateAppAnalyt()
 {
     if (!FAnaModule)
         return;
-    Field &date = cldsMain.fieldByName(QStringLiteral("DateAppAnalyt"));
+    Field &date = cldsMain.fieldByName(col::DateAppAnalyt);
     if (!hasDate(date))
         failOn(TsAnalytique, QStringLiteral("edDateAppAnalyt"),
                QStringLiteral("Veuillez renseigner la date de mise en application de l'analytique"), &date);
@@ -444,12 +447,12 @@ void TVazor_DM::CheckDateAppAnalyt()
 
 void TVazor_DM::CheckCession()
 {
-    const int type = intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeCession")));
+    const int type = intOf(cldsMain.fieldByName(col::Id_TypeCession));
     if (type <= 0)
         return;
     const QString dateControl = QStringLiteral("edDateCession");
     const QString which = QStringLiteral("de cession");
-    Field &date = cldsMain.fieldByName(QStringLiteral("DateCession"));
+    Field &date = cldsMain.fieldByName(col::DateCession);
     if (!hasDate(date))
         failOn(TsCession, dateControl, QStringLiteral("Veuillez préciser la date de cession!"), &date);
     CheckExercice(date, which, TsCession, dateControl);
@@ -458,19 +461,19 @@ void TVazor_DM::CheckCession()
         CheckJournal(etCession, date, which, TsCession, dateControl);
     // The order of the dates holds whether or not the entry is generated.
     const DateTime disposal = date.asDateTime();
-    if (disposal < cldsMain.fieldByName(QStringLiteral("DateAcquisition")).asDateTime() ||
-        disposal < cldsMain.fieldByName(QStringLiteral("DateMiseEnService")).asDateTime())
+    if (disposal < cldsMain.fieldByName(col::DateAcquisition).asDateTime() ||
+        disposal < cldsMain.fieldByName(col::DateMiseEnService).asDateTime())
         failOn(TsCession, dateControl,
                QStringLiteral("La date de cession ne peut être antérieure, ni à la date d'acquisition, ni à la date de "
                               "mise en service - Veuillez composer une autre date!"),
                &date);
     if (type != 301)
         return;
-    Field &price = cldsMain.fieldByName(QStringLiteral("MontantCession"));
+    Field &price = cldsMain.fieldByName(col::MontantCession);
     if (price.isNull() || price.asCurrency().isZero())
         failOn(TsCession, QStringLiteral("edPrixCession"),
                QStringLiteral("Veuillez préciser le montant de la cession!"), &price);
-    Field &account = cldsMain.fieldByName(QStringLiteral("CompteCession"));
+    Field &account = cldsMain.fieldByName(col::CompteCession);
     if (generated && account.asString().trimmed().isEmpty())
         failOn(TsCession, QStringLiteral("edCptCession"), QStringLiteral("Veuillez préciser le compte de cession!"),
                &account);
@@ -484,14 +487,14 @@ void TVazor_DM::CheckDetailDates(const DataSet &details, const QString &page, co
     const QVariant first = DateMin(details);
     if (!first.isValid())
         return;
-    const DateTime start = std::max(cldsMain.fieldByName(QStringLiteral("DateAcquisition")).asDateTime(),
-                                    cldsMain.fieldByName(QStringLiteral("DateMiseEnService")).asDateTime());
+    const DateTime start = std::max(cldsMain.fieldByName(col::DateAcquisition).asDateTime(),
+                                    cldsMain.fieldByName(col::DateMiseEnService).asDateTime());
     if (first.value<DateTime>() < start)
         failOn(page, QString(), before, nullptr);
     if (!HasDisposal())
         return;
     const QVariant last = DateMax(details);
-    if (last.value<DateTime>() > cldsMain.fieldByName(QStringLiteral("DateCession")).asDateTime())
+    if (last.value<DateTime>() > cldsMain.fieldByName(col::DateCession).asDateTime())
         failOn(page, QString(), after, nullptr);
 }
 
@@ -516,17 +519,18 @@ void TVazor_DM::CheckRevalDates()
 void TVazor_DM::SetMainBuildFlags()
 {
     const TZEPHStoredFieldsValue &before = *FcldsMainSFV;
-    auto f = [this](const char *field) -> Field & { return cldsMain.fieldByName(name(field)); };
+    auto f = [this](const QString &field) -> Field & { return cldsMain.fieldByName(field); };
     auto changed = [this, &before](const auto &names) {
         return before.AtLeastOneFieldsValueChanged(fieldsOf(cldsMain, names));
     };
-    auto changedOne = [&before, &f](const char *field) { return before.FieldValueChanged(f(field)); };
-    auto stored = [&before, &f](const char *field) { return before.getAsDateTime(f(field)); };
+    auto changedOne = [&before, &f](const QString &field) { return before.FieldValueChanged(f(field)); };
+    auto stored = [&before, &f](const QString &field) { return before.getAsDateTime(f(field)); };
 
     // Plans.
-    const DateTime acquisition = f("DateAcquisition").asDateTime();
-    const DateTime service = f("DateMiseEnService").asDateTime();
-    const DateTime fromStart = earliest({acquisition, service, stored("DateAcquisition"), stored("DateMiseEnService")});
+    const DateTime acquisition = f(col::DateAcquisition).asDateTime();
+    const DateTime service = f(col::DateMiseEnService).asDateTime();
+    const DateTime fromStart =
+        earliest({acquisition, service, stored(col::DateAcquisition), stored(col::DateMiseEnService)});
     if (cldsMain.state() == rz::DataSetState::Insert) {
         SetPlanBuildNeeded({dtComptable, dtFiscale}, true, std::min(acquisition, service));
     } else if (changed(BothPlansFields)) {
@@ -538,21 +542,21 @@ void TVazor_DM::SetMainBuildFlags()
             SetPlanBuildNeeded({dtComptable}, true, fromStart);
         if (changed(DisposalPlanFields))
             SetPlanBuildNeeded({dtComptable, dtFiscale}, true,
-                               std::min(f("DateCession").asDateTime(), stored("DateCession")));
+                               std::min(f(col::DateCession).asDateTime(), stored(col::DateCession)));
     }
 
     // Entries.
     if (changed(AchatFields))
         setEcrBuildNeeded(etAchat, true);
-    if (HasDisposal() ? changed(CessionFields) : changedOne("Id_TypeCession"))
+    if (HasDisposal() ? changed(CessionFields) : changedOne(col::Id_TypeCession))
         setEcrBuildNeeded(etCession, true);
     if (changed(DotationFields))
         setEcrBuildNeeded(etDotation, true);
-    if (changedOne("CompteProvision")) {
+    if (changedOne(col::CompteProvision)) {
         setEcrBuildNeeded(etProvision, true);
         setEcrBuildNeeded(etReval, true);
     }
-    if (changedOne("Id_Nature"))
+    if (changedOne(col::Id_Nature))
         SetAllEcrBuildNeeded(true);
     if (changed(EcartDotFields))
         setEcrBuildNeeded(etEcartDot, true);
@@ -561,13 +565,13 @@ void TVazor_DM::SetMainBuildFlags()
     if (!InWriteBack() && InFamily() && changed(FamilyFields))
         FbUpdateComponentsNeeded = true;
 
-    if (FieldOldValueChanged(f("ValeurHT")) || FieldOldValueChanged(f("MontantTVA")))
+    if (FieldOldValueChanged(f(col::ValeurHT)) || FieldOldValueChanged(f(col::MontantTVA)))
         UpdateInducedAmounts();
 
     // A new analytic setting sends the entries from its date to the accounting again.
     if (FAnaModule && (AtLeastOneFieldOldValueChanged(fieldsOf(cldsMain, AnalyticFields)) || AnaDataModified())) {
-        f("DateModifAnalyt").setAsDateTime(DateTime::now());
-        const DateTime from = f("DateAppAnalyt").asDateTime();
+        f(col::DateModifAnalyt).setAsDateTime(DateTime::now());
+        const DateTime from = f(col::DateAppAnalyt).asDateTime();
         for (int et = 0; et < rz::EcrTypeCount; ++et)
             MarkEcrsToTransfer(TEcrType(et), from);
     }
@@ -580,13 +584,13 @@ void TVazor_DM::CheckDetail(DataSet &details)
     const DetailKind &kind = &details == &cldsProv ? ProvKind : RevalKind;
     const QString dateControl = name(kind.dateControl);
     const QString which = name(kind.which);
-    Field &date = details.fieldByName(name(kind.dateField));
+    Field &date = details.fieldByName(kind.dateField);
     if (!hasDate(date))
         failOn(kind.page, dateControl, name(kind.noDate), &date);
     CheckExercice(date, which, kind.page, dateControl);
-    if (flagOf(cldsMain.fieldByName(name(kind.generateField))) && FieldOldValueChanged(date))
+    if (flagOf(cldsMain.fieldByName(kind.generateField)) && FieldOldValueChanged(date))
         CheckJournal(kind.et, date, which, kind.page, dateControl);
-    Field &amount = details.fieldByName(QStringLiteral("Montant"));
+    Field &amount = details.fieldByName(col::Montant);
     if (amount.isNull() || amount.asCurrency().isZero())
         failOn(kind.page, name(kind.amountControl), name(kind.noAmount), &amount);
 }
@@ -595,17 +599,17 @@ void TVazor_DM::detailBeforePost(DataSet &details)
 {
     CheckDetail(details);
     const DetailKind &kind = &details == &cldsProv ? ProvKind : RevalKind;
-    details.fieldByName(QStringLiteral("DateModif")).setAsDateTime(DateTime::now());
+    details.fieldByName(col::DateModif).setAsDateTime(DateTime::now());
 
     const TZEPHStoredFieldsValue &before = *snapshotOf(details);
-    const Field &date = details.fieldByName(name(kind.dateField));
-    const Field &amount = details.fieldByName(QStringLiteral("Montant"));
+    const Field &date = details.fieldByName(kind.dateField);
+    const Field &amount = details.fieldByName(col::Montant);
     if (details.state() == rz::DataSetState::Insert)
         SetPlanBuildNeeded({dtComptable, dtFiscale}, true, date.asDateTime());
     else if (before.AtLeastOneFieldsValueChanged({&date, &amount}))
         SetPlanBuildNeeded({dtComptable, dtFiscale}, true, std::min(date.asDateTime(), before.getAsDateTime(date)));
 
-    if (before.AtLeastOneFieldsValueChanged({&date, &amount, &details.fieldByName(QStringLiteral("MontantInduit"))})) {
+    if (before.AtLeastOneFieldsValueChanged({&date, &amount, &details.fieldByName(col::MontantInduit)})) {
         setEcrBuildNeeded(kind.et, true);
         if (HasDisposal())
             setEcrBuildNeeded(etCession, true);
@@ -618,7 +622,7 @@ void TVazor_DM::detailAfterPost(DataSet &details)
 {
     const DetailKind &kind = &details == &cldsProv ? ProvKind : RevalKind;
     if (getEcrBuildNeeded(kind.et))
-        BuildEcrsOfType(kind.et, &details.fieldByName(name(kind.keyField)), false);
+        BuildEcrsOfType(kind.et, &details.fieldByName(kind.keyField), false);
     if (kind.et == etProvision)
         CheckProvDates();
     else
@@ -629,11 +633,11 @@ void TVazor_DM::detailBeforeDelete(DataSet &details)
 {
     const DetailKind &kind = &details == &cldsProv ? ProvKind : RevalKind;
     // A row the family induces goes with the family, not from here.
-    if (!InWriteBack() && (details.fieldByName(QStringLiteral("Montant")).isReadOnly() ||
-                           !details.fieldByName(QStringLiteral("MontantInduit")).asCurrency().isZero()))
+    if (!InWriteBack() && (details.fieldByName(col::Montant).isReadOnly() ||
+                           !details.fieldByName(col::MontantInduit).asCurrency().isZero()))
         throw rz::Abort();
-    BuildEcrsOfType(kind.et, &details.fieldByName(name(kind.keyField)), true);
-    SetPlanBuildNeeded({dtComptable, dtFiscale}, true, details.fieldByName(name(kind.dateField)).asDateTime());
+    BuildEcrsOfType(kind.et, &details.fieldByName(kind.keyField), true);
+    SetPlanBuildNeeded({dtComptable, dtFiscale}, true, details.fieldByName(kind.dateField).asDateTime());
     setEcrBuildNeeded(etDotation, true);
 }
 
@@ -653,10 +657,10 @@ bool TVazor_DM::canDeleteDetail(const DataSet &details) const
 {
     if (!details.isActive() || details.isReadOnly() || details.isEmpty())
         return false;
-    const Field &amount = details.fieldByName(QStringLiteral("Montant"));
+    const Field &amount = details.fieldByName(col::Montant);
     if (amount.isReadOnly())
         return false;
-    const rz::Currency induced = details.fieldByName(QStringLiteral("MontantInduit")).asCurrency();
+    const rz::Currency induced = details.fieldByName(col::MontantInduit).asCurrency();
     if (details.state() == rz::DataSetState::Browse && induced.isZero())
         return true;
     return amount.asCurrency() != induced;
@@ -664,12 +668,12 @@ bool TVazor_DM::canDeleteDetail(const DataSet &details) const
 
 void TVazor_DM::deleteDetail(DataSet &details)
 {
-    const rz::Currency induced = details.fieldByName(QStringLiteral("MontantInduit")).asCurrency();
+    const rz::Currency induced = details.fieldByName(col::MontantInduit).asCurrency();
     if (induced.isZero()) {
         details.deleteRecord();
         return;
     }
-    Field &amount = details.fieldByName(QStringLiteral("Montant"));
+    Field &amount = details.fieldByName(col::Montant);
     if (amount.asCurrency() == induced)
         return;
     details.edit();
@@ -688,10 +692,10 @@ void TVazor_DM::cldsAnnuiteBeforeInsert()
 void TVazor_DM::cldsAnnuiteBeforePost()
 {
     CheckAnnuiteForcedDot();
-    cldsAnnuite.fieldByName(QStringLiteral("DateModif")).setAsDateTime(DateTime::now());
+    cldsAnnuite.fieldByName(col::DateModif).setAsDateTime(DateTime::now());
     const TZEPHStoredFieldsValue &before = *FcldsAnnuiteSFV;
     if (!FbPlansIsInBuild && !InWriteBack()) {
-        const DateTime start = cldsAnnuite.fieldByName(QStringLiteral("DébutEx")).asDateTime();
+        const DateTime start = cldsAnnuite.fieldByName(col::DebutEx).asDateTime();
         if (before.AtLeastOneFieldsValueChanged(fieldsOf(cldsAnnuite, AccountingDotFields)))
             SetPlanBuildNeeded({dtComptable}, true, start);
         if (before.AtLeastOneFieldsValueChanged(fieldsOf(cldsAnnuite, TaxDotFields)))
@@ -706,7 +710,7 @@ void TVazor_DM::cldsAnnuiteBeforePost()
 
 void TVazor_DM::cldsAnnuiteBeforeDelete()
 {
-    BuildEcrsOfType(etDotation, &cldsAnnuite.fieldByName(QStringLiteral("Id_Annuité")), true);
+    BuildEcrsOfType(etDotation, &cldsAnnuite.fieldByName(col::Id_Annuite), true);
 }
 
 // ---------------------------------------------------------------- field handlers
@@ -715,11 +719,11 @@ void TVazor_DM::SyncDuration(TDotType dt, const Field &changed)
 {
     if (FbDurationChange)
         return;
-    const char *const split[2][2] = {{"DuréeVieComptableAn", "DuréeVieComptableMois"},
-                                     {"DuréeVieFiscaleAn", "DuréeVieFiscaleMois"}};
+    const QString split[2][2] = {{col::DureeVieComptableAn, col::DureeVieComptableMois},
+                                 {col::DureeVieFiscaleAn, col::DureeVieFiscaleMois}};
     Field *life = FfMainDureeVie[dt];
-    Field *years = cldsMain.findField(name(split[dt][0]));
-    Field *months = cldsMain.findField(name(split[dt][1]));
+    Field *years = cldsMain.findField(split[dt][0]);
+    Field *months = cldsMain.findField(split[dt][1]);
     Field *rule = FfMainRegleCalcul[dt];
     if (!life || !years || !months || !rule || life->isReadOnly() || years->isReadOnly() || months->isReadOnly())
         return;
@@ -747,8 +751,9 @@ void TVazor_DM::ReleaseFieldLocks()
 {
     // The handlers lock these fields for the asset being edited; the next
     // asset must not inherit the lock.
-    for (const char *field : {"DateCession", "MontantCession", "TVAReversée", "CompteCession", "BaseTaxeProf"})
-        if (Field *f = cldsMain.findField(name(field)))
+    for (const QString &field :
+         {col::DateCession, col::MontantCession, col::TVAReversee, col::CompteCession, col::BaseTaxeProf})
+        if (Field *f = m_mainFields.find(cldsMain, field))
             f->setReadOnly(false);
 }
 
@@ -759,23 +764,23 @@ void TVazor_DM::IdTypeCessionChange()
     FbInhibCheckEcrState = true;
     const auto restore = qScopeGuard([this, inhibited] { FbInhibCheckEcrState = inhibited; });
 
-    auto f = [this](const char *field) -> Field & { return cldsMain.fieldByName(name(field)); };
-    const char *const writable[] = {"DateCession", "MontantCession", "TVAReversée", "CompteCession"};
-    for (const char *field : writable)
+    auto f = [this](const QString &field) -> Field & { return cldsMain.fieldByName(field); };
+    const QString writable[] = {col::DateCession, col::MontantCession, col::TVAReversee, col::CompteCession};
+    for (const QString &field : writable)
         f(field).setReadOnly(false);
-    const int type = intOf(f("Id_TypeCession"));
+    const int type = intOf(f(col::Id_TypeCession));
     if (type == 0) {
-        for (const char *field :
-             {"DateCession", "MontantCession", "TVAReversée", "CompteCession", "CessionInduite", "TVAReversInduite"})
+        for (const QString &field : {col::DateCession, col::MontantCession, col::TVAReversee, col::CompteCession,
+                                     col::CessionInduite, col::TVAReversInduite})
             setFree(f(field), QVariant());
-        for (const char *field : writable)
+        for (const QString &field : writable)
             f(field).setReadOnly(true);
     } else if (type != 301) {
         // Only a sale has a price, VAT repaid and a disposal account.
-        for (const char *field :
-             {"MontantCession", "TVAReversée", "CompteCession", "CessionInduite", "TVAReversInduite"})
+        for (const QString &field :
+             {col::MontantCession, col::TVAReversee, col::CompteCession, col::CessionInduite, col::TVAReversInduite})
             setFree(f(field), QVariant());
-        for (const char *field : {"MontantCession", "TVAReversée", "CompteCession"})
+        for (const QString &field : {col::MontantCession, col::TVAReversee, col::CompteCession})
             f(field).setReadOnly(true);
     }
     NotifyOwnerOptions();
@@ -785,11 +790,11 @@ void TVazor_DM::DateAcquisitionChange()
 {
     if (!OwnedByCard())
         return;
-    Field &acquisition = cldsMain.fieldByName(QStringLiteral("DateAcquisition"));
+    Field &acquisition = cldsMain.fieldByName(col::DateAcquisition);
     // The date of service lies in the acquisition's locked fields while the
     // acquisition sits in a closed year: moving the acquisition moves it too.
-    setFree(cldsMain.fieldByName(QStringLiteral("DateMiseEnService")), acquisition.value());
-    if (Field *analytic = cldsMain.findField(QStringLiteral("DateAppAnalyt"))) {
+    setFree(cldsMain.fieldByName(col::DateMiseEnService), acquisition.value());
+    if (Field *analytic = cldsMain.findField(col::DateAppAnalyt)) {
         // A date of application the user set apart from the acquisition stays.
         const bool ownDate = !analytic->isNull() && analytic->oldValue() != acquisition.oldValue();
         if (!ownDate)
@@ -800,9 +805,9 @@ void TVazor_DM::DateAcquisitionChange()
 
 void TVazor_DM::SoumisTaxeProfChange()
 {
-    Field &base = cldsMain.fieldByName(QStringLiteral("BaseTaxeProf"));
-    const bool subject = flagOf(cldsMain.fieldByName(QStringLiteral("SoumisTaxeProf")));
-    setFree(base, subject ? cldsMain.fieldByName(QStringLiteral("ValeurHT")).value() : QVariant());
+    Field &base = cldsMain.fieldByName(col::BaseTaxeProf);
+    const bool subject = flagOf(cldsMain.fieldByName(col::SoumisTaxeProf));
+    setFree(base, subject ? cldsMain.fieldByName(col::ValeurHT).value() : QVariant());
     base.setReadOnly(!subject && !InWriteBack());
     NotifyOwnerOptions();
 }
@@ -811,27 +816,26 @@ void TVazor_DM::ValeurHTChange()
 {
     if (!OwnedByCard())
         return;
-    const QVariant value = cldsMain.fieldByName(QStringLiteral("ValeurHT")).value();
-    cldsMain.fieldByName(QStringLiteral("BaseComptable")).setValue(value);
-    cldsMain.fieldByName(QStringLiteral("BaseFiscale")).setValue(value);
-    if (flagOf(cldsMain.fieldByName(QStringLiteral("SoumisTaxeProf"))))
-        setFree(cldsMain.fieldByName(QStringLiteral("BaseTaxeProf")), value);
+    const QVariant value = cldsMain.fieldByName(col::ValeurHT).value();
+    cldsMain.fieldByName(col::BaseComptable).setValue(value);
+    cldsMain.fieldByName(col::BaseFiscale).setValue(value);
+    if (flagOf(cldsMain.fieldByName(col::SoumisTaxeProf)))
+        setFree(cldsMain.fieldByName(col::BaseTaxeProf), value);
 }
 
 void TVazor_DM::IntituleChange()
 {
-    if (intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"))) != rz::AssetTexts::CompositeAsset)
+    if (intOf(cldsMain.fieldByName(col::Id_TypeRiza)) != rz::AssetTexts::CompositeAsset)
         return;
-    FsComponentDescript =
-        rz::AssetTexts::ComponentDescript(cldsMain.fieldByName(QStringLiteral("Code")).asString(),
-                                          cldsMain.fieldByName(QStringLiteral("Intitulé")).asString());
+    FsComponentDescript = rz::AssetTexts::ComponentDescript(cldsMain.fieldByName(col::Code).asString(),
+                                                            cldsMain.fieldByName(col::Intitule).asString());
     cldsMain.recalculateFields(); // the components' descriptions name their composite
 }
 
 void TVazor_DM::CompteRizaChange()
 {
-    if (intOf(cldsMain.fieldByName(QStringLiteral("Id_TypeRiza"))) == rz::AssetTexts::CompositeAsset)
-        FsMainCptRiza = cldsMain.fieldByName(QStringLiteral("CompteRiza")).asString();
+    if (intOf(cldsMain.fieldByName(col::Id_TypeRiza)) == rz::AssetTexts::CompositeAsset)
+        FsMainCptRiza = cldsMain.fieldByName(col::CompteRiza).asString();
 }
 
 void TVazor_DM::GenererChange(const Field &flag)
