@@ -5,9 +5,11 @@
 #include "platform/data/XmlDataPacket.h"
 #include "shell/GlobalDM.h"
 
-// The sample asset of the rules editor: the values its formulas are checked on.
+#include <QtCore/QScopedValueRollback>
 
-using namespace rz::fields;
+using rz::fields::intOf;
+
+// The sample asset of the rules editor: the values its formulas are checked on.
 
 /// What the evaluators read outside a plan computation: the sample asset's
 /// accounting plan and its first annuity. Kept by the module as long as the
@@ -32,7 +34,7 @@ void TVazor_DM::OpenDSDefaultRiza()
     // An empty family first: the sample's rows then come as read, never as changes.
     LoadCldsMain(0, 0);
     {
-        const FlagScope loading(FbInLoadingMain);
+        const QScopedValueRollback<bool> loading(FbInLoadingMain, true);
         rz::XmlDataPacket::loadFromFile(path, cldsMain,
                                         {{QStringLiteral("cldsAnnuite"), &cldsAnnuite},
                                          {QStringLiteral("cldsProv"), &cldsProv},
@@ -43,10 +45,9 @@ void TVazor_DM::OpenDSDefaultRiza()
     // the sample, the prorata of the current rule, the acquisition date as
     // reference date; no closed months.
     const rz::PlanAsset asset = planAsset();
-    const rz::Field *prorata =
-        cldsRgCalc.isActive() ? cldsRgCalc.findField(QStringLiteral("ExerciceProratisé")) : nullptr;
-    const rz::PlanRule rule{double(intOf(cldsMain.fieldByName(QStringLiteral("DuréeVieComptable")))),
-                            asset.DateAcquisition, prorata && !cldsRgCalc.isEmpty() && prorata->asBoolean()};
+    const rz::Field *prorata = cldsRgCalc.isActive() ? cldsRgCalc.findField(rz::col::ExerciceProratise) : nullptr;
+    const rz::PlanRule rule{double(intOf(cldsMain.fieldByName(rz::col::DureeVieComptable))), asset.DateAcquisition,
+                            prorata && !cldsRgCalc.isEmpty() && prorata->asBoolean()};
     const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());
     engine.LoadPlanParams(*FDotsObject, asset, rule, *m_formulas);
     FDotsObject->LoadFromDataSet(annuityRows(), TExeStates(esClosed) | esNotClosed, dtComptable);

@@ -77,11 +77,13 @@ public:
 /// The body of a folder benchmark's main(): the application object and the
 /// folder procedures, \a registerAll (the benchmarks registered at run
 /// time), the run, then \a release frees the folders while the application
-/// object still exists. 1 when a benchmark failed.
-inline int runFolderBenchmarks(int argc, char **argv, const std::function<void()> &registerAll,
-                               const std::function<void()> &release)
+/// object still exists. 1 when a benchmark failed. A benchmark of windows
+/// names QApplication as \a Application.
+template <typename Application = QCoreApplication>
+int runFolderBenchmarks(int argc, char **argv, const std::function<void()> &registerAll,
+                        const std::function<void()> &release)
 {
-    QCoreApplication app(argc, argv);
+    Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     installFolderProcedures();
     registerAll();

@@ -44,6 +44,8 @@
 namespace {
 
 using rz::test::child;
+using rz::test::openListWindow;
+using rz::test::settleListWindow;
 
 const QString User = QStringLiteral("Marie");
 
