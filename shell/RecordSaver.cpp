@@ -9,6 +9,18 @@
 
 namespace rz {
 
+void resolveGroupingLabels(TGlobalDataModule &globals, const DataSet &dataSet, ChangeRecord &change)
+{
+    for (int i = 1; i <= 3; ++i) {
+        const Field *label = dataSet.findField(QStringLiteral("LibRegr_%1").arg(i));
+        const Field *idField = dataSet.findField(QStringLiteral("Id_Regroupement_%1").arg(i));
+        if (!label || !idField || !change.isNewValueAssigned(label->index()))
+            continue;
+        const int id = globals.GroupingLabelId(i, change.value(label->index()).toString());
+        change.setNewValue(idField->index(), id == 0 ? QVariant() : QVariant(id));
+    }
+}
+
 RecordSaver::RecordSaver(TGlobalDataModule &globals, DataSet &dataSet, Provider &provider, TZEPHDBXErrors &errors,
                          RecordSaveValues values, ModuleErrorClass errorClass)
     : m_globals(globals), m_dataSet(dataSet), m_provider(provider), m_errors(errors), m_values(std::move(values)),

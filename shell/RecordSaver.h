@@ -71,6 +71,14 @@ struct RecordSaveValues
     QString inUseText;
 };
 
+/// Files the record that \a change writes under the groupings whose labels
+/// (LibRegr_1 .. LibRegr_3, columns of a view) were typed in this change: each
+/// label resolved through the global data module's one routine
+/// (GroupingLabelId: values bound, a new row in the save's transaction, the
+/// windows told once it committed) sets Id_Regroupement_n, an empty one
+/// clears it. The asset, the template and the leased good are filed so.
+void resolveGroupingLabels(TGlobalDataModule &globals, const DataSet &dataSet, ChangeRecord &change);
+
 /// The widget-free half of the record editing pattern, for one dataset with
 /// cached updates and its provider: every pending change saved in one
 /// transaction of the global data module (rz::ApplyTransaction, which joins

@@ -623,7 +623,6 @@ private:
     void touchMainRow();
     void dsProviMainBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind, bool &applied);
     void dsProviMainUpdateError(rz::UpdateError &error);
-    void saveGroupings(rz::ChangeRecord &change);
     void deleteAssetRows(int id);
     /// Links or unlinks the component of a row of the component list,
     /// unless another user deleted or changed it (EVazor_DM 1 or 2).

@@ -411,24 +411,12 @@ void TVazor_DM::dsProviMainBeforeUpdateRecord(ChangeRecord &change, UpdateKind k
         deleteAssetRows(intOf(change.oldValue(idIndex)));
         return;
     }
-    saveGroupings(change);
+    rz::resolveGroupingLabels(m_globalData, cldsMain, change);
     // Every write of the asset moves its concurrency key, even when no post
     // stamped it.
     const int dateModif = cldsMain.fieldByName(col::DateModif).index();
     if (!change.isNewValueAssigned(dateModif))
         change.setNewValue(dateModif, QVariant::fromValue(rz::Dialect::now()));
-}
-
-void TVazor_DM::saveGroupings(ChangeRecord &change)
-{
-    for (int i = 1; i <= 3; ++i) {
-        const Field *label = cldsMain.findField(QStringLiteral("LibRegr_%1").arg(i));
-        const Field *idField = cldsMain.findField(QStringLiteral("Id_Regroupement_%1").arg(i));
-        if (!label || !idField || !change.isNewValueAssigned(label->index()))
-            continue;
-        const int id = m_globalData.GroupingLabelId(i, change.value(label->index()).toString());
-        change.setNewValue(idField->index(), id == 0 ? QVariant() : QVariant(id));
-    }
 }
 
 void TVazor_DM::deleteAssetRows(int id)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "framework/forms/ZEPHBroadcast.h"
 #include "platform/core/MessageBox.h"
 #include "platform/db/Query.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/FormRegistry.h"
 #include "platform/ui/WindowMessage.h"
 #include "shell/GlobalDM.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -11,6 +13,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QList>
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QWidget>
 
 #include <memory>
 
@@ -76,6 +79,45 @@ private:
     SettingsStore m_settings{m_settingsDir.filePath(QStringLiteral("riza.ini"))};
     std::unique_ptr<TGlobalDataModule> m_globals;
 };
+
+/// The program's main window as far as broadcasts go: it notes each lookup
+/// change it hears and whether the folder's transaction was still open.
+class LookupListener : public QWidget
+{
+public:
+    explicit LookupListener(TGlobalDataModule &globals) : m_globals(globals)
+    {
+        FormRegistry::instance().setMainForm(this);
+    }
+    ~LookupListener() override { FormRegistry::instance().setMainForm(nullptr); }
+
+    QList<std::pair<int, bool>> heard; // code, in a transaction
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (WindowMessage *m = WindowMessage::from(e)) {
+            if (m->msg() == UM_LOOKUP_CHANGED)
+                heard.append({int(m->wParam()), m_globals.InTrans()});
+            return true;
+        }
+        return QWidget::event(e);
+    }
+
+private:
+    TGlobalDataModule &m_globals;
+};
+
+/// The global data module broadcasts as the program's does: through the
+/// queue that holds the messages until the folder's transaction commits.
+inline void broadcastAfterCommit(TGlobalDataModule &globals)
+{
+    globals.SetMessageHook(
+        [](quint16 msg, qint32 wParam, qint32 lParam) { fnBroadcastMessageAfterCommit(msg, wParam, lParam); });
+    globals.SetTransactionHooks({[] { TDeferredBroadcasts::Instance().TransactionStarted(); },
+                                 [] { TDeferredBroadcasts::Instance().TransactionCommitted(); },
+                                 [] { TDeferredBroadcasts::Instance().TransactionRolledBack(); }});
+}
 
 /// The rows of a grouping, as another user writes them.
 inline void insertGrouping(Connection &connection, int id, int idType, const QString &label)

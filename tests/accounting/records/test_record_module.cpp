@@ -3,9 +3,7 @@
 // its edit starts, the saves made on leaving a row and on deleting one.
 #include "accounting/references/RegroupementsDM.h"
 #include "framework/data/ZEPHDbxData.h"
-#include "framework/forms/ZEPHBroadcast.h"
 #include "platform/dataprovider/Provider.h"
-#include "platform/ui/FormRegistry.h"
 #include "platform/ui/WindowMessage.h"
 #include "tests/accounting/RecordsTestSupport.h"
 
@@ -347,34 +345,6 @@ TEST_P(RecordModule, ADeletionIsSavedAtOnce)
     EXPECT_EQ(lookups[0].code, c().lookupCode);
 }
 
-/// The program's main window as far as broadcasts go: it notes each lookup
-/// change it hears and whether the folder's transaction was still open.
-class LookupListener : public QWidget
-{
-public:
-    explicit LookupListener(TGlobalDataModule &globals) : m_globals(globals)
-    {
-        FormRegistry::instance().setMainForm(this);
-    }
-    ~LookupListener() override { FormRegistry::instance().setMainForm(nullptr); }
-
-    QList<std::pair<int, bool>> heard; // code, in a transaction
-
-protected:
-    bool event(QEvent *e) override
-    {
-        if (WindowMessage *m = WindowMessage::from(e)) {
-            if (m->msg() == UM_LOOKUP_CHANGED)
-                heard.append({int(m->wParam()), m_globals.InTrans()});
-            return true;
-        }
-        return QWidget::event(e);
-    }
-
-private:
-    TGlobalDataModule &m_globals;
-};
-
 // A caller (a batch) holds a transaction around the module's save: the save
 // joins it rather than refusing, and its rows, its merge and the windows'
 // news all wait for the caller's end.
@@ -382,11 +352,7 @@ TEST_P(RecordModule, ASaveInsideACallersTransactionJoinsItAndWaitsForItsEnd)
 {
     // The broadcasts go through the program's queue, held until the commit.
     LookupListener windows(globals());
-    globals().SetMessageHook(
-        [](quint16 msg, qint32 wParam, qint32 lParam) { fnBroadcastMessageAfterCommit(msg, wParam, lParam); });
-    globals().SetTransactionHooks({[] { rz::DeferredBroadcasts::instance().transactionStarted(); },
-                                   [] { rz::DeferredBroadcasts::instance().transactionCommitted(); },
-                                   [] { rz::DeferredBroadcasts::instance().transactionRolledBack(); }});
+    broadcastAfterCommit(globals());
     open();
     for (const bool callerCommits : {false, true}) {
         SCOPED_TRACE(callerCommits ? "the caller commits" : "the caller rolls back");
