@@ -32,6 +32,7 @@ declare -A direct=(
   [accounting/references]="accounting/records"
   [accounting/parameters]="accounting/records framework/lists"
   [accounting/analytics]="shell framework/lists"
+  [accounting/templates]="accounting/records accounting/analytics framework/lists"
   [assets/module]="assets/engine shell framework/data platform/dataprovider"
   [assets/card]="assets/module framework/forms framework/lists"
   [assets/rules]="assets/module framework/lists"
