@@ -8,6 +8,7 @@
 #include "accounting/references/PlafondsFrm.h"
 #include "accounting/references/RegroupementsFrm.h"
 #include "accounting/references/SocieteFrm.h"
+#include "accounting/templates/TemplatesFrm.h"
 #include "assets/card/VazorFrm.h"
 #include "assets/rules/ReglesCalcFrm.h"
 #include "framework/ZEPHException.h"
@@ -63,6 +64,7 @@ void registerRizaCommands(CommandRegistry &commands)
     addSingle<TExercices_Frm>(commands, "aaExercices");
     addSingle<TJournaux_Frm>(commands, "aJournaux");
     addSingle<TPlafonds_Frm>(commands, "aPlafond");
+    addSingle<TTemplates_Frm>(commands, "aModeles");
     // The company of an integrated folder is the accounting's.
     commands.add(QStringLiteral("aaPrefSociete"), OpenKind::Single, [](QWidget *) {
         globals().KVIntegrated() ? showSingle<TSocieteKV_Frm>() : showSingle<TSociete_Frm>();

@@ -6,7 +6,10 @@
 // typed), adddate, addduration (its two dialogs), plans, modeles, tiers (the
 // models on a model whose second plan is inactive), exercices (a closed year,
 // an open one, a gap and the next year), journaux, plafonds, societe (the
-// accounting's company in an integrated folder). "integrated": a folder
+// accounting's company in an integrated folder), templates (the card
+// "Modèles" on a template of each analytic type: templates-model,
+// templates-section, or the page "Autres données": templates-other).
+// "integrated": a folder
 // integrated into the stand-in accounting, with an inactive plan ZONE and a
 // model TIERS besides its own (the analytic windows exist only there). Not a
 // test: nothing checks what it shows.
@@ -21,6 +24,8 @@
 #include "accounting/references/JournauxFrm.h"
 #include "accounting/references/PlafondsFrm.h"
 #include "accounting/references/SocieteFrm.h"
+#include "accounting/templates/TemplatesDM.h"
+#include "accounting/templates/TemplatesFrm.h"
 #include "framework/forms/KVAppOptions.h"
 #include "platform/core/LogSink.h"
 #include "platform/data/DataSet.h"
@@ -132,6 +137,26 @@ int main(int argc, char **argv)
                 form = new TSocieteKV_Frm(globals);
             else
                 form = new TSociete_Frm(globals);
+        } else if (window.startsWith(u"templates")) {
+            rz::Connection &c = globals.SQLConnection();
+            rz::Query::run(c, QStringLiteral("INSERT INTO IM_Regroupements (Id_Regroupement, Id_Type, Libellé) "
+                                             "VALUES (901, 1, 'Bâtiment d''exploitation')"));
+            rz::Query::run(
+                c,
+                QStringLiteral("INSERT INTO IM_Profils (Id_Profil, Code, Intitulé, Id_Regroupement_1, "
+                               "AppId_Regroupement_1, Id_Nature, AppId_Nature, DuréeVieComptable, "
+                               "AppDuréeVieComptable, CompteRiza, AppCompteRiza, GénérerDotation, "
+                               "AppGénérerDotation, Id_TypeAnalytique, AppId_TypeAnalytique, Id_AnaModele, "
+                               "Id_AnaSection) VALUES (901, 'MOB', 'Mobilier de bureau', 901, 1, 101, 1, 60, 1, "
+                               "'2154', 1, 1, 1, ?, 1, 2, 3)"),
+                {window == u"templates-section" ? 1302 : 1301});
+            auto *card = new TTemplates_Frm(globals);
+            if (window == u"templates-other")
+                card->findChild<QTabWidget *>(QStringLiteral("pcMain"))->setCurrentIndex(1);
+            else if (integrated && window != u"templates")
+                card->findChild<QTabWidget *>(QStringLiteral("pcMain"))
+                    ->setCurrentWidget(card->findChild<QWidget *>(QStringLiteral("tsAnalytique")));
+            form = card;
         } else if (window == u"plans") {
             form = new TAnaPlans_Frm(globals);
         } else if (window == u"modeles" || window == u"tiers") {
@@ -151,7 +176,8 @@ int main(int argc, char **argv)
             form = params;
         }
         form->show();
-        if (auto *pages = form->findChild<QTabWidget *>(QStringLiteral("pcMain")))
+        auto *pages = form->findChild<QTabWidget *>(QStringLiteral("pcMain"));
+        if (pages && !window.startsWith(u"templates"))
             pages->setCurrentIndex(window == u"comptes" || window == u"modified" ? 1 : window == u"coeffs" ? 2 : 0);
     });
     return app.exec();

@@ -4,6 +4,7 @@
 #include "accounting/parameters/ParamsGenEcrFrm.h"
 #include "accounting/references/RegroupementsDM.h"
 #include "accounting/references/RegroupementsFrm.h"
+#include "accounting/templates/TemplatesFrm.h"
 #include "apps/riza/RizaCommands.h"
 #include "assets/card/VazorFrm.h"
 #include "assets/module/VazorDM.h"
@@ -93,6 +94,14 @@ TEST_F(RizaCommands, TheCardCommandAndTheAssetsListShowTheOneAssetCard)
     ASSERT_TRUE(commands.openRecord(QStringLiteral("aFicheRiza"), nullptr, 7, 0));
     ASSERT_EQ(open<TVazor_Frm>().size(), 1);
     EXPECT_EQ(card->Vazor_DM().cldsMain.fieldByName(QStringLiteral("Code")).asString(), QStringLiteral("A7"));
+}
+
+TEST_F(RizaCommands, TheTemplatesCommandShowsItsOneCard)
+{
+    ASSERT_TRUE(commands.run(QStringLiteral("aModeles"), nullptr));
+    ASSERT_TRUE(commands.run(QStringLiteral("aModeles"), nullptr));
+    ASSERT_EQ(open<TTemplates_Frm>().size(), 1);
+    EXPECT_TRUE(open<TTemplates_Frm>().first()->isVisible());
 }
 
 class IntegratedRizaCommands : public RizaCommands
