@@ -6,6 +6,7 @@
 #include "framework/forms/KVAppOptions.h"
 #include "framework/forms/WindowCommands.h"
 #include "framework/forms/ZEPHDBActions.h"
+#include "framework/lists/AccountHelpList.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetModel.h"
@@ -36,8 +37,6 @@ namespace {
 const QString CaptionFormat = QStringLiteral("Modèle d'immobilisation: %s - %s");
 const QString CodeOrder = QStringLiteral("Code");
 const QString LabelOrder = QStringLiteral("Intitulé;Code");
-/// The tag of the account editors (the account help list).
-constexpr int AccountFieldTag = 1;
 
 int intOf(const rz::Field &field)
 {
@@ -249,7 +248,7 @@ void TTemplates_Frm::BindControls()
     };
     for (const auto &[edit, field] : accounts) {
         bind(edit, main, field);
-        rz::setTag(edit, AccountFieldTag);
+        rz::setTag(edit, rz::AccountEditorTag);
         edit->installEventFilter(this);
     }
 
@@ -439,27 +438,18 @@ void TTemplates_Frm::aAnnulerExecute()
 
 void TTemplates_Frm::aListeAideExecute()
 {
-    if (QWidget *focused = FocusedAccountEditor()) {
-        auto *edit = static_cast<rz::DBLineEdit *>(focused);
-        m_helpListCpts->SetResultData(edit->text().trimmed());
-        if (m_helpListCpts->Execute()) {
-            const QString account = m_helpListCpts->ResultData().toString();
-            edit->dataLink().write([&account](rz::Field &f) { f.setAsString(account); });
-        }
+    if (rz::DBLineEdit *edit = FocusedAccountEditor()) {
+        rz::chooseAccount(*m_helpListCpts, *edit);
         return;
     }
     m_helpListProfils->SetResultData(CodeBox()->text().trimmed());
     m_helpListProfils->Execute();
 }
 
-QWidget *TTemplates_Frm::FocusedAccountEditor() const
+rz::DBLineEdit *TTemplates_Frm::FocusedAccountEditor() const
 {
-    if (!m_globals.KVIntegrated())
-        return nullptr;
-    auto *edit = qobject_cast<rz::DBLineEdit *>(QApplication::focusWidget());
-    if (!edit || !m_content->isAncestorOf(edit) || (rz::tagOf(edit) & AccountFieldTag) == 0)
-        return nullptr;
-    return edit->dataSet() && edit->dataSet()->isActive() && !edit->dataSet()->isReadOnly() ? edit : nullptr;
+    // The accounts of an independent folder are typed freely.
+    return m_globals.KVIntegrated() ? rz::focusedAccountEditor(m_content) : nullptr;
 }
 
 bool TTemplates_Frm::eventFilter(QObject *watched, QEvent *event)

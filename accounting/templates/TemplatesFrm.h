@@ -10,6 +10,10 @@ class TGlobalDataModule;
 class TTemplates_DM;
 class TZEPHHelpList;
 
+namespace rz {
+class DBLineEdit;
+}
+
 namespace Ui {
 class TTemplates_Frm;
 }
@@ -80,7 +84,7 @@ private:
     void CreateHelpLists();
     /// The focused editor of an account of a modifiable template in an
     /// integrated folder, or null.
-    QWidget *FocusedAccountEditor() const;
+    rz::DBLineEdit *FocusedAccountEditor() const;
 
     TGlobalDataModule &m_globals;
     std::unique_ptr<TTemplates_DM> FDataModule;

@@ -9,6 +9,7 @@
 #include "framework/forms/ValidationToolWindow.h"
 #include "framework/forms/WindowCommands.h"
 #include "framework/forms/ZEPHFormsUtils.h"
+#include "framework/lists/AccountHelpList.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/core/Format.h"
 #include "platform/data/DataSet.h"
@@ -57,8 +58,6 @@ namespace {
 const QString CaptionFormat = QStringLiteral("Fiche immobilisation: %s - %s");
 const QString VatCaptionFormat = QStringLiteral("Appliquer la TVA à %2.2f");
 const QString EcrFilteredValue = QStringLiteral("cldsEcrFiltered");
-// Tag of the editors of account fields: the accounts' help list serves them.
-constexpr int AccountFieldTag = 256;
 
 /// What the card says of each command: its name, caption, hint and key.
 struct CommandInfo
@@ -351,7 +350,7 @@ void TVazor_Frm::BindControls()
     };
     for (const auto &[edit, field] : accounts) {
         bind(edit, main, field);
-        rz::setTag(edit, AccountFieldTag);
+        rz::setTag(edit, rz::AccountEditorTag);
     }
     bind(c.edGenAchat, main, "GénérerAchat");
     bind(c.edGenDotation, main, "GénérerDotation");
@@ -976,27 +975,17 @@ void TVazor_Frm::aAjouterExecute()
 
 void TVazor_Frm::aListeAideExecute()
 {
-    if (QWidget *focused = FocusedAccountEditor()) {
-        auto *edit = static_cast<rz::DBLineEdit *>(focused);
-        m_helpListCpts->SetResultData(edit->text().trimmed());
-        if (m_helpListCpts->Execute()) {
-            const QString account = m_helpListCpts->ResultData().toString();
-            edit->dataLink().write([&account](rz::Field &f) { f.setAsString(account); });
-        }
+    if (rz::DBLineEdit *edit = FocusedAccountEditor()) {
+        rz::chooseAccount(*m_helpListCpts, *edit);
         return;
     }
     m_helpListBiens->SetResultData(CodeBox()->text().trimmed());
     m_helpListBiens->Execute();
 }
 
-QWidget *TVazor_Frm::FocusedAccountEditor() const
+rz::DBLineEdit *TVazor_Frm::FocusedAccountEditor() const
 {
-    if (!m_globals.KVIntegrated())
-        return nullptr;
-    auto *edit = qobject_cast<rz::DBLineEdit *>(QApplication::focusWidget());
-    if (!edit || !m_content->isAncestorOf(edit) || (rz::tagOf(edit) & AccountFieldTag) == 0)
-        return nullptr;
-    return edit->dataSet() && edit->dataSet()->isActive() && !edit->dataSet()->isReadOnly() ? edit : nullptr;
+    return m_globals.KVIntegrated() ? rz::focusedAccountEditor(m_content) : nullptr;
 }
 
 void TVazor_Frm::aAppliquerModeleExecute()

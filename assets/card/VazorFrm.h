@@ -31,6 +31,7 @@ namespace rz {
 class CardGridModel;
 class DataSet;
 class DBGrid;
+class DBLineEdit;
 class DBRichEdit;
 class WindowMessage;
 } // namespace rz
@@ -140,7 +141,7 @@ private:
     void RefreshGroupingLists();
     void ApplyTabImages();
     /// The focused editor of an account field of a modifiable record, or null.
-    QWidget *FocusedAccountEditor() const;
+    rz::DBLineEdit *FocusedAccountEditor() const;
     /// Posts the revaluation or provision being typed (Enter, Ctrl+E in its frame).
     void PostDetail(rz::DataSet &details);
 

@@ -1,0 +1,29 @@
+#include "framework/lists/AccountHelpList.h"
+
+#include "framework/lists/ZEPHList.h"
+#include "platform/data/DataSet.h"
+#include "platform/databind/DBLineEdits.h"
+#include "platform/ui/DataAwareControl.h"
+
+#include <QtWidgets/QApplication>
+
+namespace rz {
+
+DBLineEdit *focusedAccountEditor(const QWidget *content)
+{
+    auto *edit = qobject_cast<DBLineEdit *>(QApplication::focusWidget());
+    if (!edit || !content || !content->isAncestorOf(edit) || (tagOf(edit) & AccountEditorTag) == 0)
+        return nullptr;
+    return edit->dataSet() && edit->dataSet()->isActive() && !edit->dataSet()->isReadOnly() ? edit : nullptr;
+}
+
+void chooseAccount(TZEPHCustomList &list, DBLineEdit &edit)
+{
+    list.SetResultData(edit.text().trimmed());
+    if (!list.Execute())
+        return;
+    const QString account = list.ResultData().toString();
+    edit.dataLink().write([&account](Field &f) { f.setAsString(account); });
+}
+
+} // namespace rz
