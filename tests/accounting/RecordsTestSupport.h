@@ -114,9 +114,9 @@ inline void broadcastAfterCommit(TGlobalDataModule &globals)
 {
     globals.SetMessageHook(
         [](quint16 msg, qint32 wParam, qint32 lParam) { fnBroadcastMessageAfterCommit(msg, wParam, lParam); });
-    globals.SetTransactionHooks({[] { TDeferredBroadcasts::Instance().TransactionStarted(); },
-                                 [] { TDeferredBroadcasts::Instance().TransactionCommitted(); },
-                                 [] { TDeferredBroadcasts::Instance().TransactionRolledBack(); }});
+    globals.SetTransactionHooks({[] { rz::DeferredBroadcasts::instance().transactionStarted(); },
+                                 [] { rz::DeferredBroadcasts::instance().transactionCommitted(); },
+                                 [] { rz::DeferredBroadcasts::instance().transactionRolledBack(); }});
 }
 
 /// The rows of a grouping, as another user writes them.
