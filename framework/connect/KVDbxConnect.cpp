@@ -25,11 +25,9 @@ TKVDbxConnect *TKVDbxConnect::Instance()
     return g_instance;
 }
 
-void TKVDbxConnect::CreateDialog(TZEPHCustomizeDialog_Frm *&aForm, bool &bDestroyAfterUse)
+rz::SuppliedDialog TKVDbxConnect::CreateDialog()
 {
-    TZEPHCustomDbxConnect::CreateDialog(aForm, bDestroyAfterUse);
-    if (aForm)
-        return;
-    aForm = new TKVDbxConnect_Frm(rz::FormRegistry::instance().mainForm());
-    bDestroyAfterUse = true;
+    if (rz::SuppliedDialog supplied = TZEPHCustomDbxConnect::CreateDialog())
+        return supplied;
+    return rz::SuppliedDialog::given(std::make_unique<TKVDbxConnect_Frm>(rz::FormRegistry::instance().mainForm()));
 }

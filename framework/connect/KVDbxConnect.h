@@ -19,5 +19,5 @@ public:
 
 protected:
     /// The owner's dialog, else a new TKVDbxConnect_Frm freed after use.
-    void CreateDialog(TZEPHCustomizeDialog_Frm *&aForm, bool &bDestroyAfterUse) override;
+    rz::SuppliedDialog CreateDialog() override;
 };

@@ -91,20 +91,15 @@ QString TZEPHCustomDbxConnect::readParam(const QString &name, const TZEPHAlterDB
 {
     if (!FSQLConnection)
         return {};
-    QString value = FSQLConnection->param(name);
-    if (filter)
-        filter(const_cast<TZEPHCustomDbxConnect *>(this), value);
-    return value;
+    const QString value = FSQLConnection->param(name);
+    return filter ? filter(value) : value;
 }
 
 void TZEPHCustomDbxConnect::writeParam(const QString &name, const TZEPHAlterDBXParams &filter, const QString &value)
 {
     if (!FSQLConnection)
         return;
-    QString param = value;
-    if (filter)
-        filter(this, param);
-    FSQLConnection->setParam(name, param);
+    FSQLConnection->setParam(name, filter ? filter(value) : value);
 }
 
 QString TZEPHCustomDbxConnect::ServerName() const
@@ -159,11 +154,9 @@ bool TZEPHCustomDbxConnect::OnlyDataBasesAdmin() const
 
 // ---- connecting ----
 
-void TZEPHCustomDbxConnect::CreateDialog(TZEPHCustomizeDialog_Frm *&aForm, bool &bDestroyAfterUse)
+rz::SuppliedDialog TZEPHCustomDbxConnect::CreateDialog()
 {
-    bDestroyAfterUse = false;
-    if (FOnConnectDialogCreate)
-        FOnConnectDialogCreate(this, aForm, bDestroyAfterUse);
+    return FOnConnectDialogCreate ? FOnConnectDialogCreate(this) : rz::SuppliedDialog();
 }
 
 void TZEPHCustomDbxConnect::DoCheckConnexion(bool &bConnexionOK)
@@ -174,13 +167,11 @@ void TZEPHCustomDbxConnect::DoCheckConnexion(bool &bConnexionOK)
 
 bool TZEPHCustomDbxConnect::Connect()
 {
-    TZEPHCustomizeDialog_Frm *form = nullptr;
-    bool destroyAfterUse = false;
-    CreateDialog(form, destroyAfterUse);
-    if (!form)
+    // A given dialog is freed whatever happens below.
+    const rz::SuppliedDialog supplied = CreateDialog();
+    if (!supplied)
         return false;
-    // The dialog is freed when so marked, whatever happens below.
-    const std::unique_ptr<TZEPHCustomizeDialog_Frm> owned(destroyAfterUse ? form : nullptr);
+    TZEPHCustomizeDialog_Frm *const form = supplied.get();
 
     // A connection to the server alone reopens the dialog on no folder.
     if (isMasterName(DataBaseName()))

@@ -19,8 +19,9 @@ enum class Engine;
 
 ZEPH_DECLARE_EXCEPTION(EZEPHCustomDbxConnect, EZEPHException);
 
-/// A filter on one connection parameter, read from or written into the connection.
-using TZEPHAlterDBXParams = std::function<void(QObject *Sender, QString &sParam)>;
+/// A filter on one connection parameter, read from or written into the
+/// connection: it returns the value to use in place of \a sParam.
+using TZEPHAlterDBXParams = std::function<QString(const QString &sParam)>;
 /// Raised once the connection opened (\a bConnexionOK: it is open); the
 /// handler may refuse it by setting false, or by raising.
 using TZEPHOnCheckConnexion = std::function<void(QObject *Sender, bool &bConnexionOK)>;
@@ -115,8 +116,8 @@ public:
 
 protected:
     /// Supplies the login dialog: the one OnConnectDialogCreate gives
-    /// (\a bDestroyAfterUse preset false), or none.
-    virtual void CreateDialog(TZEPHCustomizeDialog_Frm *&aForm, bool &bDestroyAfterUse);
+    /// or none.
+    virtual rz::SuppliedDialog CreateDialog();
     /// Raises OnCheckConnexion.
     virtual void DoCheckConnexion(bool &bConnexionOK);
 

@@ -326,12 +326,8 @@ Value Program::runSingle(const ValueHandler &getValue, const CallHandler &call) 
         switch (in.op) {
         case PushConst:
             return m_constants[static_cast<size_t>(in.index)];
-        case GetValue: {
-            Value v;
-            if (getValue)
-                getValue(m_names[static_cast<size_t>(in.index)], v);
-            return v;
-        }
+        case GetValue:
+            return getValue ? getValue(m_names[static_cast<size_t>(in.index)]) : Value();
         case Call: {
             const CallInfo &info = m_calls[static_cast<size_t>(in.index)];
             Value v(0);
@@ -387,10 +383,7 @@ Value Program::runStack(const ValueHandler &getValue, const CallHandler &call) c
                 st[sp++] = m_constants[static_cast<size_t>(in.index)];
                 break;
             case GetValue: {
-                Value &v = st[sp++];
-                v = Value();
-                if (getValue)
-                    getValue(m_names[static_cast<size_t>(in.index)], v);
+                st[sp++] = getValue ? getValue(m_names[static_cast<size_t>(in.index)]) : Value();
                 break;
             }
             case Call: {

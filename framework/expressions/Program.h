@@ -25,7 +25,7 @@ struct Argument
 
 /// Answers the value of a name at evaluation (a reference token, a name in
 /// upper case, or the inner text of a bracketed name).
-using ValueHandler = std::function<void(const QString &name, Value &v)>;
+using ValueHandler = std::function<Value(const QString &name)>;
 /// Answers a function call: its name (or reference token) and its three
 /// arguments, compiled.
 using CallHandler =

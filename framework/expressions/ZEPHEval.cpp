@@ -416,7 +416,11 @@ TZEPHEval::TZEPHEval(QObject *owner)
     : QObject(owner), m_parser(std::make_unique<TZEPHParser>()), m_listFuncs(m_parser.get()),
       m_listVars(m_parser.get()), m_listUserFuncs(m_parser.get()), m_listUserVars(m_parser.get())
 {
-    m_parser->OnGetValue = [this](const QString &s, rz::expr::Value &v) { ParserGetValue(s, v); };
+    m_parser->OnGetValue = [this](const QString &s) {
+        rz::expr::Value v;
+        ParserGetValue(s, v);
+        return v;
+    };
     m_parser->OnFunction = [this](const QString &name, const Argument &p1, const Argument &p2, const Argument &p3,
                                   rz::expr::Value &v) { ParserFunction(name, p1, p2, p3, v); };
     m_parser->OnCheckItem = [this](const QString &s, ItemReference &pt, int &wait) { ParserCheckItem(s, pt, wait); };
@@ -722,7 +726,7 @@ void TZEPHEval::ParserGetValue(const QString &s, rz::expr::Value &v)
     if (readFieldByName(s, v))
         return;
     if (m_onGetValue) {
-        m_onGetValue(s, v);
+        v = m_onGetValue(s);
         return;
     }
     rz::expr::raiseParserError(rz::expr::UnknownVariable, s);

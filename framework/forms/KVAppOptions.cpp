@@ -39,15 +39,12 @@ TKVApplicationOptions *GetKVApplicationOptions()
     return qobject_cast<TKVApplicationOptions *>(TZEPHCustomApplicationOptions::Instance());
 }
 
-void TKVApplicationOptions::CreateDialog(TZEPHCustomizeDialog_Frm *&aForm, bool &bDestroyAfterUse)
+rz::SuppliedDialog TKVApplicationOptions::CreateDialog()
 {
-    TZEPHCustomApplicationOptions::CreateDialog(aForm, bDestroyAfterUse);
-    if (!aForm) {
-        // Freed by Customize after use; parented to the main window so that it
-        // opens over it.
-        aForm = new TKVAppOptDialog_Frm(rz::FormRegistry::instance().mainForm());
-        bDestroyAfterUse = true;
-    }
+    if (rz::SuppliedDialog supplied = TZEPHCustomApplicationOptions::CreateDialog())
+        return supplied;
+    // Parented to the main window so that it opens over it.
+    return rz::SuppliedDialog::given(std::make_unique<TKVAppOptDialog_Frm>(rz::FormRegistry::instance().mainForm()));
 }
 
 QString TKVApplicationOptions::DefaultDeleteText() const { return QStringLiteral("Confirmez-vous la suppression?"); }

@@ -68,7 +68,7 @@ public:
 
 protected:
     /// The dialog the owner supplies, else a new TKVAppOptDialog_Frm freed after use.
-    void CreateDialog(TZEPHCustomizeDialog_Frm *&aForm, bool &bDestroyAfterUse) override;
+    rz::SuppliedDialog CreateDialog() override;
 
     QString DefaultDeleteText() const override;
     QString DefaultInsertText() const override;

@@ -99,44 +99,18 @@ void TZEPHCustomApplicationOptions::NotifyChange()
     fnBroadcastMessage(rz::UM_OPTIONS_CHANGED, 0, 0);
 }
 
-void TZEPHCustomApplicationOptions::CreateDialog(TZEPHCustomizeDialog_Frm *&aForm, bool &bDestroyAfterUse)
+rz::SuppliedDialog TZEPHCustomApplicationOptions::CreateDialog()
 {
-    bDestroyAfterUse = false;
-    if (FOnCustomizeDialogCreate)
-        FOnCustomizeDialogCreate(this, aForm, bDestroyAfterUse);
+    return FOnCustomizeDialogCreate ? FOnCustomizeDialogCreate(this) : rz::SuppliedDialog();
 }
-
-namespace {
-
-/// Frees the dialog on every exit when it was handed over for that, unless
-/// something else (its parent) destroyed it first.
-class DialogDisposal
-{
-public:
-    DialogDisposal(TZEPHCustomizeDialog_Frm *form, bool destroy) : m_form(form), m_destroy(destroy) {}
-    ~DialogDisposal()
-    {
-        if (m_destroy)
-            delete m_form.data();
-    }
-    DialogDisposal(const DialogDisposal &) = delete;
-    DialogDisposal &operator=(const DialogDisposal &) = delete;
-
-private:
-    QPointer<TZEPHCustomizeDialog_Frm> m_form;
-    bool m_destroy;
-};
-
-} // namespace
 
 bool TZEPHCustomApplicationOptions::Customize(const QVariant &SpecValue)
 {
-    TZEPHCustomizeDialog_Frm *form = nullptr;
-    bool destroyAfterUse = false;
-    CreateDialog(form, destroyAfterUse);
-    if (!form)
+    // A given dialog is freed on every exit.
+    const rz::SuppliedDialog supplied = CreateDialog();
+    if (!supplied)
         return false;
-    const DialogDisposal disposal(form, destroyAfterUse);
+    TZEPHCustomizeDialog_Frm *const form = supplied.get();
     const QPointer<TZEPHCustomizeDialog_Frm> alive(form);
     form->SetPlacementStorage(FAppStorage);
     form->setWindowTitle(FsDialogCaption);

@@ -95,8 +95,8 @@ public:
 
 protected:
     /// Supplies the preferences dialog: the one OnCustomizeDialogCreate gives
-    /// (\a bDestroyAfterUse preset false), or none.
-    virtual void CreateDialog(TZEPHCustomizeDialog_Frm *&aForm, bool &bDestroyAfterUse);
+    /// or none.
+    virtual rz::SuppliedDialog CreateDialog();
 
     /// The default texts of this class's confirmations.
     virtual QString DefaultDeleteText() const;

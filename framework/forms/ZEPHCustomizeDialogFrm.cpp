@@ -12,6 +12,7 @@
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QPushButton>
+#include <utility>
 
 TZEPHCustomizeDialog_Frm::TZEPHCustomizeDialog_Frm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -101,3 +102,47 @@ void TZEPHCustomizeDialog_Frm::done(int result)
     SavePlacement();
     QDialog::done(result);
 }
+
+namespace rz {
+
+SuppliedDialog::SuppliedDialog(TZEPHCustomizeDialog_Frm *dialog, bool given) : m_dialog(dialog), m_given(given) {}
+
+SuppliedDialog SuppliedDialog::given(std::unique_ptr<TZEPHCustomizeDialog_Frm> dialog)
+{
+    return SuppliedDialog(dialog.release(), true);
+}
+
+SuppliedDialog SuppliedDialog::lent(TZEPHCustomizeDialog_Frm *dialog)
+{
+    return SuppliedDialog(dialog, false);
+}
+
+SuppliedDialog::~SuppliedDialog()
+{
+    release();
+}
+
+SuppliedDialog::SuppliedDialog(SuppliedDialog &&other) noexcept
+    : m_dialog(std::exchange(other.m_dialog, nullptr)), m_given(std::exchange(other.m_given, false))
+{
+}
+
+SuppliedDialog &SuppliedDialog::operator=(SuppliedDialog &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_dialog = std::exchange(other.m_dialog, nullptr);
+        m_given = std::exchange(other.m_given, false);
+    }
+    return *this;
+}
+
+void SuppliedDialog::release()
+{
+    if (m_given)
+        delete m_dialog.data();
+    m_dialog = nullptr;
+    m_given = false;
+}
+
+} // namespace rz

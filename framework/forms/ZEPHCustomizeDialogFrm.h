@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QtCore/QPointer>
 #include <QtCore/QVariant>
 #include <QtWidgets/QDialog>
 #include <functional>
+#include <memory>
 
 class QDialogButtonBox;
 
@@ -12,11 +14,40 @@ class SettingsStore;
 
 class TZEPHCustomizeDialog_Frm;
 
-/// Lets the owner of a settings component supply its dialog: \a aForm comes in
-/// null and \a bDestroyAfterUse false; a handler that sets aForm may ask for it
-/// to be freed after use (otherwise the handler keeps it).
-using TZEPHOnCustomizeDialogCreate =
-    std::function<void(QObject *Sender, TZEPHCustomizeDialog_Frm *&aForm, bool &bDestroyAfterUse)>;
+namespace rz {
+
+/// A settings dialog handed to whoever shows it: given (the receiver frees it
+/// when done) or lent (its supplier keeps it). A given dialog that something
+/// else destroyed first, its Qt parent for one, is not freed twice.
+class SuppliedDialog
+{
+public:
+    SuppliedDialog() = default;
+    static SuppliedDialog given(std::unique_ptr<TZEPHCustomizeDialog_Frm> dialog);
+    static SuppliedDialog lent(TZEPHCustomizeDialog_Frm *dialog);
+    ~SuppliedDialog();
+    SuppliedDialog(SuppliedDialog &&other) noexcept;
+    SuppliedDialog &operator=(SuppliedDialog &&other) noexcept;
+    SuppliedDialog(const SuppliedDialog &) = delete;
+    SuppliedDialog &operator=(const SuppliedDialog &) = delete;
+
+    TZEPHCustomizeDialog_Frm *get() const { return m_dialog.data(); }
+    explicit operator bool() const { return !m_dialog.isNull(); }
+    bool isGiven() const { return m_given; }
+
+private:
+    SuppliedDialog(TZEPHCustomizeDialog_Frm *dialog, bool given);
+    void release();
+
+    QPointer<TZEPHCustomizeDialog_Frm> m_dialog;
+    bool m_given = false;
+};
+
+} // namespace rz
+
+/// Lets the owner of a settings component supply its dialog; an empty result
+/// leaves the choice to the component.
+using TZEPHOnCustomizeDialogCreate = std::function<rz::SuppliedDialog(QObject *Sender)>;
 
 /// Base of every settings dialog: a fixed-size dialog that keeps its position
 /// (not its size) under "<Name>\" in a settings store, fits into the desk when

@@ -163,13 +163,12 @@ void TMainFrm::FormCreate()
     m_options->SetHelpDataEntryShortCut(113);
     m_options->SetErrorFullDisplay(true);
     m_options->SetDialogCaption(QStringLiteral("Préférences"));
-    m_options->SetOnCustomizeDialogCreate([this](QObject *, TZEPHCustomizeDialog_Frm *&aForm, bool &bDestroyAfterUse) {
+    m_options->SetOnCustomizeDialogCreate([this](QObject *) {
         // The preferences of the asset program, opened on the page asked for.
-        auto *dialog = new TOPRAppOptDialog_Frm(*m_globalData, this);
+        auto dialog = std::make_unique<TOPRAppOptDialog_Frm>(*m_globalData, this);
         dialog->ActivatePage(m_preferencesPage);
         m_preferencesPage = 0;
-        aForm = dialog;
-        bDestroyAfterUse = true;
+        return rz::SuppliedDialog::given(std::move(dialog));
     });
 
     m_connect = new TKVDbxConnect(this);
@@ -206,9 +205,9 @@ void TMainFrm::FormCreate()
 
 void TMainFrm::InstallConnectHandlers()
 {
-    m_connect->SetOnSetUserName([this](QObject *, QString &s) { s = m_globalData->AddBaseNameToUser(s); });
-    m_connect->SetOnGetUserName([this](QObject *, QString &s) { s = m_globalData->DropBaseNameFromUser(s); });
-    m_connect->SetOnSetPassWord([this](QObject *, QString &s) {
+    m_connect->SetOnSetUserName([this](const QString &s) { return m_globalData->AddBaseNameToUser(s); });
+    m_connect->SetOnGetUserName([this](const QString &s) { return m_globalData->DropBaseNameFromUser(s); });
+    m_connect->SetOnSetPassWord([this](const QString &s) {
         // The typed password is kept for the dialog; the connection gets the
         // SQL password of the user.
         FlastUsedPwd = s;
@@ -216,14 +215,15 @@ void TMainFrm::InstallConnectHandlers()
         try {
             TKVPwd2SQLdb converter(m_settings);
             converter.SetAdminUser(m_globalData->ISAdminUser(user));
-            s = converter.ConvertPwdForUSer(user, s);
+            return converter.ConvertPwdForUSer(user, s);
         } catch (const EKVPwd2SQLdb &) {
             if (!m_globalData->ISAdminUser(user))
                 rz::showMessage(rz::MessageIcon::Warning,
                                 QStringLiteral("Problème à l'instanciation de la DLL d'autentification!"));
         }
+        return s;
     });
-    m_connect->SetOnGetPassWord([this](QObject *, QString &s) { s = FlastUsedPwd; });
+    m_connect->SetOnGetPassWord([this](const QString &) { return FlastUsedPwd; });
     m_connect->SetOnCheckConnexion([this](QObject *, bool &ok) { KVDbxConnectCheckConnexion(ok); });
 }
 

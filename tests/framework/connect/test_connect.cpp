@@ -88,8 +88,8 @@ TEST(ConnectParameters, GoThroughTheFiltersAndNeedAConnection)
 
     Connection connection;
     connect.SetSQLConnection(&connection);
-    connect.SetOnSetUserName([](QObject *, QString &s) { s = s.toUpper() + QStringLiteral("_COMPTA"); });
-    connect.SetOnGetUserName([](QObject *, QString &s) { s.chop(7); });
+    connect.SetOnSetUserName([](const QString &s) { return s.toUpper() + QStringLiteral("_COMPTA"); });
+    connect.SetOnGetUserName([](const QString &s) { return s.chopped(7); });
     connect.SetUserName(QStringLiteral("u1"));
     EXPECT_EQ(connection.userName(), QStringLiteral("U1_COMPTA"));
     EXPECT_EQ(connect.UserName(), QStringLiteral("U1"));

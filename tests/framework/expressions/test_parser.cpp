@@ -37,10 +37,10 @@ struct MapParser
     QMap<QString, Value> names;
     MapParser()
     {
-        parser.OnGetValue = [this](const QString &s, Value &v) {
+        parser.OnGetValue = [this](const QString &s) {
             if (!names.contains(s))
                 throw EZEPHParser(QStringLiteral("Variable '%s' non définie!"), {s}, -1);
-            v = names.value(s);
+            return names.value(s);
         };
     }
 };
@@ -186,7 +186,7 @@ TEST(ZEPHParser, ErrorsCarryTheirCodes)
     // A name or call whose value cannot be had fails the same way alone as
     // inside an expression.
     TZEPHParser raising;
-    raising.OnGetValue = [](const QString &, Value &) {
+    raising.OnGetValue = [](const QString &) -> Value {
         throw rz::expr::ValueError(rz::expr::ValueError::CodeIncompatible, QStringLiteral("x"));
     };
     raising.OnFunction = [](const QString &, const Argument &, const Argument &, const Argument &, Value &) {

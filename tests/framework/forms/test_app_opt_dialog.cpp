@@ -449,16 +449,14 @@ TEST_F(AppOptDialog, TheOwnerMaySupplyTheDialog)
     OwnerDialog kept;
     QPointer<OwnerDialog> handedOver;
     bool destroy = false;
-    options.SetOnCustomizeDialogCreate([&](QObject *sender, TZEPHCustomizeDialog_Frm *&form, bool &destroyAfterUse) {
+    options.SetOnCustomizeDialogCreate([&](QObject *sender) {
         EXPECT_EQ(sender, &options);
-        EXPECT_FALSE(destroyAfterUse);
         if (destroy) {
-            handedOver = new OwnerDialog;
-            form = handedOver;
-        } else {
-            form = &kept;
+            auto given = std::make_unique<OwnerDialog>();
+            handedOver = given.get();
+            return rz::SuppliedDialog::given(std::move(given));
         }
-        destroyAfterUse = destroy;
+        return rz::SuppliedDialog::lent(&kept);
     });
 
     QTimer::singleShot(0, [&] { kept.accept(); });
@@ -476,12 +474,11 @@ TEST_F(AppOptDialog, TheOwnerMaySupplyTheDialog)
     EXPECT_TRUE(handedOver.isNull());
 
     // An error while filling propagates, and the dialog is freed all the same.
-    options.SetOnCustomizeDialogCreate([&](QObject *, TZEPHCustomizeDialog_Frm *&form, bool &destroyAfterUse) {
-        auto *failing = new OwnerDialog;
+    options.SetOnCustomizeDialogCreate([&](QObject *) {
+        auto failing = std::make_unique<OwnerDialog>();
         failing->failOnFill = true;
-        handedOver = failing;
-        form = failing;
-        destroyAfterUse = true;
+        handedOver = failing.get();
+        return rz::SuppliedDialog::given(std::move(failing));
     });
     EXPECT_THROW(options.Customize(), EZEPHException);
     EXPECT_TRUE(handedOver.isNull());
@@ -490,7 +487,7 @@ TEST_F(AppOptDialog, TheOwnerMaySupplyTheDialog)
 TEST_F(AppOptDialog, AFailedWriteKeepsTheDialogOpenWithWhatWasTyped)
 {
     OwnerDialog dialog;
-    options.SetOnCustomizeDialogCreate([&](QObject *, TZEPHCustomizeDialog_Frm *&form, bool &) { form = &dialog; });
+    options.SetOnCustomizeDialogCreate([&](QObject *) { return rz::SuppliedDialog::lent(&dialog); });
     rz::ScriptedMessageBoxes boxes;
     struct Case
     {

@@ -243,7 +243,7 @@ TEST_F(FolderPreferencesDialog, FailedSaveKeepsTheDialogOpenAndChangesNothing)
     connectModule();
     options.SetConfirmDeleteRecord(true);
     TOPRAppOptDialog_Frm dialog(module);
-    options.SetOnCustomizeDialogCreate([&](QObject *, TZEPHCustomizeDialog_Frm *&form, bool &) { form = &dialog; });
+    options.SetOnCustomizeDialogCreate([&](QObject *) { return rz::SuppliedDialog::lent(&dialog); });
 
     ScriptedMessageBoxes boxes;
     bool openAfterFailure = false;
@@ -275,7 +275,7 @@ TEST_F(FolderPreferencesDialog, ABlankCurrencyCodeIsRefusedOnItsPage)
     ASSERT_TRUE(layFolder()) << layLog().toStdString();
     connectModule();
     TOPRAppOptDialog_Frm dialog(module);
-    options.SetOnCustomizeDialogCreate([&](QObject *, TZEPHCustomizeDialog_Frm *&form, bool &) { form = &dialog; });
+    options.SetOnCustomizeDialogCreate([&](QObject *) { return rz::SuppliedDialog::lent(&dialog); });
 
     ScriptedMessageBoxes boxes;
     bool openAfterRefusal = false;
