@@ -11,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/SqlValues.h"
 #include "platform/db/SqliteCallReader.h"
+#include "shell/DuplicateProcedure.h"
 #include "shell/PostingProcedures.h"
 
 #include <QtCore/QDate>
@@ -54,14 +55,9 @@ QVariant dateValue(DateTime value)
     return QVariant::fromValue(value);
 }
 
-ProcParam param(const char *name, ParamDirection direction, ColumnType type)
-{
-    return ProcParam{QString::fromUtf8(name), direction, type, {}};
-}
-
 ProcParam returnValue()
 {
-    return param("RETURN_VALUE", ParamDirection::Return, ColumnType::Integer);
+    return procParam("RETURN_VALUE", ParamDirection::Return, ColumnType::Integer);
 }
 
 /// A financial year or a journal period as the procedures answer it.
@@ -171,17 +167,17 @@ ProcParams checkTypeJournParams()
 {
     return {
         returnValue(),
-        param("DateEffet", ParamDirection::Input, ColumnType::DateTime),
-        param("IdType", ParamDirection::Input, ColumnType::Integer),
-        param("JnFound", ParamDirection::InputOutput, ColumnType::Integer),
-        param("ExEtat", ParamDirection::InputOutput, ColumnType::Integer),
-        param("ExDebut", ParamDirection::InputOutput, ColumnType::DateTime),
-        param("ExFin", ParamDirection::InputOutput, ColumnType::DateTime),
-        param("ExPremNonClos", ParamDirection::InputOutput, ColumnType::DateTime),
-        param("JnPerEtat", ParamDirection::InputOutput, ColumnType::Integer),
-        param("JnPerDebut", ParamDirection::InputOutput, ColumnType::DateTime),
-        param("JnPerFin", ParamDirection::InputOutput, ColumnType::DateTime),
-        param("JnPerPremNonClos", ParamDirection::InputOutput, ColumnType::DateTime),
+        procParam("DateEffet", ParamDirection::Input, ColumnType::DateTime),
+        procParam("IdType", ParamDirection::Input, ColumnType::Integer),
+        procParam("JnFound", ParamDirection::InputOutput, ColumnType::Integer),
+        procParam("ExEtat", ParamDirection::InputOutput, ColumnType::Integer),
+        procParam("ExDebut", ParamDirection::InputOutput, ColumnType::DateTime),
+        procParam("ExFin", ParamDirection::InputOutput, ColumnType::DateTime),
+        procParam("ExPremNonClos", ParamDirection::InputOutput, ColumnType::DateTime),
+        procParam("JnPerEtat", ParamDirection::InputOutput, ColumnType::Integer),
+        procParam("JnPerDebut", ParamDirection::InputOutput, ColumnType::DateTime),
+        procParam("JnPerFin", ParamDirection::InputOutput, ColumnType::DateTime),
+        procParam("JnPerPremNonClos", ParamDirection::InputOutput, ColumnType::DateTime),
     };
 }
 
@@ -507,24 +503,29 @@ ScalarFunction ecrValidatedFunction()
 
 } // namespace
 
+ProcParam procParam(const char *name, ParamDirection direction, ColumnType type)
+{
+    return ProcParam{QString::fromUtf8(name), direction, type, {}};
+}
+
 void registerFolderProcedures(ProcedureRegistry &registry)
 {
     registry.addProcedure(ProcedureDef{
         QStringLiteral("IM_spAppInfo"),
-        {returnValue(), param("AppName", ParamDirection::InputOutput, ColumnType::Text),
-         param("Version", ParamDirection::InputOutput, ColumnType::Text),
-         param("Integrated", ParamDirection::InputOutput, ColumnType::Integer)},
+        {returnValue(), procParam("AppName", ParamDirection::InputOutput, ColumnType::Text),
+         procParam("Version", ParamDirection::InputOutput, ColumnType::Text),
+         procParam("Integrated", ParamDirection::InputOutput, ColumnType::Integer)},
         appInfo,
     });
     registry.addProcedure(ProcedureDef{QStringLiteral("IM_spCheckIDs"), {returnValue()}, checkIds});
     registry.addProcedure(ProcedureDef{
         QStringLiteral("IM_spExerciceFound"),
-        {returnValue(), param("DateEffet", ParamDirection::Input, ColumnType::DateTime),
-         param("IdExercice", ParamDirection::InputOutput, ColumnType::Integer),
-         param("ExEtat", ParamDirection::InputOutput, ColumnType::Integer),
-         param("ExDebut", ParamDirection::InputOutput, ColumnType::DateTime),
-         param("ExFin", ParamDirection::InputOutput, ColumnType::DateTime),
-         param("ExPremNonClos", ParamDirection::InputOutput, ColumnType::DateTime)},
+        {returnValue(), procParam("DateEffet", ParamDirection::Input, ColumnType::DateTime),
+         procParam("IdExercice", ParamDirection::InputOutput, ColumnType::Integer),
+         procParam("ExEtat", ParamDirection::InputOutput, ColumnType::Integer),
+         procParam("ExDebut", ParamDirection::InputOutput, ColumnType::DateTime),
+         procParam("ExFin", ParamDirection::InputOutput, ColumnType::DateTime),
+         procParam("ExPremNonClos", ParamDirection::InputOutput, ColumnType::DateTime)},
         exerciceFound,
     });
     registry.addProcedure(ProcedureDef{QStringLiteral("IM_spCheckTypeJourn"), checkTypeJournParams(), checkTypeJourn});
@@ -532,32 +533,33 @@ void registerFolderProcedures(ProcedureRegistry &registry)
         ProcedureDef{QStringLiteral("IMkv_spCheckTypeJourn"), checkTypeJournParams(), kvCheckTypeJourn});
     registry.addProcedure(ProcedureDef{
         QStringLiteral("IMkv_spCptFound"),
-        {returnValue(), param("Compte", ParamDirection::Input, ColumnType::Text),
-         param("Found", ParamDirection::InputOutput, ColumnType::Integer)},
+        {returnValue(), procParam("Compte", ParamDirection::Input, ColumnType::Text),
+         procParam("Found", ParamDirection::InputOutput, ColumnType::Integer)},
         kvCptFound,
     });
     registry.addProcedure(ProcedureDef{
         QStringLiteral("IM_spGetCoeff"),
-        {returnValue(), param("Date", ParamDirection::Input, ColumnType::DateTime),
-         param("Duree", ParamDirection::Input, ColumnType::Integer),
-         param("Coeff", ParamDirection::InputOutput, ColumnType::Currency)},
+        {returnValue(), procParam("Date", ParamDirection::Input, ColumnType::DateTime),
+         procParam("Duree", ParamDirection::Input, ColumnType::Integer),
+         procParam("Coeff", ParamDirection::InputOutput, ColumnType::Currency)},
         getCoeff,
     });
     registry.addProcedure(ProcedureDef{
         QStringLiteral("IM_spGetPlafond"),
-        {returnValue(), param("IdCateg", ParamDirection::Input, ColumnType::Integer),
-         param("Date", ParamDirection::InputOutput, ColumnType::DateTime),
-         param("Plafond", ParamDirection::InputOutput, ColumnType::Currency)},
+        {returnValue(), procParam("IdCateg", ParamDirection::Input, ColumnType::Integer),
+         procParam("Date", ParamDirection::InputOutput, ColumnType::DateTime),
+         procParam("Plafond", ParamDirection::InputOutput, ColumnType::Currency)},
         getPlafond,
     });
     registry.addProcedure(ProcedureDef{
         QStringLiteral("IM_spPurgeAnaRepart"),
-        {returnValue(), param("IdBien", ParamDirection::Input, ColumnType::Integer)},
+        {returnValue(), procParam("IdBien", ParamDirection::Input, ColumnType::Integer)},
         purgeAnaRepart,
     });
     registry.addFunction(bienPresentFunction());
     registry.addFunction(ecrValidatedFunction());
     registerPostingProcedures(registry);
+    registerDuplicateProcedure(registry);
 }
 
 void installFolderProcedures()

@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
+#include "shell/FolderProcedures.h"
 
 #include <QtCore/QVariant>
 
@@ -28,11 +29,6 @@ constexpr int UpdSimule = 5;
 constexpr int UpdStatus = 6;
 constexpr int DelIdBien = 1;
 constexpr int DelStatus = 2;
-
-ProcParam param(const char *name, ParamDirection direction, ColumnType type)
-{
-    return ProcParam{QString::fromUtf8(name), direction, type, {}};
-}
 
 DateTime dateOf(const QVariant &value)
 {
@@ -444,21 +440,21 @@ void deleteEcritures(Connection &connection, ProcParams &params)
 
 void registerPostingProcedures(ProcedureRegistry &registry)
 {
-    const ProcParam returnValue = param("RETURN_VALUE", ParamDirection::Return, ColumnType::Integer);
+    const ProcParam returnValue = procParam("RETURN_VALUE", ParamDirection::Return, ColumnType::Integer);
     registry.addProcedure(ProcedureDef{
         QStringLiteral("IMkv_spUpdateEcritures"),
-        {returnValue, param("IdBien", ParamDirection::Input, ColumnType::Integer),
-         param("Type", ParamDirection::Input, ColumnType::Integer),
-         param("UpBoundDate", ParamDirection::Input, ColumnType::DateTime),
-         param("Force", ParamDirection::Input, ColumnType::Integer),
-         param("Simulé", ParamDirection::Input, ColumnType::Integer),
-         param("Status", ParamDirection::InputOutput, ColumnType::Integer)},
+        {returnValue, procParam("IdBien", ParamDirection::Input, ColumnType::Integer),
+         procParam("Type", ParamDirection::Input, ColumnType::Integer),
+         procParam("UpBoundDate", ParamDirection::Input, ColumnType::DateTime),
+         procParam("Force", ParamDirection::Input, ColumnType::Integer),
+         procParam("Simulé", ParamDirection::Input, ColumnType::Integer),
+         procParam("Status", ParamDirection::InputOutput, ColumnType::Integer)},
         updateEcritures,
     });
     registry.addProcedure(ProcedureDef{
         QStringLiteral("IMkv_spDeleteEcritures"),
-        {returnValue, param("IdBien", ParamDirection::Input, ColumnType::Integer),
-         param("Status", ParamDirection::InputOutput, ColumnType::Integer)},
+        {returnValue, procParam("IdBien", ParamDirection::Input, ColumnType::Integer),
+         procParam("Status", ParamDirection::InputOutput, ColumnType::Integer)},
         deleteEcritures,
     });
 }
