@@ -120,6 +120,27 @@ public:
     rz::DataSet cldsParJourn;   ///< journal per entry type
     rz::DataSet cldsModeles;    ///< asset templates (IMV_Profils)
 
+    // ---- duplication (VazorDMClone.cpp) -------------------------------------
+    /// The numbering of a duplication, one row: FirstNum, IncludeSrc, Count
+    /// (1 to 100), CodeCompletion, LibCompletion, LgCompletion (0 to 6).
+    rz::DataSet JvMdDupHeader;
+    /// The members of the family to copy, the composite first: IdSrc,
+    /// SrcCode, SrcIntitule, IdType_Riza, LibTypeRiza, and the masks
+    /// TargetCode (which must hold "%N") and TargetIntitule.
+    rz::DataSet JvMdDupDetail;
+    /// Raises EVazor_DM when the current asset cannot be duplicated: pending
+    /// changes, or an acquisition in a closed financial year.
+    void CheckCloningEnabled();
+    /// Fills the two tables for the family of the current asset.
+    void InitCloneFrm();
+    /// Asks the user to confirm the copies; No stops silently (rz::Abort).
+    void CheckCloningConfirm();
+    /// Makes the copies of every member of JvMdDupDetail in one transaction
+    /// of the folder and posts their entries to an integrated accounting;
+    /// any failure raises and leaves nothing of the operation. The module is
+    /// read again in every case. Returns the identifiers of the new assets.
+    QList<int> Clone();
+
     // ---- loading, navigation, synchronisation -------------------------------
     /// Opens the reference tables; unless \a bOnlyRefTables, the navigation
     /// list and the first asset. No financial year raises EVazor_DM.
@@ -604,6 +625,12 @@ private:
     void cldsEcrCalcFields(rz::DataSet &dataSet);
     rz::StoredProc &procedure(std::unique_ptr<rz::StoredProc> &proc, const char *name);
 
+    // ---- duplication (VazorDMClone.cpp) -------------------------------------
+    /// Gives the two duplication tables their fields and checks, once.
+    void openCloneTables();
+    /// Posts the entries of the new asset \a iID (integrated folder only).
+    void postCopyToAccounting(int iID);
+
     // ---- intermediate depreciation dates (VazorDMDotInterm.cpp) -------------
     void setDotIntAnaDate(int reference, int category, const QVariant &date);
     QVariant nextDotDateAfter(rz::DateTime date) const;
@@ -628,6 +655,9 @@ private:
     /// unless another user deleted or changed it (EVazor_DM 1 or 2).
     void linkComponent(const rz::ChangeRecord &change);
     void postToAccounting();
+    /// The entry types an asset posts to the accounting, in their order,
+    /// each with the bound date of its posting.
+    std::array<std::pair<TEcrType, rz::DateTime>, 6> PostingBounds() const;
     void collectFailure(const std::exception_ptr &failure);
     void agregateFamilyPlans();
     void saveAttachedComponents(TZEPHDBXErrors *errors);

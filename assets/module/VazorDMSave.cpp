@@ -487,12 +487,22 @@ void TVazor_DM::postToAccounting()
     if (!m_globalData.KVIntegrated())
         return;
     PurgeAnaRepart();
-    for (TEcrType et : {etAchat, etReval, etProvision, etCession})
-        KVUpdateEcr(et, LastNotClosedEx());
+    for (const auto &[et, bound] : PostingBounds())
+        KVUpdateEcr(et, bound);
+}
+
+std::array<std::pair<TEcrType, rz::DateTime>, 6> TVazor_DM::PostingBounds() const
+{
     // Depreciation of the open years goes by its own transfer: only the
     // closed years' here.
-    for (TEcrType et : {etPartDot, etDotation})
-        KVUpdateEcr(et, FirstNotClosedEx() - 1);
+    const rz::DateTime open = LastNotClosedEx();
+    const rz::DateTime closed = FirstNotClosedEx() - 1;
+    return {{{etAchat, open},
+             {etReval, open},
+             {etProvision, open},
+             {etCession, open},
+             {etPartDot, closed},
+             {etDotation, closed}}};
 }
 
 void TVazor_DM::dsProviMainUpdateError(rz::UpdateError &error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assets/module/VazorDM.h"
+#include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
 #include "shell/GlobalDM.h"
 #include "tests/assets/TestSupport.h"
@@ -10,7 +11,11 @@
 #include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace rz::test {
 
@@ -21,6 +26,65 @@ inline QString U(const char *text)
 {
     return QString::fromUtf8(text);
 }
+
+/// Watches calls of folder procedures on one connection (by default the
+/// posting ones): counts them and keeps the parameters each call ended
+/// with; a status set in \a statuses replaces the "Status" that the
+/// procedure answered, as a failing accounting would answer it.
+class ProcedureSpy
+{
+public:
+    explicit ProcedureSpy(Connection &connection,
+                          std::initializer_list<const char *> procNames = {
+                              "IMkv_spUpdateEcritures", "IMkv_spDeleteEcritures", "IM_spPurgeAnaRepart"})
+    {
+        auto registry = std::make_shared<ProcedureRegistry>(connection.procedures());
+        for (const char *procName : procNames) {
+            ProcedureDef def = *registry->procedure(U(procName));
+            ProcRoutine inner = def.routine;
+            const QString key = U(procName);
+            def.routine = [this, inner, key](Connection &c, ProcParams &params) {
+                ++calls[key];
+                inner(c, params);
+                if (const auto status = statuses.find(key); status != statuses.end()) {
+                    for (ProcParam &param : params) {
+                        if (param.name == u"Status")
+                            param.value = status->second;
+                    }
+                }
+                received[key].push_back(params);
+            };
+            registry->addProcedure(def);
+        }
+        connection.setProcedures(registry);
+    }
+    int total() const
+    {
+        int n = 0;
+        for (const auto &[key, count] : calls)
+            n += count;
+        return n;
+    }
+    /// The value of \a param in each call of \a procName, in order.
+    QVariantList values(const char *procName, const char *param) const
+    {
+        QVariantList out;
+        const auto found = received.find(U(procName));
+        if (found == received.end())
+            return out;
+        for (const ProcParams &params : found->second) {
+            for (const ProcParam &p : params) {
+                if (p.name == U(param))
+                    out.append(p.value);
+            }
+        }
+        return out;
+    }
+
+    std::map<QString, int> calls;
+    std::map<QString, std::vector<ProcParams>> received;
+    std::map<QString, int> statuses;
+};
 
 /// An owner that notes what the module tells it, and answers the template
 /// question with the template of code templateCode (none when empty).

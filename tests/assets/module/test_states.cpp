@@ -18,35 +18,6 @@ int dayNumber(DateTime date)
     return int(date.serial());
 }
 
-/// Counts the calls of the posting procedures on one connection.
-class ProcedureSpy
-{
-public:
-    explicit ProcedureSpy(Connection &connection)
-    {
-        auto registry = std::make_shared<ProcedureRegistry>(connection.procedures());
-        for (const char *procName : {"IMkv_spUpdateEcritures", "IMkv_spDeleteEcritures", "IM_spPurgeAnaRepart"}) {
-            ProcedureDef def = *registry->procedure(U(procName));
-            ProcRoutine inner = def.routine;
-            const QString key = U(procName);
-            def.routine = [this, inner, key](Connection &c, ProcParams &params) {
-                ++calls[key];
-                inner(c, params);
-            };
-            registry->addProcedure(def);
-        }
-        connection.setProcedures(registry);
-    }
-    int total() const
-    {
-        int n = 0;
-        for (const auto &[key, count] : calls)
-            n += count;
-        return n;
-    }
-    std::map<QString, int> calls;
-};
-
 /// The entry states of an independent folder: 2021 and 2022 closed, 2023
 /// and 2024 open, a journal for every entry type but the disposal.
 class StatesTest : public AssetModuleTest
