@@ -76,6 +76,8 @@ VazorCommandStates vazorCommandStates(const VazorCardState &s)
     set(VazorCommand::VerifEcr, entriesPage);
     set(VazorCommand::GenDotInt, entriesPage && !s.composite);
     set(VazorCommand::SupDotInt, entriesPage && s.entryIsDotInt);
+    set(VazorCommand::Recoder, asset && writable);
+    set(VazorCommand::Dupliquer, asset && writable);
     set(VazorCommand::Aide, s.helpAvailable);
     return states;
 }

@@ -36,6 +36,8 @@ enum class VazorCommand {
     VerifEcr,          ///< "Vérifier les écritures"
     GenDotInt,         ///< "Génére dotation intermédiaire..."
     SupDotInt,         ///< "Supprime la dotation intermédiaire"
+    Recoder,           ///< "Recoder l'immobilisation..."
+    Dupliquer,         ///< "Dupliquer l'immobilisation..."
     Aide,              ///< "Aide"
 };
 inline constexpr int VazorCommandCount = int(VazorCommand::Aide) + 1;

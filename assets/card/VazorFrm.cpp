@@ -1,10 +1,12 @@
 #include "assets/card/VazorFrm.h"
 
 #include "assets/card/CardGridModel.h"
+#include "assets/card/DuplicationRizaFrm.h"
 #include "assets/module/ModuleFields.h"
 #include "assets/module/VazorDM.h"
 #include "framework/ZEPHUtils.h"
 #include "framework/forms/KVAppOptions.h"
+#include "framework/forms/RecodingRizaFrm.h"
 #include "framework/forms/RizaAddDotIntFrm.h"
 #include "framework/forms/ValidationToolWindow.h"
 #include "framework/forms/WindowCommands.h"
@@ -100,6 +102,8 @@ const CommandInfo Commands[] = {
     {VazorCommand::VerifEcr, "aVerifEcr", "Vérifier les écritures", "", QKeyCombination()},
     {VazorCommand::GenDotInt, "aGenDotInt", "Génére dotation intermédiaire...", "", QKeyCombination()},
     {VazorCommand::SupDotInt, "aSupDotInt", "Supprime la dotation intermédiaire", "", QKeyCombination()},
+    {VazorCommand::Recoder, "aRecoder", "Recoder l'immobilisation...", "", QKeyCombination()},
+    {VazorCommand::Dupliquer, "aDupliquer", "Dupliquer l'immobilisation...", "", QKeyCombination()},
     {VazorCommand::Aide, "aAide", "Aide", "", QKeyCombination()},
 };
 
@@ -293,6 +297,8 @@ void TVazor_Frm::CreateActions()
     on(VazorCommand::VerifEcr, [this] { aVerifEcrExecute(); });
     on(VazorCommand::GenDotInt, [this] { aGenDotIntExecute(); });
     on(VazorCommand::SupDotInt, [this] { aSupDotIntExecute(); });
+    on(VazorCommand::Recoder, [this] { RecodingRiza(); });
+    on(VazorCommand::Dupliquer, [this] { aDupliquerExecute(); });
     on(VazorCommand::Aide, [this] { aAideExecute(); });
 }
 
@@ -624,7 +630,8 @@ QMenu *TVazor_Frm::PopupMenu()
     // Separators before these, when something precedes them.
     const VazorCommand groups[] = {
         VazorCommand::OK,          VazorCommand::Precedent,   VazorCommand::ListeAide,       VazorCommand::AjouterReval,
-        VazorCommand::AjouterProv, VazorCommand::ReinitPlans, VazorCommand::VoirEcrAnnulees, VazorCommand::Aide};
+        VazorCommand::AjouterProv, VazorCommand::ReinitPlans, VazorCommand::VoirEcrAnnulees, VazorCommand::Recoder,
+        VazorCommand::Aide};
     for (int i = 0; i < rz::VazorCommandCount; ++i) {
         const VazorCommand command = VazorCommand(i);
         if (command == VazorCommand::ReinitPlanCpt || command == VazorCommand::ReinitPlanFisc ||
@@ -748,6 +755,9 @@ void TVazor_Frm::UMShowForm(qint32 WParam, qint32 LParam)
         break;
     case 2:
         aSupprimerExecute();
+        break;
+    case 3:
+        aDupliquerExecute();
         break;
     default:
         break;
@@ -1043,6 +1053,36 @@ void TVazor_Frm::aSupDotIntExecute()
     const rz::DateTime date = dateOf(dm.cldsEcr.fieldByName(QStringLiteral("DateEffet")));
     const rz::WaitCursor wait;
     dm.CheckEcrDotInt(dm.BuildEcrDotInt(date, true));
+}
+
+void TVazor_Frm::RecodingRiza()
+{
+    // A code being typed in the code box is dealt with first.
+    if (CodeBox()->hasFocus())
+        CodeBoxExitHandler();
+    TVazor_DM &dm = *FDataModule;
+    TRecodingRiza_Frm dialog(this);
+    dialog.setWindowTitle(rz::Format(QStringLiteral("Recoder [%s] [%s]"),
+                                     {dm.cldsMain.fieldByName(QStringLiteral("Code")).asString(),
+                                      dm.cldsMain.fieldByName(QStringLiteral("Intitulé")).asString()}));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    CodeBox()->setText(dialog.Code());
+    dm.cldsMain.edit();
+    dm.cldsMain.fieldByName(QStringLiteral("Code")).setAsString(dialog.Code());
+}
+
+void TVazor_Frm::aDupliquerExecute()
+{
+    if (CodeBox()->hasFocus())
+        CodeBoxExitHandler();
+    TVazor_DM &dm = *FDataModule;
+    dm.CheckCloningEnabled();
+    TDuplicationRiza_Frm dialog(dm, this);
+    dialog.setWindowTitle(rz::Format(QStringLiteral("Dupliquer [%s] [%s]"),
+                                     {dm.cldsMain.fieldByName(QStringLiteral("Code")).asString(),
+                                      dm.cldsMain.fieldByName(QStringLiteral("Intitulé")).asString()}));
+    dialog.exec();
 }
 
 void TVazor_Frm::aAideExecute()

@@ -106,6 +106,12 @@ public:
     void aVerifEcrExecute();
     void aGenDotIntExecute();
     void aSupDotIntExecute();
+    /// "Recoder l'immobilisation...": the new code goes into the code box
+    /// and the asset, saved with it.
+    void RecodingRiza();
+    /// "Dupliquer l'immobilisation...": the duplication dialog, after the
+    /// module's checks.
+    void aDupliquerExecute();
     void aAideExecute();
     /// Entering a page: its plans, entries or entry states brought up to date.
     void PageControlChange();

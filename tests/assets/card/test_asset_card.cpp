@@ -2,9 +2,11 @@
 // and saved, found again in the assets list, its life changed, sold, then
 // deleted; and the cases at the edges of the card.
 #include "assets/card/CardGridModel.h"
+#include "assets/card/DuplicationRizaFrm.h"
 #include "assets/card/VazorFrm.h"
 #include "assets/module/VazorDM.h"
 #include "framework/forms/KVAppOptions.h"
+#include "framework/forms/RecodingRizaFrm.h"
 #include "framework/forms/RizaAddDotIntFrm.h"
 #include "framework/forms/ValidationToolWindow.h"
 #include "framework/forms/ZEPHBroadcast.h"
@@ -13,6 +15,7 @@
 #include "platform/databind/DBGrid.h"
 #include "platform/databind/DBLineEdits.h"
 #include "platform/databind/DBLookupComboBox.h"
+#include "platform/db/Procedures.h"
 #include "platform/ui/DeskArea.h"
 #include "platform/ui/FormRegistry.h"
 #include "reports/ZEPHFullListDM.h"
@@ -33,6 +36,7 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTabWidget>
 
 namespace rz::test {
@@ -44,6 +48,22 @@ using testsupport::D;
 QString U(const char *text)
 {
     return QString::fromUtf8(text);
+}
+
+/// Runs \a act on the modal dialog of type D once it shows: polled, since
+/// opening the card may run the event loop before the dialog exists.
+template <typename D, typename Act> void whenShown(Act act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        }
+    });
+    timer->start();
 }
 
 class AssetCardTest : public RecordsTest
@@ -429,6 +449,91 @@ TEST_F(AssetCardTest, AnIntermediateDepreciationIsAddedAndRemoved)
     EXPECT_TRUE(form.Action(VazorCommand::SupDotInt)->isEnabled());
     form.Action(VazorCommand::SupDotInt)->trigger();
     EXPECT_FALSE(entries.locate(U("Id_Type"), 406));
+}
+
+TEST_F(AssetCardTest, TheListsDuplicateCommandCopiesTheAssetOnceConfirmed)
+{
+    addAsset(1, "A1", "Bureau", "1200");
+    // New identifiers follow the row written here.
+    StoredProc(other(), U("IM_spCheckIDs")).execProc();
+    boxes.answer(MessageButton::No);
+    boxes.answer(MessageButton::Yes);
+    bool stayedOpen = false;
+    whenShown<TDuplicationRiza_Frm>([&](TDuplicationRiza_Frm *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), U("Dupliquer [A1] [Bureau]"));
+        auto *source = dialog->findChild<DBLineEdit *>(U("edSrcCode"));
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->text(), U("A1"));
+        EXPECT_TRUE(source->isReadOnly());
+        EXPECT_EQ(dialog->findChild<DBLineEdit *>(U("edTargetCode"))->text(), U("A1%N"));
+        EXPECT_TRUE(dialog->findChild<QPushButton *>(U("btModifier"))->isVisibleTo(dialog));
+        EXPECT_FALSE(dialog->findChild<QPushButton *>(U("btValider"))->isVisibleTo(dialog));
+        dialog->findChild<QSpinBox *>(U("edCount"))->setValue(2);
+        auto *duplicate = dialog->findChild<QPushButton *>(U("bbDupliquer"));
+        QTest::mouseClick(duplicate, Qt::LeftButton); // answered No
+        stayedOpen = dialog->isVisible() && countRows(U("SELECT COUNT(*) FROM IM_Biens")) == 1;
+        QTest::mouseClick(duplicate, Qt::LeftButton); // answered Yes
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << boxes.texts().join(u'\n').toStdString();
+            dialog->reject();
+        }
+    });
+    card(1, 3);
+    EXPECT_TRUE(stayedOpen) << "No changes nothing";
+    ASSERT_EQ(boxes.shown().size(), 2) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(stored("Intitulé", U("A10")).toString(), U("Bureau N° 0"));
+    EXPECT_EQ(stored("Intitulé", U("A11")).toString(), U("Bureau N° 1"));
+}
+
+TEST_F(AssetCardTest, RecodingPutsTheNewCodeInTheAsset)
+{
+    addAsset(1, "A1", "Bureau", "1200");
+    TVazor_Frm &form = card(1, 0);
+    const struct
+    {
+        const char *typed; // null: cancelled
+        const char *code;
+        bool edited;
+    } cases[] = {{nullptr, "A1", false}, {"b1-x", "B1-X", true}};
+    for (const auto &c : cases) {
+        whenShown<TRecodingRiza_Frm>([&](TRecodingRiza_Frm *dialog) {
+            EXPECT_EQ(dialog->windowTitle(), U("Recoder [A1] [Bureau]"));
+            if (!c.typed) {
+                typeText(dialog->findChild<QLineEdit *>(U("edCode")), U("Z9"));
+                QTest::mouseClick(dialog->findChild<QPushButton *>(U("bbAnnuler")), Qt::LeftButton);
+                return;
+            }
+            typeText(dialog->findChild<QLineEdit *>(U("edCode")), U(c.typed));
+            QTest::mouseClick(dialog->findChild<QPushButton *>(U("bbOK")), Qt::LeftButton);
+        });
+        form.UpdateCommands();
+        ASSERT_TRUE(form.Action(VazorCommand::Recoder)->isEnabled());
+        form.Action(VazorCommand::Recoder)->trigger();
+        EXPECT_EQ(form.Vazor_DM().cldsMain.fieldByName(U("Code")).asString(), U(c.code));
+        EXPECT_EQ(form.Vazor_DM().DataModified(), c.edited);
+        EXPECT_EQ(form.CodeBox()->text(), U(c.code));
+    }
+    form.Action(VazorCommand::OK)->trigger();
+    EXPECT_EQ(stored("Intitulé", U("B1-X")).toString(), U("Bureau"));
+}
+
+TEST_F(AssetCardTest, CancellingTheInterimDateBuildsNothing)
+{
+    addAsset(1, "A1", "Bureau", "1200");
+    TVazor_Frm &form = card(1, 0);
+    form.ShowPage(VazorPage::Ecritures);
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Action(VazorCommand::GenDotInt)->isEnabled());
+    TVazor_DM &dm = form.Vazor_DM();
+    const bool modified = dm.DataModified();
+    const int entries = dm.cldsEcr.recordCount();
+    whenShown<TRizaAddDotInt_Frm>([](TRizaAddDotInt_Frm *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(U("bbAnnuler")), Qt::LeftButton);
+    });
+    form.Action(VazorCommand::GenDotInt)->trigger();
+    EXPECT_FALSE(dm.cldsEcr.locate(U("Id_Type"), 406));
+    EXPECT_EQ(dm.cldsEcr.recordCount(), entries);
+    EXPECT_EQ(dm.DataModified(), modified);
 }
 
 } // namespace

@@ -13,34 +13,16 @@ using namespace rz;
 
 namespace {
 
-const char *const CommandNames[] = {"Modifier",
-                                    "Supprimer",
-                                    "OK",
-                                    "Annuler",
-                                    "Rafraichir",
-                                    "Precedent",
-                                    "Suivant",
-                                    "Ajouter",
-                                    "ListeAide",
-                                    "AppliquerModele",
-                                    "AppliquerTVA",
-                                    "AjouterReval",
-                                    "SupprimerReval",
-                                    "ValiderReval",
-                                    "AnnulerReval",
-                                    "AjouterProv",
-                                    "SupprimerProv",
-                                    "ValiderProv",
-                                    "AnnulerProv",
-                                    "ReinitPlans",
-                                    "ReinitPlanCpt",
-                                    "ReinitPlanFisc",
-                                    "ReinitPlanCptFisc",
-                                    "VoirEcrAnnulees",
-                                    "VerifEcr",
-                                    "GenDotInt",
-                                    "SupDotInt",
-                                    "Aide"};
+const char *const CommandNames[] = {"Modifier",        "Supprimer",         "OK",
+                                    "Annuler",         "Rafraichir",        "Precedent",
+                                    "Suivant",         "Ajouter",           "ListeAide",
+                                    "AppliquerModele", "AppliquerTVA",      "AjouterReval",
+                                    "SupprimerReval",  "ValiderReval",      "AnnulerReval",
+                                    "AjouterProv",     "SupprimerProv",     "ValiderProv",
+                                    "AnnulerProv",     "ReinitPlans",       "ReinitPlanCpt",
+                                    "ReinitPlanFisc",  "ReinitPlanCptFisc", "VoirEcrAnnulees",
+                                    "VerifEcr",        "GenDotInt",         "SupDotInt",
+                                    "Recoder",         "Dupliquer",         "Aide"};
 static_assert(std::size(CommandNames) == VazorCommandCount);
 
 using Names = std::set<std::string>;
@@ -65,9 +47,10 @@ VazorCardState unchangedAsset()
 }
 
 // Always there on an unchanged asset: the record's commands, the moves, the
-// detail rows' additions and the help.
+// detail rows' additions, recoding and duplication, and the help.
 const Names Unchanged{"Modifier",  "Supprimer",       "Rafraichir",   "Precedent",   "Suivant", "Ajouter",
-                      "ListeAide", "AppliquerModele", "AjouterReval", "AjouterProv", "Aide"};
+                      "ListeAide", "AppliquerModele", "AjouterReval", "AjouterProv", "Recoder", "Dupliquer",
+                      "Aide"};
 
 Names with(Names names, std::initializer_list<const char *> added, std::initializer_list<const char *> removed = {})
 {
@@ -121,7 +104,7 @@ TEST(VazorCommandStates, Table)
              s.main.modifiable = false;
              s.canDeleteMain = false;
          },
-         with(Unchanged, {}, {"Modifier", "Supprimer", "Ajouter", "AppliquerModele"})},
+         with(Unchanged, {}, {"Modifier", "Supprimer", "Ajouter", "AppliquerModele", "Recoder", "Dupliquer"})},
         {"first of the list", [](VazorCardState &s) { s.browse.bof = true; }, with(Unchanged, {}, {"Precedent"})},
         {"last of the list", [](VazorCardState &s) { s.browse.eof = true; }, with(Unchanged, {}, {"Suivant"})},
         {"integrated folder", [](VazorCardState &s) { s.integrated = true; }, Unchanged},

@@ -4,6 +4,7 @@
 // the interim-date dialog.
 #include "framework/ZEPHException.h"
 #include "framework/forms/KVAppOptions.h"
+#include "framework/forms/RecodingRizaFrm.h"
 #include "framework/forms/RecordCard.h"
 #include "framework/forms/RizaAddDotIntFrm.h"
 #include "framework/forms/ValidationToolWindow.h"
@@ -13,6 +14,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/DeskArea.h"
 #include "platform/ui/FormRegistry.h"
+#include "tests/support/KeyEvents.h"
 #include "tests/support/ThrowsWithMessage.h"
 #include "tests/support/data/DataSetTestSupport.h"
 
@@ -374,6 +376,46 @@ TEST(RizaAddDotInt, AnIncompleteDateKeepsTheDialogOpen)
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("bbOK")), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected); // not accepted
     EXPECT_FALSE(boxes.shown().isEmpty());
+}
+
+// ---------------------------------------------------------------- the new code
+
+TEST(RecodingRiza, TheCodeIsUpperCaseAndAtMostTwentyCharacters)
+{
+    TRecodingRiza_Frm dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Recoder l'immobilisation"));
+    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("edCode"));
+    auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("bbOK"));
+    ASSERT_TRUE(edit && ok);
+    EXPECT_FALSE(ok->isEnabled()) << "nothing typed yet";
+    const struct
+    {
+        const char *typed;
+        const char *code;
+    } cases[] = {
+        {"mat-é1", "MAT-É1"},
+        {"abcdefghijklmnopqrstu", "ABCDEFGHIJKLMNOPQRST"}, // the 21st is refused
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        typeText(edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(dialog.Code(), QString::fromUtf8(c.code));
+        EXPECT_EQ(ok->isEnabled(), *c.code != 0) << c.typed;
+    }
+    typeText(edit, QStringLiteral("b2"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(RecodingRiza, CancelGivesNoCode)
+{
+    TRecodingRiza_Frm dialog;
+    typeText(dialog.findChild<QLineEdit *>(QStringLiteral("edCode")), QStringLiteral("B2"));
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("bbAnnuler")), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 } // namespace
