@@ -243,8 +243,9 @@ DBEditBase::Typed DBDecimalEdit::interpret(const QString &text) const
 DBDateEdit::DBDateEdit(QWidget *parent) : DBEditBase(parent)
 {
     setPlaceholderText(QStringLiteral("jj/mm/aaaa"));
+    // With its separators, or eight digits alone (jjmmaaaa).
     setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^\\d{0,2}(/\\d{0,2}(/\\d{0,4})?)?$")), this));
+        QRegularExpression(QStringLiteral("^(\\d{0,2}(/\\d{0,2}(/\\d{0,4})?)?|\\d{0,8})$")), this));
     updateAttributes();
 }
 
@@ -280,6 +281,10 @@ DBEditBase::Typed DBDateEdit::interpret(const QString &text) const
         typed.assign = [](Field &f) { f.clear(); };
         return typed;
     }
+    // Eight digits are the day, the month and the year: the separators go in.
+    static const QRegularExpression digits(QStringLiteral("^(\\d{2})(\\d{2})(\\d{4})$"));
+    if (const auto d = digits.match(t); d.hasMatch())
+        return interpret(d.captured(1) + u'/' + d.captured(2) + u'/' + d.captured(3));
     static const QRegularExpression shape(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
     const auto m = shape.match(t);
     DateTime date;

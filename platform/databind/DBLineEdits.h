@@ -109,7 +109,8 @@ private:
     int m_decimals = 2;
 };
 
-/// A date editor that may be left empty (a null date): "jj/mm/aaaa", with a
+/// A date editor that may be left empty (a null date): "jj/mm/aaaa", or its
+/// eight digits alone ("01032025") whose separators are filled in, with a
 /// clear button. An impossible or incomplete date is reported when the
 /// editor is left.
 class DBDateEdit : public DBEditBase

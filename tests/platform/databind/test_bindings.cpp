@@ -225,6 +225,55 @@ TEST_F(Bindings, NullableDateClearsToNullAndTakesOnlyPossibleDates)
     EXPECT_TRUE(edit.text().isEmpty()); // the second row has no date
 }
 
+// A date typed as its digits alone takes its separators; what is not a whole
+// date keeps the messages of a date typed with them.
+TEST_F(Bindings, DateTypedAsDigitsAlone)
+{
+    const struct
+    {
+        const char *typed;
+        const char *message; // null: taken
+        const char *shown;   // the box once its date is read again
+    } cases[] = {
+        {"01032025", nullptr, "01/03/2025"},
+        {"29022024", nullptr, "29/02/2024"},
+        {"31122030", nullptr, "31/12/2030"},
+        {"1/3/2025", nullptr, "01/03/2025"},
+        {"31022023", "'31/02/2023' n'est pas une date correcte", "31022023"},
+        {"0103", "Date incomplète : saisissez la date sous la forme jj/mm/aaaa", "0103"},
+        {"010325", "Date incomplète : saisissez la date sous la forme jj/mm/aaaa", "010325"},
+        {"0103202", "Date incomplète : saisissez la date sous la forme jj/mm/aaaa", "0103202"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ds.first();
+        ds.edit();
+        field("DateDébut").setAsDateTime(DateTime::encodeDate(2000, 1, 1));
+        {
+            DBDateEdit edit;
+            edit.setDataSet(&ds);
+            edit.setDataField(QStringLiteral("DateDébut"));
+            edit.selectAll();
+            typeText(&edit, QString::fromUtf8(c.typed));
+            EXPECT_EQ(edit.text(), QString::fromUtf8(c.typed)); // every digit typed stays
+            const qsizetype before = boxes.shown().size();
+            emit edit.editingFinished();
+            if (c.message) {
+                ASSERT_EQ(boxes.shown().size(), before + 1);
+                EXPECT_EQ(boxes.texts().last(), QString::fromUtf8(c.message));
+                EXPECT_EQ(field("DateDébut").asDateTime(), DateTime::encodeDate(2000, 1, 1));
+            } else {
+                EXPECT_EQ(boxes.shown().size(), before);
+                EXPECT_EQ(field("DateDébut").asDateTime().toDate().toString(QStringLiteral("dd/MM/yyyy")),
+                          QString::fromUtf8(c.shown));
+                edit.dataLink().reload();
+            }
+            EXPECT_EQ(edit.text(), QString::fromUtf8(c.shown));
+        }
+        ds.cancel();
+    }
+}
+
 // An editor holding a text its field does not take refuses the post with its
 // message; the last value the field took is not posted in its place.
 TEST_F(Bindings, AHeldTextRefusesThePost)
