@@ -12,7 +12,8 @@ namespace rz {
 
 namespace {
 
-/// The grid's title row: tells which keys were held when a title was clicked.
+/// The grid's title row: tells which keys were held when a title was
+/// clicked, and can show its titles over two lines.
 class TitleHeader : public QHeaderView
 {
 public:
@@ -23,6 +24,16 @@ public:
     }
     Qt::KeyboardModifiers clickModifiers() const { return m_modifiers; }
 
+    bool wrapped() const { return m_wrapped; }
+    void setWrapped(bool on)
+    {
+        m_wrapped = on;
+        // The style draws a title with the flags of its alignment, wrapping included.
+        const int wrap = on ? int(Qt::TextWordWrap) : 0;
+        setDefaultAlignment(Qt::Alignment(QFlag(int(Qt::AlignCenter) | wrap)));
+        setTextElideMode(on ? Qt::ElideNone : Qt::ElideRight);
+    }
+
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -30,8 +41,32 @@ protected:
         QHeaderView::mouseReleaseEvent(event);
     }
 
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QString title =
+            model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+        if (!m_wrapped || !title.contains(u' '))
+            return size;
+        // Two lines cut at the blank nearest the middle: as narrow as can be,
+        // measured in bold as the header measures its titles.
+        QFont titleFont = font();
+        if (const QVariant own = model()->headerData(logicalIndex, orientation(), Qt::FontRole);
+            own.canConvert<QFont>())
+            titleFont = own.value<QFont>();
+        titleFont.setBold(true);
+        const QFontMetrics metrics(titleFont);
+        const int padding = size.width() - metrics.horizontalAdvance(title);
+        int best = metrics.horizontalAdvance(title);
+        for (qsizetype at = title.indexOf(u' '); at >= 0; at = title.indexOf(u' ', at + 1))
+            best = std::min(best, std::max(metrics.horizontalAdvance(title.left(at)),
+                                           metrics.horizontalAdvance(title.mid(at + 1))));
+        return {std::max(0, padding) + best, size.height() + metrics.lineSpacing()};
+    }
+
 private:
     Qt::KeyboardModifiers m_modifiers;
+    bool m_wrapped = false;
 };
 
 // The grid's own sort index.
@@ -68,6 +103,12 @@ void DBGrid::setDataSetModel(DataSetModel *model)
     m_dataSet = model->dataSet();
     DataSet *dataSet = m_dataSet;
     setModel(m_model);
+    // After the header's own connections: its sections are the model's when
+    // the titles are measured.
+    m_connections << connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::widenToTitles);
+    m_connections << connect(m_model, &QAbstractItemModel::headerDataChanged, this, &DBGrid::widenToTitles);
+    m_connections << connect(m_model, &QAbstractItemModel::columnsInserted, this, &DBGrid::widenToTitles);
+    widenToTitles();
     // A view submits its model whenever the current row changes; here the
     // dataset settles its own edit when it moves (and a move made by the
     // dataset must not post or drop the row it has just inserted).
@@ -133,6 +174,29 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void DBGrid::setWrappedTitles(bool on)
+{
+    static_cast<TitleHeader *>(horizontalHeader())->setWrapped(on);
+    widenToTitles();
+}
+
+bool DBGrid::wrappedTitles() const
+{
+    return static_cast<const TitleHeader *>(horizontalHeader())->wrapped();
+}
+
+void DBGrid::widenToTitles()
+{
+    if (!wrappedTitles())
+        return;
+    auto *header = static_cast<TitleHeader *>(horizontalHeader());
+    for (int section = 0; section < header->count(); ++section) {
+        const int title = header->sectionSizeHint(section);
+        if (header->sectionSize(section) < title && header->sectionResizeMode(section) == QHeaderView::Interactive)
+            header->resizeSection(section, title);
+    }
 }
 
 QString DBGrid::titleCaption(int column) const

@@ -86,6 +86,11 @@ public:
     void setTitleColor(int column, const QColor &color);
     /// The fields of the columns in the order they stand on screen.
     QList<Field *> columnFields() const;
+    /// Titles read in full (default false): a title of several words goes
+    /// over two lines, and each column is at least as wide as its title's
+    /// longest line, whenever the titles change.
+    void setWrappedTitles(bool on);
+    bool wrappedTitles() const;
 
     /// Looks for \a text anywhere in the shown text of the cells of \a fields,
     /// case ignored, row by row from the first row, or from the cell after the
@@ -104,6 +109,7 @@ protected:
 
 private:
     void followDataSet();
+    void widenToTitles();
 
     QPointer<DataSet> m_dataSet;
     DataSetModel *m_model = nullptr; // a Qt child of the grid

@@ -8,6 +8,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,37 @@ TEST_F(Grid, TitlesTakeTheirOwnCaptionAndColour)
     EXPECT_EQ(grid.model()->headerData(label, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     grid.setTitleColor(label, QColor());
     EXPECT_FALSE(grid.model()->headerData(label, Qt::Horizontal, Qt::ForegroundRole).isValid());
+}
+
+// Wrapped titles are read in full: a title of several words over two lines,
+// each column as wide as its title's longest line, also when the titles and
+// the columns change.
+TEST_F(Grid, WrappedTitlesAreReadInFull)
+{
+    const int label = grid.dataSetModel()->columnOf(&ds.fieldByName(QStringLiteral("Libellé")));
+    QHeaderView *header = grid.horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int oneLine = header->sizeHint().height();
+    grid.setWrappedTitles(true);
+    const struct
+    {
+        const char *title;
+        const char *longestLine;
+    } cases[] = {
+        {"Part valeur résiduelle", "Part valeur"},
+        {"Amortissement dérogatoire", "Amortissement"},
+        {"Dotation", "Dotation"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        grid.setTitleCaption(label, QString::fromUtf8(c.title));
+        EXPECT_GE(header->sectionSize(label), metrics.horizontalAdvance(QString::fromUtf8(c.longestLine)));
+    }
+    grid.setTitleCaption(label, QStringLiteral("Part valeur résiduelle"));
+    EXPECT_GE(header->sizeHint().height(), oneLine + metrics.lineSpacing()) << "two lines";
+    ds.close();
+    ds.open(); // the columns are rebuilt: widened again
+    EXPECT_GE(header->sectionSize(label), metrics.horizontalAdvance(QStringLiteral("Part valeur")));
 }
 
 TEST_F(Grid, SearchFindsTheTextAnywhereThenTheNextCell)
