@@ -79,6 +79,7 @@ TTemplates_Frm::TTemplates_Frm(TGlobalDataModule &globals, QWidget *parent)
 
     m_content = new QWidget;
     m_ui->setupUi(m_content);
+    ScrollTabPages(m_ui->pcMain);
     SetCardContent(m_content);
     rz::setHelpContext(this, HelpContext);
 
@@ -86,6 +87,7 @@ TTemplates_Frm::TTemplates_Frm(TGlobalDataModule &globals, QWidget *parent)
     BindControls();
     CreateHelpLists();
 
+    SetUpRecord(&FDataModule->cldsMain());
     SetUpCodeBox(m_ui->edCodeExit);
     SetUpNavigation(&FDataModule->cldsMain(), Action(QStringLiteral("aPrecedent")), Action(QStringLiteral("aSuivant")));
     AddNavigationBox(m_ui->edIntitule, LabelOrder);
@@ -93,7 +95,8 @@ TTemplates_Frm::TTemplates_Frm(TGlobalDataModule &globals, QWidget *parent)
     AddNavigationArrows(m_ui->sbIntPrior, m_ui->sbIntNext, LabelOrder);
     CreateValidToolWindow(Action(QStringLiteral("aOK")), Action(QStringLiteral("aAnnuler")),
                           Action(QStringLiteral("aAide")));
-    SetContentMinimumSize(QSize(600, 436));
+    // Small enough for the desk of a 1024 x 768 screen with "Profil" on any side.
+    SetContentMinimumSize(QSize(600, 400));
 
     // The analytic distribution is the accounting's.
     if (!globals.KVIntegrated())
@@ -340,17 +343,14 @@ void TTemplates_Frm::UMRecordChanged(qint32 WParam)
 {
     if (!m_content)
         return;
-    const DataSet &main = FDataModule->cldsMain();
-    const bool record = main.isActive() && (!main.isEmpty() || main.state() == rz::DataSetState::Insert);
-    ShowRecordCaption(CaptionFormat, record ? main.fieldByName(QStringLiteral("Code")).asString() : QString(),
-                      record ? main.fieldByName(QStringLiteral("Intitulé")).asString() : QString());
+    ShowRecordCaption(CaptionFormat);
     ShowAnalyticPanels(WParam != 0);
 }
 
 void TTemplates_Frm::ShowAnalyticPanels(bool modelFound)
 {
     const DataSet &main = FDataModule->cldsMain();
-    const bool record = main.isActive() && (!main.isEmpty() || main.state() == rz::DataSetState::Insert);
+    const bool record = HasRecord();
     const int type = record ? intOf(main.fieldByName(QStringLiteral("Id_TypeAnalytique"))) : 0;
     for (QWidget *w : {static_cast<QWidget *>(m_ui->lbAnaModele), static_cast<QWidget *>(m_ui->cbAnaModele)})
         w->setVisible(type == ModelType);
@@ -382,42 +382,6 @@ void TTemplates_Frm::UMOptionsChanged()
 }
 
 // ---------------------------------------------------------------- the code box
-
-bool TTemplates_Frm::IsNewRecord() const
-{
-    const DataSet &main = FDataModule->cldsMain();
-    if (!main.isActive())
-        return false;
-    return main.state() == rz::DataSetState::Insert ||
-           (!main.isEmpty() && main.updateStatus() == rz::UpdateStatus::Inserted && main.hasPendingChanges());
-}
-
-QString TTemplates_Frm::RecordCode() const
-{
-    const DataSet &main = FDataModule->cldsMain();
-    if (!main.isActive() || (main.isEmpty() && main.state() != rz::DataSetState::Insert))
-        return {};
-    return main.fieldByName(QStringLiteral("Code")).asString();
-}
-
-void TTemplates_Frm::RenameRecord(const QString &code)
-{
-    DataSet &main = FDataModule->cldsMain();
-    if (main.state() != rz::DataSetState::Insert && main.state() != rz::DataSetState::Edit)
-        main.edit();
-    main.fieldByName(QStringLiteral("Code")).setAsString(code);
-}
-
-bool TTemplates_Frm::MoveToRecord(const QString &code)
-{
-    return FDataModule->cldsMain().locate(QStringLiteral("Code"), code, rz::CaseInsensitive);
-}
-
-bool TTemplates_Frm::CanInsertRecord() const
-{
-    const DataSet &main = FDataModule->cldsMain();
-    return main.isActive() && !main.isReadOnly();
-}
 
 void TTemplates_Frm::StartRecord(const QString &code)
 {

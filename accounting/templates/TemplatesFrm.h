@@ -68,11 +68,6 @@ protected:
     void UMRecordChanged(qint32 WParam) override;
     void UMOptionsChanged() override;
 
-    bool IsNewRecord() const override;
-    QString RecordCode() const override;
-    void RenameRecord(const QString &code) override;
-    bool MoveToRecord(const QString &code) override;
-    bool CanInsertRecord() const override;
     void StartRecord(const QString &code) override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;

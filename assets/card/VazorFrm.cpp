@@ -188,6 +188,7 @@ TVazor_Frm::TVazor_Frm(TGlobalDataModule &globals, QWidget *parent)
     m_cession->setupUi(m_ui->tsCession);
     m_reval->setupUi(m_ui->tsReval);
     m_prov->setupUi(m_ui->tsProvis);
+    ScrollTabPages(m_ui->pcMain);
     SetCardContent(m_content);
     rz::setHelpContext(this, HelpContext);
     for (const PageInfo &page : Pages)
@@ -198,13 +199,15 @@ TVazor_Frm::TVazor_Frm(TGlobalDataModule &globals, QWidget *parent)
     SetUpGrids();
     CreateHelpLists();
 
+    SetUpRecord(&FDataModule->cldsMain);
     SetUpCodeBox(m_ui->edCodeExit);
     SetUpNavigation(&FDataModule->cldsRizaBrowse, Action(VazorCommand::Precedent), Action(VazorCommand::Suivant));
     AddNavigationBox(m_ui->edIntitule, QStringLiteral("Intitulé;Code"));
     AddNavigationArrows(m_ui->sbCodePrior, m_ui->sbCodeNext, QStringLiteral("Code"));
     AddNavigationArrows(m_ui->sbIntPrior, m_ui->sbIntNext, QStringLiteral("Intitulé;Code"));
     CreateValidToolWindow(Action(VazorCommand::OK), Action(VazorCommand::Annuler), Action(VazorCommand::Aide));
-    SetContentMinimumSize(QSize(670, 540));
+    // Small enough for the desk of a 1024 x 768 screen with "Profil" on any side.
+    SetContentMinimumSize(QSize(640, 400));
 
     m_ui->pcMain->setCurrentWidget(m_ui->tsDescription);
     m_plans->pcPlans->setCurrentWidget(m_plans->tsPlanCpt);
@@ -504,6 +507,13 @@ void TVazor_Frm::SetUpGrids()
     m_ui->grdEcr->setReadOnly(true);
     m_gridModels[3] = model;
     connect(&entries, &DataSet::currentChanged, this, &TVazor_Frm::UpdateCommands);
+
+    // Every title read in full ("Part valeur résiduelle" over two lines),
+    // every row on one line.
+    for (rz::DBGrid *grid : m_content->findChildren<rz::DBGrid *>()) {
+        grid->setWrappedTitles(true);
+        grid->setWordWrap(false);
+    }
 }
 
 void TVazor_Frm::CreateHelpLists()
@@ -767,12 +777,9 @@ void TVazor_Frm::UMShowForm(qint32 WParam, qint32 LParam)
 
 void TVazor_Frm::UMRecordChanged(qint32 /*WParam*/)
 {
-    const DataSet &main = FDataModule->cldsMain;
-    const bool record = main.isActive() && (!main.isEmpty() || main.state() == rz::DataSetState::Insert);
-    ShowRecordCaption(CaptionFormat, record ? main.fieldByName(QStringLiteral("Code")).asString() : QString(),
-                      record ? main.fieldByName(QStringLiteral("Intitulé")).asString() : QString());
+    ShowRecordCaption(CaptionFormat);
     // "Dérogatoire" for a derogatory asset only.
-    const bool derogatory = record && flagOf(main.fieldByName(QStringLiteral("Dérogatoire")));
+    const bool derogatory = HasRecord() && flagOf(FDataModule->cldsMain.fieldByName(QStringLiteral("Dérogatoire")));
     m_plans->pcPlans->setTabVisible(m_plans->pcPlans->indexOf(m_plans->tsDerogatoire), derogatory);
     RefreshStateTexts();
     UpdateCommands();
@@ -897,42 +904,6 @@ void TVazor_Frm::RestorePlacementValues(rz::SettingsStore &store, const QString 
 }
 
 // ---------------------------------------------------------------- the code box
-
-bool TVazor_Frm::IsNewRecord() const
-{
-    const DataSet &main = FDataModule->cldsMain;
-    if (!main.isActive())
-        return false;
-    return main.state() == rz::DataSetState::Insert ||
-           (!main.isEmpty() && main.updateStatus() == rz::UpdateStatus::Inserted && main.hasPendingChanges());
-}
-
-QString TVazor_Frm::RecordCode() const
-{
-    const DataSet &main = FDataModule->cldsMain;
-    if (!main.isActive() || (main.isEmpty() && main.state() != rz::DataSetState::Insert))
-        return {};
-    return main.fieldByName(QStringLiteral("Code")).asString();
-}
-
-void TVazor_Frm::RenameRecord(const QString &code)
-{
-    DataSet &main = FDataModule->cldsMain;
-    if (main.state() != rz::DataSetState::Insert && main.state() != rz::DataSetState::Edit)
-        main.edit();
-    main.fieldByName(QStringLiteral("Code")).setAsString(code);
-}
-
-bool TVazor_Frm::MoveToRecord(const QString &code)
-{
-    return FDataModule->cldsRizaBrowse.locate(QStringLiteral("Code"), code, rz::CaseInsensitive);
-}
-
-bool TVazor_Frm::CanInsertRecord() const
-{
-    const DataSet &main = FDataModule->cldsMain;
-    return main.isActive() && !main.isReadOnly();
-}
 
 void TVazor_Frm::StartRecord(const QString &code)
 {

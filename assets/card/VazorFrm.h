@@ -125,11 +125,6 @@ protected:
     void SavePlacementValues(rz::SettingsStore &store, const QString &path) override;
     void RestorePlacementValues(rz::SettingsStore &store, const QString &path) override;
 
-    bool IsNewRecord() const override;
-    QString RecordCode() const override;
-    void RenameRecord(const QString &code) override;
-    bool MoveToRecord(const QString &code) override;
-    bool CanInsertRecord() const override;
     void StartRecord(const QString &code) override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -17,8 +17,28 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QVBoxLayout>
 
 namespace rz {
+
+namespace {
+
+/// A page's scroll area asking for its whole form: the card opens at its
+/// natural size where the desk has room, and scrolls where it has not.
+class PageScroll : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
+
+} // namespace
 
 CodeBoxExit codeBoxExit(bool newRecord, bool toValidation, const QString &text, const QString &code)
 {
@@ -45,6 +65,31 @@ DataSet *RecordCard::NavigationList() const
 void RecordCard::SetCardContent(QWidget *content)
 {
     ToolDockHost()->setCentralWidget(content);
+}
+
+void RecordCard::ScrollTabPages(QTabWidget *pages)
+{
+    for (int i = 0; i < pages->count(); ++i) {
+        QWidget *page = pages->widget(i);
+        QLayout *content = page->layout();
+        if (!content)
+            continue;
+        // The page's layout and its controls move onto the scrolled form.
+        auto *form = new QWidget;
+        form->setObjectName(page->objectName() + QStringLiteral("Form"));
+        form->setLayout(content);
+        auto *area = new PageScroll;
+        area->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setWidget(form);
+        // The page's colour shows behind the form, as before.
+        area->viewport()->setAutoFillBackground(false);
+        form->setAutoFillBackground(false);
+        auto *box = new QVBoxLayout(page);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(area);
+    }
 }
 
 void RecordCard::SetUpCodeBox(QLineEdit *box)
@@ -101,6 +146,61 @@ void RecordCard::ShowRecordCaption(const QString &format, const QString &code, c
         m_codeBox->setText(code);
 }
 
+void RecordCard::SetUpRecord(DataSet *record)
+{
+    m_record = record;
+}
+
+DataSet *RecordCard::Record() const
+{
+    return m_record;
+}
+
+bool RecordCard::HasRecord() const
+{
+    return m_record && m_record->isActive() && (!m_record->isEmpty() || m_record->state() == DataSetState::Insert);
+}
+
+void RecordCard::ShowRecordCaption(const QString &format)
+{
+    const bool record = HasRecord();
+    ShowRecordCaption(format, record ? m_record->fieldByName(QStringLiteral("Code")).asString() : QString(),
+                      record ? m_record->fieldByName(QStringLiteral("Intitulé")).asString() : QString());
+}
+
+bool RecordCard::IsNewRecord() const
+{
+    if (!m_record || !m_record->isActive())
+        return false;
+    return m_record->state() == DataSetState::Insert ||
+           (!m_record->isEmpty() && m_record->updateStatus() == UpdateStatus::Inserted &&
+            m_record->hasPendingChanges());
+}
+
+QString RecordCard::RecordCode() const
+{
+    return HasRecord() ? m_record->fieldByName(QStringLiteral("Code")).asString() : QString();
+}
+
+void RecordCard::RenameRecord(const QString &code)
+{
+    if (!m_record)
+        return;
+    if (m_record->state() != DataSetState::Insert && m_record->state() != DataSetState::Edit)
+        m_record->edit();
+    m_record->fieldByName(QStringLiteral("Code")).setAsString(code);
+}
+
+bool RecordCard::MoveToRecord(const QString &code)
+{
+    return m_browse && m_browse->locate(QStringLiteral("Code"), code, CaseInsensitive);
+}
+
+bool RecordCard::CanInsertRecord() const
+{
+    return m_record && m_record->isActive() && !m_record->isReadOnly();
+}
+
 void RecordCard::PaintCodeBoxRequired()
 {
     const TKVApplicationOptions *options = GetKVApplicationOptions();
@@ -115,6 +215,9 @@ void RecordCard::FocusWithoutCodeBoxExit(QWidget *widget)
 {
     const QScopedValueRollback<bool> quiet(m_inCodeBoxExit, true);
     widget->setFocus(Qt::OtherFocusReason);
+    for (QWidget *w = widget->parentWidget(); w && w != this; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w))
+            area->ensureWidgetVisible(widget);
 }
 
 void RecordCard::MoveInOrder(const QString &order, bool forward)

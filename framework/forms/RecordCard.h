@@ -8,6 +8,7 @@
 #include <QtWidgets/QLineEdit>
 
 class QAbstractButton;
+class QTabWidget;
 
 namespace rz {
 
@@ -40,7 +41,9 @@ CodeBoxExit codeBoxExit(bool newRecord, bool toValidation, const QString &text, 
 ///   size following the docks;
 /// - the caption and the code box filled on UM_RECORD_CHANGED.
 /// The card's content is the central widget of its dock host; the window's
-/// own shortcuts win over the keys of its editors.
+/// own shortcuts win over the keys of its editors. Its pages scroll rather
+/// than push "Profil" out of a small window: the card's minimum size is the
+/// content's (SetContentMinimumSize) and the docks', whatever the pages hold.
 class RecordCard : public TKVMDIChildForm
 {
     Q_OBJECT
@@ -65,6 +68,10 @@ public:
 protected:
     /// \a content becomes the card's central widget (Qt child).
     void SetCardContent(QWidget *content);
+    /// The content of each page of \a pages moves into a scroll area filling
+    /// the page: a page taller or wider than the window scrolls. The pages
+    /// and their controls keep their names and their places in the tabs.
+    void ScrollTabPages(QTabWidget *pages);
     /// The code box (Qt child of the card; not owned otherwise).
     void SetUpCodeBox(QLineEdit *box);
     /// The navigation list and its previous and next commands (not owned).
@@ -84,18 +91,32 @@ protected:
     /// The code box in the options' colour of required fields.
     void PaintCodeBoxRequired();
     /// Gives \a widget the focus without running the code box's exit handler
-    /// (a check that shows the field it refused, in the middle of a save).
+    /// (a check that shows the field it refused, in the middle of a save),
+    /// scrolling its page to it.
     void FocusWithoutCodeBoxExit(QWidget *widget);
 
-    // What the code box asks of the card.
+    /// The record the card shows (not owned): what the code box reads and
+    /// writes by default, and what the caption shows.
+    void SetUpRecord(DataSet *record);
+    DataSet *Record() const;
+    /// The record is there to show: an open dataset on a row, or one being inserted.
+    bool HasRecord() const;
+    /// The caption \a format with the record's "Code" and "Intitulé" (empty
+    /// without a record).
+    void ShowRecordCaption(const QString &format);
+
+    // What the code box asks of the card; by default, of its record.
     /// Being inserted, or an inserted record with pending changes.
-    virtual bool IsNewRecord() const = 0;
-    virtual QString RecordCode() const = 0;
+    virtual bool IsNewRecord() const;
+    /// The record's "Code", empty without a record.
+    virtual QString RecordCode() const;
     /// The new record takes \a code (record edited).
-    virtual void RenameRecord(const QString &code) = 0;
-    /// Moves to the record of \a code, case ignored; false when none has it.
-    virtual bool MoveToRecord(const QString &code) = 0;
-    virtual bool CanInsertRecord() const = 0;
+    virtual void RenameRecord(const QString &code);
+    /// Moves the navigation list to the record of \a code, case ignored;
+    /// false when none has it.
+    virtual bool MoveToRecord(const QString &code);
+    /// The record's dataset is open and modifiable.
+    virtual bool CanInsertRecord() const;
     /// Starts a new record carrying \a code.
     virtual void StartRecord(const QString &code) = 0;
 
@@ -103,6 +124,7 @@ protected:
 
 private:
     QPointer<QLineEdit> m_codeBox;
+    QPointer<DataSet> m_record;
     QPointer<DataSet> m_browse;
     QPointer<QAction> m_prior;
     QPointer<QAction> m_next;

@@ -12,6 +12,7 @@
 #include "platform/ui/FormRegistry.h"
 #include "shell/ShellGlobals.h"
 #include "tests/accounting/RecordsTestSupport.h"
+#include "tests/support/MainWindowStage.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -44,30 +45,12 @@ protected:
         Query::run(other(), U("INSERT INTO IM_Profils (Id_Profil, Code, Intitulé, Id_TypeAnalytique, Id_AnaModele, "
                               "Id_AnaSection) VALUES (901, 'T1', 'Matériel de bureau', 1301, 1, 1), "
                               "(902, 'T2', 'Agencements', NULL, NULL, NULL)"));
-        setGlobalDataModule(&globals());
-        globals().SetMessageHook(
-            [](quint16 msg, qint32 wParam, qint32 lParam) { fnBroadcastMessage(msg, wParam, lParam); });
-        options.SetAppStorage(&store);
-        main.setCentralWidget(desk);
-        main.resize(1000, 800);
-        main.show();
-        FormRegistry::instance().setMainForm(&main);
-        QApplication::setActiveWindow(&main);
+        stage.open(globals(), QSize(1000, 800));
     }
 
     void TearDown() override
     {
-        for (QWidget *form : FormRegistry::instance().forms()) {
-            if (form == &main)
-                continue;
-            if (QMdiSubWindow *sub = FormRegistry::subWindowOf(form))
-                delete sub;
-            else
-                delete form;
-        }
-        FormRegistry::instance().remove(&main);
-        options.SetAppStorage(nullptr);
-        setGlobalDataModule(nullptr);
+        stage.close();
         RecordsTest::TearDown();
     }
 
@@ -95,11 +78,7 @@ protected:
         QTest::keyClick(box, Qt::Key_Tab);
     }
 
-    QTemporaryDir dir;
-    SettingsStore store{dir.filePath(U("riza.ini"))};
-    TKVApplicationOptions options;
-    QMainWindow main;
-    DeskArea *desk = new DeskArea; // owned by main
+    MainWindowStage stage;
 };
 
 class IntegratedTemplatesCard : public TemplatesCard

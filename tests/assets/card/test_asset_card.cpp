@@ -10,6 +10,7 @@
 #include "framework/forms/RizaAddDotIntFrm.h"
 #include "framework/forms/ValidationToolWindow.h"
 #include "framework/forms/ZEPHBroadcast.h"
+#include "framework/forms/ZEPHFormsUtils.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/databind/DBControls.h"
 #include "platform/databind/DBGrid.h"
@@ -25,6 +26,7 @@
 #include "tests/assets/TestSupport.h"
 #include "tests/reports/ListWindowTestSupport.h"
 #include "tests/support/KeyEvents.h"
+#include "tests/support/MainWindowStage.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -78,33 +80,14 @@ protected:
         for (int year = 2023; year <= 2026; ++year)
             Query::run(other(), U("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, 0)"),
                        {year, QVariant::fromValue(D(year, 1, 1)), QVariant::fromValue(D(year, 12, 31))});
-        setGlobalDataModule(&globals());
-        // The broadcasts reach the windows, as the main window delivers them.
-        globals().SetMessageHook(
-            [](quint16 msg, qint32 wParam, qint32 lParam) { fnBroadcastMessage(msg, wParam, lParam); });
-        options.SetAppStorage(&store);
-        main.setCentralWidget(desk);
-        main.resize(1200, 900);
-        main.show();
-        FormRegistry::instance().setMainForm(&main);
-        QApplication::setActiveWindow(&main);
+        stage.open(globals(), QSize(1200, 900));
         installFullListWindow();
     }
 
     void TearDown() override
     {
         m_lists.clear();
-        for (QWidget *form : FormRegistry::instance().forms()) {
-            if (form == &main)
-                continue;
-            if (QMdiSubWindow *sub = FormRegistry::subWindowOf(form))
-                delete sub;
-            else
-                delete form;
-        }
-        FormRegistry::instance().remove(&main);
-        options.SetAppStorage(nullptr);
-        setGlobalDataModule(nullptr);
+        stage.close();
         RecordsTest::TearDown();
     }
 
@@ -172,7 +155,7 @@ protected:
         list->SetTitle(U("Liste des immobilisations"));
         list->SetTreeLevel0(U("Divavuzoduduviz"));
         list->SetIdFieldName(U("Id_Bien"));
-        list->SetAppStorage(&store);
+        list->SetAppStorage(&stage.store);
         list->SetAppStoragePath(U("ListeImmobilisations\\"));
         list->SetSQLConnection(&globals().SQLConnection());
         list->SetProfilTableName(U("IM_SysProfilsList"));
@@ -211,11 +194,7 @@ protected:
                     QVariant::fromValue(C(value)), QVariant::fromValue(C(value)), QVariant::fromValue(C(value))});
     }
 
-    QTemporaryDir settingsDir;
-    SettingsStore store{settingsDir.filePath(U("Riza.ini"))};
-    TKVApplicationOptions options;
-    QMainWindow main;
-    DeskArea *desk = new DeskArea;
+    MainWindowStage stage;
     std::vector<std::unique_ptr<TZEPHFullList>> m_lists;
 };
 
@@ -375,7 +354,7 @@ TEST_F(AssetCardTest, TheVatCommandFollowsTheFolderRate)
 TEST_F(AssetCardTest, ClosingWithPendingChangesAndAnsweringNoKeepsTheCard)
 {
     addAsset(1, "A1", "Bureau", "1000");
-    options.SetConfirmUpdateRecord(true);
+    stage.options.SetConfirmUpdateRecord(true);
     TVazor_Frm &form = card(1, 0);
     type(form, "edIntitule", U("Bureau de direction"));
     boxes.answer(MessageButton::No);
@@ -406,6 +385,40 @@ TEST_F(AssetCardTest, ASaveRefusedByTheModuleShowsTheFieldOnItsPage)
     EXPECT_EQ(form.CurrentPage(), VazorPage::Description);
     EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(form, "edDateAcqu"));
     EXPECT_EQ(stored("DateAcquisition", U("A1")).value<DateTime>(), D(2024, 1, 10));
+}
+
+// On the desk of a 1024 x 768 screen (less the program's title, menu, tool
+// and status bars), the card fits with "Profil" on any side: "OK" stays in
+// sight, the pages scroll, and a field a check shows is scrolled to.
+TEST_F(AssetCardTest, TheCardFitsTheDeskOfASmallScreenWithProfilOnAnySide)
+{
+    stage.main.resize(1024, 600);
+    addAsset(1, "A1", "Bureau", "1000");
+    TVazor_Frm &form = card(1, 0);
+    QWidget *viewport = stage.desk->viewport();
+    ValidationToolWindow *tool = form.ValidToolWindow();
+    QMainWindow *host = form.ToolDockHost();
+    for (const Qt::DockWidgetArea area :
+         {Qt::BottomDockWidgetArea, Qt::RightDockWidgetArea, Qt::TopDockWidgetArea, Qt::LeftDockWidgetArea}) {
+        SCOPED_TRACE(area);
+        host->addDockWidget(area, tool);
+        emit tool->dockLocationChanged(area); // as the user's drag ends
+        FitFormToDesktop(&form, false);
+        QApplication::processEvents();
+        EXPECT_TRUE(viewport->rect().contains(form.SubWindow()->geometry()))
+            << form.SubWindow()->geometry().width() << "x" << form.SubWindow()->geometry().height();
+        // The content needs no more room than the card has.
+        EXPECT_LE(host->minimumSizeHint().width(), form.width());
+        EXPECT_LE(host->minimumSizeHint().height(), form.height());
+        const QPushButton *ok = tool->okButton();
+        EXPECT_TRUE(viewport->rect().contains(QRect(ok->mapTo(viewport, QPoint(0, 0)), ok->size())));
+    }
+    // The last field of "Description", shown by a check, is in sight.
+    form.ShowPage(VazorPage::Note);
+    form.focusControl(U("tsDescription"), U("edCalculRetro"));
+    QWidget *last = child<QWidget>(form, "edCalculRetro");
+    EXPECT_EQ(form.CurrentPage(), VazorPage::Description);
+    EXPECT_EQ(last->visibleRegion().boundingRect().size(), last->size());
 }
 
 TEST_F(AssetCardTest, AnAssetDeletedMeanwhileTellsTheListToRefresh)
