@@ -126,6 +126,8 @@ void registerFor(Engine engine, const char *label)
                 life = life == AnnuitiesPerAsset * 12 ? life + 12 : AnnuitiesPerAsset * 12;
                 module.cldsMain.edit();
                 module.cldsMain.fieldByName(QStringLiteral("DuréeVieComptable")).setAsInteger(life);
+                // The card falls idle after the typing: "OK" is enabled.
+                open.card->UpdateCommands();
                 state.ResumeTiming();
                 open.card->Action(VazorCommand::OK)->trigger();
                 settle();
