@@ -48,15 +48,16 @@ protected:
             model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
         if (!m_wrapped || !title.contains(u' '))
             return size;
-        // Two lines cut at the blank nearest the middle: as narrow as can be,
-        // measured in bold as the header measures its titles.
+        // Two lines cut at the blank nearest the middle: as narrow as can be.
+        // The lines are measured in bold, as a highlighted title is drawn;
+        // the margins are what the header adds to the plain title.
         QFont titleFont = font();
         if (const QVariant own = model()->headerData(logicalIndex, orientation(), Qt::FontRole);
             own.canConvert<QFont>())
             titleFont = own.value<QFont>();
+        const int padding = size.width() - QFontMetrics(titleFont).horizontalAdvance(title);
         titleFont.setBold(true);
         const QFontMetrics metrics(titleFont);
-        const int padding = size.width() - metrics.horizontalAdvance(title);
         int best = metrics.horizontalAdvance(title);
         for (qsizetype at = title.indexOf(u' '); at >= 0; at = title.indexOf(u' ', at + 1))
             best = std::min(best, std::max(metrics.horizontalAdvance(title.left(at)),
