@@ -5,10 +5,12 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
+#include <openssl/evp.h>
+
+#include <future>
 
 namespace rz {
 
@@ -31,6 +33,60 @@ const QStringList &schema()
     };
     return statements;
 }
+
+/// The SHA-256 digest of an image, by the crypto library: it uses the
+/// processor's SHA instructions, where the digest would otherwise take more
+/// time than all the reading and writing of the image. Each chunk is digested
+/// on a thread of its own while the caller goes on writing or reading it, in
+/// the order the chunks were given.
+class ImageDigest
+{
+public:
+    ImageDigest() : m_context(EVP_MD_CTX_new())
+    {
+        if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1)
+            throw DbError(QStringLiteral("Le calcul de l'empreinte SHA-256 n'est pas disponible"));
+    }
+    ~ImageDigest()
+    {
+        if (m_pending.valid())
+            m_pending.wait();
+        EVP_MD_CTX_free(m_context);
+    }
+    ImageDigest(const ImageDigest &) = delete;
+    ImageDigest &operator=(const ImageDigest &) = delete;
+
+    /// Starts digesting \a data once the chunk before it is done; \a data is
+    /// shared, not copied, and must not change meanwhile.
+    void addData(const QByteArray &data)
+    {
+        finishPending();
+        m_pending = std::async(std::launch::async, [this, data] {
+            return EVP_DigestUpdate(m_context, data.constData(), size_t(data.size())) == 1;
+        });
+    }
+    /// The digest in lower-case hexadecimal, as the sets keep it.
+    QString hex()
+    {
+        finishPending();
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        if (EVP_DigestFinal_ex(m_context, digest, &size) != 1)
+            throw failure();
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex());
+    }
+
+private:
+    static DbError failure() { return DbError(QStringLiteral("Le calcul de l'empreinte SHA-256 a échoué")); }
+    void finishPending()
+    {
+        if (m_pending.valid() && !m_pending.get())
+            throw failure();
+    }
+
+    EVP_MD_CTX *m_context;
+    std::future<bool> m_pending;
+};
 
 DbError notABackupFile(const QString &path)
 {
@@ -121,6 +177,11 @@ int BackupFile::append(const QString &path, BackupSet header, const QString &ima
     if (!image.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("L'image du dossier '%1' ne peut pas être lue : %2")
                           .arg(header.databaseName, image.errorString()));
+    return append(path, std::move(header), image);
+}
+
+int BackupFile::append(const QString &path, BackupSet header, QIODevice &image)
+{
     const bool created = !QFileInfo::exists(path);
     std::unique_ptr<Connection> file;
     try {
@@ -129,6 +190,12 @@ int BackupFile::append(const QString &path, BackupSet header, const QString &ima
             file->open();
             // Large pages suit large blobs; set before the first table.
             file->execute(QStringLiteral("PRAGMA page_size = 65536"));
+            // A new file holds nothing to roll back to (a failure removes it):
+            // its pages are written once, without a journal, and synced once
+            // at the commit. An existing file keeps the default journal and
+            // syncs, which protect the sets it already holds.
+            file->execute(QStringLiteral("PRAGMA journal_mode = OFF"));
+            file->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
             file->execute(QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId));
             file->execute(QStringLiteral("PRAGMA user_version = %1").arg(FormatVersion));
             for (const QString &statement : schema())
@@ -141,13 +208,13 @@ int BackupFile::append(const QString &path, BackupSet header, const QString &ima
         header.position =
             int(Query::scalar(*file, QStringLiteral("SELECT COALESCE(MAX(position), 0) + 1 FROM backup_sets"))
                     .toLongLong());
-        QCryptographicHash digest(QCryptographicHash::Sha256);
+        ImageDigest digest;
         Query chunk(*file, QStringLiteral("INSERT INTO backup_chunks (position, chunk, data) VALUES (?, ?, ?)"));
         qint64 size = 0;
         for (int index = 0;; ++index) {
             const QByteArray data = image.read(ChunkBytes);
             if (data.isEmpty()) {
-                if (image.error() != QFileDevice::NoError)
+                if (!image.atEnd())
                     throw DbError(QStringLiteral("L'image du dossier '%1' ne peut pas être lue : %2")
                                       .arg(header.databaseName, image.errorString()));
                 break;
@@ -165,7 +232,7 @@ int BackupFile::append(const QString &path, BackupSet header, const QString &ima
                    {header.position, header.databaseName, dateOrNull(header.databaseCreateDate),
                     QVariant::fromValue(header.backupDate), header.serverName, header.machineName, header.userName,
                     header.description, engineName(header.engine), header.schemaVersion, header.imageSize,
-                    QString::fromLatin1(digest.result().toHex())});
+                    digest.hex()});
         transaction.commit();
         file->close();
         return header.position;
@@ -200,7 +267,7 @@ void BackupFile::extract(const QString &path, int position, const QString &targe
     if (!target.open(QIODevice::WriteOnly))
         throw DbError(
             QStringLiteral("Le fichier '%1' ne peut pas être écrit : %2").arg(targetPath, target.errorString()));
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    ImageDigest digest;
     qint64 size = 0;
     int expectedChunk = 0;
     bool gap = false;
@@ -220,7 +287,7 @@ void BackupFile::extract(const QString &path, int position, const QString &targe
                 QStringLiteral("Le fichier '%1' ne peut pas être écrit : %2").arg(targetPath, target.errorString()));
     }
     chunks.finish();
-    if (gap || size != expectedSize || QString::fromLatin1(digest.result().toHex()) != expectedDigest) {
+    if (gap || size != expectedSize || digest.hex() != expectedDigest) {
         target.cancelWriting();
         throw DbError(QStringLiteral("La sauvegarde du dossier '%1' (position %2 du fichier '%3') est incomplète ou "
                                      "endommagée : elle ne peut pas être restaurée")

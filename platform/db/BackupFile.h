@@ -5,6 +5,8 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+class QIODevice;
+
 namespace rz {
 
 enum class Engine;
@@ -48,9 +50,12 @@ public:
     static BackupSet set(const QString &path, int position);
 
     /// Appends a set made of \a header (its position and image size are set
-    /// here) and the image in the file \a imagePath; creates the backup file
-    /// when it does not exist. Returns the new set's position. On failure
-    /// nothing is appended and a file created for it is removed.
+    /// here) and the image that \a image reads from its position to its end;
+    /// creates the backup file when it does not exist. Returns the new set's
+    /// position. On failure nothing is appended and a file created for it is
+    /// removed.
+    static int append(const QString &path, BackupSet header, QIODevice &image);
+    /// The same with the image in the file \a imagePath.
     static int append(const QString &path, BackupSet header, const QString &imagePath);
 
     /// Writes the image of the set at \a position into \a targetPath (created

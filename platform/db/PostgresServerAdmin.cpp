@@ -10,6 +10,7 @@
 #include "platform/db/ScramVerifier.h"
 #include "platform/db/Transaction.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
@@ -323,7 +324,8 @@ QString PostgresServerAdmin::existingSpelling(const QString &name)
     return spelling;
 }
 
-void PostgresServerAdmin::writeImage(const QString &name, const QString &image)
+void PostgresServerAdmin::readImage(const QString &name, const QString &image,
+                                    const std::function<void(QIODevice &image)> &read)
 {
     const PostgresClientPrograms programs = clientPrograms();
     if (!programs.found())
@@ -340,6 +342,11 @@ void PostgresServerAdmin::writeImage(const QString &name, const QString &image)
     arguments << PostgresClientPrograms::connectionArguments(connection());
     arguments << QStringLiteral("--role") << role << QStringLiteral("--dbname") << name;
     PostgresClientPrograms::run(programs.pgDump(), arguments, connection());
+    QFile archive(image);
+    if (!archive.open(QIODevice::ReadOnly))
+        throw DbError(
+            QStringLiteral("L'image du dossier '%1' ne peut pas être lue : %2").arg(name, archive.errorString()));
+    read(archive);
 }
 
 void PostgresServerAdmin::restoreDatabase(const QString &file, int position, const QString &target,

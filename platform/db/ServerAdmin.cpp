@@ -98,9 +98,9 @@ int ServerAdmin::backupDatabase(const QString &name, const QString &file, Backup
     if (!work.isValid())
         throw DbError(QStringLiteral("Le répertoire '%1' n'est pas accessible en écriture : %2")
                           .arg(target.absolutePath(), work.errorString()));
-    const QString image = work.filePath(QStringLiteral("image"));
-    writeImage(spelling, image);
-    const int position = BackupFile::append(path, header, image);
+    int position = 0;
+    readImage(spelling, work.filePath(QStringLiteral("image")),
+              [&](QIODevice &image) { position = BackupFile::append(path, header, image); });
     try {
         auto catalogue = openCatalogueDatabase();
         Query::run(*catalogue,

@@ -198,8 +198,11 @@ protected:
     virtual std::unique_ptr<Connection> openCatalogueDatabase() = 0;
     /// The database \a name as the server spells it; DbError when there is none.
     virtual QString existingSpelling(const QString &name) = 0;
-    /// Writes the image of the folder \a name into the existing, empty file \a image.
-    virtual void writeImage(const QString &name, const QString &image) = 0;
+    /// Hands \a read the image of the folder \a name, to read from its start;
+    /// \a work is a file the image may be written to first (the caller removes
+    /// it).
+    virtual void readImage(const QString &name, const QString &work,
+                           const std::function<void(QIODevice &image)> &read) = 0;
     /// Every login of the server (PostgreSQL: every role).
     virtual QStringList accountNames() = 0;
     /// Refuses a restore onto \a target when its name breaks the folder-name

@@ -7,6 +7,8 @@
 #include "platform/db/SqliteCallReader.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QIODevice>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlDriver>
 
@@ -270,6 +272,103 @@ void sqliteCopyDatabaseFile(const QString &source, const QString &target, int lo
         throw DbError(QStringLiteral("La copie du fichier '%1' a échoué : %2").arg(source, error.trimmed()),
                       QString::number(rc));
     }
+}
+
+namespace {
+
+/// The bytes of a database file read through SQLite's handle on it, from the
+/// start (sequential, read-only).
+class SqliteFileReader : public QIODevice
+{
+public:
+    SqliteFileReader(sqlite3_file *file, qint64 size) : m_file(file), m_size(size)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return m_offset >= m_size; }
+    qint64 bytesAvailable() const override { return m_size - m_offset; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const int amount = int(std::min<qint64>({maxSize, m_size - m_offset, qint64(1) << 30}));
+        if (amount <= 0)
+            return 0;
+        const int rc = m_file->pMethods->xRead(m_file, data, amount, m_offset);
+        if (rc != SQLITE_OK) {
+            setErrorString(QString::fromUtf8(sqlite3_errstr(rc)));
+            return -1;
+        }
+        m_offset += amount;
+        return amount;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    sqlite3_file *m_file;
+    qint64 m_size;
+    qint64 m_offset = 0;
+};
+
+/// A connection of SQLite's own, closed (its transaction rolled back) when it goes.
+struct SqliteHandle
+{
+    sqlite3 *db = nullptr;
+    ~SqliteHandle()
+    {
+        if (db && sqlite3_get_autocommit(db) == 0)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    QString error() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("sqlite3_open_v2"); }
+};
+
+} // namespace
+
+void sqliteReadDatabaseImage(const QString &source, const QString &fallback, int lockTimeoutMs,
+                             const std::function<void(QIODevice &image)> &read)
+{
+    const auto failed = [&source](const QString &error, int rc) {
+        return DbError(QStringLiteral("La copie du fichier '%1' a échoué : %2").arg(source, error.trimmed()),
+                       QString::number(rc));
+    };
+    {
+        SqliteHandle from;
+        int rc = sqlite3_open_v2(source.toUtf8().constData(), &from.db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK)
+            throw failed(from.error(), rc);
+        // The merge waits a little for readers of an older state; those that
+        // stay keep part of the log, which is seen below.
+        sqlite3_busy_timeout(from.db, std::min(lockTimeoutMs, 1000));
+        sqlite3_exec(from.db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(from.db, lockTimeoutMs);
+        rc = sqlite3_exec(from.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw failed(from.error(), rc);
+        // Under the write lock an empty log stays empty, and the file alone
+        // holds every committed change: no session can write to it now.
+        const QFileInfo log(source + QStringLiteral("-wal"));
+        if (!log.exists() || log.size() == 0) {
+            sqlite3_file *file = nullptr;
+            sqlite3_int64 size = 0;
+            rc = sqlite3_file_control(from.db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+            if (rc == SQLITE_OK && (!file || !file->pMethods))
+                rc = SQLITE_ERROR;
+            if (rc == SQLITE_OK)
+                rc = file->pMethods->xFileSize(file, &size);
+            if (rc != SQLITE_OK)
+                throw failed(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+            SqliteFileReader image(file, size);
+            read(image);
+            return;
+        }
+    }
+    sqliteCopyDatabaseFile(source, fallback, lockTimeoutMs);
+    QFile image(fallback);
+    if (!image.open(QIODevice::ReadOnly))
+        throw failed(image.errorString(), SQLITE_CANTOPEN);
+    read(image);
 }
 
 QString sqliteRegisteredFolderPath(const QString &catalogueFile, const QString &folder)

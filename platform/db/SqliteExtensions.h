@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
+class QIODevice;
 class QSqlDatabase;
 
 namespace rz {
@@ -61,6 +63,20 @@ void sqliteCreateDatabaseFile(const QString &path);
 /// stands alone: no write-ahead log beside it. Raises DbError on failure,
 /// leaving no target behind; waits at most \a lockTimeoutMs for a lock.
 void sqliteCopyDatabaseFile(const QString &source, const QString &target, int lockTimeoutMs);
+
+/// Hands \a read the image of the database of the file \a source: its bytes
+/// as they stand, read from the start, while the database holds still. The
+/// write-ahead log is first merged into the file, then the database is held
+/// under its write lock until \a read returns: other sessions go on reading,
+/// a session that writes waits (with its lock timeout). The file is read
+/// through SQLite's own handle, so that no descriptor of this program on it
+/// is closed under the locks of its other connections. When readers kept
+/// part of the log from the file, a consistent copy is made instead with the
+/// online backup into the new file \a fallback, which \a read then reads
+/// (the caller removes it). Raises DbError on failure; waits at most
+/// \a lockTimeoutMs for a lock.
+void sqliteReadDatabaseImage(const QString &source, const QString &fallback, int lockTimeoutMs,
+                             const std::function<void(QIODevice &image)> &read);
 
 /// The file registered for \a folder in the catalogue file of an SQLite
 /// server (table sys_databases), or an empty text.

@@ -228,12 +228,13 @@ int SqliteServerAdmin::sessionsOfProgram(const QString &program)
     return SessionRegistry(connection().sqliteDirectory()).countProgram(program);
 }
 
-void SqliteServerAdmin::writeImage(const QString &name, const QString &image)
+void SqliteServerAdmin::readImage(const QString &name, const QString &work,
+                                  const std::function<void(QIODevice &image)> &read)
 {
     auto catalogue = openCatalogue();
     const QString file = folderFile(*catalogue, name).second;
     catalogue->close();
-    sqliteCopyDatabaseFile(file, image, int(connection().lockTimeout().count()));
+    sqliteReadDatabaseImage(file, work, int(connection().lockTimeout().count()), read);
 }
 
 QString SqliteServerAdmin::restoreLocation(const QString &target)
@@ -281,6 +282,8 @@ void SqliteServerAdmin::restoreDatabase(const QString &file, int position, const
         {
             auto image = Connection::sqliteFile(copy);
             image->open();
+            // The check reads every page: mapped, they are not copied in.
+            image->execute(QStringLiteral("PRAGMA mmap_size = 1073741824"));
             requireSound(*image, backupFile);
             if (folderKindOfTables(image->dialect().tables(*image)) != tbIMM)
                 throw DbError(QStringLiteral("La sauvegarde ne contient pas un dossier d'immobilisations indépendant"));

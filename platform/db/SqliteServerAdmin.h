@@ -42,7 +42,8 @@ public:
 protected:
     std::unique_ptr<Connection> openCatalogueDatabase() override { return openCatalogue(); }
     QString existingSpelling(const QString &name) override;
-    void writeImage(const QString &name, const QString &image) override;
+    void readImage(const QString &name, const QString &work,
+                   const std::function<void(QIODevice &image)> &read) override;
     QStringList accountNames() override;
 
 private:

@@ -250,6 +250,31 @@ TEST_F(BackupTest, ARestoreGivesBackWhatWasSaved)
             QStringLiteral("RZ_") + folder);
 }
 
+// A backup holds every change committed before it, whether the folder's log
+// could be merged into its file or a session reading an older state kept it.
+TEST_F(BackupTest, ABackupHoldsEveryCommittedChangeWhileOthersRead)
+{
+    for (const bool reading : {false, true}) {
+        const QString folder = createFolder(reading ? "lu" : "libre");
+        auto other = openFolder(folder);
+        if (reading) {
+            other->execute(QStringLiteral("BEGIN"));
+            EXPECT_EQ(Query::scalar(*other, QStringLiteral("SELECT COUNT(*) FROM IM_Biens")).toInt(), 30);
+        }
+        change(folder);
+        const QString committed = dumpOf(db(), folder);
+        const QString file = backupFile(reading ? "lu.bak" : "libre.bak");
+        admin().backupDatabase(folder, file, header());
+        if (reading)
+            other->execute(QStringLiteral("ROLLBACK"));
+        other.reset();
+
+        const QString copy = owned(reading ? "lu_copie" : "libre_copie");
+        admin().restoreDatabase(file, 1, copy);
+        EXPECT_EQ(dumpOf(db(), copy), committed) << (reading ? "a session reading" : "no session reading");
+    }
+}
+
 TEST_F(BackupTest, ARestoreOntoANewNameCreatesTheFolder)
 {
     const QString folder = createFolder("source");
