@@ -8,6 +8,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/LogSink.h"
 #include "platform/db/Connection.h"
+#include "platform/db/ServerAdmin.h"
 #include "shell/AdminDM.h"
 #include "shell/FolderProcedures.h"
 #include "shell/GlobalDM.h"
@@ -39,13 +40,20 @@ struct BenchFolder
     {
         database = std::make_unique<test::TestDatabase>(engine);
         {
-            auto connection = database->connect();
-            TAdmin_DM admin(*connection, ScriptsTree(QStringLiteral(RIZA_SCRIPTS_DIR)));
+            Connection connection;
+            database->configure(connection);
+            // Laid as the program lays a folder: on PostgreSQL the session
+            // works as the folder's group role, which owns what it creates
+            // (and so may dump and restore it, as a backup does).
+            if (engine == Engine::PostgreSQL)
+                ServerAdmin::installLoginCheck(connection, {});
+            connection.open();
+            TAdmin_DM admin(connection, ScriptsTree(QStringLiteral(RIZA_SCRIPTS_DIR)));
             LogLines log;
             admin.SetResultLogMemo(&log);
             if (!admin.CreateFolderSchema(false))
                 throw Exception(QStringLiteral("Dossier non créé : ") + log.text());
-            fill(*connection);
+            fill(connection);
         }
         global = std::make_unique<TGlobalDataModule>();
         global->SetProgramDir(QFileInfo(QStringLiteral(RIZA_SCRIPTS_DIR)).absolutePath());
