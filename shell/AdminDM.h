@@ -100,8 +100,9 @@ public:
 
     /// One row per database of the server, as the administration dialogs show
     /// them: DataBaseName "Dossier", CreateDate "Créé le", MdfPath
-    /// "Emplacement du dossier (relativement au serveur)", and hidden LogPath,
-    /// BackupFileName, BackupDescription.
+    /// "Emplacement du dossier (relativement au serveur)" (shown only where the
+    /// server lets a location be chosen), and hidden LogPath, BackupFileName,
+    /// BackupDescription.
     rz::DataSet &jvmBases() { return m_jvmBases; }
     const rz::DataSet &jvmBases() const { return m_jvmBases; }
     /// One row per backup set of a backup file. Only DataBaseName,

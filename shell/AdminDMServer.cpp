@@ -135,6 +135,9 @@ void TAdmin_DM::GetDataBases(TTypBases tbs)
         if (tbs.isEmpty() || tbs.contains(DataBaseType(database.name)))
             kept.append(database);
     }
+    // A server that places its folders itself has no location to show.
+    m_jvmBases.fieldByName(QStringLiteral("MdfPath"))
+        .setVisible(ServerAdministration().offers(rz::ServerAdmin::Operation::ChooseLocation));
     // The table is refilled only once the server has answered: a listing that
     // fails leaves it as it was.
     const rz::ControlsDisabler disabled(m_jvmBases);

@@ -204,6 +204,8 @@ TEST_F(AdminServerTest, TheDialogsTableOfFolders)
     ASSERT_TRUE(bases.locate(QStringLiteral("DataBaseName"), independent));
     EXPECT_FALSE(bases.fieldByName(QStringLiteral("CreateDate")).isNull());
     EXPECT_EQ(bases.fieldByName(QStringLiteral("MdfPath")).isNull(), engine() == Engine::PostgreSQL);
+    // The server of PostgreSQL places its folders: no empty column of locations.
+    EXPECT_EQ(bases.fieldByName(QStringLiteral("MdfPath")).isVisible(), engine() == Engine::SQLite);
     EXPECT_FALSE(bases.locate(QStringLiteral("DataBaseName"), database().name()));
 
     bases.first();
