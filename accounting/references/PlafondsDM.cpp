@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/dataprovider/QueryRowSource.h"
 #include "shell/GlobalDM.h"
+#include "shell/ReferenceLists.h"
 
 namespace {
 
@@ -31,15 +32,13 @@ rz::RecordModuleValues ceilingValues()
 TPlafonds_DM::TPlafonds_DM(TGlobalDataModule &globals, QObject *parent)
     : rz::RecordEditModule(globals, ceilingValues(), rz::moduleErrorClass<EPlafonds_DM>(), parent)
 {
-    m_categoryQuery = std::make_unique<rz::QueryRowSource>(
-        globals.SQLConnection(),
-        QStringLiteral("SELECT * FROM IM_Enums WHERE Id_Enum > :Premier AND Id_Enum < :Dernier"));
+    const rz::ReferenceListQuery categories = rz::enumerationRangeQuery(800, 900);
+    m_categoryQuery = std::make_unique<rz::QueryRowSource>(globals.SQLConnection(), categories.sql);
     m_categoryQuery->setKeyFields(QStringLiteral("Id_Enum"));
     m_categories = std::make_unique<rz::DataSet>();
     m_categories->setObjectName(QStringLiteral("cldsCategories"));
     m_categories->setRowSource(m_categoryQuery.get());
-    m_categories->setParam(QStringLiteral("Premier"), 800);
-    m_categories->setParam(QStringLiteral("Dernier"), 900);
+    categories.setParamsOf(*m_categories);
     m_categories->setIndexFieldNames(QStringLiteral("Id_Enum"));
     m_categories->open();
     m_categories->setReadOnly(true);

@@ -8,6 +8,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/ui/WindowMessage.h"
 #include "shell/GlobalDM.h"
+#include "shell/ReferenceLists.h"
 
 #include <QtWidgets/QWidget>
 
@@ -67,27 +68,22 @@ TTemplates_DM::TTemplates_DM(TGlobalDataModule &globals, QObject *parent)
     : rz::RecordEditModule(globals, templateValues(), rz::moduleErrorClass<ETemplates_DM>(), parent)
 {
     const auto enums = [this](const char *name, int first, int last) {
-        return &openList(QString::fromUtf8(name),
-                         QStringLiteral("SELECT * FROM IM_Enums WHERE Id_Enum > %1 AND Id_Enum < %2 ORDER BY Id_Enum")
-                             .arg(first)
-                             .arg(last));
+        return &openList(QString::fromUtf8(name), rz::enumerationRangeQuery(first, last));
     };
     m_natures = enums("cldsNatures", 100, 200);
     m_yearTypes = enums("cldsTypesAnnee", 200, 300);
     m_ceilings = enums("cldsPlafonds", 800, 900);
     m_analyticTypes = enums("cldsTypesAnalytiques", 1300, 1400);
-    m_rules = &openList(QStringLiteral("cldsRegles"), QStringLiteral("SELECT * FROM IM_RèglesCalcul"));
+    m_rules = &openList(QStringLiteral("cldsRegles"), {QStringLiteral("SELECT * FROM IM_RèglesCalcul"), {}});
     for (int n = 1; n <= 3; ++n)
-        m_groupings[size_t(n - 1)] =
-            &openList(QStringLiteral("cldsRegr%1").arg(n),
-                      QStringLiteral("SELECT * FROM IM_Regroupements WHERE Id_Type = %1 ORDER BY Libellé").arg(n));
+        m_groupings[size_t(n - 1)] = &openList(QStringLiteral("cldsRegr%1").arg(n), rz::groupingListQuery(n));
 
     DataSet &ds = cldsMain();
     if (globals.KVIntegrated()) {
         m_models = &openList(QStringLiteral("cldsAnaModeles"),
-                             QStringLiteral("SELECT * FROM IMVkv_ANAMODELEENT ORDER BY ANMCODE"));
+                             {QStringLiteral("SELECT * FROM IMVkv_ANAMODELEENT ORDER BY ANMCODE"), {}});
         m_sections = &openList(QStringLiteral("cldsAnaSections"),
-                               QStringLiteral("SELECT * FROM IMVkv_ANAPLANSSECTIONS ORDER BY ANSCODE"));
+                               {QStringLiteral("SELECT * FROM IMVkv_ANAPLANSSECTIONS ORDER BY ANSCODE"), {}});
         FAnaModule = std::make_unique<TAnaModeles_DM>(globals);
         ds.addField(QStringLiteral("LibAnaModele"), FieldType::String, 50, FieldKind::Calculated);
         ds.addField(QStringLiteral("LibAnaSection"), FieldType::String, 50, FieldKind::Calculated);
@@ -116,10 +112,11 @@ TTemplates_DM::TTemplates_DM(TGlobalDataModule &globals, QObject *parent)
 
 TTemplates_DM::~TTemplates_DM() = default;
 
-DataSet &TTemplates_DM::openList(const QString &name, const QString &sql)
+DataSet &TTemplates_DM::openList(const QString &name, const rz::ReferenceListQuery &query)
 {
-    m_lists.push_back(std::make_unique<rz::AnalyticTable>(Globals().SQLConnection(), name, sql));
+    m_lists.push_back(std::make_unique<rz::AnalyticTable>(Globals().SQLConnection(), name, query.sql));
     DataSet &list = m_lists.back()->dataSet();
+    query.setParamsOf(list);
     list.open();
     return list;
 }

@@ -14,6 +14,7 @@ class TAnaModeles_DM;
 
 namespace rz {
 class AnalyticTable;
+struct ReferenceListQuery;
 }
 
 /// The asset templates (IM_Profils, read through IMV_Profils with the labels
@@ -87,7 +88,8 @@ protected:
     void CheckUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind) override;
 
 private:
-    rz::DataSet &openList(const QString &name, const QString &sql);
+    /// A read-only list of the folder, open.
+    rz::DataSet &openList(const QString &name, const rz::ReferenceListQuery &query);
     void cldsMainCalcFields(rz::DataSet &dataSet);
 
     QString FsDefaultCode;

@@ -12,6 +12,7 @@
 #include "platform/db/Query.h"
 #include "shell/GlobalDM.h"
 #include "shell/RecordSaver.h"
+#include "shell/ReferenceLists.h"
 
 #include <QtCore/QScopedValueRollback>
 
@@ -50,16 +51,6 @@ const QString RgCalcSql = QStringLiteral(
 const QString ParCptsSql = QStringLiteral("SELECT * FROM IM_ParamsComptes");
 const QString ParJournSql = QStringLiteral("SELECT * FROM IM_ParamsJournaux");
 const QString ModelesSql = QStringLiteral("SELECT * FROM IMV_Profils");
-
-QString enumSql(int above, int below)
-{
-    return QStringLiteral("SELECT * FROM IM_Enums WHERE (Id_Enum > %1) AND (Id_Enum < %2)").arg(above).arg(below);
-}
-
-QString regroupementSql(int type)
-{
-    return QStringLiteral("SELECT * FROM IM_Regroupements WHERE Id_Type = %1 ORDER BY Libellé").arg(type);
-}
 
 // Fields of the view that are never written to IM_Biens and IM_Annuités.
 const QString MainViewOnlyColumns[] = {col::DureeVieComptableAn,
@@ -316,13 +307,21 @@ void TVazor_DM::declareDataSets()
                  {&cldsTypeAmort, "cldsTypeAmort", 500, 600}, {&cldsDateRef, "cldsDateRef", 600, 700},
                  {&cldsAnaParam, "cldsAnaParam", 1300, 1400}};
     for (const auto &e : enums) {
-        declareQuery(*e.dataSet, e.objectName, enumSql(e.above, e.below), col::Id_Enum);
+        const rz::ReferenceListQuery list = rz::enumerationRangeQuery(e.above, e.below);
+        list.setParamsOf(declareQuery(*e.dataSet, e.objectName, list.sql, col::Id_Enum));
         e.dataSet->setReadOnly(true);
     }
 
-    declareQuery(cldsRegr1, "cldsRegr1", regroupementSql(1), col::Id_Regroupement);
-    declareQuery(cldsRegr2, "cldsRegr2", regroupementSql(2), col::Id_Regroupement);
-    declareQuery(cldsRegr3, "cldsRegr3", regroupementSql(3), col::Id_Regroupement);
+    const struct
+    {
+        DataSet *dataSet;
+        const char *objectName;
+    } groupings[] = {{&cldsRegr1, "cldsRegr1"}, {&cldsRegr2, "cldsRegr2"}, {&cldsRegr3, "cldsRegr3"}};
+    for (int type = 1; type <= 3; ++type) {
+        const auto &g = groupings[type - 1];
+        const rz::ReferenceListQuery list = rz::groupingListQuery(type);
+        list.setParamsOf(declareQuery(*g.dataSet, g.objectName, list.sql, col::Id_Regroupement));
+    }
     declareQuery(cldsRgCalc, "cldsRgCalc", RgCalcSql, col::Id_RegleCalcul);
     declareQuery(cldsRgCalcFisc, "cldsRgCalcFisc", RgCalcSql, col::Id_RegleCalcul);
     declareQuery(cldsParCpts, "cldsParCpts", ParCptsSql, col::Id_ParamComptes);
