@@ -8,6 +8,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/ScramVerifier.h"
 #include "platform/db/ServerAdmin.h"
+#include "tests/support/db/ServerDatabasesTest.h"
 #include "tests/support/db/TestDatabase.h"
 
 #include <QtCore/QCoreApplication>
@@ -85,39 +86,19 @@ QString dumpOf(Connection &server, const QString &name)
     return lines.join(u'\n');
 }
 
-class BackupTest : public test::DatabaseTest
+class BackupTest : public test::ServerDatabasesTest
 {
 protected:
+    BackupTest() : ServerDatabasesTest("bk") {}
     void SetUp() override
     {
-        DatabaseTest::SetUp();
+        ServerDatabasesTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_admin = ServerAdmin::forConnection(db());
         ASSERT_TRUE(m_files.isValid());
     }
-    void TearDown() override
-    {
-        for (const QString &name : std::as_const(m_created)) {
-            try {
-                m_admin->dropDatabase(name, ServerAdmin::DropMode::CloseSessions);
-            } catch (const std::exception &) {
-                // dropped, detached or never made by the test
-            }
-        }
-        m_admin.reset();
-        DatabaseTest::TearDown();
-    }
 
-    ServerAdmin &admin() { return *m_admin; }
-    QString own(const char *suffix) const { return m_base + QString::fromUtf8(suffix); }
     QString backupFile(const char *name = "dossiers.bak") const { return m_files.filePath(QString::fromUtf8(name)); }
-    /// A name the test makes (or restores onto): removed after it.
-    QString owned(const char *suffix)
-    {
-        m_created.append(own(suffix));
-        return m_created.constLast();
-    }
 
     /// A connection to \a name as the program opens a folder (on
     /// PostgreSQL, working as the folder's group role).
@@ -202,12 +183,7 @@ protected:
         }
     }
 
-    QStringList m_created;
     QTemporaryDir m_files;
-
-private:
-    std::unique_ptr<ServerAdmin> m_admin;
-    QString m_base = QStringLiteral("bk%1_").arg(QCoreApplication::applicationPid());
 };
 
 TEST_F(BackupTest, ARestoreGivesBackWhatWasSaved)

@@ -11,6 +11,7 @@
 #include "platform/db/ServerAdmin.h"
 #include "platform/db/SessionRegistry.h"
 #include "platform/db/SqliteServerAdmin.h"
+#include "tests/support/db/ServerDatabasesTest.h"
 #include "tests/support/db/TestDatabase.h"
 
 #include <QtCore/QCoreApplication>
@@ -187,40 +188,16 @@ TEST(SessionRegistry, CountsLiveSessionsOnlyAndRemovesStaleOnes)
 
 // ---------------------------------------------------------------- per engine
 
-class ServerAdminTest : public test::DatabaseTest
+class ServerAdminTest : public test::ServerDatabasesTest
 {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_admin = ServerAdmin::forConnection(db());
-    }
-    void TearDown() override
-    {
-        for (const QString &name : std::as_const(m_created)) {
-            try {
-                m_admin->dropDatabase(name, ServerAdmin::DropMode::CloseSessions);
-            } catch (const std::exception &) {
-                // dropped by the test itself
-            }
-        }
-        m_admin.reset();
-        DatabaseTest::TearDown();
-    }
-
-    ServerAdmin &admin() { return *m_admin; }
-    /// A name of this test's own (the PostgreSQL server is shared by the
-    /// tests running at the same time).
-    QString own(const char *suffix) const { return m_base + QString::fromUtf8(suffix); }
+    ServerAdminTest() : ServerDatabasesTest("sa") {}
 
     /// Creates a database with the given tables; removed after the test.
     QString createWith(const char *suffix, const QStringList &tables)
     {
-        const QString name = own(suffix);
+        const QString name = owned(suffix);
         admin().createDatabase(name);
-        m_created.append(name);
         auto connection = db().clone(name);
         connection->open();
         for (const QString &table : tables)
@@ -241,12 +218,6 @@ protected:
         return Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = ?"), {name})
                    .toLongLong() > 0;
     }
-
-    QStringList m_created;
-
-private:
-    std::unique_ptr<ServerAdmin> m_admin;
-    QString m_base = QStringLiteral("sa%1_").arg(QCoreApplication::applicationPid());
 };
 
 TEST_F(ServerAdminTest, KindsOfDatabasesByTheirTables)
