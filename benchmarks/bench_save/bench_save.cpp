@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <memory>
 #include <random>
 
 using namespace rz;
@@ -144,12 +145,15 @@ Field &field(TVazor_DM &module, const char *name)
 void registerFor(Engine engine, const char *label)
 {
     const std::string prefix = label;
+    // The folder outlives a run: the codes of a repetition follow those of
+    // the runs before it, so that each asset's code stays unique.
+    auto created = std::make_shared<int>(0);
     benchmark::RegisterBenchmark(
         (prefix + "/create_and_save").c_str(),
-        [engine](benchmark::State &state) {
+        [engine, created](benchmark::State &state) {
             TVazor_DM module(*folder(engine).global);
             module.OpenDataSets(true);
-            int n = 0;
+            int &n = *created;
             for (auto _ : state) {
                 ++n;
                 module.NewRiza();
