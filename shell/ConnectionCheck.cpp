@@ -34,8 +34,9 @@ void ConnectionCheck::Check(bool &bConnexionOK)
     }
     m_module.CheckUpgradeBaseNeeded();
     // A folder laid before a correction of the delivered data gets it now.
-    if (DeliveredDataFixes::apply(m_module.SQLConnection()) > 0)
-        TGlobalDataModule::ShowInfoMessage(DeliveredDataFixes::notice());
+    const QString corrected = DeliveredDataFixes::notice(DeliveredDataFixes::apply(m_module.SQLConnection()));
+    if (!corrected.isEmpty())
+        TGlobalDataModule::ShowInfoMessage(corrected);
     m_module.LoadPreferences();
     // An integrated folder keeps its amounts to the accounting's decimals.
     if (m_module.KVIntegrated()) {

@@ -18,17 +18,31 @@ class Connection;
 /// was once bounded at 49 months and the third at 84; they end at 60 and
 /// 73 months ("trois ou quatre ans" up to 59 months, "supérieure à six ans"
 /// from 73).
+///
+/// The linear formulas of the delivered linear rules (IM_RèglesCalcul, rules
+/// 1, 3, 5 and 6): they once counted the months of an annuity from the
+/// reference date whatever the rule's prorata; they take the months the plan
+/// counts (DVA) over the months left (DVR). A formula column is corrected
+/// only while it holds the whole text it was delivered with.
 class DeliveredDataFixes
 {
 public:
+    /// The rows corrected, by kind.
+    struct Corrections
+    {
+        int coefficients = 0; ///< rows of IM_Coefficients
+        int formulas = 0;     ///< formula columns of IM_RèglesCalcul
+    };
+
     /// Makes the corrections the folder of \a connection still needs, inside
     /// the connection's transaction or in one of its own (a folder that needs
-    /// none is only read). Returns the number of rows corrected.
-    static int apply(Connection &connection);
+    /// none is only read).
+    static Corrections apply(Connection &connection);
 
-    /// What the user is told once rows were corrected: the plans computed with
-    /// the earlier values must be computed again.
-    static QString notice();
+    /// What the user is told of \a made: what was corrected, and that the
+    /// plans computed with the earlier values must be computed again. Empty
+    /// when nothing was.
+    static QString notice(const Corrections &made);
 };
 
 } // namespace rz

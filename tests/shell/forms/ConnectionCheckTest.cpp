@@ -207,6 +207,59 @@ TEST_F(ConnectionCheckTest, DeliveredCoefficientBoundsAreCorrectedWhenTheFolderO
     EXPECT_TRUE(quiet.shown().isEmpty());
 }
 
+// A folder laid before the linear formulas were corrected gets, when it is
+// opened, the texts a new folder holds, in the delivered linear rules only
+// and only where the text is still the delivered one; the user is told to
+// recompute the plans once.
+TEST_F(ConnectionCheckTest, DeliveredLinearFormulasAreCorrectedWhenTheFolderOpens)
+{
+    const QString delivered = QStringLiteral(
+        R"eva(VNCVODEB * MONTHSPAN(MAXNUM(DATEREF, DEBUTEX), IF(ANCESSION, DateCession, FINEX), 0) / (DV - MONTHSPAN(MAXNUM(DATEREF, DATEEX1), DEBUTEX - 1, 0))
+; Linéaire : ce qui reste à amortir de la valeur d'origine au début de l'annuité, réparti sur la durée
+; d'utilisation restant à courir au prorata des mois de l'annuité, comptés depuis la date de
+; référence ; l'année de la cession, jusqu'à la date de cession. La dernière annuité complète
+; le plan, de sorte que le total amorti égale la base au centime près.
+)eva");
+    const auto formula = [this](int rule) {
+        return Query::scalar(
+                   db(), QStringLiteral("SELECT FormuleDOTAcqu FROM IM_RèglesCalcul WHERE Id_RègleCalcul = ?"), {rule})
+            .toString();
+    };
+    const QString corrected = formula(1);
+    ASSERT_NE(corrected, delivered);
+    const QString edited = delivered + QStringLiteral("; ajusté");
+    const struct
+    {
+        int rule;
+        QString held;     // as the folder holds it before the opening
+        QString expected; // after
+    } cases[] = {
+        {1, delivered, corrected}, // delivered, untouched since
+        {6, delivered, corrected},
+        {3, edited, edited},       // its user changed it
+        {2, delivered, delivered}, // not a linear rule
+    };
+    for (const auto &c : cases)
+        Query::run(db(), QStringLiteral("UPDATE IM_RèglesCalcul SET FormuleDOTAcqu = ? WHERE Id_RègleCalcul = ?"),
+                   {c.held, c.rule});
+
+    ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(connect.SilentConnect()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(boxes.texts(),
+              QStringList{QStringLiteral(
+                  "Les formules des règles de calcul linéaires livrées ont été corrigées : l'annuité compte les mois "
+                  "que le plan retient (l'exercice entier, ou depuis la date de référence quand la règle est au "
+                  "prorata temporis) sur la durée restant à courir.\nRecalculez les plans des immobilisations amorties "
+                  "en linéaire (Outils\\Recalculer les plans d'amortissement).")});
+    for (const auto &c : cases)
+        EXPECT_EQ(formula(c.rule), c.expected) << "rule " << c.rule;
+
+    // Corrected once: the next opening finds nothing to do.
+    ScriptedMessageBoxes quiet;
+    ASSERT_TRUE(connect.SilentConnect());
+    EXPECT_TRUE(quiet.shown().isEmpty());
+}
+
 class IntegratedConnectionCheckTest : public ConnectionCheckTest
 {
 protected:
