@@ -1,0 +1,190 @@
+#include "framework/forms/BatchWizard.h"
+#include "platform/ui/LogPanel.h"
+#include "tests/support/FindChild.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using rz::test::child;
+
+/// A batch wizard of one selection page whose run goes over three records;
+/// \a during runs at each record, where a user's click would be served.
+class ThreeRecordsWizard : public rz::BatchWizard
+{
+public:
+    explicit ThreeRecordsWizard(int selectionPages = 1)
+        : BatchWizard({QStringLiteral("Essai"), 0, QStringLiteral("Essai : journal"), QString()})
+    {
+        for (int i = 0; i < selectionPages; ++i)
+            addPage(new rz::WizardPage(this));
+        addLogPage();
+    }
+
+    int runs = 0;
+    int processed = 0;
+    bool visibleDuringRun = false;
+    std::function<void(int index)> during;
+
+protected:
+    void process() override
+    {
+        ++runs;
+        run().clearStop();
+        run().writeOpening(QStringLiteral("Essai"), QStringLiteral("sa"), QDate(2026, 1, 2));
+        const bool complete = run().forEach(3, 3, [this](int index) {
+            visibleDuringRun = logPage().progressBar().isVisible();
+            if (during)
+                during(index);
+            ++processed;
+            run().addLog(QStringLiteral("enregistrement %1").arg(index + 1));
+        });
+        if (!complete)
+            run().endIncomplete();
+    }
+};
+
+QStringList visibleButtons(const QWizard &wizard)
+{
+    QStringList texts;
+    for (QWizard::WizardButton which : {QWizard::BackButton, QWizard::NextButton, QWizard::FinishButton,
+                                        QWizard::CancelButton, QWizard::HelpButton}) {
+        const QAbstractButton *b = wizard.button(which);
+        if (b && b->isVisible())
+            texts << b->text();
+    }
+    return texts;
+}
+
+TEST(BatchWizard, TheFirstFinishRunsOnceAndTheNextCloses)
+{
+    ThreeRecordsWizard wizard;
+    wizard.show();
+    EXPECT_EQ(visibleButtons(wizard), (QStringList{QStringLiteral("< &Précédent"), QStringLiteral("&Suivant >"),
+                                                   QStringLiteral("Annuler"), QStringLiteral("&Aide")}));
+    wizard.next();
+    ASSERT_EQ(wizard.currentId(), wizard.logPageId());
+    EXPECT_EQ(visibleButtons(wizard), (QStringList{QStringLiteral("< &Précédent"), QStringLiteral("Terminer"),
+                                                   QStringLiteral("Annuler"), QStringLiteral("&Aide")}));
+    // A second "Terminer" pressed while the run works, and the buttons then.
+    QStringList duringRun;
+    wizard.during = [&](int index) {
+        if (index == 0) {
+            duringRun = visibleButtons(wizard);
+            wizard.button(QWizard::FinishButton)->click();
+        }
+    };
+    wizard.button(QWizard::FinishButton)->click();
+    EXPECT_EQ(wizard.runs, 1);
+    EXPECT_EQ(wizard.processed, 3);
+    EXPECT_TRUE(wizard.visibleDuringRun);
+    EXPECT_FALSE(wizard.logPage().progressBar().isVisible());
+    EXPECT_EQ(duringRun, (QStringList{QStringLiteral("Terminer"), QStringLiteral("Arrêter"), QStringLiteral("&Aide")}));
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_EQ(visibleButtons(wizard), (QStringList{QStringLiteral("Fermer"), QStringLiteral("&Aide")}));
+
+    wizard.button(QWizard::FinishButton)->click();
+    EXPECT_EQ(wizard.runs, 1);
+    EXPECT_FALSE(wizard.isVisible());
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+}
+
+TEST(BatchWizard, StopOrTheCloseBoxDuringARunKeepsTheDialog)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(QWizard &)> press;
+    } cases[] = {
+        {"Arrêter", [](QWizard &w) { w.button(QWizard::CancelButton)->click(); }},
+        {"close box", [](QWizard &w) { w.close(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreeRecordsWizard wizard;
+        wizard.show();
+        wizard.next();
+        wizard.during = [&](int index) {
+            if (index == 0)
+                c.press(wizard);
+        };
+        wizard.button(QWizard::FinishButton)->click();
+        // The stop is served before the second record.
+        EXPECT_EQ(wizard.processed, 1);
+        EXPECT_TRUE(wizard.isVisible());
+        EXPECT_TRUE(
+            wizard.logPage().logPanel().logText().endsWith(QStringLiteral("TRAITEMENT INTERROMPU PAR L'UTILISATEUR!")));
+        EXPECT_EQ(visibleButtons(wizard), (QStringList{QStringLiteral("Fermer"), QStringLiteral("&Aide")}));
+    }
+}
+
+TEST(BatchWizard, CancelOnTheIdleLogPageKeepsTheDialogAndElsewhereCloses)
+{
+    ThreeRecordsWizard wizard;
+    wizard.show();
+    wizard.next();
+    wizard.button(QWizard::CancelButton)->click();
+    EXPECT_TRUE(wizard.isVisible());
+    // The run clears the idle stop and goes over every record.
+    wizard.button(QWizard::FinishButton)->click();
+    EXPECT_EQ(wizard.processed, 3);
+
+    ThreeRecordsWizard other;
+    other.show();
+    other.button(QWizard::CancelButton)->click();
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_EQ(other.result(), QDialog::Rejected);
+}
+
+/// Two selection pages whose moves the test decides.
+class RedirectingWizard : public ThreeRecordsWizard
+{
+public:
+    RedirectingWizard() : ThreeRecordsWizard(2) {}
+    int JvWizardSelectNextPage(int from, int to) override
+    {
+        asked.push_back({from, to});
+        return answer ? answer(from, to) : to;
+    }
+    std::vector<std::pair<int, int>> asked;
+    std::function<int(int, int)> answer;
+};
+
+TEST(BatchWizard, ThePageMoveHookVetoesAndRedirects)
+{
+    RedirectingWizard wizard;
+    wizard.show();
+    const int first = wizard.startId();
+    const int second = first + 1;
+    const int log = wizard.logPageId();
+    // Veto: the wizard stays.
+    wizard.answer = [](int, int) { return -1; };
+    wizard.next();
+    EXPECT_EQ(wizard.currentId(), first);
+    // Skip: the second page is passed over.
+    wizard.answer = [log](int, int) { return log; };
+    wizard.next();
+    EXPECT_EQ(wizard.currentId(), log);
+    EXPECT_EQ(wizard.button(QWizard::FinishButton)->isVisible(), true);
+    wizard.back();
+    EXPECT_EQ(wizard.currentId(), first);
+    // Redirect to an earlier page: from the second back to the first.
+    wizard.answer = {};
+    wizard.next();
+    ASSERT_EQ(wizard.currentId(), second);
+    wizard.answer = [first](int, int) { return first; };
+    wizard.next();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wizard.currentId(), first);
+    const std::vector<std::pair<int, int>> asked = {{first, second}, {first, second}, {first, second}, {second, log}};
+    EXPECT_EQ(wizard.asked, asked);
+}
+
+} // namespace
