@@ -36,6 +36,7 @@ declare -A direct=(
   [assets/module]="assets/engine shell framework/data platform/dataprovider"
   [assets/card]="assets/module framework/forms framework/lists"
   [assets/rules]="assets/module framework/lists"
+  [assets/batch]="assets/module framework/forms"
   [apps]="any"
   [apps/riza]="any"
 )

@@ -1,6 +1,16 @@
 #include "assets/module/DatesDotInterm.h"
 
+#include "shell/GlobalDM.h"
+
 #include <utility>
+
+rz::JournalCheck journalCheck(TGlobalDataModule &globalData, int idType, rz::DateTime date)
+{
+    rz::JournalCheck check;
+    globalData.CheckTypeJourn(idType, date, check.JnFound, check.ExEtat, check.JnPerEtat, check.ExDebut, check.ExFin,
+                              check.ExPremNonClos, check.JnPerDebut, check.JnPerFin, check.JnPerPremNonClos);
+    return check;
+}
 
 void TDateDotInterm::Init(TDatesDotInterm *list, rz::DateTime aDate)
 {

@@ -9,6 +9,11 @@
 #include <vector>
 
 class TDatesDotInterm;
+class TGlobalDataModule;
+
+/// The journal of an entry type and the states of the year and journal
+/// period at a date, in the folder of \a globalData.
+rz::JournalCheck journalCheck(TGlobalDataModule &globalData, int idType, rz::DateTime date);
 
 /// One intermediate depreciation date of an asset, with the accounting
 /// context of the intermediate depreciation journal (entry type 406) read

@@ -62,15 +62,6 @@ bool holds(quint16 states, std::initializer_list<int> wanted)
 // Entries the accounting side marks as not accountable.
 constexpr int NotAccountable = -3;
 
-/// The journal of an entry type and the states of the year and journal period at a date.
-rz::JournalCheck journalCheck(TGlobalDataModule &globalData, int idType, DateTime date)
-{
-    rz::JournalCheck check;
-    globalData.CheckTypeJourn(idType, date, check.JnFound, check.ExEtat, check.JnPerEtat, check.ExDebut, check.ExFin,
-                              check.ExPremNonClos, check.JnPerDebut, check.JnPerFin, check.JnPerPremNonClos);
-    return check;
-}
-
 } // namespace
 
 /// Where the state of an entry type is read: the dataset of the row that

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "framework/BatchRun.h"
+#include "framework/data/ZEPHDbxData.h"
+#include "tests/assets/module/AssetModuleTestSupport.h"
+
+#include <functional>
+
+namespace rz::test {
+
+/// A run without window: its lines kept in memory, and \a onRecord called
+/// where the window would serve its events before record n (from 1).
+class HeadlessRun
+{
+public:
+    HeadlessRun() : run(log, &m_progress) {}
+
+    LogLines log;
+    BatchRun run;
+    std::function<void(int n)> onRecord;
+
+    /// The log lines that start with \a start (detail lines after their three blanks).
+    QStringList linesStartingWith(const QString &start) const
+    {
+        QStringList found;
+        for (const QString &line : log.lines())
+            if (line.startsWith(start) || line.startsWith(LogSink::Indent + start))
+                found << line.trimmed();
+        return found;
+    }
+    bool has(const QString &line) const
+    {
+        return log.lines().contains(line) || log.lines().contains(LogSink::Indent + line);
+    }
+
+private:
+    class Progress : public BatchProgress
+    {
+    public:
+        explicit Progress(HeadlessRun &owner) : m_owner(owner) {}
+        void begin(int) override {}
+        void setPosition(int position) override { m_position = position; }
+        void setRemainingTime(const QString &) override {}
+        void end() override {}
+        void processEvents() override
+        {
+            if (m_owner.onRecord)
+                m_owner.onRecord(m_position);
+        }
+
+    private:
+        HeadlessRun &m_owner;
+        int m_position = 0;
+    };
+    Progress m_progress{*this};
+};
+
+/// A module whose save of one asset is refused, as the folder refuses one:
+/// its changes cancelled, "Enregistrement refusé" in the errors.
+class RefusingModule : public TVazor_DM
+{
+public:
+    RefusingModule(TGlobalDataModule &globalData, int refusedId) : TVazor_DM(globalData), m_refusedId(refusedId) {}
+    bool ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall) override
+    {
+        if (cldsMain.fieldByName(QStringLiteral("Id_Bien")).asInteger() != m_refusedId)
+            return TVazor_DM::ApplyPost(errors, bRecursiveCall);
+        CancelAllUpdates();
+        errors->AddError(1, QStringLiteral("Enregistrement refusé"), QString());
+        return false;
+    }
+
+private:
+    int m_refusedId;
+};
+
+/// Runs \a call, which must raise \a E with the code 1 and \a message.
+template <typename E, typename F>::testing::AssertionResult endsIncomplete(F &&call, const QString &message)
+{
+    try {
+        call();
+    } catch (const E &e) {
+        if (e.ErrorIndex() == 1 && e.message() == message)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "raised " << e.message().toStdString() << " code " << e.ErrorIndex();
+    }
+    return ::testing::AssertionFailure() << "nothing raised";
+}
+
+} // namespace rz::test

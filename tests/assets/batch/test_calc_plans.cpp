@@ -1,0 +1,224 @@
+// The recomputation of the plans of a selection of assets, through the
+// asset module, with the delivered rules "Linéaire comptable" (1) and
+// "Dégressif fiscal" (4).
+#include "BatchTestSupport.h"
+
+#include "assets/batch/CalcPlansDM.h"
+
+namespace rz::test {
+namespace {
+
+constexpr int LinearAccounting = 1;
+constexpr int DecliningTax = 4;
+constexpr int Tourism = 801; // a ceiling category
+
+/// A01: 12,000, linear and declining; A02: 6,000, linear on both plans,
+/// under the tourism ceiling. Years 2023 to 2030 open.
+class CalcPlansTest : public AssetModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetModuleTest::SetUp();
+        addYears(2023, 8);
+        addAsset({.id = 1,
+                  .code = U("A01"),
+                  .acquisition = D(2023, 4, 1),
+                  .service = D(2023, 4, 1),
+                  .valeurHT = C("12000")});
+        setPlans(1, "12000", LinearAccounting, 60, DecliningTax, 60);
+        addAsset({.id = 2,
+                  .code = U("A02"),
+                  .acquisition = D(2023, 7, 1),
+                  .service = D(2023, 7, 1),
+                  .valeurHT = C("6000"),
+                  .plafond = Tourism});
+        setPlans(2, "6000", LinearAccounting, 60, LinearAccounting, 60);
+        StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+    }
+
+    void compute(HeadlessRun &headless, TCalcPlans_DM::Fork fork = TCalcPlans_DM::AllAssets, int id = 0)
+    {
+        TCalcPlans_DM dm(global());
+        if (m_factory)
+            dm.SetAssetModuleFactory(m_factory);
+        dm.SetTitle(U("Recalcul des plans pour toutes les immobilisations"));
+        dm.Compute(headless.run, fork == TCalcPlans_DM::AllAssets, false, false,
+                   TCalcPlans_DM::ForkSelection(fork, id));
+    }
+
+    int annuities(int bien)
+    {
+        return int(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Annuités WHERE Id_Bien = ?"), {bien}).toLongLong());
+    }
+    /// The annuity amounts of both plans that hold cents.
+    int amountsWithCents()
+    {
+        int found = 0;
+        Query query(db(), U("SELECT DotCptAcquisition, DotFiscAcquisition FROM IM_Annuités"));
+        query.exec();
+        while (query.next())
+            for (int column = 0; column < 2; ++column)
+                if (!query.isNull(column) && query.currency(column).ticks() % Currency::Scale != 0)
+                    ++found;
+        return found;
+    }
+    int storedDecimals() { return int(Query::scalar(db(), U("SELECT NbrDecimales FROM IM_Params")).toLongLong()); }
+
+    AssetModuleFactory m_factory;
+};
+
+TEST_F(CalcPlansTest, EachForkSelectsItsSimpleAndCompositeAssets)
+{
+    // A composite with its component: only the composite is selected.
+    addAsset({.id = 3, .code = U("C01"), .type = 1002});
+    addAsset({.id = 4, .code = U("K01"), .type = 1003, .parent = 3, .plafond = Tourism});
+    Query::run(db(), U("UPDATE IM_Biens SET Id_RègleCalculComptable = 4 WHERE Id_Bien = 4"));
+    addAnnuity(1, 1, 2024, "100");
+    addAnnuity(2, 4, 2024, "100");
+    Query::run(db(), U("UPDATE IM_Annuités SET Id_Exercice = 101"));
+
+    const struct
+    {
+        TCalcPlans_DM::Fork fork;
+        int id;
+        QStringList codes;
+    } cases[] = {
+        {TCalcPlans_DM::AllAssets, 0, {U("A01"), U("A02"), U("C01")}},
+        {TCalcPlans_DM::ByRule, DecliningTax, {U("A01")}}, // its tax rule
+        {TCalcPlans_DM::ByRule, LinearAccounting, {U("A01"), U("A02")}},
+        {TCalcPlans_DM::ByCeiling, Tourism, {U("A02")}},
+        {TCalcPlans_DM::ByYear, 101, {U("A01")}},
+        {TCalcPlans_DM::ByYear, 102, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fork << " " << c.id);
+        const TCalcPlans_DM::Selection selection = TCalcPlans_DM::ForkSelection(c.fork, c.id);
+        EXPECT_EQ(Query::scalar(db(), selection.countSql, selection.values).toLongLong(), c.codes.size());
+        Query query(db(), selection.selectSql);
+        query.bindAll(selection.values);
+        query.exec();
+        QStringList codes;
+        while (query.next())
+            codes << query.text(1);
+        EXPECT_EQ(codes, c.codes);
+    }
+}
+
+TEST_F(CalcPlansTest, AnEmptySelectionLogsItAndRaisesNothing)
+{
+    HeadlessRun headless;
+    global().SetnbDecDossierRequired(0);
+    compute(headless, TCalcPlans_DM::ByCeiling, 802);
+    EXPECT_EQ(headless.log.lines().last(), U("   AUCUN PLAN N'EST A RECALCULER POUR LA SELECTION DEMANDEE!"));
+    EXPECT_EQ(global().nbDecDossier(), 2);
+}
+
+TEST_F(CalcPlansTest, ACompleteRunRewritesEveryPlanAndSwitchesTheDecimals)
+{
+    {
+        HeadlessRun headless;
+        compute(headless);
+        EXPECT_EQ(headless.linesStartingWith(U("A0")),
+                  (QStringList{BatchRun::recordLine(U("A01"), U("Bien A01")) + U(" - Plans recalculés"),
+                               BatchRun::recordLine(U("A02"), U("Bien A02")) + U(" - Plans recalculés")}));
+        EXPECT_GT(annuities(1), 0);
+        EXPECT_GT(annuities(2), 0);
+        EXPECT_GT(amountsWithCents(), 0); // the declining plan: 3,097.50 in 2024
+        EXPECT_TRUE(headless.linesStartingWith(U("Le nombre de décimales")).isEmpty());
+    }
+    global().SetnbDecDossierRequired(0);
+    HeadlessRun headless;
+    compute(headless);
+    EXPECT_EQ(amountsWithCents(), 0);
+    EXPECT_EQ(global().nbDecDossier(), 0);
+    EXPECT_EQ(storedDecimals(), 0);
+    EXPECT_EQ(headless.log.lines().last(), U("Le nombre de décimales pour les montants est passé de 2 à 0."));
+}
+
+TEST_F(CalcPlansTest, AReductionIsRefusedWhileAStoredAmountIsTooPrecise)
+{
+    const struct
+    {
+        const char *what;
+        const char *sql, *undo;
+        QString header;
+        QString listed;
+    } cases[] = {
+        {"the tax base alone", "UPDATE IM_Biens SET BaseFiscale = 12000.5 WHERE Id_Bien = 1",
+         "UPDATE IM_Biens SET BaseFiscale = 12000 WHERE Id_Bien = 1",
+         U("Les immobilisations suivantes possèdent des montants saisis ayant une valeur significative sur la "
+           "décimale n° 1. "),
+         U("- A01")},
+        {"a revaluation",
+         "INSERT INTO IM_Revalorisations (Id_Revalorisation, Id_Bien, DateReval, Montant) "
+         "VALUES (1, 2, '2024-01-01', 100.25)",
+         "DELETE FROM IM_Revalorisations",
+         U("Les immobilisations suivantes possèdent des montants saisis ayant une valeur significative sur la "
+           "décimale n° 1. "),
+         U("- A02")},
+        {"a lease", "INSERT INTO IM_CreditsBails (Id_CreditBail, Code, ValeurHT) VALUES (1, 'CB1', 100.25)",
+         "DELETE FROM IM_CreditsBails",
+         U("Les biens en crédit-bail suivants possèdent des montants saisis ayant une valeur significative sur la "
+           "décimale n° 1. "),
+         U("- CB1")},
+        {"a ceiling", "UPDATE IM_Plafonds SET Plafond = 18300.5 WHERE Id_Plafond = 1",
+         "UPDATE IM_Plafonds SET Plafond = 18300 WHERE Id_Plafond = 1",
+         U("Les plafonds suivants possèdent des montants saisis ayant une valeur significative sur la décimale n° 1. "),
+         U("- Véhicule de tourisme")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Query::run(db(), U(c.sql));
+        global().SetnbDecDossierRequired(0);
+        HeadlessRun headless;
+        EXPECT_TRUE(endsIncomplete<ECalcPlans_DM>([&] { compute(headless); }, BatchRun::BrokenText));
+        EXPECT_TRUE(headless.log.titles().contains(c.header));
+        EXPECT_TRUE(headless.has(c.listed)) << headless.log.text().toStdString();
+        EXPECT_TRUE(headless.log.titles().contains(
+            U("Le nombre de décimales pour les montants ne pourra être modifié de 2 à 0 que lorsque les montants "
+              "pour les objets indiqués ci-dessus auront été corrigés.")));
+        EXPECT_EQ(headless.log.lines().last(), U("   LE TRAITEMENT N'EST PAS ARRIVÉ À TERME!"));
+        EXPECT_EQ(annuities(1) + annuities(2), 0);
+        EXPECT_EQ(global().nbDecDossier(), 2);
+        EXPECT_EQ(storedDecimals(), 2);
+        Query::run(db(), U(c.undo));
+    }
+}
+
+TEST_F(CalcPlansTest, AStoppedRunKeepsTheDecimalsAndWhatItSaved)
+{
+    global().SetnbDecDossierRequired(0);
+    HeadlessRun headless;
+    headless.onRecord = [&](int n) {
+        if (n == 2)
+            headless.run.requestStop();
+    };
+    EXPECT_TRUE(endsIncomplete<ECalcPlans_DM>([&] { compute(headless); }, BatchRun::StoppedText));
+    EXPECT_GT(annuities(1), 0);
+    EXPECT_EQ(annuities(2), 0);
+    EXPECT_EQ(global().nbDecDossier(), 2);
+    EXPECT_EQ(storedDecimals(), 2);
+    EXPECT_EQ(headless.log.lines().last(), U("   TRAITEMENT INTERROMPU PAR L'UTILISATEUR!"));
+}
+
+TEST_F(CalcPlansTest, ARefusedSaveIsLoggedAsFailedAndKeepsTheDecimals)
+{
+    m_factory = [](TGlobalDataModule &g) { return std::make_unique<RefusingModule>(g, 2); };
+    global().SetnbDecDossierRequired(0);
+    HeadlessRun headless;
+    compute(headless);
+    EXPECT_EQ(headless.linesStartingWith(U("A0")),
+              (QStringList{BatchRun::recordLine(U("A01"), U("Bien A01")) + U(" - Plans recalculés"),
+                           BatchRun::recordLine(U("A02"), U("Bien A02")) + U(" - Erreur de mise à jour")}));
+    EXPECT_TRUE(headless.has(U("  -Enregistrement refusé")));
+    EXPECT_EQ(annuities(2), 0);
+    EXPECT_EQ(global().nbDecDossier(), 2);
+    EXPECT_EQ(storedDecimals(), 2);
+    EXPECT_EQ(headless.log.lines().last(),
+              U("Le nombre de décimales pour les montants reste à 2 : 1 immobilisation(s) n'ont pu être "
+                "recalculée(s)."));
+}
+
+} // namespace
+} // namespace rz::test
