@@ -93,6 +93,8 @@ BatchWizard::BatchWizard(Identity identity, QWidget *parent) : QWizard(parent), 
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWizardStyle(QWizard::ClassicStyle);
+    // Room for a log line (code, label and status in a fixed-pitch font).
+    setMinimumSize(760, 480);
     setOption(QWizard::HaveHelpButton, true);
     setOption(QWizard::NoBackButtonOnLastPage, false);
     setButtonText(QWizard::BackButton, QStringLiteral("< &Précédent"));
