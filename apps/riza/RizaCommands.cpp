@@ -9,6 +9,8 @@
 #include "accounting/references/RegroupementsFrm.h"
 #include "accounting/references/SocieteFrm.h"
 #include "accounting/templates/TemplatesFrm.h"
+#include "assets/batch/CalcPlansFrm.h"
+#include "assets/batch/GenEcrDotIntFrm.h"
 #include "assets/card/VazorFrm.h"
 #include "assets/rules/ReglesCalcFrm.h"
 #include "framework/ZEPHException.h"
@@ -50,10 +52,9 @@ void registerRizaCommands(CommandRegistry &commands)
 {
     // The windows of the folder's data come with their modules: each
     // registers here, by the name of its command. A settings window as the
-    // groupings below; a wizard run once the child windows closed as
-    //   commands.add(QStringLiteral("aRecalculPlan"), OpenKind::ModalAfterClosing,
-    //                [](QWidget *owner) { TCalcPlans_Frm(owner).exec(); });
-    // a card, which the rows of the lists open too, as the asset card below.
+    // groupings below; a wizard run once the child windows closed as the
+    // batch wizards; a card, which the rows of the lists open too, as the
+    // asset card below.
     addSingle<TRegroupements_1_Frm>(commands, "aaRegroupement1");
     addSingle<TRegroupements_2_Frm>(commands, "aaRegroupement2");
     addSingle<TRegroupements_3_Frm>(commands, "aaRegroupement3");
@@ -69,6 +70,10 @@ void registerRizaCommands(CommandRegistry &commands)
     commands.add(QStringLiteral("aaPrefSociete"), OpenKind::Single, [](QWidget *) {
         globals().KVIntegrated() ? showSingle<TSocieteKV_Frm>() : showSingle<TSociete_Frm>();
     });
+    commands.add(QStringLiteral("aRecalculPlan"), OpenKind::ModalAfterClosing,
+                 [](QWidget *owner) { TCalcPlans_Frm(globals(), owner).exec(); });
+    commands.add(QStringLiteral("aDotInt"), OpenKind::ModalAfterClosing,
+                 [](QWidget *owner) { TGenEcrDotInt_Frm(globals(), owner).exec(); });
     // The asset card, which the rows of the assets list open too.
     commands.addCard(QStringLiteral("aFicheRiza"),
                      [](QWidget *, int iID, int iAction) { ShowVazorFrm(globals(), iID, iAction); });
