@@ -13,22 +13,35 @@
 #include "benchmarks/support/BenchFolder.h"
 #include "framework/BatchRun.h"
 #include "platform/core/DateTime.h"
-#include "platform/core/Exception.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/Query.h"
 #include "shell/GlobalDM.h"
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
 
 using namespace rz;
 
 namespace {
 
-constexpr int AssetCount = 50000;
+// RIZA_BENCH_ASSETS gives a smaller folder for a quick check.
+const int AssetCount =
+    qEnvironmentVariableIsSet("RIZA_BENCH_ASSETS") ? qEnvironmentVariableIntValue("RIZA_BENCH_ASSETS") : 50000;
 constexpr int AnnuitiesPerAsset = 10;
 constexpr int EntriesPerAsset = 4;
 
 void fillFolder(Connection &c)
 {
     bench::layAssetFolder(c, AssetCount, AnnuitiesPerAsset, EntriesPerAsset, 2034);
+    // Both plans computable (the delivered linear rule, both bases, both
+    // lives) and their entries complete (the accounts a card fills in).
+    Query::run(c, QStringLiteral("UPDATE IM_Biens SET BaseComptable = ValeurHT, BaseFiscale = ValeurHT, "
+                                 "Id_RègleCalculComptable = 1, Id_RègleCalculFiscale = 1, "
+                                 "DuréeVieFiscale = DuréeVieComptable, CompteAmortissement = '28183', "
+                                 "CompteDotation = '68112', CompteAchat = '404'"));
+    // New identifiers follow the rows written here.
+    StoredProc(c, QStringLiteral("IM_spCheckIDs")).execProc();
 }
 
 // Freed at the end of main(), while the application object still exists.
@@ -38,14 +51,17 @@ bench::BenchFolders &folders()
     return all;
 }
 
-/// Fails the benchmark when a record of the log says it failed (a record's
-/// line: the indent, the code and label columns, then its status).
-void checkLog(const LogLines &log, const QString &success)
+/// The first record of the log that says it failed, with its errors (a
+/// record's line: the indent, the code and label columns, then its
+/// status); empty when none did.
+QString firstFailure(const LogLines &log, const std::function<bool(const QString &line)> &succeeded)
 {
     const int recordColumns = int(LogSink::Indent.size() + BatchRun::recordLine(QString(), QString()).size());
-    for (const QString &line : log.lines())
-        if (line.startsWith(LogSink::Indent) && line.size() > recordColumns && !line.endsWith(success))
-            throw Exception(QStringLiteral("Échec : %1").arg(line));
+    const QStringList &lines = log.lines();
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(LogSink::Indent) && lines[i].size() > recordColumns && !succeeded(lines[i]))
+            return lines.mid(i, 2).join(u'\n');
+    return {};
 }
 
 void registerFor(Engine engine, const char *label)
@@ -61,7 +77,10 @@ void registerFor(Engine engine, const char *label)
                 TCalcPlans_DM dm(global);
                 dm.SetTitle(QStringLiteral("Recalcul des plans"));
                 dm.Compute(run, true, false, false, TCalcPlans_DM::ForkSelection(TCalcPlans_DM::AllAssets, 0));
-                checkLog(log, QStringLiteral(" - Plans recalculés"));
+                const QString failure = firstFailure(
+                    log, [](const QString &line) { return line.endsWith(QStringLiteral(" - Plans recalculés")); });
+                if (!failure.isEmpty())
+                    state.SkipWithError(failure.toStdString().c_str());
             }
             state.counters["assets/s"] = benchmark::Counter(double(AssetCount), benchmark::Counter::kIsRate);
         })
@@ -78,6 +97,13 @@ void registerFor(Engine engine, const char *label)
                                          dm.setDateEffet(false, false, DateTime::encodeDate(2025, 6, 30));
                                          dm.SetTitle(QStringLiteral("Dotation intermédiaire"));
                                          dm.Compute(run);
+                                         // An asset whose plan ended before the date has nothing to
+                                         // depreciate there: only errors count.
+                                         const QString failure = firstFailure(log, [](const QString &line) {
+                                             return !line.contains(QStringLiteral(" - Erreur"));
+                                         });
+                                         if (!failure.isEmpty())
+                                             state.SkipWithError(failure.toStdString().c_str());
                                      }
                                      state.counters["assets/s"] =
                                          benchmark::Counter(double(AssetCount), benchmark::Counter::kIsRate);
