@@ -85,6 +85,7 @@ void registerFor(Engine engine, const char *label)
             state.counters["assets/s"] = benchmark::Counter(double(AssetCount), benchmark::Counter::kIsRate);
         })
         ->Unit(benchmark::kSecond)
+        ->UseRealTime()
         ->Iterations(1);
 
     benchmark::RegisterBenchmark((prefix + "/interim_entries").c_str(),
@@ -109,6 +110,7 @@ void registerFor(Engine engine, const char *label)
                                          benchmark::Counter(double(AssetCount), benchmark::Counter::kIsRate);
                                  })
         ->Unit(benchmark::kSecond)
+        ->UseRealTime()
         ->Iterations(1);
 }
 
