@@ -64,6 +64,15 @@ QString firstFailure(const LogLines &log, const std::function<bool(const QString
     return {};
 }
 
+/// Skips the benchmark when a record failed, else gives its rate.
+void finish(benchmark::State &state, const LogLines &log, const std::function<bool(const QString &line)> &succeeded)
+{
+    const QString failure = firstFailure(log, succeeded);
+    if (!failure.isEmpty())
+        state.SkipWithError(failure.toStdString().c_str());
+    state.counters["assets/s"] = benchmark::Counter(double(AssetCount), benchmark::Counter::kIsRate);
+}
+
 void registerFor(Engine engine, const char *label)
 {
     const std::string prefix = label;
@@ -71,44 +80,36 @@ void registerFor(Engine engine, const char *label)
         (prefix + "/recompute_all").c_str(),
         [engine](benchmark::State &state) {
             TGlobalDataModule &global = *folders().of(engine).global;
+            LogLines log;
             for (auto _ : state) {
-                LogLines log;
                 BatchRun run(log);
                 TCalcPlans_DM dm(global);
                 dm.SetTitle(QStringLiteral("Recalcul des plans"));
                 dm.Compute(run, true, false, false, TCalcPlans_DM::ForkSelection(TCalcPlans_DM::AllAssets, 0));
-                const QString failure = firstFailure(
-                    log, [](const QString &line) { return line.endsWith(QStringLiteral(" - Plans recalculés")); });
-                if (!failure.isEmpty())
-                    state.SkipWithError(failure.toStdString().c_str());
             }
-            state.counters["assets/s"] = benchmark::Counter(double(AssetCount), benchmark::Counter::kIsRate);
+            finish(state, log,
+                   [](const QString &line) { return line.endsWith(QStringLiteral(" - Plans recalculés")); });
         })
         ->Unit(benchmark::kSecond)
         ->UseRealTime()
         ->Iterations(1);
 
-    benchmark::RegisterBenchmark((prefix + "/interim_entries").c_str(),
-                                 [engine](benchmark::State &state) {
-                                     TGlobalDataModule &global = *folders().of(engine).global;
-                                     for (auto _ : state) {
-                                         LogLines log;
-                                         BatchRun run(log);
-                                         TGenEcrDotInt_DM dm(global);
-                                         dm.setDateEffet(false, false, DateTime::encodeDate(2025, 6, 30));
-                                         dm.SetTitle(QStringLiteral("Dotation intermédiaire"));
-                                         dm.Compute(run);
-                                         // An asset whose plan ended before the date has nothing to
-                                         // depreciate there: only errors count.
-                                         const QString failure = firstFailure(log, [](const QString &line) {
-                                             return !line.contains(QStringLiteral(" - Erreur"));
-                                         });
-                                         if (!failure.isEmpty())
-                                             state.SkipWithError(failure.toStdString().c_str());
-                                     }
-                                     state.counters["assets/s"] =
-                                         benchmark::Counter(double(AssetCount), benchmark::Counter::kIsRate);
-                                 })
+    benchmark::RegisterBenchmark(
+        (prefix + "/interim_entries").c_str(),
+        [engine](benchmark::State &state) {
+            TGlobalDataModule &global = *folders().of(engine).global;
+            LogLines log;
+            for (auto _ : state) {
+                BatchRun run(log);
+                TGenEcrDotInt_DM dm(global);
+                dm.setDateEffet(false, false, DateTime::encodeDate(2025, 6, 30));
+                dm.SetTitle(QStringLiteral("Dotation intermédiaire"));
+                dm.Compute(run);
+            }
+            // An asset whose plan ended before the date has nothing to
+            // depreciate there: only errors count.
+            finish(state, log, [](const QString &line) { return !line.contains(QStringLiteral(" - Erreur")); });
+        })
         ->Unit(benchmark::kSecond)
         ->UseRealTime()
         ->Iterations(1);
