@@ -76,6 +76,21 @@ QString AssetTexts::MtInduitStr(Currency montantInduit, int idTypeRiza)
     return {};
 }
 
+QString AssetTexts::GetEllapsedYM(int months, const QString &prefix)
+{
+    const int years = months / 12;
+    const int rest = months % 12;
+    QString text;
+    if (years == 1)
+        text = Format(QStringLiteral("%s%d an"), {prefix, years});
+    else if (years > 1)
+        text = Format(QStringLiteral("%s%d ans"), {prefix, years});
+    if (rest > 0)
+        text += years > 0 ? Format(QStringLiteral(" et %d mois"), {rest})
+                          : Format(QStringLiteral("%s%d mois"), {prefix, rest});
+    return text;
+}
+
 QString AssetTexts::Annuite(DateTime debutEx, DateTime finEx)
 {
     return Format(QStringLiteral("%s - %s"), {DateToStr(debutEx), DateToStr(finEx)});

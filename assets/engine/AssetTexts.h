@@ -39,6 +39,9 @@ struct AssetTexts
     static QString MtInduitStr(Currency montantInduit, int idTypeRiza);
     /// The period of an annuity: "début - fin".
     static QString Annuite(DateTime debutEx, DateTime finEx);
+    /// A duration of \a months as years and months ("1 an et 6 mois"), each
+    /// part after \a prefix; empty for 0.
+    static QString GetEllapsedYM(int months, const QString &prefix);
     /// The warning about the section chosen for the asset: the last of the
     /// conditions that holds (inactive section, totalling section, inactive plan).
     static QString WarningAnaSection(const AssetAnalytics::Section &section);
