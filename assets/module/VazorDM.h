@@ -21,6 +21,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
 #include <array>
 #include <functional>
@@ -174,6 +175,46 @@ public:
     /// revaluations, annuities and of the asset, in this order.
     void CancelAllUpdates();
 
+    // ---- families (VazorDMFamily.cpp) --------------------------------------
+    /// The current asset is a composite (1002).
+    bool IsComposite() const;
+    /// The current asset is a component, attached (1003) or split (1004).
+    bool IsComponent() const;
+    /// The current asset belongs to a family whose members the card walks.
+    bool CanNavigateOnComponent() const;
+    /// Stands on the member \a iID of the family, its entries and the
+    /// composite's kept up to date; false when it is not in the family.
+    bool PosMainOn(int iID);
+    /// Moves to the next (previous) member of the family in its order,
+    /// passing over the composite and the components detached since the
+    /// last save, round from the last member to the first.
+    void PosOnNextComponent();
+    void PosOnPrevComponent();
+    /// The query of the assets that may be attached to the current
+    /// composite: simple assets of its nature acquired after it, and the
+    /// components detached since the last save. Its values are bound by name
+    /// from GetComponentListParams().
+    QString GetComponentListSQLText() const;
+    QVariantMap GetComponentListParams() const;
+    /// Attaches the asset of code \a sCode to the current composite: a row
+    /// of the component list, linked by the next save. A code already in
+    /// the list only says so; an unknown code does nothing.
+    void LinkComponent(const QString &sCode);
+    /// Detaches the component of the current row of the component list
+    /// (unlinked by the next save); one attached since the last save is
+    /// simply taken back.
+    void UnLinkComponent();
+    /// The composite's plans wait to be aggregated from its members'.
+    bool AgregatePlansNeeded() const { return FbAgregatePlans; }
+    /// Shares the composite's values over its family when a change asks for
+    /// it (UpdateComponentsNeeded; always with \a bSinceEcl): its amounts in
+    /// proportion, the last component taking the remainder, its dates and
+    /// nature copied; each changed member is rebuilt, and the composite's
+    /// plans wait to be aggregated. Refusals that depend on the family alone
+    /// come before anything changes; a failure halfway cancels the pending
+    /// changes of the family.
+    void UpdateComponents(bool bSinceEcl);
+
     // ---- new asset, template, display ---------------------------------------
     /// Copies the current template's values whose "App" flag is set into the
     /// asset, leaving its read-only fields; raises on a closed or read-only asset.
@@ -273,9 +314,8 @@ public:
     /// The asset's values as they were before its current edit (one null per
     /// field on a new asset); the edit's start fills it. Owned by the module.
     TZEPHStoredFieldsValue *MainSnapshot() const { return FcldsMainSFV.get(); }
-    /// Recomputes the amounts a composite induces in its components when the
-    /// value or the VAT of a family member changed (the family operations fill
-    /// it; a module without them has nothing to spread).
+    /// The parts of the asset's value and VAT that its composite gives it:
+    /// all of them for a split component, none for any other asset.
     virtual void UpdateInducedAmounts();
 
     // ---- plans (VazorDMPlans.cpp) -------------------------------------------
@@ -666,6 +706,17 @@ private:
     bool confirmed(rz::AssetConfirmation what) const;
     void broadcastListRefresh();
 
+    // ---- families (VazorDMFamily.cpp) --------------------------------------
+    /// The current member is passed over by the walks of the family.
+    bool skippedInWalk() const;
+    void moveOnComponent(bool forward);
+    /// After an attach or a detach: the composite's plans follow the family.
+    void componentsChanged();
+    /// When the composite's plans wait for it: its annuities rewritten as
+    /// the aggregation of its components', and its gains and closed-years
+    /// totals as theirs summed (VazorDMFamilySave.cpp).
+    void CheckAgregatePlans();
+
     // ---- the module's data --------------------------------------------------
     // Built in this order, destroyed in the reverse one; the datasets above outlive them all.
     std::unique_ptr<rz::Provider> dsProviRgCalc;
@@ -732,6 +783,7 @@ private:
     bool FbEclComponentsLoading = false;
     bool FbEclComponentsSaving = false;
     bool FbInSaveAnaParam = false;
+    int m_savedAssetId = 0;                                 // the asset whose save is being written
     std::array<rz::Field *, 2> FfMainRegleCalcul{};         // fields of cldsMain, not owned
     std::array<rz::Field *, 2> FfMainDureeVie{};            // fields of cldsMain, not owned
     std::array<rz::Field *, rz::EcrTypeCount> FfAGenerer{}; // fields of cldsMain, not owned

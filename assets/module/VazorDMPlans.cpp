@@ -123,12 +123,14 @@ void TVazor_DM::CheckPlans()
     for (DataSet *details : {&cldsProv, &cldsReval})
         if (details->isActive())
             details->checkBrowseMode();
-    // A composite passes its changes to its components, and has no plan of
-    // its own: its plans are its components' summed. Neither step is built
-    // yet: a composite's plans are left as they stand.
+    // A family member passes its changes over the family first. A composite
+    // has no plan of its own: its plans are its components' summed.
+    UpdateComponents(false);
     const int type = intOf(cldsMain.fieldByName(col::Id_TypeRiza));
-    if (type == rz::AssetTexts::CompositeAsset)
+    if (type == rz::AssetTexts::CompositeAsset) {
+        CheckAgregatePlans();
         return;
+    }
 
     TDotTypes flagged;
     for (TDotType plan : {dtComptable, dtFiscale})
@@ -137,8 +139,9 @@ void TVazor_DM::CheckPlans()
     if (flagged.empty())
         return;
     BuildPlans(flagged, cldsMain.fieldByName(col::CalculRetrospectif).asBoolean(), false);
-    // A component then refreshes its composite's working tables with its new
-    // annuities; the family's working tables are not built yet.
+    // A component's new plan changes its composite's.
+    if (rz::AssetTexts::isComponent(type))
+        FbAgregatePlans = true;
 }
 
 void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot)

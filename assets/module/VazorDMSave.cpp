@@ -1,4 +1,5 @@
 #include "assets/engine/AssetTexts.h"
+#include "assets/module/DetailControlsHeld.h"
 #include "assets/module/ModuleFields.h"
 #include "assets/module/VazorDM.h"
 #include "platform/core/Exception.h"
@@ -34,6 +35,8 @@ constexpr double DateModifTolerance = 2.4305555555555556e-8;
 
 const QString ModifiedByOther = QStringLiteral("L'immobilisation vient d'être modifiée par un autre utilisateur");
 const QString DeletedByOther = QStringLiteral("L'immobilisation vient d'être supprimée par un autre utilisateur");
+const QString ComponentModifiedByOther = QStringLiteral("Le composant vient d'être modifié par un autre utilisateur");
+const QString ComponentDeletedByOther = QStringLiteral("Le composant vient d'être supprimé par un autre utilisateur");
 
 /// The identifier an integer field holds (0 for null).
 int intOf(const QVariant &value)
@@ -44,18 +47,7 @@ int intOf(const QVariant &value)
 using rz::fields::intOf;
 namespace col = rz::col;
 
-/// The detail controls of the module held for the duration of a scope.
-template <typename Module> class DetailControlsHeld
-{
-public:
-    explicit DetailControlsHeld(Module &module) : m_module(module) { m_module.DisableDetailControls(); }
-    ~DetailControlsHeld() { m_module.EnableDetailControls(); }
-    DetailControlsHeld(const DetailControlsHeld &) = delete;
-    DetailControlsHeld &operator=(const DetailControlsHeld &) = delete;
-
-private:
-    Module &m_module;
-};
+using rz::DetailControlsHeld;
 
 /// The handlers of a dataset's edits and posts set aside for a scope: the
 /// save changes a row that nobody edits.
@@ -312,6 +304,7 @@ void TVazor_DM::saveAttachedComponents(TZEPHDBXErrors *errors)
 bool TVazor_DM::applyMainUpdates(int ownerId)
 {
     dsProviMain->setOwnerData(ownerId);
+    m_savedAssetId = ownerId;
     FDbxErrors.Clear();
     FbClosedEcrFound = false;
     FbNotClosedEcrFound = false;
@@ -401,11 +394,15 @@ void TVazor_DM::dsProviMainBeforeUpdateRecord(ChangeRecord &change, UpdateKind k
     } else {
         const int id = intOf(change.oldValue(idIndex));
         FDbxErrors.SetMainID(id);
+        // The other members of a family that the save rewrites are its components.
+        const bool component =
+            id != m_savedAssetId &&
+            rz::AssetTexts::isComponent(intOf(change.oldValue(cldsMain.fieldByName(col::Id_TypeRiza).index())));
         if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), col::Id_Bien, id) == 0)
-            throw EVazor_DM(DeletedByOther, 1);
+            throw EVazor_DM(component ? ComponentDeletedByOther : DeletedByOther, 1);
         const int dateModif = cldsMain.fieldByName(col::DateModif).index();
         if (IsModifiedByOther(id, change.oldValue(dateModif)))
-            throw EVazor_DM(ModifiedByOther, 2);
+            throw EVazor_DM(component ? ComponentModifiedByOther : ModifiedByOther, 2);
     }
     if (kind == UpdateKind::Delete) {
         deleteAssetRows(intOf(change.oldValue(idIndex)));
@@ -464,12 +461,12 @@ void TVazor_DM::linkComponent(const ChangeRecord &change)
     const int id = intOf(change.value(component.index()));
     if (intOf(change.value(type.index())) == rz::AssetTexts::AttachedComponent) {
         if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), col::Id_Bien, id) == 0)
-            throw EVazor_DM(QStringLiteral("Le composant vient d'être supprimé par un autre utilisateur"), 1);
+            throw EVazor_DM(ComponentDeletedByOther, 1);
         // A link made here carries the component's DateModif as it was read.
         const QVariant read =
             change.kind() == UpdateKind::Insert ? change.value(dateModif.index()) : change.oldValue(dateModif.index());
         if (IsModifiedByOther(id, read))
-            throw EVazor_DM(QStringLiteral("Le composant vient d'être modifié par un autre utilisateur"), 2);
+            throw EVazor_DM(ComponentModifiedByOther, 2);
     }
     if (change.kind() == UpdateKind::Insert)
         rz::Query::run(connection,

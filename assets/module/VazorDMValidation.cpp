@@ -177,8 +177,6 @@ void TVazor_DM::SetAllEcrBuildNeeded(bool value)
         setEcrBuildNeeded(TEcrType(et), value);
 }
 
-void TVazor_DM::UpdateInducedAmounts() {}
-
 // ---------------------------------------------------------------- hooks
 
 void TVazor_DM::installValidationHooks()

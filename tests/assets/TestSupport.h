@@ -4,6 +4,7 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -24,6 +25,14 @@ namespace testsupport {
 inline rz::Currency C(const char *text)
 {
     return rz::Currency::parse(QString::fromLatin1(text));
+}
+
+/// An amount of a nullable column: nullptr is null.
+inline std::optional<rz::Currency> amount(const char *text)
+{
+    if (!text)
+        return std::nullopt;
+    return C(text);
 }
 
 inline rz::DateTime D(int y, int m, int d)

@@ -13,13 +13,6 @@ namespace {
 using namespace rz;
 using namespace testsupport;
 
-std::optional<Currency> amount(const char *text)
-{
-    if (!text)
-        return std::nullopt;
-    return C(text);
-}
-
 /// A component's annuity of the calendar year \a year, the same on both
 /// sides: opening value, depreciation, closing value, 12 months.
 MemberAnnuity annuity(int idBien, int year, const char *opening, const char *dotation, bool disposed = false)

@@ -17,13 +17,6 @@ using Group = CompositeSharing::GroupAmount;
 
 const CompositeSharing sharing(CompositeIdentity{QStringLiteral("CPS"), QStringLiteral("Chaîne de production"), 2});
 
-std::optional<Currency> amount(const char *text)
-{
-    if (!text)
-        return std::nullopt;
-    return C(text);
-}
-
 std::vector<std::optional<Currency>> amounts(std::initializer_list<const char *> texts)
 {
     std::vector<std::optional<Currency>> result;

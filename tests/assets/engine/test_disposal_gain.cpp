@@ -27,13 +27,6 @@ DisposalFacts soldAsset(const char *price, DateTime sold)
     return f;
 }
 
-std::optional<Currency> amount(const char *text)
-{
-    if (!text)
-        return std::nullopt;
-    return C(text);
-}
-
 TEST(DisposalGain, WorkedExamples)
 {
     const DateTime after30Months = D(2022, 7, 15);

@@ -13,13 +13,6 @@ namespace {
 using namespace rz;
 using namespace testsupport;
 
-std::optional<Currency> amount(const char *text)
-{
-    if (!text)
-        return std::nullopt;
-    return C(text);
-}
-
 /// A row of calendar year \a year holding the two annuities, and the
 /// derogatory amounts the read view gave it.
 AnnuityRow yearRow(int id, int year, const char *comptable, const char *fiscale, const char *derog = nullptr,

@@ -1,0 +1,297 @@
+#include "AssetModuleTestSupport.h"
+
+#include "platform/core/MessageBox.h"
+#include "platform/db/Procedures.h"
+
+#include <map>
+
+namespace rz::test {
+namespace {
+
+int currentId(const TVazor_DM &dm)
+{
+    return int(dm.cldsMain.fieldByName(U("Id_Bien")).asInteger());
+}
+
+/// A composite C10 acquired on 1 March 2023 (nature 102) with its components
+/// C11 (split) and C12 (attached), and simple assets around it.
+class FamilyMembersTest : public AssetModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetModuleTest::SetUp();
+        Query::run(db(), QStringLiteral("DELETE FROM IM_Exercices"));
+        addYears(2022, 3);
+        addAsset({.id = 10, .code = U("C10"), .type = 1002, .acquisition = D(2023, 3, 1)});
+        addAsset({.id = 11, .code = U("C11"), .type = 1004, .parent = 10, .acquisition = D(2023, 3, 1)});
+        addAsset({.id = 12, .code = U("C12"), .type = 1003, .parent = 10, .acquisition = D(2023, 6, 1)});
+        addAsset({.id = 20, .code = U("S20"), .acquisition = D(2023, 4, 1)});
+        addAsset({.id = 21, .code = U("S'21"), .acquisition = D(2023, 5, 1)});
+        addAsset({.id = 22, .code = U("S22"), .acquisition = D(2023, 3, 1)}); // same day as the composite
+        addAsset({.id = 23, .code = U("S23"), .acquisition = D(2023, 7, 1), .nature = 103});
+        addAsset({.id = 24, .code = U("S24"), .acquisition = D(2022, 7, 1)});
+        StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+    }
+
+    std::unique_ptr<TVazor_DM> cardOn(int id, int parent = 10)
+    {
+        m_owner = std::make_unique<RecordingOwner>(AssetOwnerKind::Card);
+        auto dm = std::make_unique<TVazor_DM>(global(), m_owner.get());
+        m_owner->module = dm.get();
+        dm->OpenDataSets(true);
+        EXPECT_TRUE(dm->LoadCldsMain(id, parent));
+        return dm;
+    }
+
+    /// The codes the candidates' query gives, in code order.
+    QStringList candidates(const TVazor_DM &dm)
+    {
+        Query q(db(), dm.GetComponentListSQLText());
+        const QVariantMap values = dm.GetComponentListParams();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            q.bind(it.key(), it.value());
+        q.exec();
+        QStringList codes;
+        while (q.next())
+            codes << q.text(q.columnIndex(U("Code")));
+        codes.sort();
+        return codes;
+    }
+
+    QStringList componentCodes(const TVazor_DM &dm)
+    {
+        QStringList codes;
+        const DataSet &list = dm.cldsComponent;
+        for (int row = 0; row < list.recordCount(); ++row)
+            codes << list.valueAt(row, list.fieldByName(U("Code")).index()).toString();
+        codes.sort();
+        return codes;
+    }
+
+    std::unique_ptr<RecordingOwner> m_owner;
+};
+
+TEST_F(FamilyMembersTest, PlaceInTheFamily)
+{
+    const struct
+    {
+        int id;
+        bool composite, component, navigates;
+    } cases[] = {
+        {10, true, false, true},
+        {11, false, true, true},
+        {12, false, true, true},
+        {20, false, false, false},
+    };
+    for (const auto &c : cases) {
+        auto dm = cardOn(c.id, c.id == 20 ? 0 : 10);
+        EXPECT_EQ(dm->IsComposite(), c.composite) << c.id;
+        EXPECT_EQ(dm->IsComponent(), c.component) << c.id;
+        EXPECT_EQ(dm->CanNavigateOnComponent(), c.navigates) << c.id;
+    }
+}
+
+TEST_F(FamilyMembersTest, CandidatesAreLaterSimpleAssetsOfTheNatureAndTheDetachedComponents)
+{
+    auto dm = cardOn(10);
+    // Another nature, the same day and an earlier day are not candidates; a
+    // code holding a quote is one like any other.
+    EXPECT_EQ(candidates(*dm), (QStringList{U("S'21"), U("S20")}));
+
+    ASSERT_TRUE(dm->cldsComponent.locate(U("Id_BienComponent"), 12));
+    dm->UnLinkComponent();
+    EXPECT_EQ(candidates(*dm), (QStringList{U("C12"), U("S'21"), U("S20")}));
+}
+
+TEST_F(FamilyMembersTest, AttachingAndDetachingKeepThePendingLists)
+{
+    ScriptedMessageBoxes boxes;
+    auto dm = cardOn(10);
+    EXPECT_FALSE(dm->UpdateComponentsNeeded());
+
+    // Attached then detached before the save: nothing to share.
+    dm->LinkComponent(U("S'21"));
+    EXPECT_EQ(componentCodes(*dm), (QStringList{U("C11"), U("C12"), U("S'21")}));
+    ASSERT_TRUE(dm->cldsComponent.locate(U("Code"), U("S'21")));
+    EXPECT_EQ(dm->cldsComponent.fieldByName(U("Id_TypeRiza")).asInteger(), 1003);
+    EXPECT_EQ(dm->cldsComponent.fieldByName(U("Id_BienComponent")).asInteger(), 21);
+    EXPECT_EQ(dm->cldsComponent.fieldByName(U("Id_Bien")).asInteger(), 10);
+    EXPECT_FALSE(dm->cldsComponent.fieldByName(U("CpntListStatus")).asString().isEmpty());
+    EXPECT_FALSE(dm->UpdateComponentsNeeded());
+    dm->UnLinkComponent();
+    EXPECT_EQ(componentCodes(*dm), (QStringList{U("C11"), U("C12")}));
+    EXPECT_FALSE(dm->UpdateComponentsNeeded());
+    EXPECT_FALSE(dm->AgregatePlansNeeded());
+
+    // Detached then attached again: the family changed, shared at once.
+    ASSERT_TRUE(dm->cldsComponent.locate(U("Id_BienComponent"), 12));
+    dm->UnLinkComponent();
+    EXPECT_FALSE(dm->UpdateComponentsNeeded()) << "consumed by the sharing";
+    EXPECT_TRUE(dm->AgregatePlansNeeded());
+    dm->LinkComponent(U("C12"));
+    EXPECT_EQ(componentCodes(*dm), (QStringList{U("C11"), U("C12")}));
+    EXPECT_EQ(candidates(*dm), (QStringList{U("S'21"), U("S20")})) << "no longer detached";
+
+    // An unknown code does nothing; a listed one only says so.
+    dm->LinkComponent(U("XX"));
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    dm->LinkComponent(U("C11"));
+    EXPECT_EQ(boxes.texts(), QStringList{U("Le composant 'C11' est déja attaché!")});
+    EXPECT_EQ(componentCodes(*dm), (QStringList{U("C11"), U("C12")}));
+}
+
+TEST_F(FamilyMembersTest, AnAttachedAssetIsLinkedByTheSave)
+{
+    auto dm = cardOn(10);
+    dm->LinkComponent(U("S'21"));
+    ASSERT_TRUE(dm->ApplyPost(nullptr));
+    EXPECT_EQ(Query::scalar(db(), U("SELECT Id_TypeRiza FROM IM_Biens WHERE Id_Bien = 21")).toLongLong(), 1003);
+    EXPECT_EQ(Query::scalar(db(), U("SELECT Id_Parent FROM IM_Biens WHERE Id_Bien = 21")).toLongLong(), 10);
+}
+
+TEST_F(FamilyMembersTest, NavigationWalksTheMembersRound)
+{
+    // The family's order: C10 and C11 (1 March), C12 (1 June), then S20 attached.
+    addAsset({.id = 13, .code = U("C13"), .type = 1003, .parent = 10, .acquisition = D(2023, 8, 1)});
+    auto dm = cardOn(11);
+    const struct
+    {
+        bool forward;
+        int expected;
+    } steps[] = {
+        {true, 12},  {true, 13},  {true, 11}, // round, past the composite
+        {false, 13}, {false, 12}, {false, 11}, {false, 13},
+    };
+    for (const auto &s : steps) {
+        s.forward ? dm->PosOnNextComponent() : dm->PosOnPrevComponent();
+        EXPECT_EQ(currentId(*dm), s.expected);
+    }
+    // A component detached since the last save is passed over.
+    ASSERT_TRUE(dm->PosMainOn(10));
+    ASSERT_TRUE(dm->cldsComponent.locate(U("Id_BienComponent"), 12));
+    dm->UnLinkComponent();
+    ASSERT_TRUE(dm->PosMainOn(11));
+    dm->PosOnNextComponent();
+    EXPECT_EQ(currentId(*dm), 13);
+    dm->PosOnPrevComponent();
+    EXPECT_EQ(currentId(*dm), 11);
+    EXPECT_FALSE(dm->PosMainOn(20)) << "not a member";
+}
+
+constexpr int LinearRule = 1;
+
+/// A composite C30 of 1000 acquired on 1 April 2023, split into C31 (600)
+/// and C32 (400), each depreciated over five years on both plans.
+class PropagationTest : public FamilyMembersTest
+{
+protected:
+    void SetUp() override
+    {
+        FamilyMembersTest::SetUp();
+        const DateTime bought = D(2023, 4, 1);
+        addAsset({.id = 30, .code = U("C30"), .type = 1002, .acquisition = bought, .service = bought});
+        addAsset({.id = 31,
+                  .code = U("C31"),
+                  .type = 1004,
+                  .parent = 30,
+                  .acquisition = bought,
+                  .service = bought,
+                  .valeurHT = C("600")});
+        addAsset({.id = 32,
+                  .code = U("C32"),
+                  .type = 1004,
+                  .parent = 30,
+                  .acquisition = bought,
+                  .service = bought,
+                  .valeurHT = C("400")});
+        setPlans(30, "1000", LinearRule, 60, LinearRule, 60);
+        setPlans(31, "600", LinearRule, 60, LinearRule, 60);
+        setPlans(32, "400", LinearRule, 60, LinearRule, 60);
+        StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+    }
+
+    Currency stored(const char *column, int id)
+    {
+        return Query::scalar(db(), U("SELECT %1 FROM IM_Biens WHERE Id_Bien = ?").arg(U(column)), {id})
+            .value<Currency>();
+    }
+
+    /// The accounting depreciation of \a id by the year it starts.
+    std::map<int, Currency> annuities(int id)
+    {
+        std::map<int, Currency> byYear;
+        Query q(db(), U("SELECT DébutEx, DotCptAcquisition FROM IM_Annuités WHERE Id_Bien = ?"));
+        q.bindAll({id});
+        q.exec();
+        while (q.next())
+            byYear[q.dateTime(0).year()] += q.currency(1);
+        return byYear;
+    }
+
+    /// The composite's value, both bases, typed on its card.
+    static void retype(TVazor_DM &dm, const char *value)
+    {
+        dm.cldsMain.edit();
+        for (const char *column : {"ValeurHT", "BaseComptable", "BaseFiscale"})
+            dm.cldsMain.fieldByName(U(column)).setAsCurrency(C(value));
+        dm.cldsMain.post();
+    }
+};
+
+TEST_F(PropagationTest, TheCompositesValueIsSharedAndItsPlanAggregated)
+{
+    auto dm = cardOn(30, 30);
+    retype(*dm, "1200");
+    TZEPHDBXErrors errors;
+    ASSERT_TRUE(dm->ApplyPost(&errors)) << errors.Count();
+
+    EXPECT_EQ(stored("ValeurHT", 31), C("720"));
+    EXPECT_EQ(stored("ValeurHT", 32), C("480"));
+    EXPECT_EQ(stored("BaseComptable", 31), C("720"));
+    EXPECT_EQ(stored("BaseFiscale", 32), C("480"));
+    EXPECT_EQ(stored("ValHTInduite", 31), C("720"));
+    EXPECT_EQ(stored("ValeurHT", 30), C("1200"));
+
+    const auto first = annuities(31), second = annuities(32), composite = annuities(30);
+    ASSERT_FALSE(first.empty());
+    std::map<int, Currency> summed = first;
+    for (const auto &[year, amount] : second)
+        summed[year] += amount;
+    EXPECT_EQ(composite, summed);
+    Currency total;
+    for (const auto &[year, amount] : first)
+        total += amount;
+    EXPECT_EQ(total, C("720"));
+}
+
+TEST_F(PropagationTest, AComponentChangedByAnotherUserStopsTheSave)
+{
+    auto dm = cardOn(30, 30);
+    retype(*dm, "1200");
+    Query::run(db(), U("UPDATE IM_Biens SET DateModif = ? WHERE Id_Bien = 32"), {QVariant::fromValue(DateTime::now())});
+    TZEPHDBXErrors errors;
+    EXPECT_FALSE(dm->ApplyPost(&errors));
+    ASSERT_EQ(errors.Count(), 1);
+    EXPECT_EQ(errors.getError(0)->LongDescript(), U("Le composant vient d'être modifié par un autre utilisateur"));
+    EXPECT_EQ(stored("ValeurHT", 31), C("600"));
+    EXPECT_EQ(stored("ValeurHT", 30), C("1000"));
+    EXPECT_TRUE(annuities(30).empty());
+}
+
+TEST_F(PropagationTest, AFamilyRefusalKeepsWhatWasTyped)
+{
+    setDisposal(31, 301, D(2024, 6, 30), "100");
+    setDisposal(32, 301, D(2024, 6, 30), "100");
+    auto dm = cardOn(30, 30);
+    retype(*dm, "1200");
+    EXPECT_TRUE(throwsWithMessage<EVazor_DM>(
+        [&] { dm->CheckEcrs(false); },
+        U("La cession d'une immobilisation composée ne peut être le résultat de la cession de tout ses composants. "
+          "Veuillez saisir les informations de cession au niveau du composé!")));
+    EXPECT_EQ(dm->cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C("1200")) << "the typed value is kept";
+    EXPECT_TRUE(dm->DataModified());
+}
+
+} // namespace
+} // namespace rz::test
