@@ -79,6 +79,22 @@ VazorCommandStates vazorCommandStates(const VazorCardState &s)
     set(VazorCommand::Recoder, asset && writable);
     set(VazorCommand::Dupliquer, asset && writable);
     set(VazorCommand::Aide, s.helpAvailable);
+
+    // The family: the components of a composite are attached, detached and
+    // shown from its "Composants" page; every member leads to the others.
+    const bool componentsPage = s.page == VazorPage::Composants;
+    const bool composite = asset && s.composite;
+    set(VazorCommand::AttacherComposant, composite && s.main.modifiable).inPopup = componentsPage;
+    set(VazorCommand::DetacherComposant, composite && s.main.modifiable && s.componentRow && s.attachedRow).inPopup =
+        componentsPage;
+    set(VazorCommand::VoirComposant, composite && s.componentRow).inPopup = componentsPage;
+    set(VazorCommand::VoirCompose, asset && s.component).inPopup = false;
+    for (VazorCommand command : {VazorCommand::ComposantSuivant, VazorCommand::ComposantPrecedent}) {
+        VazorCommandState &walk = set(command, asset && s.familyWalk);
+        walk.visible = asset && (s.composite || s.component);
+        walk.inPopup = false;
+    }
+    states[size_t(VazorCommand::VoirCompose)].visible = asset && (s.composite || s.component);
     return states;
 }
 

@@ -5,42 +5,58 @@
 namespace rz {
 
 /// The pages of the asset card, in their order.
-enum class VazorPage { Description, Comptabilite, Plans, Cession, Ecritures, Reevaluations, Provisions, Note };
+enum class VazorPage {
+    Description,
+    Comptabilite,
+    Plans,
+    Cession,
+    Ecritures,
+    Reevaluations,
+    Provisions,
+    Note,
+    Composants
+};
 
 /// The commands of the asset card, in the order of its menu.
 enum class VazorCommand {
-    Modifier,          ///< "Modifier l'immobilisation"
-    Supprimer,         ///< "Supprimer l'immobilisation"
-    OK,                ///< "OK"
-    Annuler,           ///< "Annuler"
-    Rafraichir,        ///< "Rafraichir les données"
-    Precedent,         ///< "Immobilisation précédente"
-    Suivant,           ///< "Immobilisation suivante"
-    Ajouter,           ///< "Ajouter une nouvelle immobilisation"
-    ListeAide,         ///< "Liste d'aide à la saisie"
-    AppliquerModele,   ///< "Appliquer un modèle..."
-    AppliquerTVA,      ///< "Appliquer la TVA à %2.2f"
-    AjouterReval,      ///< "Ajouter une nouvelle réévaluation"
-    SupprimerReval,    ///< "Supprimer la réévaluation"
-    ValiderReval,      ///< "Valider la réévaluation"
-    AnnulerReval,      ///< "Annuler la réévaluation"
-    AjouterProv,       ///< "Ajouter une nouvelle provision"
-    SupprimerProv,     ///< "Supprimer la provision"
-    ValiderProv,       ///< "Valider la provision"
-    AnnulerProv,       ///< "Annuler la provision"
-    ReinitPlans,       ///< the submenu "Réinitialiser les plans"
-    ReinitPlanCpt,     ///< "Réinitialiser le plan comptable"
-    ReinitPlanFisc,    ///< "Réinitialiser le plan fiscal"
-    ReinitPlanCptFisc, ///< "Réinitialiser le plan comptable et le plan fiscal"
-    VoirEcrAnnulees,   ///< "Voir les écritures annulées"
-    VerifEcr,          ///< "Vérifier les écritures"
-    GenDotInt,         ///< "Génére dotation intermédiaire..."
-    SupDotInt,         ///< "Supprime la dotation intermédiaire"
-    Recoder,           ///< "Recoder l'immobilisation..."
-    Dupliquer,         ///< "Dupliquer l'immobilisation..."
-    Aide,              ///< "Aide"
+    Modifier,           ///< "Modifier l'immobilisation"
+    Supprimer,          ///< "Supprimer l'immobilisation"
+    OK,                 ///< "OK"
+    Annuler,            ///< "Annuler"
+    Rafraichir,         ///< "Rafraichir les données"
+    Precedent,          ///< "Immobilisation précédente"
+    Suivant,            ///< "Immobilisation suivante"
+    Ajouter,            ///< "Ajouter une nouvelle immobilisation"
+    ListeAide,          ///< "Liste d'aide à la saisie"
+    AppliquerModele,    ///< "Appliquer un modèle..."
+    AppliquerTVA,       ///< "Appliquer la TVA à %2.2f"
+    AjouterReval,       ///< "Ajouter une nouvelle réévaluation"
+    SupprimerReval,     ///< "Supprimer la réévaluation"
+    ValiderReval,       ///< "Valider la réévaluation"
+    AnnulerReval,       ///< "Annuler la réévaluation"
+    AjouterProv,        ///< "Ajouter une nouvelle provision"
+    SupprimerProv,      ///< "Supprimer la provision"
+    ValiderProv,        ///< "Valider la provision"
+    AnnulerProv,        ///< "Annuler la provision"
+    ReinitPlans,        ///< the submenu "Réinitialiser les plans"
+    ReinitPlanCpt,      ///< "Réinitialiser le plan comptable"
+    ReinitPlanFisc,     ///< "Réinitialiser le plan fiscal"
+    ReinitPlanCptFisc,  ///< "Réinitialiser le plan comptable et le plan fiscal"
+    VoirEcrAnnulees,    ///< "Voir les écritures annulées"
+    VerifEcr,           ///< "Vérifier les écritures"
+    GenDotInt,          ///< "Génére dotation intermédiaire..."
+    SupDotInt,          ///< "Supprime la dotation intermédiaire"
+    Recoder,            ///< "Recoder l'immobilisation..."
+    Dupliquer,          ///< "Dupliquer l'immobilisation..."
+    Aide,               ///< "Aide"
+    AttacherComposant,  ///< "Attacher un composant..."
+    DetacherComposant,  ///< "Détacher le composant"
+    VoirComposant,      ///< "Voir le composant"
+    VoirCompose,        ///< "Voir le composé"
+    ComposantSuivant,   ///< "Voir le composant suivant"
+    ComposantPrecedent, ///< "Voir le composant précédent"
 };
-inline constexpr int VazorCommandCount = int(VazorCommand::Aide) + 1;
+inline constexpr int VazorCommandCount = int(VazorCommand::ComposantPrecedent) + 1;
 
 /// A dataset as its record commands see it.
 struct DataSetFacts
@@ -77,6 +93,10 @@ struct VazorCardState
     bool integrated = false;     ///< an integrated folder
     bool codeBoxIsCode = true;   ///< the code box shows the asset's code
     bool composite = false;      ///< the asset is a composite
+    bool component = false;      ///< the asset is a component of a composite
+    bool familyWalk = false;     ///< the module can move between the members of the family
+    bool componentRow = false;   ///< the component list has a current row
+    bool attachedRow = false;    ///< that row is an attached component (not issued from a split)
     bool entryIsDotInt = false;  ///< the current entry is an intermediate depreciation
     bool cancelledShown = false; ///< the cancelled entries show
     bool amountsTTC = false;     ///< amounts are typed including VAT

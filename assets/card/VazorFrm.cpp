@@ -30,6 +30,7 @@
 #include "shell/GlobalDM.h"
 #include "shell/HelpListSql.h"
 #include "ui_VazorCessionPage.h"
+#include "ui_VazorComposantsPage.h"
 #include "ui_VazorComptaPage.h"
 #include "ui_VazorDescriptionPage.h"
 #include "ui_VazorDetailPage.h"
@@ -49,6 +50,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QToolButton>
 
 using rz::DataSet;
 using rz::VazorCommand;
@@ -105,6 +107,12 @@ const CommandInfo Commands[] = {
     {VazorCommand::Recoder, "aRecoder", "Recoder l'immobilisation...", "", QKeyCombination()},
     {VazorCommand::Dupliquer, "aDupliquer", "Dupliquer l'immobilisation...", "", QKeyCombination()},
     {VazorCommand::Aide, "aAide", "Aide", "", QKeyCombination()},
+    {VazorCommand::AttacherComposant, "aAttacherComposant", "Attacher un composant...", "", QKeyCombination()},
+    {VazorCommand::DetacherComposant, "aDetacherComposant", "Détacher le composant", "", QKeyCombination()},
+    {VazorCommand::VoirComposant, "aVoirComposant", "Voir le composant", "", QKeyCombination()},
+    {VazorCommand::VoirCompose, "aVoirCompose", "Voir le composé", "", QKeyCombination()},
+    {VazorCommand::ComposantSuivant, "aComposantSuivant", "Voir le composant suivant", "", QKeyCombination()},
+    {VazorCommand::ComposantPrecedent, "aComposantPrecedent", "Voir le composant précédent", "", QKeyCombination()},
 };
 
 // The pages in the order of rz::VazorPage, with their help contexts.
@@ -123,6 +131,7 @@ const PageInfo Pages[] = {
     {"tsReval", 2216000, QStyle::SP_ArrowUp},
     {"tsProvis", 2217000, QStyle::SP_ArrowDown},
     {"tsNote", 2218000, QStyle::SP_FileIcon},
+    {"tsComposants", 2219000, QStyle::SP_DirIcon},
 };
 
 using Columns = QList<QPair<QString, QString>>;
@@ -174,7 +183,8 @@ TVazor_Frm::TVazor_Frm(TGlobalDataModule &globals, QWidget *parent)
     : rz::RecordCard(parent), m_globals(globals), m_ui(std::make_unique<Ui::TVazor_Frm>()),
       m_description(std::make_unique<Ui::VazorDescriptionPage>()), m_compta(std::make_unique<Ui::VazorComptaPage>()),
       m_plans(std::make_unique<Ui::VazorPlansPage>()), m_cession(std::make_unique<Ui::VazorCessionPage>()),
-      m_reval(std::make_unique<Ui::VazorDetailPage>()), m_prov(std::make_unique<Ui::VazorDetailPage>())
+      m_reval(std::make_unique<Ui::VazorDetailPage>()), m_prov(std::make_unique<Ui::VazorDetailPage>()),
+      m_composants(std::make_unique<Ui::VazorComposantsPage>())
 {
     setObjectName(QStringLiteral("Vazor_Frm"));
     // The module comes first: every editor binds to one of its datasets.
@@ -188,6 +198,12 @@ TVazor_Frm::TVazor_Frm(TGlobalDataModule &globals, QWidget *parent)
     m_cession->setupUi(m_ui->tsCession);
     m_reval->setupUi(m_ui->tsReval);
     m_prov->setupUi(m_ui->tsProvis);
+    // "Composants" shows for a composite only.
+    m_tsComposants = new QWidget;
+    m_tsComposants->setObjectName(QStringLiteral("tsComposants"));
+    m_composants->setupUi(m_tsComposants);
+    m_ui->pcMain->addTab(m_tsComposants, QStringLiteral("Composants"));
+    m_ui->pcMain->setTabVisible(m_ui->pcMain->indexOf(m_tsComposants), false);
     ScrollTabPages(m_ui->pcMain);
     SetCardContent(m_content);
     rz::setHelpContext(this, HelpContext);
@@ -303,6 +319,15 @@ void TVazor_Frm::CreateActions()
     on(VazorCommand::Recoder, [this] { RecodingRiza(); });
     on(VazorCommand::Dupliquer, [this] { aDupliquerExecute(); });
     on(VazorCommand::Aide, [this] { aAideExecute(); });
+    on(VazorCommand::AttacherComposant, [this] { aAttacherComposantExecute(); });
+    on(VazorCommand::DetacherComposant, [this] { FDataModule->UnLinkComponent(); });
+    on(VazorCommand::VoirComposant, [this] {
+        FDataModule->PosMainOn(intOf(FDataModule->cldsComponent.fieldByName(QStringLiteral("Id_BienComponent"))));
+    });
+    on(VazorCommand::VoirCompose,
+       [this] { FDataModule->PosMainOn(intOf(FDataModule->cldsMain.fieldByName(QStringLiteral("Id_Parent")))); });
+    on(VazorCommand::ComposantSuivant, [this] { FDataModule->PosOnNextComponent(); });
+    on(VazorCommand::ComposantPrecedent, [this] { FDataModule->PosOnPrevComponent(); });
 }
 
 void TVazor_Frm::BindControls()
@@ -384,6 +409,39 @@ void TVazor_Frm::BindControls()
     SetUpDetailPage(m_ui->tsProvis, *m_prov, dm.cldsProv, "Prov", VazorCommand::AjouterProv,
                     VazorCommand::SupprimerProv, VazorCommand::ValiderProv, VazorCommand::AnnulerProv);
     bind(m_ui->edNote, main, "Note");
+
+    // "Composants", and the walk between the members of a family in the header.
+    Ui::VazorComposantsPage &k = *m_composants;
+    bind(k.txDateEclatement, main, "DateEclatement");
+    bind(k.txCpntListStatus, dm.cldsComponent, "CpntListStatus");
+    auto *components = new rz::CardGridModel(
+        &dm.cldsComponent,
+        {column("Code", "Code"), column("Intitulé", "Intitulé"), column("DateAcquisition", "Date acquisition"),
+         column("DateMiseEnService", "Date mise en service"), column("Quantité", "Quantité"),
+         column("ValeurHT", "Montant HT"), column("DateCession", "Date cession"),
+         column("MontantCession", "Prix de cession"), column("IssueEclatement", "Issu d'éclatement")},
+        {}, k.grdComposants);
+    k.grdComposants->setDataSetModel(components);
+    k.grdComposants->setReadOnly(true);
+    k.grdComposants->horizontalHeader()->setStretchLastSection(true);
+    for (const auto &[command, name] : {std::pair{VazorCommand::AttacherComposant, "bbAttacherComposant"},
+                                        std::pair{VazorCommand::DetacherComposant, "bbDetacherComposant"}})
+        k.layComposantsButtons->addWidget(
+            rz::commandButton(Action(command), Action(command)->text(), QString::fromUtf8(name), m_tsComposants));
+    int headerColumn = m_ui->layHeader->columnCount();
+    for (const auto &[command, name] : {std::pair{VazorCommand::ComposantPrecedent, "sbComposantPrecedent"},
+                                        std::pair{VazorCommand::VoirCompose, "sbVoirCompose"},
+                                        std::pair{VazorCommand::ComposantSuivant, "sbComposantSuivant"}}) {
+        auto *button = new QToolButton(m_content);
+        button->setObjectName(QString::fromUtf8(name));
+        button->setDefaultAction(Action(command));
+        button->setAutoRaise(true);
+        m_ui->layHeader->addWidget(button, 1, headerColumn++);
+    }
+    Action(VazorCommand::ComposantPrecedent)->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    Action(VazorCommand::VoirCompose)->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    Action(VazorCommand::ComposantSuivant)->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    connect(&dm.cldsComponent, &DataSet::currentChanged, this, &TVazor_Frm::UpdateCommands);
 
     // Every amount with the folder's decimals.
     for (rz::DBDecimalEdit *amount : m_content->findChildren<rz::DBDecimalEdit *>())
@@ -549,6 +607,10 @@ void TVazor_Frm::CreateHelpLists()
     m_helpListCpts->SetResultDataFieldName(QStringLiteral("Compte"));
     m_helpListCpts->SetModalShowing(true);
 
+    m_helpListComposants = create("HelpListComposants", "Choisir un composant", "HelpListComposants\\");
+    m_helpListComposants->SetResultDataFieldName(QStringLiteral("Code"));
+    m_helpListComposants->SetModalShowing(true);
+
     m_helpListProfils = create("HelpListProfils", "Choisir un modèle d'immobilisation", "HelpListProfils\\");
     m_helpListProfils->SetCommandText(QStringLiteral("SELECT Code,Intitulé FROM IM_Profils"));
     m_helpListProfils->SetResultDataFieldName(QStringLiteral("Code"));
@@ -603,7 +665,12 @@ rz::VazorCardState TVazor_Frm::CardState() const
     s.integrated = m_globals.KVIntegrated();
     s.codeBoxIsCode = CodeBox()->text() == RecordCode();
     if (s.record != rz::AssetRecord::None) {
-        s.composite = intOf(main.fieldByName(QStringLiteral("Id_TypeRiza"))) == 1002;
+        s.composite = dm.IsComposite();
+        s.component = dm.IsComponent();
+        s.familyWalk = dm.CanNavigateOnComponent();
+        const DataSet &components = dm.cldsComponent;
+        s.componentRow = components.isActive() && !components.isEmpty();
+        s.attachedRow = s.componentRow && intOf(components.fieldByName(QStringLiteral("Id_TypeRiza"))) == 1003;
         s.entryIsDotInt = dm.cldsEcr.isActive() && !dm.cldsEcr.isEmpty() && dm.EcrIsDotInt();
     }
     s.cancelledShown = dm.cldsEcr.isActive() && !dm.cldsEcr.isFiltered();
@@ -781,6 +848,12 @@ void TVazor_Frm::UMRecordChanged(qint32 /*WParam*/)
     // "Dérogatoire" for a derogatory asset only.
     const bool derogatory = HasRecord() && flagOf(FDataModule->cldsMain.fieldByName(QStringLiteral("Dérogatoire")));
     m_plans->pcPlans->setTabVisible(m_plans->pcPlans->indexOf(m_plans->tsDerogatoire), derogatory);
+    // "Composants" for a composite only; leaving it shows "Description".
+    const bool composite = HasRecord() && FDataModule->IsComposite();
+    if (!composite && m_ui->pcMain->currentWidget() == m_tsComposants)
+        m_ui->pcMain->setCurrentWidget(m_ui->tsDescription);
+    m_ui->pcMain->setTabVisible(m_ui->pcMain->indexOf(m_tsComposants), composite);
+    RefreshComponentTotal();
     RefreshStateTexts();
     UpdateCommands();
 }
@@ -1083,6 +1156,12 @@ void TVazor_Frm::PageControlChange()
     case VazorPage::Comptabilite:
         dm.CheckStates(false, false);
         break;
+    case VazorPage::Composants: {
+        const rz::WaitCursor wait;
+        dm.UpdateComponents(false);
+        RefreshComponentTotal();
+        break;
+    }
     default:
         break;
     }
@@ -1124,4 +1203,29 @@ TVazor_Frm *ShowVazorFrm(TGlobalDataModule &globals, qint32 iID, qint32 iAction)
 {
     return qobject_cast<TVazor_Frm *>(ShowSingleForm(
         TVazor_Frm::staticMetaObject, [&globals] { return new TVazor_Frm(globals); }, iID, iAction));
+}
+
+// ---------------------------------------------------------------- the family
+
+void TVazor_Frm::aAttacherComposantExecute()
+{
+    m_helpListComposants->SetCommandText(FDataModule->GetComponentListSQLText());
+    m_helpListComposants->SetCommandParams(FDataModule->GetComponentListParams());
+    m_helpListComposants->SetResultData(QVariant());
+    if (!m_helpListComposants->Execute())
+        return;
+    const QString code = m_helpListComposants->ResultData().toString();
+    if (!code.isEmpty())
+        FDataModule->LinkComponent(code);
+    RefreshComponentTotal();
+}
+
+void TVazor_Frm::RefreshComponentTotal()
+{
+    // The gross value of the components in service (VBA).
+    const DataSet &components = FDataModule->cldsComponent;
+    const QVariant total =
+        components.isActive() ? components.aggregate(rz::AggregateKind::Sum, QStringLiteral("BaseVBA")) : QVariant();
+    m_composants->txVBA->setText(
+        (total.isValid() ? total.value<rz::Currency>() : rz::Currency()).toFrench(m_globals.nbDecDossier()));
 }

@@ -25,6 +25,7 @@ class VazorComptaPage;
 class VazorPlansPage;
 class VazorCessionPage;
 class VazorDetailPage;
+class VazorComposantsPage;
 } // namespace Ui
 
 namespace rz {
@@ -113,6 +114,8 @@ public:
     /// module's checks.
     void aDupliquerExecute();
     void aAideExecute();
+    /// "Attacher un composant...": the candidates' help list, then the chosen code attached.
+    void aAttacherComposantExecute();
     /// Entering a page: its plans, entries or entry states brought up to date.
     void PageControlChange();
 
@@ -145,6 +148,8 @@ private:
     rz::DBLineEdit *FocusedAccountEditor() const;
     /// Posts the revaluation or provision being typed (Enter, Ctrl+E in its frame).
     void PostDetail(rz::DataSet &details);
+    /// The gross value of the components in service, under the component list.
+    void RefreshComponentTotal();
 
     std::unique_ptr<TVazor_DM> FDataModule;
     TGlobalDataModule &m_globals;
@@ -155,6 +160,8 @@ private:
     std::unique_ptr<Ui::VazorCessionPage> m_cession;
     std::unique_ptr<Ui::VazorDetailPage> m_reval;
     std::unique_ptr<Ui::VazorDetailPage> m_prov;
+    std::unique_ptr<Ui::VazorComposantsPage> m_composants;
+    QWidget *m_tsComposants = nullptr; // Qt child of the pages
     QWidget *m_content = nullptr; // Qt child of the dock host
     std::array<QAction *, rz::VazorCommandCount> m_actions{};
     QMenu *m_reinitMenu = nullptr;
@@ -163,6 +170,7 @@ private:
     TZEPHHelpList *m_helpListBiens = nullptr;          // Qt child
     TZEPHHelpList *m_helpListCpts = nullptr;           // Qt child
     TZEPHHelpList *m_helpListProfils = nullptr;        // Qt child
+    TZEPHHelpList *m_helpListComposants = nullptr;     // Qt child
     QPoint FValResidLeft;                              // the residual value's designed place (row, column of its grid)
     bool m_created = false;
     bool m_pageChanging = false;

@@ -160,6 +160,9 @@ void TZEPHHelpList_Frm::OpenList()
     m_list->close();
     m_source = std::make_unique<rz::QueryRowSource>(*connection, m_owner->CommandText());
     m_list->setRowSource(m_source.get());
+    const QVariantMap &params = m_owner->CommandParams();
+    for (auto it = params.begin(); it != params.end(); ++it)
+        m_list->setParam(it.key(), it.value());
     m_list->open();
     for (int i = 0; i < m_list->fieldCount(); ++i)
         m_owner->DoInventoryField(m_list->field(i));

@@ -7,6 +7,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+#include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -48,6 +49,9 @@ public:
 
     const QString &CommandText() const { return FCommandText; }
     virtual void SetCommandText(const QString &sCommandText) = 0;
+    /// The values bound to the named parameters of the SQL text (":Name").
+    const QVariantMap &CommandParams() const { return FCommandParams; }
+    void SetCommandParams(const QVariantMap &params) { FCommandParams = params; }
     /// The folder's connection (does NOT take ownership; it must outlive the list's window).
     rz::Connection *SQLConnection() const { return FSQLConnection; }
     void SetSQLConnection(rz::Connection *connection) { FSQLConnection = connection; }
@@ -103,6 +107,7 @@ protected:
     void SetListForm(QWidget *form);
 
     QString FCommandText;
+    QVariantMap FCommandParams;
 
 private:
     rz::Connection *FSQLConnection = nullptr; // not owned

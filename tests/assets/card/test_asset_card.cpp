@@ -11,6 +11,7 @@
 #include "framework/forms/ValidationToolWindow.h"
 #include "framework/forms/ZEPHBroadcast.h"
 #include "framework/forms/ZEPHFormsUtils.h"
+#include "framework/lists/ZEPHHelpListFrm.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/databind/DBControls.h"
 #include "platform/databind/DBGrid.h"
@@ -547,6 +548,70 @@ TEST_F(AssetCardTest, CancellingTheInterimDateBuildsNothing)
     EXPECT_FALSE(dm.cldsEcr.locate(U("Id_Type"), 406));
     EXPECT_EQ(dm.cldsEcr.recordCount(), entries);
     EXPECT_EQ(dm.DataModified(), modified);
+}
+
+TEST_F(AssetCardTest, ACompositeAttachesWalksAndDetachesItsComponents)
+{
+    // The composite K1 with its split component K2, and the asset A3 bought after it.
+    addAsset(1, "K1", "Chaîne", "1000");
+    addAsset(2, "K2", "Moteur", "1000");
+    addAsset(3, "A3", "Tapis", "300");
+    Query::run(other(), U("UPDATE IM_Biens SET Id_TypeRiza = 1002 WHERE Id_Bien = 1"));
+    Query::run(other(), U("UPDATE IM_Biens SET Id_TypeRiza = 1004, Id_Parent = 1 WHERE Id_Bien = 2"));
+    Query::run(other(), U("UPDATE IM_Biens SET DateAcquisition = ? WHERE Id_Bien = 3"),
+               {QVariant::fromValue(D(2024, 3, 1))});
+    TVazor_Frm &form = card(1, 0);
+    auto *pages = child<QTabWidget>(form, "pcMain");
+    QWidget *components = child<QWidget>(form, "tsComposants");
+    ASSERT_TRUE(pages->isTabVisible(pages->indexOf(components)));
+    EXPECT_EQ(pages->tabText(pages->indexOf(components)), U("Composants"));
+    form.ShowPage(VazorPage::Composants);
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Action(VazorCommand::AttacherComposant)->isEnabled());
+
+    QTimer::singleShot(0, [] {
+        auto *list = qobject_cast<TZEPHHelpList_Frm *>(QApplication::activeModalWidget());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->windowTitle(), U("Choisir un composant"));
+        ASSERT_TRUE(list->List()->locate(U("Code"), U("A3")));
+        list->AchieveButton()->click();
+    });
+    form.Action(VazorCommand::AttacherComposant)->trigger();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    ASSERT_TRUE(form.Vazor_DM().cldsComponent.locate(U("Code"), U("A3")));
+    // The list closed: the card is the active window again.
+    QApplication::setActiveWindow(&stage.main);
+    auto *grid = child<QWidget>(form, "grdComposants");
+    grid->setFocus();
+    press(form, QKeyCombination(Qt::Key_F8));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(stored("Id_TypeRiza", U("A3")).toInt(), 1003);
+    EXPECT_EQ(stored("Id_Parent", U("A3")).toInt(), 1);
+
+    // The walk: from the composite to its members in their order, round.
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Action(VazorCommand::ComposantSuivant)->isEnabled());
+    QStringList walked;
+    for (int i = 0; i < 3; ++i) {
+        form.Action(VazorCommand::ComposantSuivant)->trigger();
+        walked << form.Vazor_DM().cldsMain.fieldByName(U("Code")).asString();
+    }
+    EXPECT_EQ(walked, (QStringList{U("K2"), U("A3"), U("K2")}));
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(components))) << "a component has no components";
+    form.UpdateCommands();
+    form.Action(VazorCommand::VoirCompose)->trigger();
+    EXPECT_EQ(form.Vazor_DM().cldsMain.fieldByName(U("Code")).asString(), U("K1"));
+
+    form.ShowPage(VazorPage::Composants);
+    ASSERT_TRUE(form.Vazor_DM().cldsComponent.locate(U("Code"), U("A3")));
+    form.UpdateCommands();
+    ASSERT_TRUE(form.Action(VazorCommand::DetacherComposant)->isEnabled());
+    form.Action(VazorCommand::DetacherComposant)->trigger();
+    grid->setFocus();
+    press(form, QKeyCombination(Qt::Key_F8));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(stored("Id_TypeRiza", U("A3")).toInt(), 1001);
+    EXPECT_FALSE(stored("Id_Parent", U("A3")).isValid());
 }
 
 } // namespace

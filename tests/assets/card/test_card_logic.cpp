@@ -13,16 +13,18 @@ using namespace rz;
 
 namespace {
 
-const char *const CommandNames[] = {"Modifier",        "Supprimer",         "OK",
-                                    "Annuler",         "Rafraichir",        "Precedent",
-                                    "Suivant",         "Ajouter",           "ListeAide",
-                                    "AppliquerModele", "AppliquerTVA",      "AjouterReval",
-                                    "SupprimerReval",  "ValiderReval",      "AnnulerReval",
-                                    "AjouterProv",     "SupprimerProv",     "ValiderProv",
-                                    "AnnulerProv",     "ReinitPlans",       "ReinitPlanCpt",
-                                    "ReinitPlanFisc",  "ReinitPlanCptFisc", "VoirEcrAnnulees",
-                                    "VerifEcr",        "GenDotInt",         "SupDotInt",
-                                    "Recoder",         "Dupliquer",         "Aide"};
+const char *const CommandNames[] = {"Modifier",          "Supprimer",         "OK",
+                                    "Annuler",           "Rafraichir",        "Precedent",
+                                    "Suivant",           "Ajouter",           "ListeAide",
+                                    "AppliquerModele",   "AppliquerTVA",      "AjouterReval",
+                                    "SupprimerReval",    "ValiderReval",      "AnnulerReval",
+                                    "AjouterProv",       "SupprimerProv",     "ValiderProv",
+                                    "AnnulerProv",       "ReinitPlans",       "ReinitPlanCpt",
+                                    "ReinitPlanFisc",    "ReinitPlanCptFisc", "VoirEcrAnnulees",
+                                    "VerifEcr",          "GenDotInt",         "SupDotInt",
+                                    "Recoder",           "Dupliquer",         "Aide",
+                                    "AttacherComposant", "DetacherComposant", "VoirComposant",
+                                    "VoirCompose",       "ComposantSuivant",  "ComposantPrecedent"};
 static_assert(std::size(CommandNames) == VazorCommandCount);
 
 using Names = std::set<std::string>;
