@@ -577,6 +577,8 @@ TEST_F(AssetCardTest, ACompositeAttachesWalksAndDetachesItsComponents)
         list->AchieveButton()->click();
     });
     form.Action(VazorCommand::AttacherComposant)->trigger();
+    // The closed list is freed before the card goes on.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
     ASSERT_TRUE(form.Vazor_DM().cldsComponent.locate(U("Code"), U("A3")));
     // The list closed: the card is the active window again.

@@ -127,7 +127,7 @@ TEST(VazorCommandStates, Table)
              s.page = VazorPage::Ecritures;
              s.composite = true;
          },
-         with(Unchanged, {"VoirEcrAnnulees", "VerifEcr"})},
+         with(Unchanged, {"VoirEcrAnnulees", "VerifEcr", "AttacherComposant"})},
         {"entries page, no asset",
          [](VazorCardState &s) {
              s.page = VazorPage::Ecritures;
