@@ -8,6 +8,7 @@
 // Goals on SQLite: the load under 300 ms, the save under 2 s.
 #include "assets/module/VazorDM.h"
 #include "benchmarks/support/AssetDetailRows.h"
+#include "benchmarks/support/AssetFolder.h"
 #include "benchmarks/support/BenchFolder.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
@@ -35,9 +36,7 @@ using bench::money;
 void fillFolder(Connection &c)
 {
     Transaction transaction(c);
-    for (int year = 2015; year <= 2034; ++year)
-        Query::run(c, QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, ?)"),
-                   {year, day(year, 1, 1), day(year, 12, 31), year < 2020 ? 1 : 0});
+    bench::layBenchYears(c, 2034);
     Query::run(c, QStringLiteral("INSERT INTO IM_RèglesCalcul (Id_RègleCalcul, Libellé, Id_Type, Id_DateRef) "
                                  "VALUES (9001, 'Linéaire', 501, 601)"));
     QStringList columns;

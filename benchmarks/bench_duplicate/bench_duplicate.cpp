@@ -10,6 +10,7 @@
 // Goal on SQLite: the first under 1 s.
 #include "assets/module/VazorDM.h"
 #include "benchmarks/support/AssetDetailRows.h"
+#include "benchmarks/support/AssetFolder.h"
 #include "benchmarks/support/BenchFolder.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
@@ -41,9 +42,7 @@ using bench::money;
 void fillFolder(Connection &c)
 {
     Transaction transaction(c);
-    for (int year = 2015; year <= 2034; ++year)
-        Query::run(c, QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, ?)"),
-                   {year, day(year, 1, 1), day(year, 12, 31), year < 2020 ? 1 : 0});
+    bench::layBenchYears(c, 2034);
     QStringList columns;
     for (const char *name : {"Id_Bien", "Code", "Intitulé", "Id_TypeRiza", "Id_Parent", "Id_Nature", "DateAcquisition",
                              "DateMiseEnService", "ValeurHT", "MontantTVA"})

@@ -13,6 +13,23 @@ namespace rz::bench {
 /// Above the keys of the rules every new folder is given.
 inline constexpr int BenchRule = 9001;
 
+/// The calendar years 2015 to \a lastYear, those before 2020 closed.
+inline void layBenchYears(Connection &c, int lastYear)
+{
+    for (int year = 2015; year <= lastYear; ++year)
+        Query::run(c, QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, ?)"),
+                   {year, day(year, 1, 1), day(year, 12, 31), year < 2020 ? 1 : 0});
+}
+
+/// The linear rule BenchRule.
+inline void layBenchRule(Connection &c)
+{
+    Query::run(c,
+               QStringLiteral("INSERT INTO IM_RèglesCalcul (Id_RègleCalcul, Libellé, Id_Type, Id_DateRef) "
+                              "VALUES (?, 'Linéaire', 501, 601)"),
+               {BenchRule});
+}
+
 /// Writes, in one transaction: the calendar years 2015 to \a lastYear (those
 /// before 2020 closed), the linear rule BenchRule, and \a assetCount simple
 /// assets acquired at the start of one of the years 2015 to 2024 (drawn at
@@ -21,13 +38,8 @@ inline constexpr int BenchRule = 9001;
 inline void layAssetFolder(Connection &c, int assetCount, int annuitiesPerAsset, int entriesPerAsset, int lastYear)
 {
     Transaction transaction(c);
-    for (int year = 2015; year <= lastYear; ++year)
-        Query::run(c, QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, ?)"),
-                   {year, day(year, 1, 1), day(year, 12, 31), year < 2020 ? 1 : 0});
-    Query::run(c,
-               QStringLiteral("INSERT INTO IM_RèglesCalcul (Id_RègleCalcul, Libellé, Id_Type, Id_DateRef) "
-                              "VALUES (?, 'Linéaire', 501, 601)"),
-               {BenchRule});
+    layBenchYears(c, lastYear);
+    layBenchRule(c);
 
     std::mt19937 random(20240611);
     BulkInsert assets(c, QStringLiteral("IM_Biens"),
