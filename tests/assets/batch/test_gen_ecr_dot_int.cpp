@@ -3,12 +3,33 @@
 #include "BatchTestSupport.h"
 
 #include "assets/batch/GenEcrDotIntDM.h"
+#include "assets/engine/EcrTrfStatus.h"
 #include "framework/data/ZEPHDbxData.h"
 
 namespace rz::test {
 namespace {
 
 constexpr int LinearAccounting = 1;
+
+/// A module whose save of one asset rebuilds its plans first, as a save does
+/// when the asset's depreciation settings changed: the module's dates of
+/// intermediate entries become that asset's own.
+class ReplanningModule : public TVazor_DM
+{
+public:
+    ReplanningModule(TGlobalDataModule &globalData, int replannedId) : TVazor_DM(globalData), m_replannedId(replannedId)
+    {
+    }
+    bool ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall) override
+    {
+        if (cldsMain.fieldByName(QStringLiteral("Id_Bien")).asInteger() == m_replannedId)
+            ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+        return TVazor_DM::ApplyPost(errors, bRecursiveCall);
+    }
+
+private:
+    int m_replannedId;
+};
 
 /// A01 and A02, simple assets with their plans (linear, five years), and a
 /// composite C01 with its attached component K01, none of them with a plan.
@@ -19,6 +40,8 @@ protected:
     void SetUp() override
     {
         AssetModuleTest::SetUp();
+        // An integrated folder comes laid with the accounting's years.
+        Query::run(db(), U("DELETE FROM IM_Exercices"));
         addYears(2023, 8);
         for (const auto &[id, code] : {std::pair{1, "A01"}, std::pair{2, "A02"}}) {
             addAsset({.id = id,
@@ -46,12 +69,12 @@ protected:
         }
     }
 
-    void compute(HeadlessRun &headless, bool toDelete, DateTime date)
+    void compute(HeadlessRun &headless, bool toDelete, DateTime date, bool toPost = false)
     {
         TGenEcrDotInt_DM dm(global());
         if (m_factory)
             dm.SetAssetModuleFactory(m_factory);
-        dm.setDateEffet(toDelete, false, date);
+        dm.setDateEffet(toDelete, toPost, date);
         dm.SetTitle(U("Dotation intermédiaire"));
         dm.Compute(headless.run);
     }
@@ -112,6 +135,30 @@ TEST_F(GenEcrDotIntTest, EntriesAreGeneratedComponentsFirstThenDeleted)
     EXPECT_TRUE(module.FillDateEcr().isEmpty());
 }
 
+TEST_F(GenEcrDotIntTest, TheDateHoldsForTheAssetAfterOneWhoseSaveRebuiltItsPlans)
+{
+    // A01 already has an intermediate entry at an earlier date: once its
+    // plans are rebuilt, that date heads the module's list.
+    const DateTime earlier = D(2024, 3, 31), date = D(2024, 6, 30);
+    {
+        TVazor_DM dm(global());
+        dm.OpenDataSets(true);
+        ASSERT_TRUE(dm.LoadCldsMain(1, 0));
+        ASSERT_EQ(dm.BuildEcrDotInt(earlier, false), 0);
+        TZEPHDBXErrors errors;
+        ASSERT_TRUE(dm.ApplyPost(&errors));
+    }
+    m_factory = [](TGlobalDataModule &g) { return std::make_unique<ReplanningModule>(g, 1); };
+    HeadlessRun headless;
+    compute(headless, false, date);
+    EXPECT_TRUE(headless.has(line("A01", U("Dotation intermédiaire calculée")))) << headless.log.text().toStdString();
+    EXPECT_TRUE(headless.has(line("A02", U("Dotation intermédiaire calculée"))));
+    EXPECT_GT(entries(1, earlier), 0);
+    EXPECT_GT(entries(1, date), 0);
+    EXPECT_GT(entries(2, date), 0) << "the second asset gets its entry at the date asked";
+    EXPECT_EQ(entries(2, earlier), 0) << "and none at the first asset's own date";
+}
+
 TEST_F(GenEcrDotIntTest, AnUnusableDateIsRefusedBeforeTheRun)
 {
     closeYear(2023);
@@ -148,6 +195,88 @@ TEST_F(GenEcrDotIntTest, AnAssetGoneOrRefusedIsLoggedWithItsStatus)
     EXPECT_TRUE(headless.has(U("  -Enregistrement refusé")));
     EXPECT_TRUE(headless.has(line("A02", U("Immobilisation non trouvée"))));
     EXPECT_EQ(entries(1, date), 0);
+}
+
+// ---------------------------------------------------------------- integrated folder
+
+/// The same assets in a folder integrated with the accounting stand-in,
+/// whose OD journal (12) takes the intermediate entries and is open in
+/// February 2024 only; A01 and A02 generate their depreciation entries.
+class IntegratedGenEcrDotIntTest : public GenEcrDotIntTest
+{
+protected:
+    bool integratedFolder() const override { return true; }
+    void SetUp() override
+    {
+        GenEcrDotIntTest::SetUp();
+        Query::run(db(), U("UPDATE IM_ParamsJournaux SET Id_JournDotInterm = 12"));
+        Query::run(db(), U("UPDATE IM_Biens SET GénérerDotation = 1, CompteAmortissement = '28154', "
+                           "CompteDotation = '68112' WHERE Id_Bien IN (1, 2)"));
+    }
+
+    /// The accounting's lines that came from asset \a bien's intermediate entries at \a date.
+    int posted(int bien, DateTime date)
+    {
+        return int(Query::scalar(db(),
+                                 U("SELECT COUNT(*) FROM ECRITURES INNER JOIN IM_Ecritures ON ECRITURES.ECRIDAPPLIC "
+                                   "= IM_Ecritures.Id_Ecriture WHERE ECRITURES.ECRAPPLIC = 'I' AND "
+                                   "IM_Ecritures.Id_Bien = ? AND IM_Ecritures.Id_Type = 406 AND "
+                                   "IM_Ecritures.DateEffet = ?"),
+                                 {bien, QVariant::fromValue(date)})
+                       .toLongLong());
+    }
+
+    const DateTime m_date = D(2024, 2, 15);
+};
+
+TEST_F(IntegratedGenEcrDotIntTest, OnlyASavedEntryIsPostedToTheAccounting)
+{
+    m_factory = [](TGlobalDataModule &g) { return std::make_unique<RefusingModule>(g, 1); };
+    HeadlessRun headless;
+    compute(headless, false, m_date, true);
+    EXPECT_TRUE(headless.has(line("A01", U("Erreur de mise à jour")))) << headless.log.text().toStdString();
+    EXPECT_EQ(posted(1, m_date), 0);
+    EXPECT_TRUE(headless.has(line("A02", U("Dotation intermédiaire calculée"))));
+    ASSERT_GT(entries(2, m_date), 0);
+    EXPECT_EQ(posted(2, m_date), entries(2, m_date)) << "every line of the entry reaches the accounting";
+    EXPECT_FALSE(headless.log.text().contains(U("ZUZuzevu"))) << "no posting refused";
+}
+
+TEST_F(IntegratedGenEcrDotIntTest, AComputationThatFailsIsLoggedWithItsCauseAndNothingPosted)
+{
+    // The accounting does not know A02's depreciation account.
+    Query::run(db(), U("UPDATE IM_Biens SET CompteDotation = '68113' WHERE Id_Bien = 2"));
+    HeadlessRun headless;
+    compute(headless, false, m_date, true);
+    EXPECT_TRUE(headless.has(line("A02", U("Erreur dans le calcul")))) << headless.log.text().toStdString();
+    EXPECT_TRUE(headless.has(U("  -Le compte 'Dotation' n'existe pas!")));
+    EXPECT_EQ(entries(2, m_date), 0);
+    EXPECT_EQ(posted(2, m_date), 0);
+    EXPECT_GT(posted(1, m_date), 0) << "the run goes on with the other assets";
+}
+
+TEST_F(IntegratedGenEcrDotIntTest, APostingTheAccountingRefusesIsLoggedAfterTheAsset)
+{
+    {
+        HeadlessRun first;
+        compute(first, false, m_date, true);
+    }
+    ASSERT_GT(posted(2, m_date), 0);
+    // The accounting reconciled the lines it holds; A02's entry then changes account.
+    Query::run(db(), U("UPDATE ECRITURES SET ECRISMARQUEE = 1"));
+    Query::run(db(), U("UPDATE IM_Biens SET CompteDotation = '2154' WHERE Id_Bien = 2"));
+    HeadlessRun headless;
+    compute(headless, false, m_date, true);
+    EXPECT_TRUE(headless.has(line("A02", U("Dotation intermédiaire calculée")))) << headless.log.text().toStdString();
+    EXPECT_TRUE(headless.has(BatchRun::recordLine(U("A02"), U("Bien A02")) + U(" - ZUZuzevu: ") +
+                             EcrTrfStatusLib[EcrTrfEntryMarked]));
+    EXPECT_EQ(Query::scalar(db(), U("SELECT COUNT(*) FROM ECRITURES WHERE CPTNUMERO = '2154'")).toInt(), 0)
+        << "the accounting keeps what it held";
+    EXPECT_GT(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Ecritures WHERE Id_Bien = 2 AND Id_Type = 406 AND "
+                                    "ATransferer = 1"))
+                  .toInt(),
+              0)
+        << "the changed entry waits to be posted";
 }
 
 } // namespace
