@@ -1,11 +1,13 @@
-// Lays an independent folder in a data directory of the embedded engine, with
-// the directory's first administrator, so that the program can be tried on a
-// folder without going through the creation wizard:
-//   lay_folder DATA_DIRECTORY FOLDER ADMINISTRATOR PASSWORD
-// The administrator and password are those typed in the login dialog; a
-// directory that already has its administrator needs that password. The
-// schema comes from the Scripts folder beside the program, as Riza's own
-// (RIZA_SCRIPTS_DIR names another).
+// Lays an independent folder on a server, with the server's administrator, so
+// that the program can be tried on a folder without going through the
+// creation wizard:
+//   lay_folder [--postgresql] SERVER FOLDER ADMINISTRATOR PASSWORD
+// SERVER is a data directory of the embedded engine, or with --postgresql the
+// PostgreSQL server as the login dialog names it (host, host:port or socket
+// directory). The administrator and password are those typed in the login
+// dialog; a data directory that already has its administrator needs that
+// password. The schema comes from the Scripts folder beside the program, as
+// Riza's own (RIZA_SCRIPTS_DIR names another).
 #include "platform/db/Connection.h"
 #include "platform/db/ServerAdmin.h"
 #include "shell/AdminDM.h"
@@ -18,13 +20,22 @@
 
 namespace {
 
-void configure(rz::Connection &connection, const QStringList &args, const QString &database)
+struct Arguments
 {
-    connection.setEngine(rz::Engine::SQLite);
-    connection.setHostName(args.at(1));
+    rz::Engine engine = rz::Engine::SQLite;
+    QString server;
+    QString folder;
+    QString administrator;
+    QString password;
+};
+
+void configure(rz::Connection &connection, const Arguments &args, const QString &database)
+{
+    connection.setEngine(args.engine);
+    connection.setHostName(args.server);
     connection.setDatabaseName(database);
-    connection.setUserName(args.at(3));
-    connection.setPassword(args.at(4));
+    connection.setUserName(args.administrator);
+    connection.setPassword(args.password);
 }
 
 } // namespace
@@ -32,14 +43,24 @@ void configure(rz::Connection &connection, const QStringList &args, const QStrin
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: lay_folder DATA_DIRECTORY FOLDER ADMINISTRATOR PASSWORD\n");
+    QStringList given = QCoreApplication::arguments().mid(1);
+    Arguments args;
+    if (!given.isEmpty() && given.constFirst() == QStringLiteral("--postgresql")) {
+        args.engine = rz::Engine::PostgreSQL;
+        given.removeFirst();
+    }
+    if (given.size() != 4) {
+        std::fprintf(stderr, "usage: lay_folder [--postgresql] SERVER FOLDER ADMINISTRATOR PASSWORD\n");
         return 2;
     }
-    QDir().mkpath(args.at(1));
+    args.server = given.at(0);
+    args.folder = given.at(1);
+    args.administrator = given.at(2);
+    args.password = given.at(3);
+    if (args.engine == rz::Engine::SQLite)
+        QDir().mkpath(args.server);
     rz::installFolderProcedures();
-    const QString name = args.at(2);
+    const QString &name = args.folder;
     try {
         rz::Connection server;
         configure(server, args, rz::Connection::MasterDatabase);
@@ -50,6 +71,10 @@ int main(int argc, char **argv)
         {
             rz::Connection folder;
             configure(folder, args, name);
+            // Opened as the program opens its folders: on PostgreSQL the
+            // session acts as the folder's group role, which then owns what
+            // is laid in it, as the program's login expects.
+            rz::ServerAdmin::installLoginCheck(folder, [](const QString &) { return true; });
             folder.open();
             TAdmin_DM schema(folder);
             laid = schema.CreateFolderSchema(false);

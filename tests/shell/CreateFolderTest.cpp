@@ -8,6 +8,7 @@
 #include "platform/db/PostgresServerAdmin.h"
 #include "platform/db/Query.h"
 #include "platform/db/ServerAdmin.h"
+#include "shell/GlobalDM.h"
 #include "shell/UpgradePlan.h"
 #include "tests/support/ThrowsWithMessage.h"
 
@@ -186,6 +187,41 @@ TEST_F(CreateFolderTest, TheAssetTablesGoIntoAnAccountingDatabase)
     expectStepsThen(
         QStringLiteral("L'intégration des immobilisations au dossier Kestrova Comptabilité '%1' a été effectuée")
             .arg(name));
+}
+
+TEST_F(CreateFolderTest, AFolderCreatedByTheProgramOpensAtItsNextLogin)
+{
+    // The program's own connection: logged in on the server alone, its
+    // login checked at each opening.
+    const auto loggedIn = [this](Connection &connection, const QString &folder) {
+        database().configureServer(connection);
+        if (engine() == Engine::SQLite) {
+            connection.setUserName(QStringLiteral("sa"));
+            connection.setPassword(QStringLiteral("secret"));
+        }
+        ServerAdmin::installLoginCheck(connection, [](const QString &) { return true; });
+        connection.setDatabaseName(folder);
+        connection.open();
+    };
+    const QString name = own("relogin");
+    admin(); // drops the folder at the end of the test
+    {
+        Connection program;
+        loggedIn(program, Connection::MasterDatabase);
+        TAdmin_DM creator(program, deliveredScripts());
+        LogLines log;
+        creator.SetResultLogMemo(&log);
+        ASSERT_TRUE(creator.CreateDataBase(defaultLocation(), name, false)) << log.text().toStdString();
+    }
+
+    TGlobalDataModule module;
+    loggedIn(module.SQLConnection(), name);
+    module.CheckBaseVersion();
+    EXPECT_EQ(module.BaseAppName(), QStringLiteral("Divavuzoduduviz"));
+    EXPECT_EQ(module.BaseVersion(), SchemaVersions::current());
+    EXPECT_GT(
+        Query::scalar(module.SQLConnection(), QStringLiteral("SELECT COUNT(*) FROM IM_Coefficients")).toLongLong(), 0);
+    module.SQLConnection().close();
 }
 
 } // namespace
