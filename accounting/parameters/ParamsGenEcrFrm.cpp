@@ -6,6 +6,7 @@
 #include "accounting/parameters/NatureAccountsPage.h"
 #include "accounting/parameters/ParamsGenEcrDM.h"
 #include "framework/forms/KVAppOptions.h"
+#include "framework/lists/AccountHelpList.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/core/Format.h"
 #include "platform/data/DataSet.h"
@@ -280,17 +281,11 @@ void TParamsGenEcr_Frm::aListeComptesExecute()
     TZEPHHelpList list;
     list.setObjectName(QStringLiteral("HelpListCpts"));
     list.SetSQLConnection(&m_globals.SQLConnection());
-    list.SetCommandText(QStringLiteral("SELECT * FROM IMVkv_LISTCOMPTES"));
     list.SetTitle(QStringLiteral("Liste des comptes"));
     list.SetAppStoragePath(QStringLiteral("HelpListCpts\\"));
-    list.SetResultDataFieldName(QStringLiteral("Compte"));
     list.SetModalShowing(true);
-    list.SetResultData(edit->text().trimmed());
-    if (!list.Execute())
-        return;
-    rz::DataSet *accounts = edit->dataSet();
-    accounts->edit();
-    edit->field()->setAsString(list.ResultData().toString());
+    rz::setUpAccountHelpList(list);
+    rz::chooseAccount(list, *edit);
 }
 
 void TParamsGenEcr_Frm::aHelpExecute()

@@ -300,8 +300,7 @@ void TTemplates_Frm::CreateHelpLists()
         return list;
     };
     m_helpListCpts = create("HelpListCpts", "Choisir un compte", "HelpListCpts\\");
-    m_helpListCpts->SetCommandText(QStringLiteral("SELECT * FROM IMVkv_LISTCOMPTES"));
-    m_helpListCpts->SetResultDataFieldName(QStringLiteral("Compte"));
+    rz::setUpAccountHelpList(*m_helpListCpts);
 
     // The chosen template is shown by the card; a first failure reads the
     // templates again (another user's template) and tries once more.

@@ -603,8 +603,7 @@ void TVazor_Frm::CreateHelpLists()
     };
 
     m_helpListCpts = create("HelpListCpts", "Choisir un compte", "HelpListCpts\\");
-    m_helpListCpts->SetCommandText(QStringLiteral("SELECT * FROM IMVkv_LISTCOMPTES"));
-    m_helpListCpts->SetResultDataFieldName(QStringLiteral("Compte"));
+    rz::setUpAccountHelpList(*m_helpListCpts);
     m_helpListCpts->SetModalShowing(true);
 
     m_helpListComposants = create("HelpListComposants", "Choisir un composant", "HelpListComposants\\");

@@ -17,6 +17,12 @@ DBLineEdit *focusedAccountEditor(const QWidget *content)
     return edit->dataSet() && edit->dataSet()->isActive() && !edit->dataSet()->isReadOnly() ? edit : nullptr;
 }
 
+void setUpAccountHelpList(TZEPHCustomList &list)
+{
+    list.SetCommandText(QStringLiteral("SELECT * FROM IMVkv_LISTCOMPTES"));
+    list.SetResultDataFieldName(QStringLiteral("Compte"));
+}
+
 void chooseAccount(TZEPHCustomList &list, DBLineEdit &edit)
 {
     list.SetResultData(edit.text().trimmed());

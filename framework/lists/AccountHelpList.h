@@ -15,6 +15,10 @@ constexpr int AccountEditorTag = 256;
 /// AccountEditorTag, on an open record that may be changed; null otherwise.
 DBLineEdit *focusedAccountEditor(const QWidget *content);
 
+/// Makes \a list the list of the accounting's accounts, its result the
+/// account's number.
+void setUpAccountHelpList(TZEPHCustomList &list);
+
 /// Shows \a list on the account typed in \a edit; the account chosen is
 /// written into its field, as typed. Does NOT take ownership.
 void chooseAccount(TZEPHCustomList &list, DBLineEdit &edit);
