@@ -30,6 +30,8 @@ struct AnnuityPlanColumns
     /// True when one of the four part columns holds a non-zero amount: only
     /// then does the row carry an annuity of this plan type.
     bool hasPart() const;
+
+    bool operator==(const AnnuityPlanColumns &) const = default;
 };
 
 /// One row of the asset's annuities: one period, both plan types.
@@ -49,6 +51,8 @@ struct AnnuityRow
 
     AnnuityPlanColumns &plan(TDotType type) { return Plans[type]; }
     const AnnuityPlanColumns &plan(TDotType type) const { return Plans[type]; }
+
+    bool operator==(const AnnuityRow &) const = default;
 
     /// True when the row carries an annuity of plan \a type in a period
     /// ending before \a date (a closed year, when \a date is the first day

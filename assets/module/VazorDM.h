@@ -716,6 +716,9 @@ private:
     /// the aggregation of its components', and its gains and closed-years
     /// totals as theirs summed (VazorDMFamilySave.cpp).
     void CheckAgregatePlans();
+    /// The current split component's annuities of the composite's periods
+    /// take \a plan, its share of the composite's plan; true when one changed.
+    bool writeSharedPlan(const std::vector<rz::AnnuityRow> &plan);
 
     // ---- the module's data --------------------------------------------------
     // Built in this order, destroyed in the reverse one; the datasets above outlive them all.

@@ -5,11 +5,13 @@
 #include "assets/module/ModuleFields.h"
 #include "assets/module/SavedFlags.h"
 #include "assets/module/VazorDM.h"
+#include "platform/core/Format.h"
 #include "shell/GlobalDM.h"
 
 #include <QtCore/QScopedValueRollback>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <tuple>
 
@@ -46,18 +48,166 @@ void writeWhenDifferent(Field &field, const QVariant &value)
     field.setReadOnly(readOnly);
 }
 
-/// One row of the family as the propagation reads and rewrites it.
+/// The kinds of dated details a composite shares with its components,
+/// revaluations first.
+struct DetailKind
+{
+    DataSet TVazor_DM::*Details;
+    QString Id;
+    QString Date;
+    rz::CompositeSharing::DetailKind Kind;
+};
+const DetailKind DetailKinds[] = {
+    {&TVazor_DM::cldsReval, col::Id_Revalorisation, col::DateReval, rz::CompositeSharing::Revaluations},
+    {&TVazor_DM::cldsProv, col::Id_Provision, col::DateProvision, rz::CompositeSharing::Provisions},
+};
+
+/// A revaluation or provision of a member as the propagation reads it.
+struct DetailLine
+{
+    QVariant Id;
+    DateTime Date;
+    Currency Montant;
+    std::optional<Currency> Induit;
+    bool Locked = false; ///< its amount is fixed by entries of closed years
+
+    bool hasInducedPart() const { return Induit && !Induit->isZero(); }
+};
+
+/// A change of a revaluation or provision: a row edited (Id), deleted, or
+/// added (no Id) at Date.
+struct DetailWrite
+{
+    QVariant Id;
+    DateTime Date;
+    std::optional<Currency> Montant, Induit;
+    bool Delete = false;
+};
+
+/// The current member's rows of \a kind; each row visited computes its entry state.
+std::vector<DetailLine> readLines(DataSet &details, const DetailKind &kind)
+{
+    std::vector<DetailLine> lines;
+    if (!details.isActive())
+        return lines;
+    const rz::ControlsDisabler hold(details, true);
+    const Field &amount = details.fieldByName(col::Montant);
+    for (details.first(); !details.eof(); details.next())
+        lines.push_back({details.fieldByName(kind.Id).value(), dateOf(details.fieldByName(kind.Date)),
+                         currencyOf(amount), amountOf(details.fieldByName(col::MontantInduit)), amount.isReadOnly()});
+    return lines;
+}
+
+/// The row that loses the part the family induced in it: its own part stays,
+/// or the row goes when it has none.
+DetailWrite withoutInducedPart(const DetailLine &line)
+{
+    const std::optional<Currency> own = rz::CompositeSharing::withoutInducedPart(line.Montant, line.Induit);
+    if (!own)
+        return {line.Id, line.Date, {}, {}, true};
+    return {line.Id, line.Date, own, std::nullopt, false};
+}
+
+/// The row at \a date takes \a induced as its induced part, its own part
+/// kept; a new row when there is none at that date.
+void induce(std::vector<DetailWrite> &writes, const std::vector<DetailLine> &lines, DateTime date, Currency induced)
+{
+    const auto line = std::find_if(lines.begin(), lines.end(), [date](const DetailLine &l) { return l.Date == date; });
+    if (line == lines.end()) {
+        if (!induced.isZero())
+            writes.push_back({QVariant(), date, induced, induced, false});
+        return;
+    }
+    const Currency before = line->Induit.value_or(Currency());
+    if (before == induced && line->Induit)
+        return;
+    writes.push_back({line->Id, date, line->Montant - before + induced, induced, false});
+}
+
+/// Applies \a writes to the current member's rows of \a kind.
+void applyDetailWrites(DataSet &details, const DetailKind &kind, const std::vector<DetailWrite> &writes)
+{
+    for (const DetailWrite &w : writes) {
+        if (w.Id.isValid()) {
+            if (!details.locate(kind.Id, {w.Id}))
+                continue;
+            if (w.Delete) {
+                details.deleteRecord();
+                continue;
+            }
+            details.edit();
+        } else {
+            details.append();
+            details.fieldByName(kind.Date).setValue(QVariant::fromValue(w.Date));
+        }
+        writeWhenDifferent(details.fieldByName(col::Montant), amountValue(w.Montant));
+        writeWhenDifferent(details.fieldByName(col::MontantInduit), amountValue(w.Induit));
+        details.post();
+    }
+}
+
+/// The values a propagation writes on a member, in the order they are written.
+class MemberValues
+{
+public:
+    void set(const QString &column, const QVariant &value)
+    {
+        const auto it = find(column);
+        if (it == m_values.end())
+            m_values.emplace_back(column, value);
+        else
+            it->second = value;
+    }
+    QVariant get(const QString &column) const
+    {
+        const auto it = find(column);
+        return it == m_values.end() ? QVariant() : it->second;
+    }
+    bool has(const QString &column) const { return find(column) != m_values.end(); }
+    const std::vector<std::pair<QString, QVariant>> &values() const { return m_values; }
+
+private:
+    using Values = std::vector<std::pair<QString, QVariant>>;
+    Values::iterator find(const QString &column)
+    {
+        return std::find_if(m_values.begin(), m_values.end(), [&column](const auto &v) { return v.first == column; });
+    }
+    Values::const_iterator find(const QString &column) const
+    {
+        return std::find_if(m_values.begin(), m_values.end(), [&column](const auto &v) { return v.first == column; });
+    }
+    Values m_values;
+};
+
+/// One member of the family as the propagation reads and rewrites it.
 struct Member
 {
     int Row = 0;
     int Id = 0;
     int Type = 0;
-    std::map<QString, QVariant> Values; ///< the fields the propagation changes, by column
+    MemberValues Values;
+    std::array<std::vector<DetailLine>, 2> Lines;
+    std::array<std::vector<DetailWrite>, 2> Writes;
+    std::vector<rz::AnnuityRow> Plan; ///< its share of the composite's plan (non-retrospective)
+    bool SharesPlan = false;
 };
+
+/// The disposal type that carries a price and reversed VAT.
+constexpr int SaleDisposal = 301;
 
 /// The fields a propagation may change on a component.
 const QString SplitAmounts[] = {col::ValeurHT, col::MontantTVA, col::BaseTaxeProf, col::BaseComptable,
                                 col::BaseFiscale};
+
+/// An amount and the part of it that the family induces.
+struct InducedPair
+{
+    QString Own, Induced;
+};
+const InducedPair InducedPairs[] = {{col::ValeurHT, col::ValHTInduite},
+                                    {col::MontantTVA, col::TVAInduite},
+                                    {col::MontantCession, col::CessionInduite},
+                                    {col::TVAReversee, col::TVAReversInduite}};
 
 } // namespace
 
@@ -82,7 +232,8 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
     if (!IsComposite() && !IsComponent())
         throw EVazor_DM(QStringLiteral("Update component : mauvais type"));
 
-    // The family as it stands: the composite and the components still in it.
+    // The family as it stands: the composite, the components still in it and
+    // those detached since the last save.
     const Field &idField = cldsMain.fieldByName(col::Id_Bien);
     const Field &typeField = cldsMain.fieldByName(col::Id_TypeRiza);
     const auto at = [this](int row, const QString &column) {
@@ -100,12 +251,13 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
     };
     int compositeRow = -1;
     std::vector<int> rows;
+    std::vector<int> detachedRows;
     for (int row = 0; row < cldsMain.recordCount(); ++row) {
         const int type = intAt(cldsMain, row, typeField);
         if (type == rz::AssetTexts::CompositeAsset)
             compositeRow = row;
-        else if (rz::AssetTexts::isComponent(type) && !FiComponentLinkedRemoved.contains(intAt(cldsMain, row, idField)))
-            rows.push_back(row);
+        else if (rz::AssetTexts::isComponent(type))
+            (FiComponentLinkedRemoved.contains(intAt(cldsMain, row, idField)) ? detachedRows : rows).push_back(row);
     }
     if (compositeRow < 0)
         throw EVazor_DM(QStringLiteral("Composé non retrouvé - Anormal"), EZEPHException::ErrorProgIndex);
@@ -120,6 +272,8 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
     composite.DateMiseEnService = dateAt(compositeRow, col::DateMiseEnService);
     composite.Id_TypeCession = intAt(cldsMain, compositeRow, cldsMain.fieldByName(col::Id_TypeCession));
     composite.DateCession = dateAt(compositeRow, col::DateCession);
+    const int compositeId = intAt(cldsMain, compositeRow, idField);
+    const int current = intOf(idField);
 
     // The totals before the propagation, and what each component holds.
     rz::CompositeTotals old;
@@ -154,19 +308,106 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
         m.Id = intAt(cldsMain, row, idField);
         m.Type = t.Id_TypeRiza;
         for (const QString &column : SplitAmounts)
-            m.Values[column] = at(row, column);
-        m.Values[col::ValeurResiduelle] = at(row, col::ValeurResiduelle);
-        m.Values[col::Derogatoire] = at(compositeRow, col::Derogatoire);
-        m.Values[col::Id_Nature] = at(compositeRow, col::Id_Nature);
+            m.Values.set(column, at(row, column));
+        m.Values.set(col::ValeurResiduelle, at(row, col::ValeurResiduelle));
+        m.Values.set(col::Derogatoire, at(compositeRow, col::Derogatoire));
+        m.Values.set(col::Id_Nature, at(compositeRow, col::Id_Nature));
         if (m.Type == rz::AssetTexts::SplitComponent)
             for (const QString &column : {col::CalculRetrospectif, col::DateAcquisition, col::DateMiseEnService})
-                m.Values[column] = at(compositeRow, column);
+                m.Values.set(column, at(compositeRow, column));
         members.push_back(std::move(m));
     }
+    std::vector<Member> detached;
+    for (int row : detachedRows) {
+        Member m;
+        m.Row = row;
+        m.Id = intAt(cldsMain, row, idField);
+        m.Type = intAt(cldsMain, row, typeField);
+        detached.push_back(std::move(m));
+    }
+    Member compositeMember;
+    compositeMember.Row = compositeRow;
+    compositeMember.Id = compositeId;
+    compositeMember.Type = rz::AssetTexts::CompositeAsset;
 
     // The refusals that depend on the family alone come before anything changes.
     rz::CompositeSharing::checkSplitDisposals(facts);
     rz::CompositeSharing::checkDisposalFollowers(composite, facts);
+
+    // The revaluations and provisions of every member, the composite's plan,
+    // and what the members detached since the last save give back; a
+    // detached member whose amounts closed years fix refuses the detach.
+    const bool retrospective = at(compositeRow, col::CalculRetrospectif).toBool();
+    std::vector<rz::AnnuityRow> compositePlan;
+    {
+        const rz::DetailControlsHeld controls(*this);
+        const auto read = [this](Member &m) {
+            if (!cldsMain.locate(col::Id_Bien, m.Id))
+                return;
+            for (std::size_t k = 0; k < std::size(DetailKinds); ++k)
+                m.Lines[k] = readLines(this->*DetailKinds[k].Details, DetailKinds[k]);
+        };
+        read(compositeMember);
+        if (!retrospective) {
+            const rz::AnnuityRows &plan = annuityRows();
+            for (int i = 0; i < plan.rowCount(); ++i)
+                compositePlan.push_back(plan.row(i));
+        }
+        for (Member &m : members)
+            read(m);
+        for (Member &m : detached) {
+            read(m);
+            const auto refuse = [&] {
+                throw EVazor_DM(rz::Format(
+                    QStringLiteral("Impossible de détacher l'immobilisation [%s] [%s] des "
+                                   "écritures ont été passées sur des exercices clos"),
+                    {cldsMain.fieldByName(col::Code).asString(), cldsMain.fieldByName(col::Intitule).asString()}));
+            };
+            for (const InducedPair &pair : InducedPairs) {
+                const std::optional<Currency> induced = amountOf(cldsMain.fieldByName(pair.Induced));
+                if (!induced)
+                    continue;
+                const Field &own = cldsMain.fieldByName(pair.Own);
+                if (own.isReadOnly())
+                    refuse();
+                m.Values.set(pair.Own, amountValue(rz::CompositeSharing::withoutInducedPart(currencyOf(own), induced)));
+                m.Values.set(pair.Induced, QVariant());
+            }
+            for (std::size_t k = 0; k < std::size(DetailKinds); ++k)
+                for (const DetailLine &line : m.Lines[k]) {
+                    if (!line.hasInducedPart())
+                        continue;
+                    if (line.Locked)
+                        refuse();
+                    m.Writes[k].push_back(withoutInducedPart(line));
+                }
+        }
+        cldsMain.locate(col::Id_Bien, current);
+    }
+
+    // The composite's revaluations and provisions shared over the components
+    // in service at their dates; a date where none is refuses the whole.
+    for (std::size_t k = 0; k < std::size(DetailKinds); ++k) {
+        std::vector<rz::CompositeSharing::DetailRow> own;
+        for (const DetailLine &line : compositeMember.Lines[k])
+            own.push_back({line.Date, line.Montant, line.Induit});
+        const auto dates = rz::CompositeSharing::compositeDates(own);
+        const auto shares = sharing.shareDated(DetailKinds[k].Kind, dates, composite, facts);
+        for (std::size_t c = 0; c < members.size(); ++c) {
+            Member &m = members[c];
+            for (const DetailLine &line : m.Lines[k]) {
+                if (!line.hasInducedPart())
+                    continue;
+                const auto date =
+                    std::find_if(dates.begin(), dates.end(), [&line](const auto &d) { return d.Date == line.Date; });
+                if (date == dates.end() || !shares[c][std::size_t(date - dates.begin())])
+                    m.Writes[k].push_back(withoutInducedPart(line));
+            }
+            for (std::size_t d = 0; d < dates.size(); ++d)
+                if (shares[c][d])
+                    induce(m.Writes[k], m.Lines[k], dates[d].Date, *shares[c][d]);
+        }
+    }
 
     // The split group's amounts, then the residual value over every component.
     std::vector<std::size_t> split;
@@ -178,6 +419,7 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
         {col::BaseTaxeProf, old.CumBaseTaxeProf}, {col::BaseComptable, old.CumBaseComptable},
         {col::BaseFiscale, old.CumBaseFiscale},   {col::ValeurResiduelle, old.CumValeurResiduelle},
     };
+    const auto currencyIn = [](const QVariant &v) { return v.isValid() ? v.value<Currency>() : Currency(); };
     const auto share = [&](const QString &column, const std::vector<std::size_t> &group, Currency extra) {
         rz::CompositeSharing::GroupAmount g;
         g.CompositeValue = valueOf(amountAt(compositeRow, column));
@@ -185,14 +427,13 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
         g.CompositeValeurHT = composite.ValeurHT;
         g.ExtraBase = extra;
         for (std::size_t i : group) {
-            const QVariant v = members[i].Values[column];
-            const QVariant ht = members[i].Values[col::ValeurHT];
+            const QVariant v = members[i].Values.get(column);
             g.Members.push_back({v.isValid() ? std::optional<Currency>(v.value<Currency>()) : std::nullopt,
-                                 ht.isValid() ? ht.value<Currency>() : Currency()});
+                                 currencyIn(members[i].Values.get(col::ValeurHT))});
         }
         const auto shared = sharing.shareGroup(g);
         for (std::size_t k = 0; k < group.size(); ++k)
-            members[group[k]].Values[column] = amountValue(shared[k]);
+            members[group[k]].Values.set(column, amountValue(shared[k]));
     };
     for (const QString &column : SplitAmounts)
         share(column, split, Currency());
@@ -201,34 +442,140 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
         all[i] = i;
     share(col::ValeurResiduelle, all, old.CumNonEclValeurHT);
 
+    // A non-retrospective composite's plan shared into its split components.
+    if (!retrospective && !compositePlan.empty() && !split.empty()) {
+        const auto bases = [&currencyIn](const auto &value) {
+            return rz::CompositePlans::Bases{currencyIn(value(col::ValeurHT)), currencyIn(value(col::BaseComptable)),
+                                             currencyIn(value(col::BaseFiscale)),
+                                             currencyIn(value(col::ValeurResiduelle))};
+        };
+        std::vector<rz::CompositePlans::Bases> parts;
+        for (std::size_t i : split)
+            parts.push_back(bases([&](const QString &c) { return members[i].Values.get(c); }));
+        const auto plans = rz::CompositePlans::shareCompositePlan(
+            compositePlan, bases([&](const QString &c) { return at(compositeRow, c); }), parts,
+            composite.isDisposed() ? composite.DateCession : DateTime(), sharing);
+        for (std::size_t k = 0; k < split.size(); ++k) {
+            members[split[k]].Plan = plans[k];
+            members[split[k]].SharesPlan = true;
+        }
+    }
+
+    // The composite's disposal copied down to the components that follow it.
+    std::vector<std::size_t> followers;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (facts[i].followsDisposal())
+            followers.push_back(i);
+    if (composite.Id_TypeCession == SaleDisposal) {
+        for (const auto &[amountColumn, inducedColumn, oldCum] :
+             {std::tuple{col::MontantCession, col::CessionInduite, old.CumCession},
+              std::tuple{col::TVAReversee, col::TVAReversInduite, old.CumTVAReversee}}) {
+            rz::CompositeSharing::DisposalAmount amount;
+            amount.CompositeValue = valueOf(amountAt(compositeRow, amountColumn));
+            amount.CompositeValeurHT = composite.ValeurHT;
+            amount.OldCumValeurHT = old.CumValeurHT;
+            amount.OldCumValHTCedeInduit = old.CumValHTCedeInduit;
+            amount.OldCum = oldCum;
+            for (std::size_t i : followers)
+                amount.Members.push_back({currencyIn(members[i].Values.get(col::ValeurHT)),
+                                          amountAt(members[i].Row, amountColumn),
+                                          amountAt(members[i].Row, inducedColumn)});
+            const auto shared = sharing.shareDisposal(amount);
+            for (std::size_t k = 0; k < followers.size(); ++k) {
+                members[followers[k]].Values.set(amountColumn, amountValue(shared[k].Montant));
+                members[followers[k]].Values.set(inducedColumn, amountValue(shared[k].Induit));
+            }
+        }
+    }
+    for (std::size_t i : followers) {
+        Member &m = members[i];
+        // The type first: its change empties the fields it does not carry.
+        MemberValues disposal;
+        disposal.set(col::Id_TypeCession, at(compositeRow, col::Id_TypeCession));
+        if (!composite.isDisposed()) {
+            for (const QString &column : {col::DateCession, col::MontantCession, col::TVAReversee, col::CompteCession,
+                                          col::CessionInduite, col::TVAReversInduite})
+                disposal.set(column, QVariant());
+        } else {
+            disposal.set(col::DateCession, at(compositeRow, col::DateCession));
+            disposal.set(col::DotationComp, at(compositeRow, col::DotationComp));
+            if (composite.Id_TypeCession == SaleDisposal) {
+                if (at(m.Row, col::CompteCession).toString().trimmed().isEmpty())
+                    disposal.set(col::CompteCession, at(compositeRow, col::CompteCession));
+                for (const QString &column :
+                     {col::MontantCession, col::CessionInduite, col::TVAReversee, col::TVAReversInduite})
+                    disposal.set(column, m.Values.get(column));
+            } else {
+                for (const QString &column : {col::CompteCession, col::MontantCession, col::TVAReversee})
+                    disposal.set(column, QVariant());
+                const bool sameType = facts[i].Id_TypeCession == composite.Id_TypeCession;
+                for (const QString &column : {col::CessionInduite, col::TVAReversInduite})
+                    disposal.set(column, sameType ? at(m.Row, column) : QVariant::fromValue(Currency()));
+            }
+        }
+        for (const auto &[column, value] : m.Values.values())
+            if (!disposal.has(column))
+                disposal.set(column, value);
+        m.Values = disposal;
+    }
+
+    // Without the detached members, the composite's induced parts are its
+    // remaining components' own parts, date by date.
+    if (!detached.empty())
+        for (std::size_t k = 0; k < std::size(DetailKinds); ++k) {
+            std::vector<rz::CompositeSharing::DetailRow> parts;
+            for (const Member &m : members)
+                for (const DetailLine &line : m.Lines[k])
+                    parts.push_back({line.Date, line.Montant, line.Induit});
+            const auto raised = rz::CompositeSharing::compositeDates(parts);
+            for (const DetailLine &line : compositeMember.Lines[k])
+                if (line.hasInducedPart() &&
+                    std::none_of(raised.begin(), raised.end(), [&line](const auto &d) { return d.Date == line.Date; }))
+                    compositeMember.Writes[k].push_back(withoutInducedPart(line));
+            for (const auto &d : raised)
+                induce(compositeMember.Writes[k], compositeMember.Lines[k], d.Date, d.Total);
+        }
+
     // The new values written member by member, each rebuilt before the next;
     // the asset this started from gets its own flags back, this need met.
-    const int current = intOf(idField);
     FbUpdateComponentsNeeded = false;
     TSavedFlags held(*this);
     try {
         const rz::DetailControlsHeld controls(*this);
-        for (const Member &m : members) {
+        const auto write = [this, &held, current](const Member &m) {
             if (!cldsMain.locate(col::Id_Bien, m.Id))
-                continue;
+                return;
             held.RestoreFlags();
             bool changed = false;
-            for (const auto &[column, value] : m.Values) {
+            for (const auto &[column, value] : m.Values.values()) {
                 const Field &f = cldsMain.fieldByName(column);
                 changed = changed || f.value() != value;
             }
-            if (changed) {
-                cldsMain.edit();
-                {
-                    const QScopedValueRollback<bool> writing(FbEclComponentsSaving, true);
-                    for (const auto &[column, value] : m.Values)
+            {
+                const QScopedValueRollback<bool> writing(FbEclComponentsSaving, true);
+                if (changed) {
+                    cldsMain.edit();
+                    for (const auto &[column, value] : m.Values.values())
                         writeWhenDifferent(cldsMain.fieldByName(column), value);
                     cldsMain.post();
                 }
-                CheckEcrs(false);
+                for (std::size_t k = 0; k < std::size(DetailKinds); ++k)
+                    if (!m.Writes[k].empty()) {
+                        applyDetailWrites(this->*DetailKinds[k].Details, DetailKinds[k], m.Writes[k]);
+                        changed = true;
+                    }
+                if (m.SharesPlan && writeSharedPlan(m.Plan))
+                    changed = true;
             }
+            if (changed && m.Id != current)
+                CheckEcrs(false);
             held.StoreFlags();
-        }
+        };
+        for (const Member &m : detached)
+            write(m);
+        for (const Member &m : members)
+            write(m);
+        write(compositeMember);
         cldsMain.locate(col::Id_Bien, current);
         held.Restore();
     } catch (...) {
@@ -239,6 +586,41 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
     }
     FbUpdateComponentsNeeded = false;
     FbAgregatePlans = true;
+}
+
+bool TVazor_DM::writeSharedPlan(const std::vector<rz::AnnuityRow> &plan)
+{
+    // The component's annuities of the composite's periods take its share;
+    // a change asks for both plans to be rebuilt from its start.
+    const QScopedValueRollback<bool> building(FbPlansIsInBuild, true);
+    rz::AnnuityRows &rows = annuityRows();
+    bool changed = false;
+    for (const rz::AnnuityRow &p : plan) {
+        int index = -1;
+        for (int i = 0; i < rows.rowCount() && index < 0; ++i) {
+            const rz::AnnuityRow r = rows.row(i);
+            if (r.DebutEx.datePart() == p.DebutEx.datePart() && r.FinEx.datePart() == p.FinEx.datePart())
+                index = i;
+        }
+        if (index < 0) {
+            rows.insert(p);
+            changed = true;
+            continue;
+        }
+        rz::AnnuityRow r = p;
+        r.Id_Annuite = rows.row(index).Id_Annuite;
+        r.AnClos = rows.row(index).AnClos;
+        if (!(r == rows.row(index))) {
+            rows.post(index, r);
+            changed = true;
+        }
+    }
+    if (changed) {
+        const DateTime start = std::min(dateOf(cldsMain.fieldByName(col::DateAcquisition)),
+                                        dateOf(cldsMain.fieldByName(col::DateMiseEnService)));
+        SetPlanBuildNeeded({dtComptable, dtFiscale}, true, start);
+    }
+    return changed;
 }
 
 void TVazor_DM::CheckAgregatePlans()

@@ -293,5 +293,152 @@ TEST_F(PropagationTest, AFamilyRefusalKeepsWhatWasTyped)
     EXPECT_TRUE(dm->DataModified());
 }
 
+/// The revaluations (provisions) of \a id: date, amount and induced part.
+struct DetailAmounts
+{
+    DateTime date;
+    Currency montant;
+    std::optional<Currency> induit;
+    bool operator==(const DetailAmounts &) const = default;
+};
+
+std::vector<DetailAmounts> storedDetails(Connection &db, const char *table, const char *dateColumn, int id)
+{
+    Query q(db,
+            U("SELECT %1, Montant, MontantInduit FROM %2 WHERE Id_Bien = ? ORDER BY %1").arg(U(dateColumn), U(table)));
+    q.bindAll({id});
+    q.exec();
+    std::vector<DetailAmounts> rows;
+    while (q.next())
+        rows.push_back(
+            {q.dateTime(0), q.currency(1), q.isNull(2) ? std::nullopt : std::optional<Currency>(q.currency(2))});
+    return rows;
+}
+
+TEST_F(PropagationTest, ARevaluationOfTheCompositeGoesToTheComponentsInServiceAtItsDate)
+{
+    // Three split components of equal value, and one attached after the date.
+    Query::run(db(), U("UPDATE IM_Biens SET ValeurHT = ? WHERE Id_Bien = 31"), {QVariant::fromValue(C("333.33"))});
+    Query::run(db(), U("UPDATE IM_Biens SET ValeurHT = ? WHERE Id_Bien = 32"), {QVariant::fromValue(C("333.33"))});
+    addAsset({.id = 33,
+              .code = U("C33"),
+              .type = 1004,
+              .parent = 30,
+              .acquisition = D(2023, 4, 1),
+              .service = D(2023, 4, 1),
+              .valeurHT = C("333.34")});
+    addAsset({.id = 34,
+              .code = U("C34"),
+              .type = 1003,
+              .parent = 30,
+              .acquisition = D(2024, 9, 1),
+              .service = D(2024, 9, 1),
+              .valeurHT = C("500")});
+    setPlans(31, "333.33", LinearRule, 60, LinearRule, 60);
+    setPlans(32, "333.33", LinearRule, 60, LinearRule, 60);
+    setPlans(33, "333.34", LinearRule, 60, LinearRule, 60);
+    setPlans(34, "500", LinearRule, 60, LinearRule, 60);
+    StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+
+    auto dm = cardOn(30, 30);
+    dm->cldsReval.append();
+    dm->cldsReval.fieldByName(U("DateReval")).setAsDateTime(D(2024, 6, 30));
+    dm->cldsReval.fieldByName(U("Montant")).setAsCurrency(C("100"));
+    dm->cldsReval.post();
+    TZEPHDBXErrors errors;
+    ASSERT_TRUE(dm->ApplyPost(&errors)) << errors.Count();
+
+    const struct
+    {
+        int id;
+        const char *share;
+    } cases[] = {{31, "33.33"}, {32, "33.33"}, {33, "33.34"}, {34, nullptr}};
+    for (const auto &c : cases) {
+        const auto rows = storedDetails(db(), "IM_Revalorisations", "DateReval", c.id);
+        if (!c.share) {
+            EXPECT_TRUE(rows.empty()) << c.id;
+            continue;
+        }
+        EXPECT_EQ(rows, (std::vector<DetailAmounts>{{D(2024, 6, 30), C(c.share), C(c.share)}})) << c.id;
+    }
+    EXPECT_EQ(storedDetails(db(), "IM_Revalorisations", "DateReval", 30),
+              (std::vector<DetailAmounts>{{D(2024, 6, 30), C("100"), std::nullopt}}));
+}
+
+TEST_F(PropagationTest, ASaleOfTheCompositeIsSharedOverItsComponents)
+{
+    auto dm = cardOn(30, 30);
+    dm->cldsMain.edit();
+    dm->cldsMain.fieldByName(U("Id_TypeCession")).setAsInteger(301);
+    dm->cldsMain.fieldByName(U("DateCession")).setAsDateTime(D(2024, 6, 30));
+    dm->cldsMain.fieldByName(U("MontantCession")).setAsCurrency(C("333.33"));
+    dm->cldsMain.post();
+    TZEPHDBXErrors errors;
+    ASSERT_TRUE(dm->ApplyPost(&errors)) << errors.Count();
+
+    const struct
+    {
+        int id;
+        const char *price;
+    } cases[] = {{31, "200"}, {32, "133.33"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(Query::scalar(db(), U("SELECT Id_TypeCession FROM IM_Biens WHERE Id_Bien = ?"), {c.id}).toInt(), 301)
+            << c.id;
+        EXPECT_EQ(stored("MontantCession", c.id), C(c.price)) << c.id;
+        EXPECT_EQ(stored("CessionInduite", c.id), C(c.price)) << c.id;
+    }
+    EXPECT_EQ(stored("MontantCession", 30), C("333.33"));
+}
+
+TEST_F(FamilyMembersTest, ADetachedComponentGivesBackWhatTheCompositeInducedInIt)
+{
+    addProvision(60, 12, D(2023, 12, 31), "70", "50");
+    addProvision(61, 12, D(2024, 6, 30), "30", "30");
+    StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+    auto dm = cardOn(10);
+    ASSERT_TRUE(dm->cldsComponent.locate(U("Id_BienComponent"), 12));
+    dm->UnLinkComponent();
+    TZEPHDBXErrors errors;
+    ASSERT_TRUE(dm->ApplyPost(&errors)) << errors.Count();
+
+    EXPECT_EQ(storedDetails(db(), "IM_Provisions", "DateProvision", 12),
+              (std::vector<DetailAmounts>{{D(2023, 12, 31), C("20"), std::nullopt}}));
+    EXPECT_EQ(Query::scalar(db(), U("SELECT Id_TypeRiza FROM IM_Biens WHERE Id_Bien = 12")).toInt(), 1001);
+    EXPECT_FALSE(Query::scalar(db(), U("SELECT Id_Parent FROM IM_Biens WHERE Id_Bien = 12")).isValid());
+}
+
+/// A module whose rebuild of one member fails, as a write-back failing halfway.
+class FailingModule : public TVazor_DM
+{
+public:
+    using TVazor_DM::TVazor_DM;
+    int failOn = 0;
+    void CheckEcrs(bool bToDelete) override
+    {
+        if (failOn && cldsMain.fieldByName(U("Id_Bien")).asInteger() == failOn)
+            throw EVazor_DM(U("Echec simulé"));
+        TVazor_DM::CheckEcrs(bToDelete);
+    }
+};
+
+TEST_F(PropagationTest, AWriteBackFailingHalfwayLeavesTheFamilyAsLoaded)
+{
+    RecordingOwner owner(AssetOwnerKind::Card);
+    FailingModule dm(global(), &owner);
+    owner.module = &dm;
+    dm.OpenDataSets(true);
+    ASSERT_TRUE(dm.LoadCldsMain(30, 30));
+    retype(dm, "1200");
+    dm.failOn = 32; // C31 is written first, then C32 fails
+    EXPECT_TRUE(throwsWithMessage<EVazor_DM>([&] { dm.CheckPlans(); }, U("Echec simulé")));
+    dm.failOn = 0;
+
+    EXPECT_FALSE(dm.DataModified());
+    for (const auto &[id, value] : {std::pair{30, "1000"}, std::pair{31, "600"}, std::pair{32, "400"}}) {
+        ASSERT_TRUE(dm.cldsMain.locate(U("Id_Bien"), id));
+        EXPECT_EQ(dm.cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C(value)) << id;
+    }
+}
+
 } // namespace
 } // namespace rz::test
