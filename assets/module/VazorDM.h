@@ -719,6 +719,16 @@ private:
     /// The current split component's annuities of the composite's periods
     /// take \a plan, its share of the composite's plan; true when one changed.
     bool writeSharedPlan(const std::vector<rz::AnnuityRow> &plan);
+    /// The plans \a DotTypes of every component of the current composite
+    /// recomputed, their entries rebuilt, and the composite's aggregated.
+    void ReinitFamilyPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot);
+    /// The Id_Bien of the family's components, those detached since the last save left out.
+    std::vector<int> familyComponents() const;
+    /// The fields a component inherits from its composite are read-only on
+    /// its card (not while the family is written back): nature and
+    /// derogatory flag, and for a split component its dates and
+    /// retrospective flag too.
+    void SetComponentFieldsReadOnly();
 
     // ---- the module's data --------------------------------------------------
     // Built in this order, destroyed in the reverse one; the datasets above outlive them all.

@@ -177,3 +177,16 @@ void TVazor_DM::componentsChanged()
     UpdateComponents(false);
     FbAgregatePlans = true;
 }
+
+void TVazor_DM::SetComponentFieldsReadOnly()
+{
+    const int type = intOf(cldsMain.fieldByName(col::Id_TypeRiza));
+    const bool component = !FbEclComponentsSaving && rz::AssetTexts::isComponent(type);
+    const bool split = !FbEclComponentsSaving && type == rz::AssetTexts::SplitComponent;
+    for (const QString &column : {col::Derogatoire, col::Id_Nature})
+        if (Field *f = cldsMain.findField(column))
+            f->setReadOnly(component);
+    for (const QString &column : {col::DateAcquisition, col::DateMiseEnService, col::CalculRetrospectif})
+        if (Field *f = cldsMain.findField(column))
+            f->setReadOnly(split);
+}

@@ -623,6 +623,19 @@ bool TVazor_DM::writeSharedPlan(const std::vector<rz::AnnuityRow> &plan)
     return changed;
 }
 
+std::vector<int> TVazor_DM::familyComponents() const
+{
+    std::vector<int> ids;
+    const Field &idField = cldsMain.fieldByName(col::Id_Bien);
+    const Field &typeField = cldsMain.fieldByName(col::Id_TypeRiza);
+    for (int row = 0; row < cldsMain.recordCount(); ++row) {
+        const int id = intAt(cldsMain, row, idField);
+        if (rz::AssetTexts::isComponent(intAt(cldsMain, row, typeField)) && !FiComponentLinkedRemoved.contains(id))
+            ids.push_back(id);
+    }
+    return ids;
+}
+
 void TVazor_DM::CheckAgregatePlans()
 {
     if (!FbAgregatePlans || !IsComposite())
@@ -635,15 +648,7 @@ void TVazor_DM::CheckAgregatePlans()
     {
         TSavedFlags held(*this);
         const rz::DetailControlsHeld controls(*this);
-        std::vector<int> ids;
-        const Field &idField = cldsMain.fieldByName(col::Id_Bien);
-        const Field &typeField = cldsMain.fieldByName(col::Id_TypeRiza);
-        for (int row = 0; row < cldsMain.recordCount(); ++row) {
-            const int id = intAt(cldsMain, row, idField);
-            if (rz::AssetTexts::isComponent(intAt(cldsMain, row, typeField)) && !FiComponentLinkedRemoved.contains(id))
-                ids.push_back(id);
-        }
-        for (int id : ids) {
+        for (int id : familyComponents()) {
             if (!cldsMain.locate(col::Id_Bien, id))
                 continue;
             const int type = intOf(cldsMain.fieldByName(col::Id_TypeRiza));
@@ -708,4 +713,24 @@ void TVazor_DM::CheckAgregatePlans()
     }
     FbAgregatePlans = false;
     SetPlanBuildNeeded({dtComptable, dtFiscale}, false, {});
+}
+
+void TVazor_DM::ReinitFamilyPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot)
+{
+    const int composite = intOf(cldsMain.fieldByName(col::Id_Bien));
+    const std::vector<int> components = familyComponents();
+    TSavedFlags held(*this);
+    {
+        const rz::DetailControlsHeld controls(*this);
+        for (int id : components) {
+            if (!cldsMain.locate(col::Id_Bien, id))
+                continue;
+            BuildPlans(DotTypes, bRetrospective, bInvalideForcedDot);
+            CheckEcrs(false);
+        }
+        cldsMain.locate(col::Id_Bien, composite);
+    }
+    held.Restore();
+    FbAgregatePlans = true;
+    CheckAgregatePlans();
 }

@@ -211,12 +211,16 @@ void TVazor_DM::ReinitPlan(TDotTypes DotTypes, bool bRetrospective, bool bInvali
     if (!cldsMain.isActive() || cldsMain.isEmpty())
         return;
     SetPlanBuildNeeded(DotTypes, false, {});
-    // A composite only reloads its members' plans, and a component's family
-    // follows its rebuild: the family's working tables are not built yet, so
-    // a composite's plans are left as they stand.
-    if (intOf(cldsMain.fieldByName(col::Id_TypeRiza)) == rz::AssetTexts::CompositeAsset)
+    // A composite's plans are its components' recomputed and summed; a
+    // component's new plan changes its composite's.
+    const int type = intOf(cldsMain.fieldByName(col::Id_TypeRiza));
+    if (type == rz::AssetTexts::CompositeAsset) {
+        ReinitFamilyPlans(DotTypes, bRetrospective, bInvalideForcedDot);
         return;
+    }
     BuildPlans(DotTypes, bRetrospective, bInvalideForcedDot);
+    if (rz::AssetTexts::isComponent(type))
+        FbAgregatePlans = true;
 }
 
 // ---------------------------------------------------------------- what the engine reads

@@ -214,17 +214,7 @@ void TVazor_DM::applyTypeRules(TEcrType et)
             const Field *subject = cldsMain.findField(col::SoumisTaxeProf);
             base->setReadOnly(!subject || subject->isNull() || !subject->asBoolean());
         }
-        // A component inherits from its composite: an attached one its nature
-        // and derogatory flag, a split one also its dates and retrospective flag.
-        const int type = intOf(cldsMain.fieldByName(col::Id_TypeRiza));
-        const bool attached = !FbEclComponentsSaving && rz::AssetTexts::isComponent(type);
-        const bool split = !FbEclComponentsSaving && type == rz::AssetTexts::SplitComponent;
-        for (const QString &column : {col::Derogatoire, col::Id_Nature})
-            if (Field *f = cldsMain.findField(column))
-                f->setReadOnly(attached);
-        for (const QString &column : {col::DateAcquisition, col::DateMiseEnService, col::CalculRetrospectif})
-            if (Field *f = cldsMain.findField(column))
-                f->setReadOnly(split);
+        SetComponentFieldsReadOnly();
         break;
     }
     case etDotation: {

@@ -440,5 +440,103 @@ TEST_F(PropagationTest, AWriteBackFailingHalfwayLeavesTheFamilyAsLoaded)
     }
 }
 
+TEST_F(FamilyMembersTest, AComponentCannotTypeWhatItInheritsFromItsComposite)
+{
+    const struct
+    {
+        int id, parent;
+        bool nature, dates;
+    } cases[] = {
+        {11, 10, true, true},   // split: nature, derogatory flag, dates and retrospective flag
+        {12, 10, true, false},  // attached: nature and derogatory flag
+        {10, 10, false, false}, // the composite
+        {20, 0, false, false},  // a simple asset
+    };
+    for (const auto &c : cases) {
+        auto dm = cardOn(c.id, c.parent);
+        for (const char *column : {"Id_Nature", "Dérogatoire"})
+            EXPECT_EQ(dm->cldsMain.fieldByName(U(column)).isReadOnly(), c.nature) << c.id << column;
+        for (const char *column : {"DateAcquisition", "DateMiseEnService", "CalculRetrospectif"})
+            EXPECT_EQ(dm->cldsMain.fieldByName(U(column)).isReadOnly(), c.dates) << c.id << column;
+    }
+}
+
+TEST_F(PropagationTest, ReinitialisingTheCompositeRecomputesItsComponentsAndSumsThem)
+{
+    auto dm = cardOn(30, 30);
+    dm->ReinitPlan({dtComptable, dtFiscale}, false, false);
+    TZEPHDBXErrors errors;
+    ASSERT_TRUE(dm->ApplyPost(&errors)) << errors.Count();
+
+    const auto first = annuities(31), second = annuities(32);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    std::map<int, Currency> summed = first;
+    for (const auto &[year, amount] : second)
+        summed[year] += amount;
+    EXPECT_EQ(annuities(30), summed);
+}
+
+/// The family of C30 with its depreciation entries generated: journals,
+/// accounts and the generation flag on every member.
+class FamilyEntriesTest : public PropagationTest
+{
+protected:
+    void SetUp() override
+    {
+        PropagationTest::SetUp();
+        for (const char *sql : {
+                 "INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (902, 'IMOD', 'Opérations diverses')",
+                 "DELETE FROM IM_ParamsJournaux",
+                 "INSERT INTO IM_ParamsJournaux (Id_ParamJournaux, Id_JournAcquisition, Id_JournDotation, "
+                 "Id_JournCession, Id_JournReval, Id_JournProvision, Id_JournDotInterm) "
+                 "VALUES (1, 902, 902, 902, 902, 902, 902)",
+                 "UPDATE IM_Biens SET CompteAmortissement = '2818', CompteDotation = '6811', GénérerDotation = 1 "
+                 "WHERE Id_Bien IN (30, 31, 32)",
+             })
+            Query::run(db(), U(sql));
+    }
+
+    /// The accounting depreciation of each annuity of \a id, and the debit
+    /// of its active depreciation entries on the depreciation account.
+    std::pair<std::map<qint64, Currency>, std::map<qint64, Currency>> dotations(int id)
+    {
+        std::map<qint64, Currency> annuity, booked;
+        Query a(db(), U("SELECT Id_Annuité, DotCptAcquisition, DotCptValRésid, DotCptRééval, DotCptProv "
+                        "FROM IM_Annuités WHERE Id_Bien = ?"));
+        a.bindAll({id});
+        a.exec();
+        while (a.next()) {
+            const Currency d = a.currency(1) - a.currency(2) + a.currency(3) - a.currency(4);
+            if (!d.isZero())
+                annuity[a.integer(0)] = d;
+        }
+        Query e(db(), U("SELECT Id_RefExt, Débit FROM IM_Ecritures WHERE Id_Bien = ? AND Id_Type = ? "
+                        "AND Compte = '6811' AND Annulée = 0"));
+        e.bindAll({id, EcrTypeId(etDotation)});
+        e.exec();
+        while (e.next())
+            booked[e.integer(0)] += e.currency(1);
+        return {annuity, booked};
+    }
+};
+
+TEST_F(FamilyEntriesTest, TheSaveBooksTheComponentsNewDepreciation)
+{
+    auto dm = cardOn(30, 30);
+    retype(*dm, "1200");
+    TZEPHDBXErrors errors;
+    ASSERT_TRUE(dm->ApplyPost(&errors)) << errors.Count();
+    for (int id : {31, 32}) {
+        const auto [annuity, booked] = dotations(id);
+        EXPECT_FALSE(annuity.empty()) << id;
+        EXPECT_EQ(booked, annuity) << id;
+    }
+    // The composite's depreciation is booked by its components only.
+    const auto [annuity, booked] = dotations(30);
+    EXPECT_FALSE(annuity.empty());
+    EXPECT_TRUE(booked.empty());
+}
+
 } // namespace
 } // namespace rz::test
