@@ -187,12 +187,17 @@ void appInfo(Connection &connection, ProcParams &params)
 {
     // A database without the identity table is no folder: the call fails as
     // a missing procedure fails, and the identity check reads that as "no
-    // folder here".
-    if (!connection.dialect().tableExists(connection, QStringLiteral("IM_SysAppInfo")))
-        throw DbError(QStringLiteral("Procédure stockée 'IM_spAppInfo' introuvable: la base n'est pas un dossier"));
+    // folder here". A login without the right to read the table is told so:
+    // the catalogue hides such a table from it, so its absence is not asked there.
     Query query(connection,
                 QStringLiteral("SELECT AppName, Version, Integrated FROM IM_SysAppInfo WHERE Id_AppInfo = 1"));
-    query.exec();
+    try {
+        query.exec();
+    } catch (const DbError &e) {
+        if (e.code() == u"42501")
+            throw;
+        throw DbError(QStringLiteral("Procédure stockée 'IM_spAppInfo' introuvable: la base n'est pas un dossier"));
+    }
     if (!query.next())
         throw DbError(QStringLiteral("Le dossier n'a pas d'identité (IM_SysAppInfo est vide)"));
     params[1].value = query.text(0).trimmed();

@@ -4,6 +4,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
 #include "platform/db/ServerAdmin.h"
@@ -156,6 +157,14 @@ void TGlobalDataModule::CheckBaseVersion()
         FsBaseAppName = proc.param(1).value.toString();
         FsBaseVersion = proc.param(2).value.toString();
         FbKVIntegrated = proc.param(3).value.toBool();
+    } catch (const rz::DbError &e) {
+        // A folder the login may not read, or a connection lost, is no proof
+        // that the database is no folder: the user reads the real reason.
+        if (e.code() == u"42501" || e.code().startsWith(u"08") || e.code().startsWith(u"57P0"))
+            throw;
+        FsBaseAppName.clear();
+        FsBaseVersion.clear();
+        FbKVIntegrated = false;
     } catch (const std::exception &) {
         // No identity: the connection handler refuses the database.
         FsBaseAppName.clear();

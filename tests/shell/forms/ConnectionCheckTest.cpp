@@ -9,6 +9,8 @@
 #include "shell/GlobalDM.h"
 #include "tests/shell/ShellTestSupport.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace rz::test {
@@ -91,6 +93,31 @@ TEST_F(ConnectionCheckTest, AnEmptyDatabaseIsNoFolder)
                                                         "immobilisations'")
                                              .arg(empty.name())});
     EXPECT_FALSE(module.SQLConnection().isConnected());
+}
+
+TEST_F(ConnectionCheckTest, ALoginWithoutRightsOnTheFolderIsToldSo)
+{
+    // A login that may connect but not read the folder's identity: the
+    // folder is not called foreign, the user reads the engine's refusal.
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "the rights on a folder's tables are the server's";
+    const QString role = QStringLiteral("rz%1_sansdroit").arg(QCoreApplication::applicationPid());
+    db().execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'mot de passe'").arg(role));
+    const auto dropRole = qScopeGuard([&] {
+        module.SQLConnection().close();
+        db().execute(QStringLiteral("DROP OWNED BY %1").arg(role));
+        db().execute(QStringLiteral("DROP ROLE %1").arg(role));
+    });
+    db().execute(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database().name(), role));
+    module.SQLConnection().setUserName(role);
+    module.SQLConnection().setPassword(QStringLiteral("mot de passe"));
+    ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(connect.SilentConnect());
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().at(0).startsWith(QStringLiteral("Droits insuffisants")))
+        << boxes.texts().at(0).toStdString();
+    EXPECT_FALSE(module.SQLConnection().isConnected());
+    EXPECT_FALSE(module.BaseCanWork());
 }
 
 TEST_F(ConnectionCheckTest, VersionRefusalsReachTheCallerWithTheFolderClosed)
