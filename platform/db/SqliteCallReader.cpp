@@ -2,11 +2,10 @@
 
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
-#include "platform/db/SqlValues.h"
+#include "platform/db/SqliteStatement.h"
 
 #include <sqlite3.h>
 
-#include <limits>
 #include <memory>
 
 namespace rz {
@@ -25,68 +24,11 @@ using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
     throw Exception(QStringLiteral("Lecture impossible (%1) : %2").arg(reason, sql));
 }
 
-QString textOf(const void *text, int bytes)
-{
-    return QString(reinterpret_cast<const QChar *>(text), bytes / int(sizeof(QChar)));
-}
-
 void bindValue(sqlite3 *handle, sqlite3_stmt *statement, int slot, const QVariant &value, const QString &sql)
 {
-    const QVariant driver = toDriverValue(value, Engine::SQLite);
-    int rc = SQLITE_OK;
-    if (!driver.isValid() || driver.isNull()) {
-        rc = sqlite3_bind_null(statement, slot);
-    } else {
-        switch (driver.metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            rc = sqlite3_bind_int64(statement, slot, driver.toLongLong());
-            break;
-        case QMetaType::ULongLong:
-            if (driver.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
-                fail(handle, sql, QStringLiteral("entier hors limites"));
-            rc = sqlite3_bind_int64(statement, slot, driver.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(statement, slot, driver.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = driver.toByteArray();
-            rc = sqlite3_bind_blob(statement, slot, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QString text = driver.toString();
-            rc = sqlite3_bind_text16(statement, slot, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
-        }
-        }
-    }
-    if (rc != SQLITE_OK)
+    QByteArray scratch;
+    if (bindSqliteValue(statement, slot, value, scratch) != SQLITE_OK)
         fail(handle, sql);
-}
-
-QVariant columnOf(sqlite3_stmt *statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement, column));
-    case SQLITE_BLOB: {
-        const void *blob = sqlite3_column_blob(statement, column);
-        return QVariant(QByteArray(static_cast<const char *>(blob), sqlite3_column_bytes(statement, column)));
-    }
-    case SQLITE_NULL:
-        return QVariant();
-    default: {
-        const void *text = sqlite3_column_text16(statement, column);
-        return QVariant(textOf(text, sqlite3_column_bytes16(statement, column)));
-    }
-    }
 }
 
 } // namespace
@@ -125,7 +67,7 @@ std::optional<QVariantList> SqliteCallReader::firstRow(const QString &sql, const
         const int columns = sqlite3_column_count(statement.get());
         row.reserve(columns);
         for (int column = 0; column < columns; ++column)
-            row.append(columnOf(statement.get(), column));
+            row.append(sqliteColumnValue(statement.get(), column));
         return row;
     }
     case SQLITE_DONE:

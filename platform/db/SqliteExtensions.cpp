@@ -21,16 +21,6 @@ namespace rz {
 
 namespace {
 
-sqlite3 *handleOf(const QSqlDatabase &db)
-{
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3 *const *>(handle.constData());
-    return nullptr;
-}
-
 QStringView textOf(sqlite3_value *value)
 {
     const void *text = sqlite3_value_text16(value);
@@ -140,9 +130,19 @@ void check(int rc, sqlite3 *db, const QString &what)
 
 } // namespace
 
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    return nullptr;
+}
+
 void installSqliteExtensions(const QSqlDatabase &db, const ProcedureRegistry &registry)
 {
-    sqlite3 *handle = handleOf(db);
+    sqlite3 *handle = sqliteHandle(db);
     if (!handle)
         throw DbError(QStringLiteral("Le pilote SQLite ne donne pas accès à sa connexion"));
 
@@ -185,7 +185,7 @@ int SqliteLockWait::busyHandler(void *self, int attempts)
 
 void installSqliteLockWait(const QSqlDatabase &db, SqliteLockWait &wait)
 {
-    sqlite3 *handle = handleOf(db);
+    sqlite3 *handle = sqliteHandle(db);
     if (!handle)
         throw DbError(QStringLiteral("Le pilote SQLite ne donne pas accès à sa connexion"));
     check(sqlite3_busy_handler(handle, &SqliteLockWait::busyHandler, &wait), handle,
@@ -194,7 +194,7 @@ void installSqliteLockWait(const QSqlDatabase &db, SqliteLockWait &wait)
 
 bool sqliteInTransaction(const QSqlDatabase &db)
 {
-    sqlite3 *handle = handleOf(db);
+    sqlite3 *handle = sqliteHandle(db);
     return handle && sqlite3_get_autocommit(handle) == 0;
 }
 

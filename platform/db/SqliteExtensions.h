@@ -8,6 +8,7 @@
 
 class QIODevice;
 class QSqlDatabase;
+struct sqlite3;
 
 namespace rz {
 
@@ -34,6 +35,10 @@ private:
     std::atomic<quint64> m_waits{0};
     std::chrono::steady_clock::time_point m_start; // of the current wait
 };
+
+/// The SQLite connection under QtSql's driver, for the C API; null when the
+/// database is not an open SQLite one.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
 
 /// Makes \a wait the busy handler of the connection. Does NOT take ownership:
 /// \a wait must outlive the open connection.

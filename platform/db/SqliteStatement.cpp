@@ -2,97 +2,235 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/SqliteExtensions.h"
 
+#include <QtCore/QStringEncoder>
+#include <QtCore/QTime>
 #include <QtSql/QSqlError>
-#include <QtSql/QSqlField>
-#include <QtSql/QSqlQuery>
-#include <QtSql/QSqlRecord>
-#include <QtSql/QSqlResult>
 
 #include <sqlite3.h>
+
+#include <limits>
+#include <string_view>
 
 namespace rz {
 
 namespace {
 
-ColumnType columnTypeOfMetaType(const QMetaType &type)
+const QString PrepareFailure = QStringLiteral("Unable to execute statement");
+const QString FetchFailure = QStringLiteral("Unable to fetch row");
+const QString BindFailure = QStringLiteral("Unable to bind parameters");
+
+// The type of a column without a declared type, from what its first row
+// holds (a text without any).
+ColumnType columnTypeOfStorageClass(int storageClass)
 {
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::Bool:
+    switch (storageClass) {
+    case SQLITE_INTEGER:
         return ColumnType::Integer;
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case SQLITE_FLOAT:
         return ColumnType::Float;
-    case QMetaType::QByteArray:
+    case SQLITE_BLOB:
         return ColumnType::Blob;
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-    case QMetaType::QTime:
-        return ColumnType::DateTime;
     default:
         return ColumnType::Text;
     }
 }
 
+std::string_view utf8Text(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return {text ? text : "", std::size_t(sqlite3_column_bytes(statement, column))};
+}
+
+QString textOf(sqlite3_stmt *statement, int column)
+{
+    const std::string_view text = utf8Text(statement, column);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 } // namespace
 
 SqliteStatement::SqliteStatement(const Connection &connection, const ParsedSql &parsed, const QString &sql)
-    : m_query(std::make_unique<QSqlQuery>(connection.sqlDatabase())), m_text(parsed.text), m_markers(parsed.markers), m_sql(sql)
+    : m_handle(sqliteHandle(connection.sqlDatabase())), m_markers(parsed.markers), m_sql(sql)
 {
-    m_query->setForwardOnly(true);
+    if (!m_handle)
+        throw DbError(QStringLiteral("Le pilote SQLite ne donne pas accès à sa connexion"), QString(), m_sql);
     // Prepared once, with or without values: a statement run again (a
     // cached one, a dataset read again) is not parsed again.
-    if (!m_query->prepare(m_text))
-        throw DbError::fromSqlError(m_query->lastError(), m_sql);
+    const QByteArray text = parsed.text.toUtf8();
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &m_statement, &tail);
+    if (rc != SQLITE_OK)
+        fail(rc, PrepareFailure);
+    const auto consumed = tail ? tail - text.constData() : text.size();
+    if (m_statement && !QByteArrayView(text).sliced(consumed).trimmed().isEmpty()) {
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        fail(SQLITE_MISUSE, QStringLiteral("Unable to execute multiple statements at a time"));
+    }
 }
 
-SqliteStatement::~SqliteStatement() = default;
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+void SqliteStatement::fail(int resultCode, const QString &what) const
+{
+    // The engine's message and result code, reported as for every other
+    // failure of SQLite that QtSql's driver hands over.
+    const QString message = m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : QString();
+    throw DbError::fromSqlError(QSqlError(what, message, QSqlError::StatementError, QString::number(resultCode)),
+                                m_sql);
+}
+
+int bindSqliteValue(sqlite3_stmt *statement, int slot, const QVariant &value, QByteArray &scratch)
+{
+    const QMetaType type = value.metaType();
+    if (!value.isValid() || value.isNull())
+        return sqlite3_bind_null(statement, slot);
+    if (type == QMetaType::fromType<Currency>()) // kept as REAL (see toDriverValue)
+        return sqlite3_bind_double(statement, slot, static_cast<const Currency *>(value.constData())->toDouble());
+    if (type == QMetaType::fromType<DateTime>()) {
+        char text[DateTimeSqlTextLength];
+        dateTimeToSqlText(*static_cast<const DateTime *>(value.constData()), text);
+        return sqlite3_bind_text(statement, slot, text, DateTimeSqlTextLength, SQLITE_TRANSIENT);
+    }
+    switch (type.id()) {
+    case QMetaType::QString: {
+        const QString &text = *static_cast<const QString *>(value.constData());
+        if (text.isNull())
+            return sqlite3_bind_null(statement, slot);
+        QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+        scratch.resize(utf8.requiredSpace(text.size()) + 1);
+        const char *begin = scratch.constData();
+        const char *end = utf8.appendToBuffer(scratch.data(), text);
+        return sqlite3_bind_text(statement, slot, begin, int(end - begin), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, slot, value.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, slot, value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        // Beyond SQLite's integers the value keeps its digits as a text.
+        if (value.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
+            return sqlite3_bind_int64(statement, slot, value.toLongLong());
+        return bindSqliteValue(statement, slot, QVariant(value.toString()), scratch);
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, slot, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+        return bytes.isNull()
+                   ? sqlite3_bind_null(statement, slot)
+                   : sqlite3_bind_blob(statement, slot, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QTime:
+        return bindSqliteValue(statement, slot, QVariant(value.toTime().toString(u"hh:mm:ss.zzz")), scratch);
+    default: {
+        // Dates of Qt's own types become the one text form; what remains
+        // binds as its text (a null one as NULL).
+        const QVariant driver = toDriverValue(value, Engine::SQLite);
+        return bindSqliteValue(statement, slot, driver.metaType() != type ? driver : QVariant(value.toString()),
+                               scratch);
+    }
+    }
+}
+
+QVariant sqliteColumnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB: {
+        const void *bytes = sqlite3_column_blob(statement, column);
+        return QVariant(QByteArray(static_cast<const char *>(bytes), sqlite3_column_bytes(statement, column)));
+    }
+    case SQLITE_NULL:
+        return {};
+    default:
+        return QVariant(textOf(statement, column));
+    }
+}
+
+void SqliteStatement::bind(int slot, const QVariant &value)
+{
+    const int rc = bindSqliteValue(m_statement, slot, value, m_scratch);
+    if (rc != SQLITE_OK)
+        fail(rc, BindFailure);
+}
+
+bool SqliteStatement::step()
+{
+    int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW) {
+        m_onRow = true;
+        return true;
+    }
+    m_onRow = false;
+    if (rc == SQLITE_DONE)
+        return false;
+    // The end of the rows, or a failure while fetching (a busy database,
+    // a function raising an error): the latter must not pass for an end.
+    if (rc == SQLITE_ERROR)
+        rc = sqlite3_reset(m_statement);
+    else
+        sqlite3_reset(m_statement);
+    fail(rc, FetchFailure);
+}
 
 void SqliteStatement::exec(const QVariantList &values)
 {
+    m_onRow = false;
+    m_firstAhead = false;
+    m_affected = 0;
+    if (!m_statement)
+        throw DbError::fromSqlError(QSqlError(FetchFailure, QStringLiteral("No query")), m_sql);
+    sqlite3_reset(m_statement);
     for (int slot = 0; slot < m_markers.size(); ++slot)
-        m_query->bindValue(slot, toDriverValue(values.at(m_markers.at(slot)), Engine::SQLite));
-    if (!m_query->exec()) {
-        m_affected = 0;
-        throw DbError::fromSqlError(m_query->lastError(), m_sql);
-    }
-    m_affected = m_query->numRowsAffected();
-}
-
-bool SqliteStatement::returnsRows() const { return m_query->isSelect(); }
-
-sqlite3_stmt *SqliteStatement::handle() const
-{
-    const QVariant handle = m_query->result()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
-        return *static_cast<sqlite3_stmt *const *>(handle.constData());
-    return nullptr;
+        bind(slot + 1, values.at(m_markers.at(slot)));
+    // The first row comes with the run, so that a statement failing on it
+    // fails here.
+    const bool row = step();
+    m_affected = sqlite3_changes(m_handle);
+    const int count = sqlite3_column_count(m_statement);
+    m_returnsRows = count > 0;
+    m_firstRowTypes.resize(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        m_firstRowTypes[std::size_t(i)] = row ? sqlite3_column_type(m_statement, i) : -1;
+    m_firstAhead = row;
+    if (!row)
+        sqlite3_reset(m_statement); // ends its read of the database at once
 }
 
 QList<EngineStatement::Column> SqliteStatement::columns() const
 {
-    const QSqlRecord record = m_query->record();
-    sqlite3_stmt *statement = handle();
     QList<Column> out;
-    out.reserve(record.count());
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField field = record.field(i);
-        // The engine's own name: the driver's drops every double quote, which
-        // an alias typed by a user may hold (PostgreSQL keeps them).
-        const char *engineName = statement ? sqlite3_column_name(statement, i) : nullptr;
-        const QString name = engineName ? QString::fromUtf8(engineName) : field.name();
+    if (!m_statement)
+        return out;
+    const int count = sqlite3_column_count(m_statement);
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        // The engine's own name, double quotes included (an alias typed by a
+        // user may hold them, and PostgreSQL keeps them).
+        const char *engineName = sqlite3_column_name(m_statement, i);
+        const QString name = engineName ? QString::fromUtf8(engineName) : QString();
         // The declared type tells a decimal or a date from a number or a text.
-        const char *declared = statement ? sqlite3_column_decltype(statement, i) : nullptr;
-        if (declared) {
+        if (const char *declared = sqlite3_column_decltype(m_statement, i)) {
             const QString type = QString::fromUtf8(declared);
             out.append(Column{name, columnTypeOfDeclaredType(type), true, isMemoDeclaredType(type)});
         } else {
-            out.append(Column{name, columnTypeOfMetaType(field.metaType()), false, false});
+            const int first = std::size_t(i) < m_firstRowTypes.size() ? m_firstRowTypes[std::size_t(i)] : -1;
+            out.append(Column{name, columnTypeOfStorageClass(first), false, false});
         }
     }
     return out;
@@ -100,29 +238,64 @@ QList<EngineStatement::Column> SqliteStatement::columns() const
 
 bool SqliteStatement::next()
 {
-    if (!m_query->isActive())
-        return false;
-    if (m_query->next())
+    if (m_firstAhead) {
+        m_firstAhead = false;
         return true;
-    // The end of the rows, or a failure while fetching (a busy database):
-    // the latter must not pass for an end.
-    const QSqlError error = m_query->lastError();
-    if (error.type() != QSqlError::NoError)
-        throw DbError::fromSqlError(error, m_sql);
+    }
+    if (!m_onRow)
+        return false;
+    if (step())
+        return true;
+    sqlite3_reset(m_statement);
     return false;
 }
 
-void SqliteStatement::finish() { m_query->finish(); }
+void SqliteStatement::finish()
+{
+    m_onRow = false;
+    m_firstAhead = false;
+    if (m_statement)
+        sqlite3_reset(m_statement);
+}
 
-bool SqliteStatement::isNull(int column) const { return m_query->isNull(column); }
+bool SqliteStatement::isNull(int column) const
+{
+    return !m_onRow || sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+QVariant SqliteStatement::rawValue(int column) const
+{
+    return m_onRow ? sqliteColumnValue(m_statement, column) : QVariant();
+}
 
 QVariant SqliteStatement::value(int column, ColumnType type) const
 {
-    return fromDriverValue(m_query->value(column), type);
+    if (m_onRow && sqlite3_column_type(m_statement, column) == SQLITE_TEXT) {
+        // Dates and amounts read from the engine's text itself, without a
+        // QString on the way.
+        if (type == ColumnType::DateTime) {
+            DateTime d;
+            if (dateTimeFromSqlText(utf8Text(m_statement, column), d))
+                return QVariant::fromValue(d);
+        } else if (type == ColumnType::Currency) {
+            Currency c;
+            if (currencyFromSqlText(utf8Text(m_statement, column), c))
+                return QVariant::fromValue(c);
+        }
+    }
+    return fromDriverValue(rawValue(column), type);
 }
 
-QString SqliteStatement::text(int column) const { return m_query->value(column).toString(); }
+QString SqliteStatement::text(int column) const
+{
+    if (m_onRow && sqlite3_column_type(m_statement, column) == SQLITE_TEXT)
+        return textOf(m_statement, column);
+    return rawValue(column).toString();
+}
 
-QByteArray SqliteStatement::blob(int column) const { return m_query->value(column).toByteArray(); }
+QByteArray SqliteStatement::blob(int column) const
+{
+    return rawValue(column).toByteArray();
+}
 
 } // namespace rz

@@ -3,18 +3,35 @@
 #include "platform/db/EngineStatement.h"
 #include "platform/db/SqlText.h"
 
-#include <memory>
+#include <vector>
 
-class QSqlQuery;
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace rz {
 
 class Connection;
 
-/// A statement on SQLite through QtSql's driver: prepared by the driver at
-/// construction when it has parameters, values bound by position, column
-/// types from the declared types of the columns.
+/// Binds a value of the program to the parameter \a slot (from 1) of an
+/// SQLite statement and returns SQLite's result code: amounts as REAL, dates
+/// in their one text form (toDriverValue), texts in UTF-8, integers of every
+/// width as integers; a null QVariant, text or byte array binds NULL.
+/// \a scratch carries a text on its way.
+int bindSqliteValue(sqlite3_stmt *statement, int slot, const QVariant &value, QByteArray &scratch);
+/// A column of a statement's current row as SQLite holds it: qint64, double,
+/// QString, QByteArray, or a null QVariant.
+QVariant sqliteColumnValue(sqlite3_stmt *statement, int column);
+
+/// A statement on SQLite through its C API, on the connection that QtSql's
+/// driver opened: prepared once at construction, values bound by position
+/// straight from the program's types (amounts as REAL, dates in their one
+/// text form), column types from the declared types of the columns, values
+/// read from the engine as each is asked for.
+///
+/// It keeps the driver's ways where they show: the first row is fetched as
+/// the statement runs (a failure there fails exec()), a column without a
+/// declared type takes its type from the first row, and a failure carries
+/// SQLite's result code and message.
 class SqliteStatement final : public EngineStatement
 {
 public:
@@ -22,9 +39,11 @@ public:
     /// DbError when SQLite refuses the statement.
     SqliteStatement(const Connection &connection, const ParsedSql &parsed, const QString &sql);
     ~SqliteStatement() override;
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
 
     void exec(const QVariantList &values) override;
-    bool returnsRows() const override;
+    bool returnsRows() const override { return m_returnsRows; }
     int rowsAffected() const override { return m_affected; }
 
     QList<Column> columns() const override;
@@ -38,12 +57,23 @@ public:
     QByteArray blob(int column) const override;
 
 private:
-    sqlite3_stmt *handle() const;
+    void bind(int slot, const QVariant &value);
+    [[noreturn]] void fail(int resultCode, const QString &what) const;
+    /// Steps once: true on a row, false at the end; raises DbError on failure.
+    bool step();
+    /// The column of the current row as the driver gives it (qint64, double,
+    /// QString, QByteArray, or null).
+    QVariant rawValue(int column) const;
 
-    std::unique_ptr<QSqlQuery> m_query;
-    QString m_text;       // with positional markers
+    sqlite3 *m_handle = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
     QList<int> m_markers; // for each marker of the text, its parameter
     QString m_sql;        // as the caller wrote it
+    QByteArray m_scratch; // a text value on its way to the engine
+    std::vector<int> m_firstRowTypes; // storage class of each column in the first row; -1 without one
+    bool m_returnsRows = false;
+    bool m_onRow = false;      // a row is current
+    bool m_firstAhead = false; // the first row was fetched by exec() and not yet by next()
     int m_affected = 0;
 };
 
