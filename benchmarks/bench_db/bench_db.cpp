@@ -2,12 +2,18 @@
 // through the layer, through bare QtSql prepared statements, and through the
 // engines' own C interfaces (sqlite3_prepare_v2/bind/step, libpq's
 // PQexecPrepared) as the floor each engine can reach; on SQLite and (when
-// RIZA_TEST_PG_HOST names a server) PostgreSQL.
-// Goal: the layer within 1.3x of bare QtSql.
+// RIZA_TEST_PG_HOST names a server) PostgreSQL. Then a save of 500 new rows:
+// one statement after the other, as one batch, and through a provider.
+// Goals: the layer within 1.3x of the engines' C interfaces; on PostgreSQL
+// the save's rows in a round trip rather than one each.
 #include "benchmarks/support/BareDatabase.h"
 #include "benchmarks/support/PerEngine.h"
 #include "platform/core/Exception.h"
+#include "platform/data/DataSet.h"
+#include "platform/dataprovider/Provider.h"
+#include "platform/dataprovider/QueryRowSource.h"
 #include "platform/db/Connection.h"
+#include "platform/db/NameDictionary.h"
 #include "platform/db/PostgresSession.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlText.h"
@@ -267,9 +273,96 @@ void bareRead(Connection &c, const QString &table)
         throw Exception(QStringLiteral("%1 lignes lues").arg(rows));
 }
 
+constexpr int SavedRows = 500;
+
+// The values of the saved rows, as a save binds them.
+QList<QVariantList> savedRows()
+{
+    const DateTime base = DateTime::encodeDateTime(2020, 1, 1, 8, 30, 0, 125);
+    QList<QVariantList> rows;
+    for (int i = 0; i < SavedRows; ++i)
+        rows.append({i, QStringLiteral("C%1").arg(i), QStringLiteral("Libellé %1").arg(i),
+                     QVariant::fromValue(Currency::fromTicks(qint64(i) * 12345)), i * 0.5,
+                     QVariant::fromValue(base + i % 3650), i % 2, 60, QStringLiteral("Note"),
+                     QVariant::fromValue(base + i / 1000.0)});
+    return rows;
+}
+
+void saveOneByOne(Connection &c, const QString &table, const QList<QVariantList> &rows)
+{
+    c.beginTrans();
+    Query q(c, InsertSql.arg(table));
+    for (const QVariantList &row : rows) {
+        q.bindAll(row);
+        q.exec();
+    }
+    c.endTrans();
+}
+
+void saveAsBatch(Connection &c, const QString &table, const QList<QVariantList> &rows)
+{
+    c.beginTrans();
+    Query q(c, InsertSql.arg(table));
+    QList<int> affected;
+    q.execBatch(rows, affected);
+    c.endTrans();
+}
+
+// A dataset of the table's columns, its new rows appended, saved by its
+// provider.
+void saveThroughProvider(benchmark::State &state, Connection &c, const QString &table, const QList<QVariantList> &rows)
+{
+    c.names().addIdentifiersFrom(CreateSql);
+    QueryRowSource source(c, SelectSql.arg(table));
+    source.setKeyFields(QStringLiteral("Id"));
+    DataSet dataSet;
+    dataSet.setRowSource(&source);
+    Provider provider(c, dataSet, table);
+    dataSet.open();
+    QList<Field *> fields;
+    for (int f = 0; f < dataSet.fieldCount(); ++f)
+        fields.append(&dataSet.field(f));
+    for (const QVariantList &row : rows) {
+        dataSet.append();
+        for (int f = 0; f < fields.size(); ++f)
+            fields[f]->setValue(row[f]);
+        dataSet.post();
+    }
+    state.ResumeTiming();
+    if (provider.applyUpdates(0) != 0)
+        throw Exception(QStringLiteral("erreurs à l'enregistrement"));
+    state.PauseTiming();
+}
+
 void registerFor(Engine engine, const char *label)
 {
     const std::string prefix = label;
+    const auto save = [engine, prefix](const char *name, auto &&run) {
+        benchmark::RegisterBenchmark((prefix + "/save_500_rows_" + name).c_str(),
+                                     [engine, run](benchmark::State &state) {
+                                         Connection &c = *fixture(engine).connection;
+                                         const QList<QVariantList> rows = savedRows();
+                                         for (auto _ : state) {
+                                             state.PauseTiming();
+                                             recreate(c, QStringLiteral("BenchSave"));
+                                             state.ResumeTiming();
+                                             run(state, c, QStringLiteral("BenchSave"), rows);
+                                         }
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(20);
+    };
+    save("one_by_one", [](benchmark::State &, Connection &c, const QString &table, const QList<QVariantList> &rows) {
+        saveOneByOne(c, table, rows);
+    });
+    save("batch", [](benchmark::State &, Connection &c, const QString &table, const QList<QVariantList> &rows) {
+        saveAsBatch(c, table, rows);
+    });
+    save("provider", [](benchmark::State &state, Connection &c, const QString &table, const QList<QVariantList> &rows) {
+        state.PauseTiming();
+        saveThroughProvider(state, c, table, rows);
+        state.ResumeTiming();
+    });
     benchmark::RegisterBenchmark((prefix + "/layer_insert").c_str(), [engine](benchmark::State &state) {
         Connection &c = *fixture(engine).connection;
         for (auto _ : state) {

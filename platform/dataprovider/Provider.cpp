@@ -199,7 +199,7 @@ QString Provider::quotedColumn(Target &target, const QString &field)
     return quoted;
 }
 
-void Provider::write(Target &target, ChangeRecord &change)
+std::optional<Provider::Statement> Provider::statementOf(Target &target, const ChangeRecord &change)
 {
     const DataSet &ds = *target.dataSet;
     const UpdateKind kind = change.kind();
@@ -233,7 +233,7 @@ void Provider::write(Target &target, ChangeRecord &change)
                 params << change.value(i);
             }
             if (items.isEmpty())
-                return; // nothing the table holds has changed
+                return std::nullopt; // nothing the table holds has changed
             sql = QStringLiteral("UPDATE ") + quotedTable(target) + QStringLiteral(" SET ")
                   + items.join(QStringLiteral(", "));
         } else {
@@ -264,7 +264,44 @@ void Provider::write(Target &target, ChangeRecord &change)
         }
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
-    const int rows = m_statements->run(sql, params);
+    return Statement{sql, params};
+}
+
+void Provider::write(Target &target, ChangeRecord &change)
+{
+    if (const std::optional<Statement> statement = statementOf(target, change))
+        checkWritten(target, change.kind(), m_statements->run(statement->sql, statement->params));
+}
+
+qsizetype Provider::writeInsertBatch(std::vector<Step> &steps, std::size_t first, QList<int> &affected)
+{
+    // The inserts that follow into the same table with the same columns.
+    Target *target = steps[first].target;
+    QString sql;
+    QList<QVariantList> runs;
+    for (std::size_t n = first; n < steps.size(); ++n) {
+        const Step &step = steps[n];
+        if (step.target != target || step.change.kind() != UpdateKind::Insert)
+            break;
+        std::optional<Statement> statement;
+        try {
+            statement = statementOf(*target, step.change);
+        } catch (...) {
+            break; // fails on its own turn, as the single write it then is
+        }
+        if (!statement || (!runs.isEmpty() && statement->sql != sql))
+            break;
+        sql = statement->sql;
+        runs.append(statement->params);
+    }
+    if (runs.size() < 2)
+        return 0;
+    m_statements->runBatch(sql, runs, affected);
+    return runs.size();
+}
+
+void Provider::checkWritten(const Target &target, UpdateKind kind, int rows)
+{
     if (rows == 0)
         throw DataSetError(recordNotFoundMessage(), DataSetError::RecordNotFound);
     // A key that is not unique would change rows nobody edited: undone.
@@ -300,13 +337,68 @@ int Provider::applyUpdates(int maxErrors)
         // what stopping at the first error asks anyway, and spares two
         // round trips per row.
         const bool guardEach = maxErrors != 0 || bool(beforeUpdateRecord);
-        for (Step &step : steps) {
+        // A change that failed: true when the save stops there.
+        const auto stopsOn = [&](ChangeRecord &change, UpdateKind kind, const std::exception_ptr &failure) {
+            UpdateError error{change, kind, toDataSetError(failure), failure};
+            // Without a savepoint only a statement that touched no row leaves
+            // the transaction as it was; anything else can only be undone whole.
+            const bool undoneAlone = guardEach || error.error.errorCode() == DataSetError::RecordNotFound;
+            if (onUpdateError)
+                onUpdateError(error);
+            if (error.response == ResolverResponse::Ignore && undoneAlone) {
+                change.setApplied(true);
+                return false;
+            }
+            ++errors;
+            return !undoneAlone || error.response == ResolverResponse::Abort || (maxErrors >= 0 && errors > maxErrors);
+        };
+        for (std::size_t n = 0; n < steps.size() && !aborted;) {
+            Step &step = steps[n];
             ChangeRecord &change = step.change;
             if (deletedWithMaster(*step.target, change)) {
                 change.setApplied(true);
+                ++n;
                 continue;
             }
             const UpdateKind kind = change.kind();
+            if (!guardEach && kind == UpdateKind::Insert) {
+                // Inserts in a row go as one batch (one round trip on
+                // PostgreSQL), each run then taken as its own write was: a
+                // refused run stops the save as its write would have.
+                QList<int> affected;
+                std::exception_ptr failure;
+                qsizetype batched = 0;
+                try {
+                    batched = writeInsertBatch(steps, n, affected);
+                } catch (...) {
+                    // The runs after the refused one were not made.
+                    failure = std::current_exception();
+                    batched = affected.size() + 1;
+                }
+                if (batched > 0) {
+                    qsizetype k = 0;
+                    for (; k < batched && !aborted; ++k) {
+                        Step &run = steps[n + std::size_t(k)];
+                        std::exception_ptr outcome;
+                        if (k < affected.size()) {
+                            try {
+                                checkWritten(*run.target, UpdateKind::Insert, affected.at(k));
+                            } catch (...) {
+                                outcome = std::current_exception();
+                            }
+                        } else {
+                            outcome = failure;
+                        }
+                        if (!outcome)
+                            run.change.setApplied(true);
+                        else
+                            aborted = stopsOn(run.change, UpdateKind::Insert, outcome);
+                    }
+                    n += std::size_t(k);
+                    continue;
+                }
+            }
+            ++n;
             std::exception_ptr failure;
             {
                 std::optional<StatementGuard> guard;
@@ -324,25 +416,10 @@ int Provider::applyUpdates(int maxErrors)
                     failure = std::current_exception();
                 }
             }
-            if (!failure) {
+            if (!failure)
                 change.setApplied(true);
-                continue;
-            }
-            UpdateError error{change, kind, toDataSetError(failure), failure};
-            // Without a savepoint only a statement that touched no row leaves
-            // the transaction as it was; anything else can only be undone whole.
-            const bool undoneAlone = guardEach || error.error.errorCode() == DataSetError::RecordNotFound;
-            if (onUpdateError)
-                onUpdateError(error);
-            if (error.response == ResolverResponse::Ignore && undoneAlone) {
-                change.setApplied(true);
-                continue;
-            }
-            ++errors;
-            if (!undoneAlone || error.response == ResolverResponse::Abort || (maxErrors >= 0 && errors > maxErrors)) {
-                aborted = true;
-                break;
-            }
+            else
+                aborted = stopsOn(change, kind, failure);
         }
         if (aborted)
             save.reset(); // undone now: the after-apply hook finds a usable transaction

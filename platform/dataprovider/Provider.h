@@ -170,7 +170,24 @@ private:
     void collectNonDeletes(Target &target, std::vector<Step> &steps);
     void collectDeletes(Target &target, std::vector<Step> &steps);
     bool deletedWithMaster(const Target &target, const ChangeRecord &change) const;
+    struct Statement
+    {
+        QString sql;
+        QVariantList params;
+    };
+    /// The statement writing a change; none when it changes nothing the
+    /// table holds.
+    std::optional<Statement> statementOf(Target &target, const ChangeRecord &change);
     void write(Target &target, ChangeRecord &change);
+    /// Writes the inserts from steps[first] on that go into one table with
+    /// the same columns as one batch, when there are several: returns how
+    /// many (0: none written), \a affected the rows each run wrote. A
+    /// refused run raises its error, \a affected then holding the runs
+    /// before it.
+    qsizetype writeInsertBatch(std::vector<Step> &steps, std::size_t first, QList<int> &affected);
+    /// Raises the error of a write that reached no row, or several rows by
+    /// a key.
+    void checkWritten(const Target &target, UpdateKind kind, int rows);
     QString quotedTable(Target &target);
     QString quotedColumn(Target &target, const QString &field);
     void forEachTarget(const std::function<void(DataSet &)> &fn);

@@ -27,9 +27,14 @@ public:
 
     /// Binds \a params in order, runs \a sql and returns the rows affected.
     int run(const QString &sql, const QVariantList &params);
+    /// Runs \a sql once per list of values, as one batch (Query::execBatch):
+    /// \a affected gets the rows of each run made.
+    void runBatch(const QString &sql, const QList<QVariantList> &runs, QList<int> &affected);
     Connection &connection() const { return m_connection; }
 
 private:
+    Query &query(const QString &sql);
+
     Connection &m_connection;
     QHash<QString, std::shared_ptr<Query>> m_queries;
 };

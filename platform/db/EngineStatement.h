@@ -21,6 +21,17 @@ public:
     /// Runs the statement with one value per parameter, in the order of the
     /// statement's parameters. Raises DbError when the engine refuses it.
     virtual void exec(const QVariantList &values) = 0;
+    /// Runs the statement once for each list of values, in order, stopping
+    /// at the first run the engine refuses: \a affected gets the rows
+    /// affected by each run done, and the refused run's DbError is raised.
+    /// By default one run after the other.
+    virtual void execBatch(const QList<QVariantList> &runs, QList<int> &affected)
+    {
+        for (const QVariantList &values : runs) {
+            exec(values);
+            affected.append(rowsAffected());
+        }
+    }
     /// True when the last exec() returned rows (a SELECT, a RETURNING clause).
     virtual bool returnsRows() const = 0;
     virtual int rowsAffected() const = 0;

@@ -313,7 +313,7 @@ void PostgresStatement::prepareNamed(const QVariantList &values)
     m_declared = m_types;
 }
 
-void PostgresStatement::exec(const QVariantList &values)
+void PostgresStatement::startRun(const QVariantList &values)
 {
     finish();
     m_session.settle();
@@ -325,8 +325,18 @@ void PostgresStatement::exec(const QVariantList &values)
         prepareNamed(values);
     else
         encode(values);
-    if (!PQsendQueryPrepared(m_connection, m_name.constData(), m_paramCount, m_values.data(), m_lengths.data(),
-                             m_formats.data(), TextFormat))
+}
+
+bool PostgresStatement::sendRun()
+{
+    return PQsendQueryPrepared(m_connection, m_name.constData(), m_paramCount, m_values.data(), m_lengths.data(),
+                               m_formats.data(), TextFormat) == 1;
+}
+
+void PostgresStatement::exec(const QVariantList &values)
+{
+    startRun(values);
+    if (!sendRun())
         throw DbError::fromPostgres(nullptr, m_connection, m_sql);
     // Rows one at a time; should the mode be refused, they come whole in one
     // result, which reads the same.
@@ -355,6 +365,63 @@ void PostgresStatement::exec(const QVariantList &values)
     m_current = std::move(first);
     m_count = PQntuples(m_current.get());
     m_index = -1;
+}
+
+void PostgresStatement::execBatch(const QList<QVariantList> &runs, QList<int> &affected)
+{
+    // The server's answers to a pipeline wait in the socket while its runs
+    // are sent: a pipeline of this many runs keeps them well within its
+    // buffers, so that neither side waits for the other to read.
+    constexpr qsizetype PipelineRuns = 256;
+    if (runs.isEmpty())
+        return;
+    startRun(runs.first());
+    for (qsizetype start = 0; start < runs.size(); start += PipelineRuns) {
+        if (!PQenterPipelineMode(m_connection))
+            throw DbError::fromPostgres(nullptr, m_connection, m_sql);
+        const qsizetype end = std::min(runs.size(), start + PipelineRuns);
+        qsizetype sent = 0;
+        std::optional<DbError> failure;
+        for (qsizetype i = start; i < end; ++i) {
+            encode(runs.at(i));
+            if (!sendRun()) {
+                failure = DbError::fromPostgres(nullptr, m_connection, m_sql);
+                break;
+            }
+            ++sent;
+        }
+        const bool synced = PQpipelineSync(m_connection) == 1;
+        if (!synced && !failure)
+            failure = DbError::fromPostgres(nullptr, m_connection, m_sql);
+        // Each run's answer then an empty result; a run after a refused one
+        // answers that the pipeline was aborted; the synchronisation ends it.
+        qsizetype answered = 0;
+        while (synced && answered <= sent) {
+            Result result(PQgetResult(m_connection));
+            if (!result) {
+                ++answered;
+                if (PQstatus(m_connection) != CONNECTION_OK)
+                    break;
+                continue;
+            }
+            const ExecStatusType status = PQresultStatus(result.get());
+            if (status == PGRES_PIPELINE_SYNC)
+                break;
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                if (!failure)
+                    affected.append(std::atoi(PQcmdTuples(result.get())));
+            } else if (status != PGRES_PIPELINE_ABORTED && !failure) {
+                failure = DbError::fromPostgres(result.get(), m_connection, m_sql);
+            }
+        }
+        if (!PQexitPipelineMode(m_connection) && !failure)
+            failure = DbError::fromPostgres(nullptr, m_connection, m_sql);
+        if (!failure && PQstatus(m_connection) != CONNECTION_OK)
+            failure = DbError::fromPostgres(nullptr, m_connection, m_sql);
+        if (failure)
+            throw *failure;
+    }
+    m_affected = affected.isEmpty() ? 0 : affected.constLast();
 }
 
 void PostgresStatement::describe(const pg_result *result)

@@ -36,6 +36,10 @@ class PostgresSession;
 /// statement is freed when this object dies, or at the end of the aborted
 /// transaction it dies in (see canFreeNow()).
 ///
+/// A batch of runs goes to the server in pipeline mode, a few hundred runs
+/// per round trip; the server stops at the first run it refuses and skips
+/// the rest of the pipeline.
+///
 /// Rows are read from the server one at a time as next() asks for them; when
 /// another statement needs the session first, the rest of the rows are taken
 /// into memory (PostgresSession::settle), so that reading goes on unchanged.
@@ -51,6 +55,8 @@ public:
     PostgresStatement &operator=(const PostgresStatement &) = delete;
 
     void exec(const QVariantList &values) override;
+    /// The runs in pipeline mode: sent together, their answers read after.
+    void execBatch(const QList<QVariantList> &runs, QList<int> &affected) override;
     bool returnsRows() const override { return m_returnsRows; }
     int rowsAffected() const override { return m_affected; }
 
@@ -78,6 +84,11 @@ private:
     };
     using Result = std::unique_ptr<pg_result, ResultDeleter>;
 
+    /// Ends the last run and readies the values of the next (prepared on the
+    /// server at the first run).
+    void startRun(const QVariantList &values);
+    /// Sends the run of the values encoded; false when libpq could not.
+    bool sendRun();
     void prepareNamed(const QVariantList &values);
     void encode(const QVariantList &values);
     void describe(const pg_result *result);

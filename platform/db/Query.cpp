@@ -11,6 +11,8 @@
 #include "platform/db/StatementClock.h"
 #include "platform/db/Transaction.h"
 
+#include <optional>
+
 namespace rz {
 
 namespace {
@@ -193,6 +195,45 @@ void Query::exec()
     }
     if (!m_columnsRead && m_statement->returnsRows())
         readColumns();
+}
+
+void Query::execBatch(const QList<QVariantList> &runs, QList<int> &affected)
+{
+    affected.clear();
+    for (const QVariantList &values : runs)
+        if (values.size() != m_values.size())
+            throw DbError(QStringLiteral("%1 valeurs pour %2 paramètres").arg(values.size()).arg(m_values.size()),
+                          QString(), m_sql);
+    if (runs.isEmpty())
+        return;
+    ensureStatement();
+    // The runs before a value that neither engine can store go; that run
+    // then fails as exec() would fail it.
+    qsizetype storable = 0;
+    std::optional<DbError> refused;
+    for (; storable < runs.size(); ++storable) {
+        m_values = runs.at(storable);
+        try {
+            checkValues();
+        } catch (const DbError &error) {
+            refused = error;
+            break;
+        }
+    }
+    Transaction transaction(m_connection);
+    try {
+        StatementTimer timer(m_connection.statementClock());
+        timer.countAsStatements(quint64(storable));
+        m_statement->execBatch(storable == runs.size() ? runs : runs.first(storable), affected);
+        if (refused)
+            throw *refused;
+    } catch (const DbError &error) {
+        m_connection.noteStatementFailure();
+        m_values = runs.at(std::min(affected.size(), runs.size() - 1));
+        throw SchemaChecks::explain(m_connection, error, m_parsed, m_values);
+    }
+    m_values = runs.constLast();
+    transaction.commit();
 }
 
 bool Query::execGuarded()

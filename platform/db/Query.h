@@ -67,6 +67,17 @@ public:
     /// failure, and marks the transaction as failed unless a StatementGuard
     /// is active (see Connection::endTrans).
     void exec();
+    /// Runs the statement once for each list of values (one value per
+    /// parameter, in order) as one batch: on PostgreSQL the runs go to the
+    /// server together, in one round trip, rather than each waiting for the
+    /// answer to the one before. Outside a transaction the batch runs in one
+    /// of its own: all its runs are written, or none. It stops at the first
+    /// run refused: \a affected then holds the rows affected by each run
+    /// before it (its size is the index of the refused run) and the refused
+    /// run's DbError is raised, as exec() raises it, the transaction marked
+    /// as failed alike. For statements that return no rows (INSERT, UPDATE,
+    /// DELETE). The values of the last run stay bound.
+    void execBatch(const QList<QVariantList> &runs, QList<int> &affected);
     /// Runs the statement under a StatementGuard: false on failure (the
     /// error is in lastError()), the transaction staying usable.
     bool execGuarded();

@@ -30,19 +30,20 @@ public:
     {
         if (m_clock) {
             m_clock->spent += std::chrono::steady_clock::now() - m_start;
-            if (m_statement)
-                ++m_clock->statements;
+            m_clock->statements += m_statements;
         }
     }
     /// A fetch of rows adds its time but is no statement of its own.
-    void countAsStatement(bool statement) { m_statement = statement; }
+    void countAsStatement(bool statement) { m_statements = statement ? 1 : 0; }
+    /// A batch adds one statement per run.
+    void countAsStatements(quint64 count) { m_statements = count; }
     StatementTimer(const StatementTimer &) = delete;
     StatementTimer &operator=(const StatementTimer &) = delete;
 
 private:
     StatementClock *m_clock;
     std::chrono::steady_clock::time_point m_start;
-    bool m_statement = true;
+    quint64 m_statements = 1;
 };
 
 } // namespace rz

@@ -94,6 +94,60 @@ TEST_F(ProviderHooks, StoppingAtTheFirstErrorIgnoresOnlyARowThatIsGone)
     EXPECT_EQ(e.dataSet.changeCount(), 0);
 }
 
+TEST_F(ProviderHooks, NewRowsAreWrittenTogetherAndARefusedOneStopsTheSave)
+{
+    // Enough new rows for several round trips on PostgreSQL; every seventh
+    // without a code, so that its INSERT names other columns.
+    constexpr int Added = 300;
+    struct Case
+    {
+        const char *what;
+        int refused; // the row whose label exists already; -1: none
+    };
+    for (const Case c : {Case{"all written", -1}, Case{"the first refused", 0}, Case{"one in the middle", 150},
+                         Case{"one past the first round trip", 280}, Case{"the last refused", Added - 1}}) {
+        SCOPED_TRACE(c.what);
+        Query::run(db(), QStringLiteral("DELETE FROM IM_Essais WHERE Id_Essai >= 100"));
+        Editor e(db(), essais(), table());
+        e.dataSet.open();
+        for (int i = 0; i < Added; ++i) {
+            e.dataSet.append();
+            e.dataSet.fieldByName(QStringLiteral("Id_Essai")).setValue(100 + i);
+            if (i % 7 != 0)
+                e.dataSet.fieldByName(QStringLiteral("Code")).setAsString(QStringLiteral("N%1").arg(i));
+            e.dataSet.fieldByName(QStringLiteral("Libellé"))
+                .setAsString(i == c.refused ? QStringLiteral("Alpha") : QStringLiteral("Nouveau %1").arg(i));
+            e.dataSet.fieldByName(QStringLiteral("Montant")).setAsCurrency(Currency::fromTicks(i * 125));
+            e.dataSet.post();
+        }
+        QList<QVariant> failedIds;
+        QString message;
+        e.provider.onUpdateError = [&](UpdateError &error) {
+            failedIds.append(error.change.value(e.dataSet.fieldByName(QStringLiteral("Id_Essai")).index()));
+            message = error.error.message();
+        };
+
+        if (c.refused < 0) {
+            EXPECT_EQ(e.provider.applyUpdates(0), 0);
+            EXPECT_EQ(count(table()), 3 + Added);
+            EXPECT_EQ(e.dataSet.changeCount(), 0);
+            EXPECT_EQ(labelOf(100 + Added - 1), QStringLiteral("Nouveau %1").arg(Added - 1));
+            EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM IM_Essais WHERE Code IS NULL")).toLongLong(),
+                      1 + (Added + 6) / 7);
+            EXPECT_EQ(cell(QStringLiteral("SELECT Montant FROM IM_Essais WHERE Id_Essai = 299")).value<Currency>(),
+                      Currency::fromTicks(199 * 125));
+            EXPECT_TRUE(failedIds.isEmpty());
+        } else {
+            EXPECT_EQ(e.provider.applyUpdates(0), 1);
+            EXPECT_EQ(failedIds, (QList<QVariant>{100 + c.refused})) << "the refused row, and it alone";
+            EXPECT_FALSE(message.isEmpty());
+            EXPECT_EQ(count(table()), 3) << "a failed save writes nothing";
+            EXPECT_EQ(e.dataSet.changeCount(), Added);
+            EXPECT_FALSE(db().inTrans());
+        }
+    }
+}
+
 TEST_F(ProviderHooks, TheBeforeRecordHookMayWriteTheRowItselfOrRaise)
 {
     Editor e(db(), essais(), table());

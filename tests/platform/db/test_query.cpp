@@ -3,10 +3,13 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/NameDictionary.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "tests/support/ThrowsWithMessage.h"
 #include "tests/support/db/TestDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace rz;
 
@@ -417,3 +420,130 @@ TEST_F(QueryTest, StatementsArePreparedAgainAfterAReconnection)
 }
 
 } // namespace
+
+// A batch of runs: every run written, or, at the first run refused, the runs
+// before it counted, that run's error raised and nothing kept.
+class QueryBatchTest : public QueryTest
+{
+protected:
+    static const QString &insertSql()
+    {
+        static const QString sql = QStringLiteral("INSERT INTO IM_Essais (Id_Essai, Libellé, Montant, DateModif) "
+                                                  "VALUES (?, ?, ?, ?)");
+        return sql;
+    }
+
+    static QList<QVariantList> rows(int count)
+    {
+        QList<QVariantList> out;
+        for (int i = 0; i < count; ++i)
+            out.append({i + 1, QStringLiteral("Bien n° %1").arg(i + 1),
+                        QVariant::fromValue(Currency::fromTicks(qint64(i) * 12345 - 5000)),
+                        QVariant::fromValue(DateTime::encodeDateTime(2024, 1, 1 + i % 28, 8, 30, 0, i % 1000))});
+        return out;
+    }
+
+    qint64 rowCount() { return Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM IM_Essais")).toLongLong(); }
+};
+
+TEST_F(QueryBatchTest, EveryRunIsWrittenWithItsValues)
+{
+    // More runs than one round trip carries on PostgreSQL.
+    const QList<QVariantList> runs = rows(600);
+    Query insert(db(), insertSql());
+    QList<int> affected;
+    insert.execBatch(runs, affected);
+    ASSERT_EQ(affected.size(), runs.size());
+    EXPECT_TRUE(std::all_of(affected.begin(), affected.end(), [](int rows) { return rows == 1; }));
+    EXPECT_EQ(insert.rowsAffected(), 1);
+
+    Query read(db(), QStringLiteral("SELECT Id_Essai, Libellé, Montant, DateModif FROM IM_Essais ORDER BY Id_Essai"));
+    read.exec();
+    int i = 0;
+    while (read.next()) {
+        ASSERT_LT(i, runs.size());
+        EXPECT_EQ(read.integer(0), runs[i][0].toInt());
+        EXPECT_EQ(read.text(1), runs[i][1].toString());
+        EXPECT_EQ(read.currency(2), runs[i][2].value<Currency>());
+        EXPECT_EQ(read.dateTime(3), runs[i][3].value<DateTime>());
+        ++i;
+    }
+    EXPECT_EQ(i, runs.size());
+
+    // An update batch counts the rows of each run.
+    Query update(db(), QStringLiteral("UPDATE IM_Essais SET Libellé = ? WHERE Id_Essai <= ?"));
+    update.execBatch({{QStringLiteral("a"), 3}, {QStringLiteral("b"), 0}, {QStringLiteral("c"), 10}}, affected);
+    EXPECT_EQ(affected, (QList<int>{3, 0, 10}));
+}
+
+TEST_F(QueryBatchTest, ARefusedRunIsReportedAndNothingIsKept)
+{
+    struct Case
+    {
+        const char *what;
+        int refused;        // index of the run refused
+        bool serverRefusal; // a duplicate key, else a value no engine can store
+    };
+    const Case cases[] = {
+        {"first run, duplicate key", 0, true},
+        {"a run in the middle, duplicate key", 7, true},
+        {"a run of the second round trip, duplicate key", 400, true},
+        {"last run, duplicate key", 599, true},
+        {"a run in the middle, text holding a NUL", 7, false},
+        {"last run, text holding a NUL", 599, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute(QStringLiteral("DELETE FROM IM_Essais"));
+        insert(9999, QStringLiteral("déjà là"));
+        QList<QVariantList> runs = rows(600);
+        if (c.serverRefusal)
+            runs[c.refused][0] = 9999;
+        else
+            runs[c.refused][1] = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b");
+
+        Query batch(db(), insertSql());
+        QList<int> affected;
+        ASSERT_TRUE(test::throwsAs<DbError>([&] { batch.execBatch(runs, affected); },
+                                            [&](const DbError &e) {
+                                                EXPECT_FALSE(e.message().isEmpty());
+                                                EXPECT_EQ(e.statement(), insertSql());
+                                                if (c.serverRefusal && engine() == Engine::PostgreSQL) {
+                                                    EXPECT_EQ(e.code(), QStringLiteral("23505"));
+                                                }
+                                                if (!c.serverRefusal) {
+                                                    EXPECT_TRUE(e.message().contains(QStringLiteral("n° 2")))
+                                                        << e.message().toStdString();
+                                                }
+                                            }));
+        EXPECT_EQ(affected.size(), c.refused) << "the runs before the refused one";
+        EXPECT_FALSE(db().inTrans());
+        EXPECT_EQ(rowCount(), 1) << "outside a transaction the batch is kept whole or not at all";
+    }
+}
+
+TEST_F(QueryBatchTest, ARefusedRunFailsTheCallersTransaction)
+{
+    insert(3, QStringLiteral("déjà là"));
+    db().beginTrans();
+    insert(100, QStringLiteral("avant le lot"));
+    Query batch(db(), insertSql());
+    QList<int> affected;
+    EXPECT_THROW(batch.execBatch(rows(5), affected), DbError);
+    EXPECT_EQ(affected.size(), 2);
+    // The commit refuses a transaction in which a statement failed.
+    EXPECT_THROW(db().endTrans(), DbError);
+    EXPECT_EQ(rowCount(), 1);
+
+    // Under a guard the refused batch is undone alone.
+    db().beginTrans();
+    insert(100, QStringLiteral("avant le lot"));
+    {
+        StatementGuard guard(db());
+        EXPECT_THROW(batch.execBatch(rows(5), affected), DbError);
+        EXPECT_FALSE(guard.release());
+    }
+    batch.execBatch(rows(2), affected);
+    db().endTrans();
+    EXPECT_EQ(rowCount(), 4);
+}
