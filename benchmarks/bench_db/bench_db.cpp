@@ -308,31 +308,40 @@ void saveAsBatch(Connection &c, const QString &table, const QList<QVariantList> 
     c.endTrans();
 }
 
-// A dataset of the table's columns, its new rows appended, saved by its
-// provider.
-void saveThroughProvider(benchmark::State &state, Connection &c, const QString &table, const QList<QVariantList> &rows)
+// A module's dataset on the table and the provider writing it, kept from
+// one save to the next as a module keeps them (names checked once).
+struct SaveModule
 {
-    c.names().addIdentifiersFrom(CreateSql);
-    QueryRowSource source(c, SelectSql.arg(table));
-    source.setKeyFields(QStringLiteral("Id"));
-    DataSet dataSet;
-    dataSet.setRowSource(&source);
-    Provider provider(c, dataSet, table);
-    dataSet.open();
-    QList<Field *> fields;
-    for (int f = 0; f < dataSet.fieldCount(); ++f)
-        fields.append(&dataSet.field(f));
-    for (const QVariantList &row : rows) {
-        dataSet.append();
-        for (int f = 0; f < fields.size(); ++f)
-            fields[f]->setValue(row[f]);
-        dataSet.post();
+    SaveModule(Connection &c, const QString &table) : source(c, SelectSql.arg(table)), provider(c, dataSet, table)
+    {
+        source.setKeyFields(QStringLiteral("Id"));
+        dataSet.setRowSource(&source);
     }
-    state.ResumeTiming();
-    if (provider.applyUpdates(0) != 0)
-        throw Exception(QStringLiteral("erreurs à l'enregistrement"));
-    state.PauseTiming();
-}
+
+    // The table emptied, the dataset read again and the rows appended to it.
+    void appendRows(Connection &c, const QString &table, const QList<QVariantList> &rows)
+    {
+        c.execute(QStringLiteral("DELETE FROM ") + table);
+        dataSet.close();
+        dataSet.open();
+        for (const QVariantList &row : rows) {
+            dataSet.append();
+            for (int f = 0; f < dataSet.fieldCount(); ++f)
+                dataSet.field(f).setValue(row[f]);
+            dataSet.post();
+        }
+    }
+
+    void save()
+    {
+        if (provider.applyUpdates(0) != 0)
+            throw Exception(QStringLiteral("erreurs à l'enregistrement"));
+    }
+
+    QueryRowSource source;
+    DataSet dataSet;
+    Provider provider;
+};
 
 void registerFor(Engine engine, const char *label)
 {
@@ -346,23 +355,35 @@ void registerFor(Engine engine, const char *label)
                                              state.PauseTiming();
                                              recreate(c, QStringLiteral("BenchSave"));
                                              state.ResumeTiming();
-                                             run(state, c, QStringLiteral("BenchSave"), rows);
+                                             run(c, QStringLiteral("BenchSave"), rows);
                                          }
                                      })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(20);
     };
-    save("one_by_one", [](benchmark::State &, Connection &c, const QString &table, const QList<QVariantList> &rows) {
-        saveOneByOne(c, table, rows);
-    });
-    save("batch", [](benchmark::State &, Connection &c, const QString &table, const QList<QVariantList> &rows) {
-        saveAsBatch(c, table, rows);
-    });
-    save("provider", [](benchmark::State &state, Connection &c, const QString &table, const QList<QVariantList> &rows) {
-        state.PauseTiming();
-        saveThroughProvider(state, c, table, rows);
-        state.ResumeTiming();
-    });
+    save("one_by_one",
+         [](Connection &c, const QString &table, const QList<QVariantList> &rows) { saveOneByOne(c, table, rows); });
+    save("batch",
+         [](Connection &c, const QString &table, const QList<QVariantList> &rows) { saveAsBatch(c, table, rows); });
+    benchmark::RegisterBenchmark((prefix + "/save_500_rows_provider").c_str(),
+                                 [engine](benchmark::State &state) {
+                                     Connection &c = *fixture(engine).connection;
+                                     const QString table = QStringLiteral("BenchSave");
+                                     const QList<QVariantList> rows = savedRows();
+                                     recreate(c, table);
+                                     c.names().addIdentifiersFrom(CreateSql);
+                                     SaveModule module(c, table);
+                                     module.appendRows(c, table, rows);
+                                     module.save(); // the first save checks the names
+                                     for (auto _ : state) {
+                                         state.PauseTiming();
+                                         module.appendRows(c, table, rows);
+                                         state.ResumeTiming();
+                                         module.save();
+                                     }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
     benchmark::RegisterBenchmark((prefix + "/layer_insert").c_str(), [engine](benchmark::State &state) {
         Connection &c = *fixture(engine).connection;
         for (auto _ : state) {

@@ -96,16 +96,18 @@ TEST_F(ProviderHooks, StoppingAtTheFirstErrorIgnoresOnlyARowThatIsGone)
 
 TEST_F(ProviderHooks, NewRowsAreWrittenTogetherAndARefusedOneStopsTheSave)
 {
-    // Enough new rows for several round trips on PostgreSQL; every seventh
-    // without a code, so that its INSERT names other columns.
-    constexpr int Added = 300;
+    // Enough new rows for several round trips on PostgreSQL; three without a
+    // code, whose INSERT names other columns, part the others in two runs.
+    constexpr int Added = 600;
+    const auto withoutCode = [](int i) { return i >= 50 && i < 53; };
     struct Case
     {
         const char *what;
         int refused; // the row whose label exists already; -1: none
     };
-    for (const Case c : {Case{"all written", -1}, Case{"the first refused", 0}, Case{"one in the middle", 150},
-                         Case{"one past the first round trip", 280}, Case{"the last refused", Added - 1}}) {
+    for (const Case c : {Case{"all written", -1}, Case{"the first refused", 0}, Case{"one in the middle", 30},
+                         Case{"one without a code", 52}, Case{"one past the first round trip", 400},
+                         Case{"the last refused", Added - 1}}) {
         SCOPED_TRACE(c.what);
         Query::run(db(), QStringLiteral("DELETE FROM IM_Essais WHERE Id_Essai >= 100"));
         Editor e(db(), essais(), table());
@@ -113,7 +115,7 @@ TEST_F(ProviderHooks, NewRowsAreWrittenTogetherAndARefusedOneStopsTheSave)
         for (int i = 0; i < Added; ++i) {
             e.dataSet.append();
             e.dataSet.fieldByName(QStringLiteral("Id_Essai")).setValue(100 + i);
-            if (i % 7 != 0)
+            if (!withoutCode(i))
                 e.dataSet.fieldByName(QStringLiteral("Code")).setAsString(QStringLiteral("N%1").arg(i));
             e.dataSet.fieldByName(QStringLiteral("Libellé"))
                 .setAsString(i == c.refused ? QStringLiteral("Alpha") : QStringLiteral("Nouveau %1").arg(i));
@@ -132,8 +134,7 @@ TEST_F(ProviderHooks, NewRowsAreWrittenTogetherAndARefusedOneStopsTheSave)
             EXPECT_EQ(count(table()), 3 + Added);
             EXPECT_EQ(e.dataSet.changeCount(), 0);
             EXPECT_EQ(labelOf(100 + Added - 1), QStringLiteral("Nouveau %1").arg(Added - 1));
-            EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM IM_Essais WHERE Code IS NULL")).toLongLong(),
-                      1 + (Added + 6) / 7);
+            EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM IM_Essais WHERE Code IS NULL")).toLongLong(), 1 + 3);
             EXPECT_EQ(cell(QStringLiteral("SELECT Montant FROM IM_Essais WHERE Id_Essai = 299")).value<Currency>(),
                       Currency::fromTicks(199 * 125));
             EXPECT_TRUE(failedIds.isEmpty());
