@@ -210,25 +210,99 @@ DataSetRow *DataSet::addRow(RowValues &&values)
     return m_rows.back().get();
 }
 
-void DataSet::readRows(const Parameters &params)
+void DataSet::takeRow(RowValues &&in)
 {
     const size_t n = m_fields.size();
     bool identity = m_columnMap.size() == n;
     for (size_t i = 0; identity && i < n; ++i)
         identity = m_columnMap[i] == int(i);
-    m_source->read(params, [&](RowValues &&in) {
-        RowValues values;
-        if (identity) {
-            values = std::move(in);
-        } else {
-            values.resize(n);
-            for (size_t c = 0; c < in.size() && c < m_columnMap.size(); ++c)
-                if (m_columnMap[c] >= 0)
-                    values[size_t(m_columnMap[c])] = std::move(in[c]);
-        }
-        normalize(values);
-        addRow(std::move(values));
-    });
+    RowValues values;
+    if (identity) {
+        values = std::move(in);
+    } else {
+        values.resize(n);
+        for (size_t c = 0; c < in.size() && c < m_columnMap.size(); ++c)
+            if (m_columnMap[c] >= 0)
+                values[size_t(m_columnMap[c])] = std::move(in[c]);
+    }
+    normalize(values);
+    addRow(std::move(values));
+}
+
+void DataSet::readRows(const Parameters &params)
+{
+    const auto take = [this](RowValues &&in) { takeRow(std::move(in)); };
+    if (m_packetRecords <= 0 || m_link.master()) {
+        m_source->read(params, take);
+        return;
+    }
+    m_unread = m_source->openCursor(params);
+    if (!m_unread->fetch(m_packetRecords, take))
+        m_unread.reset();
+}
+
+bool DataSet::fetchPacket()
+{
+    if (!m_unread || !isActive())
+        return false;
+    const size_t before = m_rows.size();
+    bool more = false;
+    try {
+        more = m_unread->fetch(m_packetRecords, [this](RowValues &&in) { takeRow(std::move(in)); });
+    } catch (...) {
+        m_unread.reset();
+        placeReadRows(before);
+        throw;
+    }
+    if (!more)
+        m_unread.reset();
+    placeReadRows(before);
+    return more;
+}
+
+void DataSet::fetchAll()
+{
+    while (fetchPacket()) {
+    }
+}
+
+void DataSet::placeReadRows(size_t firstRow)
+{
+    if (firstRow >= m_rows.size())
+        return;
+    dropLocateIndexes();
+    const int oldCount = int(m_view.size());
+    const int oldCursor = m_cursor;
+    const ClientIndex *index = currentIndex();
+    bool atEnd = true; // every row went after the rows shown
+    for (size_t r = firstRow; r < m_rows.size(); ++r) {
+        DataSetRow *row = m_rows[r].get();
+        if (!accepts(row))
+            continue;
+        const int pos = index ? insertionPoint(row) : int(m_view.size());
+        atEnd = atEnd && pos == int(m_view.size());
+        m_view.insert(m_view.begin() + pos, row);
+        if (m_cursor >= 0 && pos <= m_cursor)
+            ++m_cursor;
+    }
+    const int added = int(m_view.size()) - oldCount;
+    if (added == 0)
+        return;
+    if (m_cursor < 0) {
+        m_cursor = 0;
+        m_bof = true;
+    }
+    m_eof = false;
+    if (controlsDisabled())
+        return;
+    if (atEnd) {
+        emit rowsAppended(oldCount, added);
+        if (m_cursor != oldCursor)
+            emit currentChanged(m_cursor);
+    } else {
+        emit dataReset();
+        emit currentChanged(m_cursor);
+    }
 }
 
 void DataSet::readMasterRows(const QString &key)
@@ -240,6 +314,7 @@ void DataSet::readMasterRows(const QString &key)
 
 void DataSet::forgetRows()
 {
+    m_unread.reset();
     dropLocateIndexes();
     // The view goes first: nothing may point to a row once the rows are gone.
     m_view.clear();
@@ -725,6 +800,7 @@ void DataSet::last()
 {
     checkActive();
     checkBrowseMode();
+    fetchAll();
     run(beforeScroll);
     scrollTo(int(m_view.size()) - 1, true, m_view.empty(), true, false);
 }
@@ -743,6 +819,8 @@ int DataSet::moveBy(int distance)
 {
     checkActive();
     checkBrowseMode();
+    while (distance > 0 && m_cursor + distance >= int(m_view.size()) && fetchPacket()) {
+    }
     run(beforeScroll);
     const int n = int(m_view.size());
     if (n == 0) {
@@ -935,6 +1013,7 @@ bool DataSet::locate(const QString &fields, const QVariantList &values, LocateOp
 {
     checkActive();
     checkBrowseMode();
+    fetchAll();
     const int pos = findRow(fieldList(fields), values, options);
     if (pos < 0)
         return false;

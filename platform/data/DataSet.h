@@ -13,6 +13,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -144,6 +145,21 @@ public:
     /// Reads every row again, keeping the position on the same key. Refused
     /// while changes are pending (they would be lost).
     void refresh();
+    /// Rows read from the source at open (and refresh) and then by each
+    /// fetchPacket(); 0, the default, reads every row at open. Only for a
+    /// dataset that is no detail. The rows not read yet are not seen by
+    /// recordCount(), valueAt(), lookup() or aggregate(); last(), locate()
+    /// and a move past the last row read fetch what they need first.
+    void setPacketRecords(int count) { m_packetRecords = std::max(count, 0); }
+    int packetRecords() const { return m_packetRecords; }
+    /// Reads the next packet of rows into the view (each row at its place in
+    /// the current index); false once every row is read. A failure of the
+    /// source keeps the rows read and ends the reading, then propagates.
+    bool fetchPacket();
+    /// Reads every row not read yet.
+    void fetchAll();
+    /// True when the source has no row left to read.
+    bool allRowsRead() const { return !m_unread; }
     /// Reads the current row again by key; raises DataSetError with
     /// recordNotFoundMessage() when it is gone. Refused on a changed row.
     void refreshRecord();
@@ -290,6 +306,8 @@ signals:
     /// Everything may have changed (open, close, refresh, sort, filter, enableControls).
     void dataReset();
     void rowInserted(int row);
+    /// Rows added after the last one (a packet read), \a count of them from \a first.
+    void rowsAppended(int first, int count);
     void rowRemoved(int row);
     void rowChanged(int row);
     /// The cursor moved; bof() and eof() already tell where it stands.
@@ -324,6 +342,8 @@ private:
     void readAllRows();
     void readMasterRows(const QString &key);
     void readRows(const Parameters &params);
+    void takeRow(RowValues &&in);
+    void placeReadRows(size_t firstRow);
     DataSetRow *addRow(RowValues &&values);
     void clearRows(Clearing clearing);
     void dropAllRows();
@@ -371,6 +391,8 @@ private:
     MasterDetailLink m_link{*this};
     TemporaryRow m_temp; // read during CalcFields and Filter
     RowSource *m_source = nullptr; // not owned
+    std::unique_ptr<RowCursor> m_unread; // the rows of the source not read yet
+    int m_packetRecords = 0;
     Parameters m_params;
     DataSetRow *m_insertBefore = nullptr; // natural-order neighbour of the row being inserted
     std::vector<int> m_columnMap; // source column -> field index (-1 when not kept)

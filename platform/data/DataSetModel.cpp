@@ -14,6 +14,7 @@ DataSetModel::DataSetModel(DataSet *dataSet, QObject *parent) : QAbstractTableMo
     connect(dataSet, &DataSet::dataReset, this, &DataSetModel::onReset);
     connect(dataSet, &DataSet::fieldsChanged, this, &DataSetModel::onReset);
     connect(dataSet, &DataSet::rowInserted, this, &DataSetModel::onRowInserted);
+    connect(dataSet, &DataSet::rowsAppended, this, &DataSetModel::onRowsAppended);
     connect(dataSet, &DataSet::rowRemoved, this, &DataSetModel::onRowRemoved);
     connect(dataSet, &DataSet::rowChanged, this, &DataSetModel::onRowChanged);
 }
@@ -168,6 +169,17 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     });
 }
 
+bool DataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_dataSet && m_dataSet->isActive() && !m_dataSet->allRowsRead();
+}
+
+void DataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (canFetchMore(parent))
+        runReported([&] { m_dataSet->fetchPacket(); });
+}
+
 void DataSetModel::sort(int column, Qt::SortOrder order)
 {
     Field *f = fieldAt(column);
@@ -223,6 +235,14 @@ void DataSetModel::onRowInserted(int row)
     beginInsertRows({}, row, row);
     m_pending = {};
     ++m_rowCount;
+    endInsertRows();
+}
+
+void DataSetModel::onRowsAppended(int first, int count)
+{
+    // The rows before them keep their places: nothing to translate meanwhile.
+    beginInsertRows({}, first, first + count - 1);
+    m_rowCount += count;
     endInsertRows();
 }
 

@@ -50,6 +50,10 @@ public:
     /// error of the edits, sorts and posts the model makes (none leaves it).
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    /// A dataset reading a packet at a time has rows to come: a view
+    /// scrolled to its last row asks for the next packet.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
     /// Posts the row being edited.
     bool submit() override;
     /// Cancels the row being edited.
@@ -71,6 +75,7 @@ private:
     void rebuildColumns();
     void onReset();
     void onRowInserted(int row);
+    void onRowsAppended(int first, int count);
     void onRowRemoved(int row);
     void onRowChanged(int row);
     /// The dataset's row for a row of the model; -1 for a row being removed.

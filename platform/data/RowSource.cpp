@@ -1,6 +1,38 @@
 #include "platform/data/RowSource.h"
 
+#include <algorithm>
+
 namespace rz {
+
+namespace {
+
+/// The rows of a read already in memory, handed out in order.
+class ReadRowsCursor : public RowCursor
+{
+public:
+    explicit ReadRowsCursor(std::vector<RowValues> rows) : m_rows(std::move(rows)) {}
+
+    bool fetch(int count, const std::function<void(RowValues &&)> &addRow) override
+    {
+        const size_t end = std::min(m_rows.size(), m_next + size_t(std::max(count, 1)));
+        for (; m_next < end; ++m_next)
+            addRow(std::move(m_rows[m_next]));
+        return m_next < m_rows.size();
+    }
+
+private:
+    std::vector<RowValues> m_rows;
+    size_t m_next = 0;
+};
+
+} // namespace
+
+std::unique_ptr<RowCursor> RowSource::openCursor(const Parameters &params)
+{
+    std::vector<RowValues> rows;
+    read(params, [&rows](RowValues &&values) { rows.push_back(std::move(values)); });
+    return std::make_unique<ReadRowsCursor>(std::move(rows));
+}
 
 MemoryRowSource::MemoryRowSource(QList<ColumnInfo> columns) : m_columns(std::move(columns)) {}
 

@@ -7,7 +7,9 @@
 #include <QtCore/QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace rz {
 
@@ -30,6 +32,17 @@ struct ColumnInfo
     ProviderFlags flags = InUpdate | InWhere;
 };
 
+/// The rows of one read handed a packet at a time, in the order the source
+/// gives them: a dataset shows the first ones while the rest wait.
+class RowCursor
+{
+public:
+    virtual ~RowCursor() = default;
+    /// Hands at most \a count rows to \a addRow; false once the last row was
+    /// handed (nothing more to fetch).
+    virtual bool fetch(int count, const std::function<void(RowValues &&)> &addRow) = 0;
+};
+
 /// Where a dataset gets its rows: the provider over a query, a file, or a
 /// table in memory. Values come in the canonical form of their column type
 /// (FieldValue.h), in column order.
@@ -42,6 +55,9 @@ public:
     virtual QList<ColumnInfo> columns(const Parameters &params) = 0;
     /// Reads every row for \a params, handing each to \a addRow.
     virtual void read(const Parameters &params, const std::function<void(RowValues &&)> &addRow) = 0;
+    /// The rows for \a params, to be fetched a packet at a time. By default
+    /// every row is read at once and handed out from memory.
+    virtual std::unique_ptr<RowCursor> openCursor(const Parameters &params);
     /// Reads the one row whose \a keyColumns hold \a keyValues (null matches
     /// null), or nothing when it is gone.
     virtual std::optional<RowValues> readRow(const Parameters &params, const QStringList &keyColumns,

@@ -304,6 +304,7 @@ bool DBGrid::searchText(const QString &text, const QList<Field *> &fields, bool 
 {
     if (!m_dataSet || !m_dataSet->isActive() || text.isEmpty() || fields.isEmpty())
         return false;
+    m_dataSet->fetchAll(); // the search sees the rows not read yet too
     const int rows = m_dataSet->recordCount();
     int row = 0;
     qsizetype from = 0;

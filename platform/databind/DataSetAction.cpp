@@ -28,6 +28,7 @@ void DataSetAction::setDataSet(DataSet *dataSet)
         m_connections << connect(dataSet, &DataSet::stateChanged, this, update);
         m_connections << connect(dataSet, &DataSet::currentChanged, this, update);
         m_connections << connect(dataSet, &DataSet::rowInserted, this, update);
+        m_connections << connect(dataSet, &DataSet::rowsAppended, this, update);
         m_connections << connect(dataSet, &DataSet::rowRemoved, this, update);
         m_connections << connect(dataSet, &DataSet::rowChanged, this, update);
         m_connections << connect(dataSet, &DataSet::fieldChanged, this, update);

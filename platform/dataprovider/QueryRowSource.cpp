@@ -4,6 +4,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
+#include <algorithm>
+
 namespace rz {
 
 FieldType fieldTypeOfColumn(ColumnType type, bool memo)
@@ -130,7 +132,74 @@ QList<ColumnInfo> QueryRowSource::columns(const Parameters &params)
     return m_columns;
 }
 
-void QueryRowSource::read(const Parameters &params, const std::function<void(RowValues &&)> &addRow)
+namespace {
+
+/// Reads at most \a count rows of a running query (all when negative);
+/// false when the query has no row left (it is then finished). The rows
+/// are all read before any is handed out: a row's handler (a calculated
+/// field reading the folder) may run statements of its own on this
+/// connection, and another statement ends the reading of a result on
+/// PostgreSQL.
+bool takeRows(Query &query, int count, const std::function<void(RowValues &&)> &addRow)
+{
+    const int n = query.columnCount();
+    std::vector<RowValues> rows;
+    bool more = true;
+    while (count < 0 || int(rows.size()) < count) {
+        if (!query.next()) {
+            more = false;
+            break;
+        }
+        RowValues values;
+        values.reserve(size_t(n));
+        for (int c = 0; c < n; ++c)
+            values.push_back(query.value(c));
+        rows.push_back(std::move(values));
+    }
+    if (!more)
+        query.finish();
+    for (RowValues &values : rows)
+        addRow(std::move(values));
+    return more;
+}
+
+/// The rows of one execution, read from the engine a packet at a time. The
+/// query is its own: the source prepares another for its next read.
+class QueryCursor : public RowCursor
+{
+public:
+    explicit QueryCursor(std::unique_ptr<Query> query) : m_query(std::move(query)) {}
+    ~QueryCursor() override
+    {
+        if (m_query)
+            m_query->finish();
+    }
+    QueryCursor(const QueryCursor &) = delete;
+    QueryCursor &operator=(const QueryCursor &) = delete;
+
+    bool fetch(int count, const std::function<void(RowValues &&)> &addRow) override
+    {
+        if (!m_query)
+            return false;
+        bool more = false;
+        try {
+            more = takeRows(*m_query, std::max(count, 1), addRow);
+        } catch (...) {
+            m_query.reset();
+            throw;
+        }
+        if (!more)
+            m_query.reset();
+        return more;
+    }
+
+private:
+    std::unique_ptr<Query> m_query;
+};
+
+} // namespace
+
+Query &QueryRowSource::executed(const Parameters &params)
 {
     if (!m_query)
         m_query = std::make_unique<Query>(m_connection, m_sql);
@@ -139,22 +208,18 @@ void QueryRowSource::read(const Parameters &params, const std::function<void(Row
     m_pending = false;
     if (!m_described)
         describe();
-    // Every row is fetched before the first is handed out: a row's handler
-    // (a calculated field reading the folder) may run statements of its own
-    // on this connection, and PostgreSQL's driver drops the rest of a result
-    // still being read when another statement runs.
-    const int n = m_query->columnCount();
-    std::vector<RowValues> rows;
-    while (m_query->next()) {
-        RowValues values;
-        values.reserve(size_t(n));
-        for (int c = 0; c < n; ++c)
-            values.push_back(m_query->value(c));
-        rows.push_back(std::move(values));
-    }
-    m_query->finish();
-    for (RowValues &values : rows)
-        addRow(std::move(values));
+    return *m_query;
+}
+
+void QueryRowSource::read(const Parameters &params, const std::function<void(RowValues &&)> &addRow)
+{
+    takeRows(executed(params), -1, addRow);
+}
+
+std::unique_ptr<RowCursor> QueryRowSource::openCursor(const Parameters &params)
+{
+    executed(params);
+    return std::make_unique<QueryCursor>(std::move(m_query));
 }
 
 int QueryRowSource::columnOf(const QString &name) const

@@ -30,9 +30,12 @@ FieldType fieldTypeOfColumn(ColumnType type, bool memo);
 /// types is kept for the read that follows (read() is expected right after
 /// columns(), as a dataset's open does).
 ///
-/// Every row of a read is fetched before the first is handed to the dataset,
-/// so that what the dataset runs for a row (a calculated field reading the
-/// folder) may use the same connection.
+/// Every row of a read (of a packet, through openCursor()) is fetched before
+/// the first is handed to the dataset, so that what the dataset runs for a
+/// row (a calculated field reading the folder) may use the same connection.
+/// A cursor keeps its execution open between packets: another statement on
+/// the connection meanwhile is allowed (on PostgreSQL the rest of the rows is
+/// then taken into memory first).
 ///
 /// One row is read again by key (RefreshRecord) through the same SELECT
 /// restricted to that key, so a view or a join refreshes as it reads.
@@ -56,10 +59,13 @@ public:
 
     QList<ColumnInfo> columns(const Parameters &params) override;
     void read(const Parameters &params, const std::function<void(RowValues &&)> &addRow) override;
+    std::unique_ptr<RowCursor> openCursor(const Parameters &params) override;
     std::optional<RowValues> readRow(const Parameters &params, const QStringList &keyColumns,
                                      const RowValues &keyValues) override;
 
 private:
+    /// The query run for \a params (the run of columns() when it was for them).
+    Query &executed(const Parameters &params);
     /// Binds what \a params name (the rest NULL) and runs.
     void execute(Query &query, const Parameters &params);
     void describe();
