@@ -52,6 +52,7 @@ int lineCount(QPainter &painter, const QString &text, double width)
 
 ListPrinter::ListPrinter(TZEPHFullList_Frm &list) : m_list(list)
 {
+    m_list.ReadAllRows(); // every row of the list is printed, not only those read so far
     m_printedAt = QDateTime::currentDateTime().toString(QStringLiteral("'Le' dd/MM/yyyy 'à' HH:mm"));
 }
 

@@ -21,6 +21,16 @@ bool isRelational(int op)
            op == ListFilterRow::InferieurOuEgal;
 }
 
+/// The ORDER BY terms of one expression in the order the client indexes
+/// keep: the rows without a value first (last when descending, as the
+/// reversed order puts them), texts in French order.
+QStringList orderTerms(const Dialect &dialect, const QString &expression, bool text, bool descending)
+{
+    const QString direction = descending ? QStringLiteral(" DESC") : QString();
+    return {QStringLiteral("CASE WHEN %1 IS NULL THEN 0 ELSE 1 END").arg(expression) + direction,
+            (text ? dialect.collateFrench(expression) : expression) + direction};
+}
+
 QString comparison(int op)
 {
     switch (op) {
@@ -131,10 +141,7 @@ SqlPart ListSql::treeQuery(const QList<ListTreeLevelExpr> &levels, const SqlPart
         const QString &e = levels[i].expression;
         select << QStringLiteral("%1 AS NIVEAU%2").arg(e, QString::number(i + 1));
         group << e;
-        // The rows without a value first on both engines, then the values,
-        // texts in French order.
-        order << QStringLiteral("CASE WHEN %1 IS NULL THEN 0 ELSE 1 END").arg(e)
-              << (levels[i].kind == ListFieldKind::Text ? m_dialect.collateFrench(e) : e);
+        order << orderTerms(m_dialect, e, levels[i].kind == ListFieldKind::Text, false);
     }
     SqlPart part;
     part.text = QStringLiteral("SELECT %1 FROM (%2) DETAILVIEW").arg(select.join(QStringLiteral(", ")), m_commandText);
@@ -225,7 +232,7 @@ SqlPart ListSql::filterCondition(const QList<ListFilterRow> &rows) const
     return part;
 }
 
-SqlPart ListSql::detailQuery(const SqlPart &branch, const SqlPart &filter) const
+SqlPart ListSql::detailQuery(const SqlPart &branch, const SqlPart &filter, const GridSortFields &sort) const
 {
     SqlPart part;
     part.text = QStringLiteral("SELECT * FROM (%1) DETAILVIEW").arg(m_commandText);
@@ -236,6 +243,13 @@ SqlPart ListSql::detailQuery(const SqlPart &branch, const SqlPart &filter) const
         appendClause(part.text, first, condition->text);
         part.params += condition->params;
     }
+    QStringList order;
+    for (const GridSortField &field : sort)
+        if (const ListColumn *column = m_columns.find(field.fieldName))
+            order << orderTerms(m_dialect, column->quoted, listFieldKind(column->type) == ListFieldKind::Text,
+                                !field.ascending);
+    if (!order.isEmpty())
+        part.text += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     return part;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/RowSource.h"
+#include "platform/databind/DBGrid.h"
 #include "reports/ListColumns.h"
 #include "reports/ListFieldKinds.h"
 #include "reports/ListFilter.h"
@@ -72,8 +73,11 @@ public:
     /// raises EZEPHFullList, a value its column's type refuses rz::ConvertError.
     SqlPart filterCondition(const QList<ListFilterRow> &rows) const;
 
-    /// The rows of the list under \a branch and \a filter (either may be empty).
-    SqlPart detailQuery(const SqlPart &branch, const SqlPart &filter) const;
+    /// The rows of the list under \a branch and \a filter (either may be
+    /// empty), ordered by the engine as a grid sorted on \a sort orders them
+    /// (a column the rows do not have is left out), so that the first rows
+    /// read are the first the grid shows.
+    SqlPart detailQuery(const SqlPart &branch, const SqlPart &filter, const GridSortFields &sort = {}) const;
 
     /// The condition of the empty node at a level: what "no value" is.
     QString emptyCondition(const ListTreeLevelExpr &level) const;

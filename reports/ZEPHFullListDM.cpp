@@ -52,6 +52,9 @@ TZEPHFullList_DM::TZEPHFullList_DM(TZEPHFullList &AList, QObject *parent)
     m_profilesEdit->setObjectName(QStringLiteral("cldsProfilsEdit"));
     m_detail->setObjectName(QStringLiteral("cldsDetail"));
     m_detail->setReadOnly(true);
+    // A screen of rows and some: the window shows them at once and reads the
+    // rest a packet at a time.
+    m_detail->setPacketRecords(RowsPerPacket);
     m_incId = std::make_unique<rz::StoredProc>(m_connection, QStringLiteral("IM_spIncID"));
 
     CreateProfileDataSet(*m_profiles, m_profilesSource, m_profilesProvider);

@@ -54,6 +54,8 @@ public:
     static const QString DeleteConfirmText;
     /// The refusal of a profile of another user.
     static const QString NotOwnerDeleteText;
+    /// Rows of the list read at a time.
+    static constexpr int RowsPerPacket = 200;
 
     explicit TZEPHFullList_DM(TZEPHFullList &AList, QObject *parent = nullptr);
     ~TZEPHFullList_DM() override;

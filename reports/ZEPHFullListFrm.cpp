@@ -101,8 +101,9 @@ TZEPHFullList_Frm::TZEPHFullList_Frm(TZEPHFullList &AOwner)
       m_editProfile(new QPushButton(this)), m_splitter(new QSplitter(Qt::Horizontal, this)),
       m_tree(new QTreeWidget(this)), m_grid(new rz::DBGrid(this)), m_recordCount(new QLabel(this)),
       m_warning(new QLabel(this)), m_status(new QLabel(this)), m_rowsMenu(new QMenu(this)),
-      m_titlesMenu(new QMenu(this)), m_displayTimer(new QTimer(this)), m_sortManager(new TZEPHJvGridSortManager(this)),
-      m_incSearch(new rz::GridIncSearch(m_grid, this)), FZEPHList_DM(new TZEPHFullList_DM(AOwner, this))
+      m_titlesMenu(new QMenu(this)), m_displayTimer(new QTimer(this)), m_fetchTimer(new QTimer(this)),
+      m_sortManager(new TZEPHJvGridSortManager(this)), m_incSearch(new rz::GridIncSearch(m_grid, this)),
+      FZEPHList_DM(new TZEPHFullList_DM(AOwner, this))
 {
     setObjectName(QStringLiteral("ZEPHFullList_Frm"));
     setWindowTitle(AOwner.Title().isEmpty() ? QStringLiteral("Liste") : AOwner.Title());
@@ -117,6 +118,12 @@ TZEPHFullList_Frm::TZEPHFullList_Frm(TZEPHFullList &AOwner)
     m_displayTimer->setSingleShot(true);
     m_displayTimer->setInterval(1); // the first rows come as soon as the window can show them
     connect(m_displayTimer, &QTimer::timeout, this, rz::guarded([this] { DisplayTimerFired(); }));
+    // The rows after the first screen come a packet at a time while the
+    // window is idle, so that it answers meanwhile.
+    m_fetchTimer->setObjectName(QStringLiteral("tmFetchRows"));
+    m_fetchTimer->setSingleShot(true);
+    m_fetchTimer->setInterval(0);
+    connect(m_fetchTimer, &QTimer::timeout, this, rz::guarded([this] { FetchRows(); }));
 
     DM().onProfileApplied = [this] { ProfileApplied(); };
     rz::DataSet &profiles = DM().cldsProfils();
@@ -572,7 +579,40 @@ rz::SqlPart TZEPHFullList_Frm::GetDetailCommandText()
     DM().CheckDetailFields();
     const rz::SqlPart branch = GetBranchCondition();
     FsBranchDescript = m_tree->isHidden() ? QString() : SelectedBranch().join(u'/');
-    return DM().Sql().detailQuery(branch, FClassicFilterPredicate);
+    return DM().Sql().detailQuery(branch, FClassicFilterPredicate, ProfileSort());
+}
+
+rz::GridSortFields TZEPHFullList_Frm::ProfileSort()
+{
+    const rz::DataSet &rows = DM().cldsDetail();
+    rz::GridSortFields sort;
+    for (const rz::GridSortField &s : DM().Profile().sortedColumns())
+        if (const rz::Field *field = rows.findField(s.fieldName))
+            sort.append({field->fieldName(), s.ascending});
+    return sort;
+}
+
+bool TZEPHFullList_Frm::RowsPending() const
+{
+    return !DM().cldsDetail().allRowsRead();
+}
+
+void TZEPHFullList_Frm::ReadAllRows()
+{
+    m_fetchTimer->stop();
+    rz::DataSet &rows = DM().cldsDetail();
+    const auto shown = qScopeGuard([this] { DisplayRecordCount(); });
+    rows.fetchAll();
+}
+
+void TZEPHFullList_Frm::FetchRows()
+{
+    rz::DataSet &rows = DM().cldsDetail();
+    if (!rows.isActive() || rows.allRowsRead())
+        return;
+    const auto shown = qScopeGuard([this] { DisplayRecordCount(); });
+    if (rows.fetchPacket())
+        m_fetchTimer->start();
 }
 
 void TZEPHFullList_Frm::DisplayDetails(const rz::SqlPart &sCommandText)
@@ -580,12 +620,15 @@ void TZEPHFullList_Frm::DisplayDetails(const rz::SqlPart &sCommandText)
     {
         const rz::FullListStateScope displaying(m_owner, TZEPHFullList::fsDisplayDetail);
         m_incSearch->reset();
+        m_fetchTimer->stop();
         DM().SetDetailCommandText(sCommandText);
         DisplayRecordCount();
         ApplyProfilToDetail(false);
         DisplayWarning();
     }
     UpdateActions();
+    if (RowsPending())
+        m_fetchTimer->start();
 }
 
 void TZEPHFullList_Frm::DisplayRecordCount()
@@ -650,10 +693,7 @@ void TZEPHFullList_Frm::ApplyProfilToDetail(bool bOnlyScreenSize)
         }
     }
 
-    rz::GridSortFields sort;
-    for (const rz::GridSortField &s : profile.sortedColumns())
-        if (const rz::Field *field = rows.findField(s.fieldName))
-            sort.append({field->fieldName(), s.ascending});
+    const rz::GridSortFields sort = ProfileSort();
     if (sort.isEmpty())
         m_sortManager->ClearSort();
     else
@@ -718,6 +758,7 @@ void TZEPHFullList_Frm::FitColumnsToContent()
     QHeaderView *header = m_grid->horizontalHeader();
     const QFontMetrics cells(m_grid->font());
     const QFontMetrics titles(header->font());
+    ReadAllRows();
     const int scan =
         m_owner.MaxRecordToScan() <= 0 ? rows.recordCount() : std::min(m_owner.MaxRecordToScan(), rows.recordCount());
     {
@@ -930,6 +971,7 @@ void TZEPHFullList_Frm::closeEvent(QCloseEvent *event)
     if (!event->isAccepted())
         return;
     m_displayTimer->stop();
+    m_fetchTimer->stop();
     m_incSearch->reset();
     if (FZEPHFullList_Search)
         FZEPHFullList_Search->close();

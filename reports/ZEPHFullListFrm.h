@@ -111,6 +111,11 @@ public:
     QLabel *WarningLabel() const { return m_warning; }
     QLabel *StatusLabel() const { return m_status; }
     QTimer *DisplayTimer() const { return m_displayTimer; }
+    /// True while rows of the list are still to be read (they come a packet
+    /// at a time after the first screen).
+    bool RowsPending() const;
+    /// Reads at once the rows still to come (printing, fitting columns).
+    void ReadAllRows();
     QMenu *RowsMenu() const { return m_rowsMenu; }
     QMenu *TitlesMenu() const { return m_titlesMenu; }
     TZEPHJvGridSortManager *SortManager() const { return m_sortManager; }
@@ -170,6 +175,9 @@ private:
     void ProfileChosen(int index);
     void UpdateActions();
     void DisplayTimerFired();
+    void FetchRows();
+    /// The current profile's sort, on the columns the rows have.
+    rz::GridSortFields ProfileSort();
     void TreeNodeChanged();
     void ShowTitlesMenu(const QPoint &pos);
     void ColumnResized(int logical);
@@ -193,6 +201,7 @@ private:
     QMenu *m_rowsMenu;
     QMenu *m_titlesMenu;
     QTimer *m_displayTimer;
+    QTimer *m_fetchTimer;
     TZEPHJvGridSortManager *m_sortManager;
     rz::GridIncSearch *m_incSearch;
     QPointer<QWidget> m_watchedFrame;

@@ -15,8 +15,8 @@
 
 namespace rz::test {
 
-/// Waits (10 s at the most) until \a window has shown the rows it read.
-inline void settleListWindow(TZEPHFullList_Frm &window)
+/// Waits (10 s at the most) until \a window has shown its first rows.
+inline void showFirstRows(TZEPHFullList_Frm &window)
 {
     QCoreApplication::processEvents();
     const QDeadlineTimer deadline(10000);
@@ -25,6 +25,17 @@ inline void settleListWindow(TZEPHFullList_Frm &window)
         QCoreApplication::processEvents();
     }
     EXPECT_FALSE(window.DisplayTimer()->isActive());
+}
+
+/// Waits (10 s at the most) until \a window has shown the rows it read, the
+/// packets that follow the first screen included.
+inline void settleListWindow(TZEPHFullList_Frm &window)
+{
+    showFirstRows(window);
+    const QDeadlineTimer deadline(10000);
+    while (window.RowsPending() && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(window.RowsPending());
 }
 
 /// Opens \a list's window and waits for its rows.

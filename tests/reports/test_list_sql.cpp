@@ -264,3 +264,40 @@ TEST_F(ListSqlTest, TreeFollowsTheFilterAndLeavesOutUnknownLevels)
 }
 
 } // namespace
+
+namespace {
+
+// The rows come from the engine in the order the grid's client index keeps
+// (rows without a value first when ascending, last when descending, texts in
+// French order), so that the first rows read are those the grid shows first.
+TEST_F(ListSqlTest, RowsComeInTheOrderOfTheGridsSort)
+{
+    const struct
+    {
+        const char *what;
+        rz::GridSortFields sort;
+        QList<int> ids;
+    } cases[] = {
+        {"code", {{QStringLiteral("Code"), true}}, {4, 1, 2, 3, 5, 6}},
+        {"amount descending", {{QStringLiteral("Montant"), false}}, {1, 4, 5, 2, 6, 3}},
+        {"label in French order", {{QStringLiteral("Libellé"), true}}, {6, 5, 1, 3, 2, 4}},
+        {"date then code descending",
+         {{QStringLiteral("DateAcq"), true}, {QStringLiteral("Code"), false}},
+         {4, 1, 6, 2, 3, 5}},
+        {"an unknown column is left out",
+         {{QStringLiteral("Absente"), true}, {QStringLiteral("Quantité"), true}},
+         {4, 3, 6, 1, 2, 5}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const rz::SqlPart query = sql().detailQuery({}, {}, c.sort);
+        rz::Query q(db(), query.text);
+        q.exec();
+        QList<int> ids;
+        while (q.next())
+            ids << int(q.value(QStringLiteral("Id_Essai")).toLongLong());
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+} // namespace

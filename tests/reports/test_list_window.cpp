@@ -1,7 +1,7 @@
 // The list window over a folder laid from the delivered Scripts, on both
 // engines: the delivered profiles and value help lists, the profiles of
-// another user, a new profile, and a session of a user whose view comes back
-// when the list is opened again.
+// another user, a new profile, a session of a user whose view comes back
+// when the list is opened again, and a list longer than its first screen.
 #include "framework/lists/ZEPHJvGridSortMan.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/core/MessageBox.h"
@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -460,3 +462,196 @@ TEST_F(ListWindowTest, ListWithoutProfileAsksAndClosesWhenNoneIsCreated)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- rows read a packet at a time
+
+/// More assets than two packets of rows, on a profile with a tree (grouping,
+/// year), a filter (value above 100) and a sort on a column that may be
+/// empty (grouping) then the code descending: the first screen comes before
+/// every row is read, and every row follows, where the sort puts it.
+class ListRowsTest : public ListWindowTest
+{
+protected:
+    static constexpr int Added = 2 * TZEPHFullList_DM::RowsPerPacket + 37;
+
+    struct Asset
+    {
+        QString code;
+        QString label;
+        QString grouping; ///< empty: none
+        int year = 0;
+        qint64 value = 0;
+    };
+
+    void SetUp() override
+    {
+        ListWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        assets = {{QStringLiteral("B001"), QStringLiteral("Bureau direction"), QStringLiteral("Siège"), 2021, 1500},
+                  {QStringLiteral("B002"), QStringLiteral("Chaise d'accueil"), QStringLiteral("Siège"), 2022, 300},
+                  {QStringLiteral("M001"), QStringLiteral("Machine outil"), QStringLiteral("Usine"), 2022, 45000},
+                  {QStringLiteral("V001"), QStringLiteral("Véhicule"), QString(), 2023, 22000}};
+        rz::Query insert(db(), QStringLiteral("INSERT INTO IM_Biens (Id_Bien, Code, Intitulé, Id_Regroupement_1, "
+                                              "DateAcquisition, ValeurHT) VALUES (?, ?, ?, ?, ?, ?)"));
+        for (int i = 1; i <= Added; ++i) {
+            QString grouping; // every ninth has none
+            if (i % 9 != 0)
+                grouping = i % 2 ? QStringLiteral("Siège") : QStringLiteral("Usine");
+            // The labels in another order than the codes (263 is prime to Added).
+            const Asset a{QStringLiteral("A%1").arg(i, 4, 10, QLatin1Char('0')),
+                          QStringLiteral("Objet %1").arg((i * 263) % Added, 3, 10, QLatin1Char('0')), grouping,
+                          2019 + i % 5, qint64(i) * 10};
+            insert.bindAll({100 + i, a.code, a.label,
+                            a.grouping.isEmpty() ? QVariant() : QVariant(a.grouping == QStringLiteral("Siège") ? 1 : 2),
+                            QVariant::fromValue(rz::DateTime::encodeDate(a.year, 3, 1)),
+                            QVariant::fromValue(rz::Currency::fromTicks(a.value * 10000))});
+            insert.exec();
+            assets.push_back(a);
+        }
+        std::erase_if(assets, [](const Asset &a) { return a.value <= 100; });
+        rz::Query::run(db(), QStringLiteral("DELETE FROM IM_SysProfilsList WHERE ListCpnt = ?"),
+                       {QStringLiteral("ZEPHListVazor")});
+        rz::Query::run(
+            db(),
+            QStringLiteral("INSERT INTO IM_SysProfilsList (Id_Profil, Code, Intitulé, Scope, UserName, ListCpnt, "
+                           "Profil) VALUES (?, ?, ?, 1, ?, ?, ?)"),
+            {900, QStringLiteral("Paquets"), QStringLiteral("Par regroupement et par année"), User,
+             QStringLiteral("ZEPHListVazor"),
+             QStringLiteral("[TreeView]\nPos=0\nWidth=200\n\n"
+                            "[TreeViewLayout]\nLevel0_FieldName=LibRegr_1\nLevel0_Part=\n"
+                            "Level1_FieldName=DateAcquisition\nLevel1_Part=An\nLevelsCount=2\n\n"
+                            "[VisibleCols]\nCode=90\nIntitulé=200\nLibRegr_1=120\nValeurHT=100\n\n"
+                            "[SortedCols]\nLibRegr_1=1\nCode=0\n\n"
+                            "[ClassicFilter]\nRownum1=1\nFieldName1=ValeurHT\nOperateur1=1\nValeur1=100\n"
+                            "Logique1=-1\nFieldType1=6\n")});
+    }
+
+    /// The codes of \a of, in the profile's order: without grouping first, then
+    /// by grouping, each by code descending.
+    static QStringList profileOrder(std::vector<Asset> of)
+    {
+        std::stable_sort(of.begin(), of.end(), [](const Asset &a, const Asset &b) {
+            if (a.grouping != b.grouping)
+                return a.grouping.isEmpty() || (!b.grouping.isEmpty() && a.grouping < b.grouping);
+            return a.code > b.code;
+        });
+        QStringList out;
+        for (const Asset &a : of)
+            out << a.code;
+        return out;
+    }
+
+    /// Opens the list until its first screen only.
+    TZEPHFullList_Frm &openFirstScreen()
+    {
+        TZEPHFullList &list = assetsList();
+        list.Execute();
+        auto *window = qobject_cast<TZEPHFullList_Frm *>(list.ListForm());
+        EXPECT_NE(window, nullptr);
+        window->show();
+        rz::test::showFirstRows(*window);
+        return *window;
+    }
+
+    static QString codeOfCurrentRow(TZEPHFullList_Frm &window)
+    {
+        return window.DM().cldsDetail().fieldByName(QStringLiteral("Code")).asString();
+    }
+
+    std::vector<Asset> assets; ///< those the filter leaves
+};
+
+TEST_F(ListRowsTest, TheFirstScreenComesFirstAndEveryRowFollowsInTheSortOrder)
+{
+    TZEPHFullList_Frm &window = openFirstScreen();
+    const QStringList expected = profileOrder(assets);
+    ASSERT_TRUE(window.RowsPending());
+    EXPECT_EQ(codes(window), expected.mid(0, TZEPHFullList_DM::RowsPerPacket));
+    settle(window);
+    EXPECT_EQ(codes(window), expected);
+    EXPECT_EQ(window.RecordCountLabel()->text(), QStringLiteral("%1 élément(s) dans la liste").arg(expected.size()));
+    EXPECT_EQ(window.StatusLabel()->text(), QStringLiteral("FILTRAGE ACTIF"));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+}
+
+// The tree is read by the engine whole: every node of every level, each
+// showing all its rows, even those that came after the first screen.
+TEST_F(ListRowsTest, EachTreeNodeShowsAllItsRows)
+{
+    TZEPHFullList_Frm &window = openFirstScreen();
+    QTreeWidgetItem *root = window.Tree()->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(children(root),
+              (QStringList{TZEPHFullList_Frm::EmptyValueText, QStringLiteral("Siège"), QStringLiteral("Usine")}));
+    int total = 0;
+    for (int g = 0; g < root->childCount(); ++g) {
+        QTreeWidgetItem *groupNode = root->child(g);
+        const QString grouping = g == 0 ? QString() : groupNode->text(0);
+        for (int y = 0; y < groupNode->childCount(); ++y) {
+            QTreeWidgetItem *yearNode = groupNode->child(y);
+            SCOPED_TRACE((groupNode->text(0) + u'/' + yearNode->text(0)).toStdString());
+            std::vector<Asset> under;
+            for (const Asset &a : assets)
+                if (a.grouping == grouping && QString::number(a.year) == yearNode->text(0))
+                    under.push_back(a);
+            window.Tree()->setCurrentItem(yearNode);
+            settle(window);
+            EXPECT_EQ(codes(window), profileOrder(under));
+            total += int(under.size());
+        }
+    }
+    EXPECT_EQ(total, int(assets.size()));
+}
+
+// Searching, printing and fitting the columns see every row, those not read
+// yet included.
+TEST_F(ListRowsTest, SearchPrintingAndFittingSeeRowsNotReadYet)
+{
+    const QString last = profileOrder(assets).constLast();
+    const struct
+    {
+        const char *what;
+        std::function<void(TZEPHFullList_Frm &)> use;
+        QString current;
+    } cases[] = {
+        {"search dialog",
+         [&](TZEPHFullList_Frm &w) {
+             rz::DataSet &rows = w.DM().cldsDetail();
+             EXPECT_TRUE(w.Grid()->searchText(last, {&rows.fieldByName(QStringLiteral("Code"))}, false));
+         },
+         last},
+        {"locate (incremental search)",
+         [&](TZEPHFullList_Frm &w) { EXPECT_TRUE(w.DM().cldsDetail().locate(QStringLiteral("Code"), last)); }, last},
+        {"printing", [](TZEPHFullList_Frm &w) { rz::ListPrinter printer(w); }, QString()},
+        {"fitting the columns", [](TZEPHFullList_Frm &w) { w.FitColumnsToContent(); }, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TZEPHFullList_Frm &window = openFirstScreen();
+        ASSERT_TRUE(window.RowsPending());
+        c.use(window);
+        EXPECT_FALSE(window.RowsPending());
+        EXPECT_EQ(window.DM().cldsDetail().recordCount(), int(assets.size()));
+        if (!c.current.isEmpty()) {
+            EXPECT_EQ(codeOfCurrentRow(window), c.current);
+        }
+        window.close();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A sort chosen while the rows still come holds for those that follow.
+TEST_F(ListRowsTest, ASortChosenWhileRowsComeHoldsForTheRest)
+{
+    TZEPHFullList_Frm &window = openFirstScreen();
+    ASSERT_TRUE(window.RowsPending());
+    ASSERT_TRUE(window.Grid()->sortOn({{QStringLiteral("Intitulé"), true}}));
+    settle(window);
+    std::vector<Asset> byLabel = assets;
+    std::stable_sort(byLabel.begin(), byLabel.end(), [](const Asset &a, const Asset &b) { return a.label < b.label; });
+    QStringList expected;
+    for (const Asset &a : byLabel)
+        expected << a.code;
+    EXPECT_EQ(codes(window), expected);
+}
