@@ -1,9 +1,13 @@
 // The assets list over a folder of 50,000 assets, on SQLite and (when
 // RIZA_TEST_PG_HOST names a server) PostgreSQL: opening the list with a
 // two-level tree (grouping 1, year of acquisition) and a filter until its
-// first rows are in the grid; re-sorting on two columns; moving through 100
-// nodes of the tree, each until its rows are in the grid.
-// Goals on SQLite: the first rows under 0.5 s, a node change under 100 ms.
+// first screen is in the grid, and until every row is; re-sorting on two
+// columns; moving through 100 nodes of the tree, each until its first
+// screen is in the grid. Beside them, the floors in the same run: the
+// engine alone reading the list's first packet of rows, counting the rows,
+// and reading every row of the list's query.
+// Goals on both engines: the first screen, a node change and a re-sort under
+// 100 ms; the rest comes while the window stays free.
 #include "benchmarks/support/PerEngine.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/core/Currency.h"
@@ -157,7 +161,7 @@ std::unique_ptr<TZEPHFullList> assetsList(Folder &f)
     return list;
 }
 
-/// Runs the event loop until the window's rows are displayed.
+/// Runs the event loop until the window's first screen is displayed.
 void settle(TZEPHFullList_Frm &window)
 {
     QCoreApplication::processEvents();
@@ -166,6 +170,33 @@ void settle(TZEPHFullList_Frm &window)
         QThread::usleep(100);
         QCoreApplication::processEvents();
     }
+}
+
+/// Runs the event loop until every row of the window is read.
+void settleAll(TZEPHFullList_Frm &window)
+{
+    settle(window);
+    const QDeadlineTimer deadline(60000);
+    while (window.RowsPending() && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+}
+
+/// The engine alone on the list's query: at most \a limit rows read (all when
+/// negative).
+int rawRead(Connection &c, const SqlPart &sql, int limit)
+{
+    Query q(c, sql.text);
+    for (const Parameter &p : sql.params)
+        q.bind(p.name, p.value);
+    q.exec();
+    int rows = 0;
+    while ((limit < 0 || rows < limit) && q.next()) {
+        for (int col = 0; col < q.columnCount(); ++col)
+            benchmark::DoNotOptimize(q.value(col));
+        ++rows;
+    }
+    q.finish();
+    return rows;
 }
 
 TZEPHFullList_Frm &openWindow(TZEPHFullList &list)
@@ -192,26 +223,64 @@ QList<QTreeWidgetItem *> leaves(QTreeWidget *tree)
     return out;
 }
 
+/// The benchmark of opening the list, until its first screen or until every row.
+void openList(benchmark::State &state, Engine engine, bool everyRow)
+{
+    Folder &f = folder(engine);
+    int rows = 0;
+    for (auto _ : state) {
+        auto list = assetsList(f);
+        TZEPHFullList_Frm &window = openWindow(*list);
+        if (everyRow)
+            settleAll(window);
+        rows = window.DM().cldsDetail().recordCount();
+        state.PauseTiming();
+        settleAll(window); // no work left behind for the next run
+        window.close();
+        list.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
+/// A floor: the list's own query (tree node, filter and sort of the window
+/// as opened) run by the engine alone, reading at most \a limit rows, or
+/// counting them.
+void floorQuery(benchmark::State &state, Engine engine, int limit, bool count)
+{
+    Folder &f = folder(engine);
+    SqlPart sql;
+    {
+        auto list = assetsList(f);
+        TZEPHFullList_Frm &window = openWindow(*list);
+        settleAll(window);
+        sql = window.GetDetailCommandText();
+        window.close();
+    }
+    QCoreApplication::processEvents();
+    if (count)
+        sql.text = QStringLiteral("SELECT COUNT(*) FROM (%1) COUNTED").arg(sql.text);
+    int rows = 0;
+    for (auto _ : state)
+        rows = rawRead(*f.connection, sql, limit);
+    state.counters["rows"] = rows;
+}
+
 void registerFor(Engine engine, const std::string &prefix)
 {
-    benchmark::RegisterBenchmark((prefix + "/open_tree_filter").c_str(),
-                                 [engine](benchmark::State &state) {
-                                     Folder &f = folder(engine);
-                                     int rows = 0;
-                                     for (auto _ : state) {
-                                         auto list = assetsList(f);
-                                         TZEPHFullList_Frm &window = openWindow(*list);
-                                         rows = window.DM().cldsDetail().recordCount();
-                                         state.PauseTiming();
-                                         window.close();
-                                         list.reset();
-                                         QCoreApplication::processEvents();
-                                         state.ResumeTiming();
-                                     }
-                                     state.counters["rows"] = rows;
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(5);
+    const auto each = [](benchmark::internal::Benchmark *b) { b->Unit(benchmark::kMillisecond)->Iterations(5); };
+    each(benchmark::RegisterBenchmark((prefix + "/open_tree_filter").c_str(),
+                                      [engine](benchmark::State &state) { openList(state, engine, false); }));
+    each(benchmark::RegisterBenchmark((prefix + "/open_full_load").c_str(),
+                                      [engine](benchmark::State &state) { openList(state, engine, true); }));
+    each(benchmark::RegisterBenchmark((prefix + "/floor_first_packet").c_str(), [engine](benchmark::State &state) {
+        floorQuery(state, engine, TZEPHFullList_DM::RowsPerPacket, false);
+    }));
+    each(benchmark::RegisterBenchmark((prefix + "/floor_count").c_str(),
+                                      [engine](benchmark::State &state) { floorQuery(state, engine, -1, true); }));
+    each(benchmark::RegisterBenchmark((prefix + "/floor_read_all").c_str(),
+                                      [engine](benchmark::State &state) { floorQuery(state, engine, -1, false); }));
 
     benchmark::RegisterBenchmark(
         (prefix + "/sort_two_columns").c_str(),
@@ -219,6 +288,7 @@ void registerFor(Engine engine, const std::string &prefix)
             Folder &f = folder(engine);
             auto list = assetsList(f);
             TZEPHFullList_Frm &window = openWindow(*list);
+            settleAll(window); // the sort of every row, not of the first screen
             bool flip = false;
             for (auto _ : state) {
                 flip = !flip;
