@@ -52,9 +52,6 @@ TZEPHFullList_DM::TZEPHFullList_DM(TZEPHFullList &AList, QObject *parent)
     m_profilesEdit->setObjectName(QStringLiteral("cldsProfilsEdit"));
     m_detail->setObjectName(QStringLiteral("cldsDetail"));
     m_detail->setReadOnly(true);
-    // A screen of rows and some: the window shows them at once and reads the
-    // rest a packet at a time.
-    m_detail->setPacketRecords(RowsPerPacket);
     m_incId = std::make_unique<rz::StoredProc>(m_connection, QStringLiteral("IM_spIncID"));
 
     CreateProfileDataSet(*m_profiles, m_profilesSource, m_profilesProvider);
@@ -384,7 +381,11 @@ void TZEPHFullList_DM::SetDetailCommandText(const rz::SqlPart &sql)
     m_detailSource->setSql(sql.text);
     for (const rz::Parameter &p : sql.params)
         m_detail->setParam(p.name, p.value);
+    // A screen of rows and some: the window shows them at once, then reads
+    // the rest in larger packets, each short enough to keep the window free.
+    m_detail->setPacketRecords(RowsPerPacket);
     m_detail->open();
+    m_detail->setPacketRecords(RowsPerLaterPacket);
     for (int i = 0; i < m_detail->fieldCount(); ++i)
         m_list.DoInventoryField(m_detail->field(i));
 }

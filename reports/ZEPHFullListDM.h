@@ -54,8 +54,9 @@ public:
     static const QString DeleteConfirmText;
     /// The refusal of a profile of another user.
     static const QString NotOwnerDeleteText;
-    /// Rows of the list read at a time.
+    /// Rows of the list read first (the first screen and some), then at a time.
     static constexpr int RowsPerPacket = 200;
+    static constexpr int RowsPerLaterPacket = 2000;
 
     explicit TZEPHFullList_DM(TZEPHFullList &AList, QObject *parent = nullptr);
     ~TZEPHFullList_DM() override;

@@ -244,10 +244,12 @@ void openList(benchmark::State &state, Engine engine, bool everyRow)
     state.counters["rows"] = rows;
 }
 
-/// A floor: the list's own query (tree node, filter and sort of the window
-/// as opened) run by the engine alone, reading at most \a limit rows, or
-/// counting them.
-void floorQuery(benchmark::State &state, Engine engine, int limit, bool count)
+/// Which query of the window a floor runs.
+enum class FloorQuery { Rows, UnsortedRows, Count, Tree };
+
+/// A floor: a query of the window as opened (root node, filter, sort) run by
+/// the engine alone, reading at most \a limit rows (all when negative).
+void floorQuery(benchmark::State &state, Engine engine, FloorQuery which, int limit)
 {
     Folder &f = folder(engine);
     SqlPart sql;
@@ -255,12 +257,25 @@ void floorQuery(benchmark::State &state, Engine engine, int limit, bool count)
         auto list = assetsList(f);
         TZEPHFullList_Frm &window = openWindow(*list);
         settleAll(window);
-        sql = window.GetDetailCommandText();
+        const SqlPart unsorted = window.DM().Sql().detailQuery({}, window.ClassicFilterPredicate());
+        switch (which) {
+        case FloorQuery::Rows:
+            sql = window.GetDetailCommandText();
+            break;
+        case FloorQuery::UnsortedRows:
+            sql = unsorted;
+            break;
+        case FloorQuery::Count:
+            sql = unsorted;
+            sql.text = QStringLiteral("SELECT COUNT(*) FROM (%1) COUNTED").arg(unsorted.text);
+            break;
+        case FloorQuery::Tree:
+            sql = window.GetTreeCommandText();
+            break;
+        }
         window.close();
     }
     QCoreApplication::processEvents();
-    if (count)
-        sql.text = QStringLiteral("SELECT COUNT(*) FROM (%1) COUNTED").arg(sql.text);
     int rows = 0;
     for (auto _ : state)
         rows = rawRead(*f.connection, sql, limit);
@@ -274,13 +289,22 @@ void registerFor(Engine engine, const std::string &prefix)
                                       [engine](benchmark::State &state) { openList(state, engine, false); }));
     each(benchmark::RegisterBenchmark((prefix + "/open_full_load").c_str(),
                                       [engine](benchmark::State &state) { openList(state, engine, true); }));
-    each(benchmark::RegisterBenchmark((prefix + "/floor_first_packet").c_str(), [engine](benchmark::State &state) {
-        floorQuery(state, engine, TZEPHFullList_DM::RowsPerPacket, false);
-    }));
-    each(benchmark::RegisterBenchmark((prefix + "/floor_count").c_str(),
-                                      [engine](benchmark::State &state) { floorQuery(state, engine, -1, true); }));
-    each(benchmark::RegisterBenchmark((prefix + "/floor_read_all").c_str(),
-                                      [engine](benchmark::State &state) { floorQuery(state, engine, -1, false); }));
+    const struct
+    {
+        const char *name;
+        FloorQuery query;
+        int limit;
+    } floors[] = {
+        {"/floor_first_packet", FloorQuery::Rows, TZEPHFullList_DM::RowsPerPacket},
+        {"/floor_first_packet_unsorted", FloorQuery::UnsortedRows, TZEPHFullList_DM::RowsPerPacket},
+        {"/floor_count", FloorQuery::Count, -1},
+        {"/floor_tree", FloorQuery::Tree, -1},
+        {"/floor_read_all", FloorQuery::Rows, -1},
+    };
+    for (const auto &fl : floors)
+        each(benchmark::RegisterBenchmark((prefix + fl.name).c_str(), [engine, fl](benchmark::State &state) {
+            floorQuery(state, engine, fl.query, fl.limit);
+        }));
 
     benchmark::RegisterBenchmark(
         (prefix + "/sort_two_columns").c_str(),
