@@ -1,5 +1,6 @@
 #include "shell/GlobalDM.h"
 
+#include "framework/ZEPHUtils.h"
 #include "platform/core/Format.h"
 #include "platform/core/MessageBox.h"
 #include "platform/data/DataSet.h"
@@ -221,6 +222,12 @@ void TGlobalDataModule::RefreshLookupSources(int idTable)
 {
     if (FbForceRefreshLookupSources && m_messageHook)
         m_messageHook(rz::UM_LOOKUP_CHANGED, idTable, 0);
+}
+
+rz::Currency TGlobalDataModule::DefaultTVAOf(rz::Currency amount) const
+{
+    const long double vat = amount.toLongDouble() * DefaultTauxTVA().toLongDouble() / 100;
+    return rz::Currency::fromLongDouble(fnArrondi(vat, nbDecDossier()));
 }
 
 int TGlobalDataModule::GroupingLabelId(int i, const QString &label)

@@ -182,6 +182,9 @@ public:
     void SetTabImageVisible(bool value) { m_preferences.TabImageVisible = value; }
     rz::Currency DefaultTauxTVA() const { return m_preferences.DefaultTauxTVA; }
     void SetDefaultTauxTVA(rz::Currency value) { m_preferences.DefaultTauxTVA = value; }
+    /// The VAT of \a amount at the default rate, brought to the folder's
+    /// decimals (fnArrondi): "Appliquer la TVA" of the cards.
+    rz::Currency DefaultTVAOf(rz::Currency amount) const;
     bool AskTemplateOnCreate() const { return m_preferences.AskTemplateOnCreate; }
     void SetAskTemplateOnCreate(bool value) { m_preferences.AskTemplateOnCreate = value; }
     bool EditTTC() const { return m_preferences.EditTTC; }

@@ -56,6 +56,8 @@ bool RecordSaver::applyUpdates()
     bool saved = false;
     {
         ApplyTransaction save(m_globals);
+        if (lockRows)
+            lockRows();
         // An error the collector holds undoes the save, even for a change
         // the provider was told to pass over.
         if (save.apply(m_provider) == 0 && m_errors.Count() == 0) {

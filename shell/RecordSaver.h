@@ -128,6 +128,10 @@ public:
     std::function<bool()> interactive;
     /// Whether a failed save shows its errors, one box each (none: always).
     std::function<bool()> showsErrors;
+    /// Runs first in the save's transaction, before any change is checked or
+    /// written: the row locks of a module that guards its rows against other
+    /// users until the save ends (none: nothing).
+    std::function<void()> lockRows;
 
     /// Saves the pending changes; true when there was nothing to save or
     /// everything was saved (the windows then hear of the lookup code). A

@@ -71,6 +71,8 @@ RecordEditModule::RecordEditModule(TGlobalDataModule &globals, RecordModuleValue
     m_saver->addUpdateError = [this](const UpdateError &error) { AddUpdateError(error); };
     m_saver->interactive = [this] { return ownedByWindow(); };
     m_saver->checkPendingChanges = [this] { return CheckPendingChanges(); };
+    m_saver->lockRows = [this] { LockRows(); };
+    m_saver->showsErrors = [this] { return ShowsErrors(); };
     if (!m_values.existenceTable.isEmpty())
         m_saver->exists = [this](int id) {
             return m_globals.RecordsCount(m_values.existenceTable, m_values.keyField, id) > 0;

@@ -109,6 +109,12 @@ protected:
     /// written, the changes stay pending and ApplyUpdates answers false (the
     /// module told the user why). It may add changes of its own to the save.
     virtual bool CheckPendingChanges() { return true; }
+    /// Locks the rows the save is about to write, first in its transaction
+    /// (none in the pattern).
+    virtual void LockRows() {}
+    /// Whether a failed save shows its errors, one box each (always in the
+    /// pattern; a module saving for a batch gathers them instead).
+    virtual bool ShowsErrors() const { return true; }
     /// The text of a post refused for a duplicate key (before "(Error N° : n)").
     virtual QString DuplicateText() const { return m_values.duplicateText; }
     /// Adds the update error of a change to the collector: the standard error

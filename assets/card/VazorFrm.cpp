@@ -6,7 +6,6 @@
 #include "assets/module/VazorDM.h"
 #include "framework/ZEPHUtils.h"
 #include "framework/forms/KVAppOptions.h"
-#include "framework/forms/RecodingRizaFrm.h"
 #include "framework/forms/RizaAddDotIntFrm.h"
 #include "framework/forms/ValidationToolWindow.h"
 #include "framework/forms/WindowCommands.h"
@@ -1051,9 +1050,7 @@ void TVazor_Frm::aAppliquerTVAExecute()
 {
     DataSet &main = FDataModule->cldsMain;
     const rz::Currency ht = currencyOf(main.fieldByName(QStringLiteral("ValeurHT")));
-    const long double vat = ht.toLongDouble() * m_globals.DefaultTauxTVA().toLongDouble() / 100;
-    m_description->edTVA->dataLink().write(
-        [&](rz::Field &f) { f.setAsCurrency(rz::Currency::fromLongDouble(fnArrondi(vat, m_globals.nbDecDossier()))); });
+    m_description->edTVA->dataLink().write([&](rz::Field &f) { f.setAsCurrency(m_globals.DefaultTVAOf(ht)); });
 }
 
 void TVazor_Frm::aReinitPlanExecute(bool accounting, bool tax)
@@ -1100,19 +1097,7 @@ void TVazor_Frm::aSupDotIntExecute()
 
 void TVazor_Frm::RecodingRiza()
 {
-    // A code being typed in the code box is dealt with first.
-    if (CodeBox()->hasFocus())
-        CodeBoxExitHandler();
-    TVazor_DM &dm = *FDataModule;
-    TRecodingRiza_Frm dialog(this);
-    dialog.setWindowTitle(rz::Format(QStringLiteral("Recoder [%s] [%s]"),
-                                     {dm.cldsMain.fieldByName(QStringLiteral("Code")).asString(),
-                                      dm.cldsMain.fieldByName(QStringLiteral("Intitulé")).asString()}));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    CodeBox()->setText(dialog.Code());
-    dm.cldsMain.edit();
-    dm.cldsMain.fieldByName(QStringLiteral("Code")).setAsString(dialog.Code());
+    RecodeRecord();
 }
 
 void TVazor_Frm::aDupliquerExecute()

@@ -1,6 +1,7 @@
 #include "assets/engine/FinancialYears.h"
 
 #include "assets/engine/EVazor_DM.h"
+#include "platform/data/DataSet.h"
 
 #include <algorithm>
 
@@ -91,6 +92,22 @@ bool FinancialYears::GetExerciceBounds(DateTime x, DateTime &start, DateTime &en
     start = p.Debut;
     end = p.Fin;
     return false;
+}
+
+FinancialYears financialYearsOf(const DataSet &rows)
+{
+    std::vector<FinancialYear> years;
+    const int id = rows.fieldByName(QStringLiteral("Id_Exercice")).index();
+    const int start = rows.fieldByName(QStringLiteral("Début")).index();
+    const int end = rows.fieldByName(QStringLiteral("Fin")).index();
+    const int closed = rows.fieldByName(QStringLiteral("Clos")).index();
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        const QVariant clos = rows.valueAt(row, closed);
+        years.push_back(
+            FinancialYear{int(rows.valueAt(row, id).toLongLong()), rows.valueAt(row, start).value<DateTime>(),
+                          rows.valueAt(row, end).value<DateTime>(), clos.isValid() && clos.toLongLong() != 0});
+    }
+    return FinancialYears(std::move(years));
 }
 
 } // namespace rz

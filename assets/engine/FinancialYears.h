@@ -6,6 +6,8 @@
 
 namespace rz {
 
+class DataSet;
+
 /// One financial year of the folder (a row of IM_Exercices).
 struct FinancialYear
 {
@@ -65,5 +67,9 @@ private:
     DateTime m_firstNotClosedEx;
     DateTime m_lastNotClosedEx;
 };
+
+/// The years of \a rows, a dataset of IM_Exercices (Id_Exercice, Début, Fin,
+/// Clos), whatever its order: what the cards' modules hold of the years.
+FinancialYears financialYearsOf(const DataSet &rows);
 
 } // namespace rz

@@ -13,6 +13,7 @@
 #include "shell/GlobalDM.h"
 #include "shell/RecordSaver.h"
 #include "shell/ReferenceLists.h"
+#include "shell/RowGuard.h"
 
 #include <QtCore/QScopedValueRollback>
 
@@ -680,18 +681,7 @@ void TVazor_DM::RefreshLookupSources(int idTable)
 
 void TVazor_DM::cldsExercicesChanged()
 {
-    std::vector<rz::FinancialYear> years;
-    const Field &id = cldsExercices.fieldByName(col::Id_Exercice);
-    const Field &start = cldsExercices.fieldByName(col::Debut);
-    const Field &end = cldsExercices.fieldByName(col::Fin);
-    const Field &closed = cldsExercices.fieldByName(col::Clos);
-    for (int row = 0; row < cldsExercices.recordCount(); ++row) {
-        auto at = [this, row](const Field &f) { return cldsExercices.valueAt(row, f.index()); };
-        const QVariant clos = at(closed);
-        years.push_back(rz::FinancialYear{int(at(id).toLongLong()), at(start).value<rz::DateTime>(),
-                                          at(end).value<rz::DateTime>(), clos.isValid() && clos.toLongLong() != 0});
-    }
-    m_years = rz::FinancialYears(std::move(years));
+    m_years = rz::financialYearsOf(cldsExercices);
     // Whether an annuity lies in a closed year follows the bounds.
     cldsAnnuite.recalculateFields();
     m_years.checkDefined();

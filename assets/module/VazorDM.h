@@ -36,6 +36,7 @@ namespace rz {
 class IdentifierPool;
 class Query;
 class RecordSaver;
+class RowGuard;
 class StoredProc;
 
 /// The tags of the asset module's fields that the entry states lock.
@@ -685,6 +686,7 @@ private:
     /// \a ownerId; false with FDbxErrors filled.
     bool applyMainUpdates(int ownerId);
     void lockMainRow(int id);
+    rz::RowGuard &rowGuard();
     /// A detail-only save: the asset's row takes a change of its own (a new
     /// DateModif), so that the save checks and moves its concurrency key.
     void touchMainRow();
@@ -744,9 +746,8 @@ private:
     std::unique_ptr<rz::StoredProc> SQLspPurgeAnaRepart;
     std::unique_ptr<TDatesDotInterm> m_datesDotInterm;
     int m_datesDotIntermAsset = 0; // the asset the list was filled for
-    // The save's own statements, prepared once (on the folder's connection).
-    std::unique_ptr<rz::Query> m_dateModifQuery;
-    std::unique_ptr<rz::Query> m_lockQuery;
+    // The save's guard of the asset's row, its statements prepared once.
+    std::unique_ptr<rz::RowGuard> m_rowGuard;
     TGlobalDataModule &m_globalData; // not owned
     rz::AssetModuleOwner *m_owner;   // not owned; nullptr: batch use
     rz::FinancialYears m_years;      // read from cldsExercices

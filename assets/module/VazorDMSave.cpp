@@ -11,10 +11,10 @@
 #include "platform/ui/WindowMessage.h"
 #include "shell/GlobalDM.h"
 #include "shell/RecordSaver.h"
+#include "shell/RowGuard.h"
 
 #include <QtCore/QScopedValueRollback>
 
-#include <cmath>
 #include <utility>
 
 // Saving, deleting and cancelling the family, and its guard against other
@@ -28,10 +28,6 @@ using rz::ChangeRecord;
 using rz::DataSet;
 using rz::Field;
 using rz::UpdateKind;
-
-/// Two DateModif closer than this (2.1 ms, in days) are the same save: the
-/// folder keeps milliseconds, the module's clock finer.
-constexpr double DateModifTolerance = 2.4305555555555556e-8;
 
 const QString ModifiedByOther = QStringLiteral("L'immobilisation vient d'être modifiée par un autre utilisateur");
 const QString DeletedByOther = QStringLiteral("L'immobilisation vient d'être supprimée par un autre utilisateur");
@@ -154,22 +150,17 @@ void TVazor_DM::broadcastListRefresh()
 
 // ---------------------------------------------------------------- concurrency
 
+rz::RowGuard &TVazor_DM::rowGuard()
+{
+    if (!m_rowGuard)
+        m_rowGuard =
+            std::make_unique<rz::RowGuard>(m_globalData.SQLConnection(), QStringLiteral("IM_Biens"), col::Id_Bien);
+    return *m_rowGuard;
+}
+
 bool TVazor_DM::IsModifiedByOther(int id, const QVariant &storedDateModif)
 {
-    if (!m_dateModifQuery)
-        m_dateModifQuery = std::make_unique<rz::Query>(
-            m_globalData.SQLConnection(), QStringLiteral("SELECT DateModif FROM IM_Biens WHERE Id_Bien = :IdBien"));
-    rz::Query &query = *m_dateModifQuery;
-    query.bind(QStringLiteral("IdBien"), id);
-    query.exec();
-    if (!query.next()) {
-        query.finish();
-        return true;
-    }
-    const double read = query.isNull(0) ? 0.0 : query.dateTime(0).serial();
-    query.finish();
-    const double stored = storedDateModif.isValid() ? storedDateModif.value<rz::DateTime>().serial() : 0.0;
-    return !(std::fabs(stored - read) < DateModifTolerance);
+    return rowGuard().modifiedByOther(id, storedDateModif);
 }
 
 void TVazor_DM::CheckRefresh(bool bVerbose)
@@ -363,18 +354,7 @@ void TVazor_DM::collectFailure(const std::exception_ptr &failure)
 
 void TVazor_DM::lockMainRow(int id)
 {
-    // PostgreSQL holds the row until the end of the transaction; SQLite's
-    // write transaction already holds the whole folder.
-    rz::Connection &connection = m_globalData.SQLConnection();
-    const QString forUpdate = connection.dialect().forUpdateClause();
-    if (forUpdate.isEmpty())
-        return;
-    if (!m_lockQuery)
-        m_lockQuery = std::make_unique<rz::Query>(
-            connection, QStringLiteral("SELECT Id_Bien FROM IM_Biens WHERE Id_Bien = ?") + forUpdate);
-    m_lockQuery->bind(0, id);
-    m_lockQuery->exec();
-    m_lockQuery->finish();
+    rowGuard().lock(id);
 }
 
 void TVazor_DM::dsProviMainBeforeUpdateRecord(ChangeRecord &change, UpdateKind kind, bool &applied)

@@ -1,6 +1,7 @@
 #include "framework/forms/RecordCard.h"
 
 #include "framework/forms/KVAppOptions.h"
+#include "framework/forms/RecodingRizaFrm.h"
 #include "framework/forms/ValidationToolWindow.h"
 #include "framework/forms/WindowCommands.h"
 #include "framework/forms/ZEPHDataSetUtils.h"
@@ -189,6 +190,23 @@ void RecordCard::RenameRecord(const QString &code)
     if (m_record->state() != DataSetState::Insert && m_record->state() != DataSetState::Edit)
         m_record->edit();
     m_record->fieldByName(QStringLiteral("Code")).setAsString(code);
+}
+
+bool RecordCard::RecodeRecord()
+{
+    ExitCodeBoxIfFocused();
+    if (!m_record || !HasRecord())
+        return false;
+    TRecodingRiza_Frm dialog(this);
+    dialog.setWindowTitle(Format(QStringLiteral("Recoder [%s] [%s]"),
+                                 {RecordCode(), m_record->fieldByName(QStringLiteral("Intitulé")).asString()}));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (m_codeBox)
+        m_codeBox->setText(dialog.Code());
+    m_record->edit();
+    m_record->fieldByName(QStringLiteral("Code")).setAsString(dialog.Code());
+    return true;
 }
 
 bool RecordCard::MoveToRecord(const QString &code)

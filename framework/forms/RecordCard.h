@@ -64,6 +64,11 @@ public:
     /// then moves to the next (\a forward) or previous record when the
     /// matching command is available.
     void MoveInOrder(const QString &order, bool forward);
+    /// "Recoder ...": a code being typed in the code box is settled first,
+    /// then the recoding dialog (TRecodingRiza_Frm) captioned "Recoder [code]
+    /// [name]"; on OK the new code goes into the code box and the record's
+    /// Code (edited, saved with the next save). False when cancelled.
+    bool RecodeRecord();
 
 protected:
     /// \a content becomes the card's central widget (Qt child).

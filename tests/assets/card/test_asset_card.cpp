@@ -28,6 +28,7 @@
 #include "tests/reports/ListWindowTestSupport.h"
 #include "tests/support/KeyEvents.h"
 #include "tests/support/MainWindowStage.h"
+#include "tests/support/WhenShown.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -51,22 +52,6 @@ using testsupport::D;
 QString U(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-/// Runs \a act on the modal dialog of type D once it shows: polled, since
-/// opening the card may run the event loop before the dialog exists.
-template <typename D, typename Act> void whenShown(Act act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
-        }
-    });
-    timer->start();
 }
 
 class AssetCardTest : public RecordsTest
