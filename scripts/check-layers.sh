@@ -33,6 +33,7 @@ declare -A direct=(
   [accounting/parameters]="accounting/records framework/lists"
   [accounting/analytics]="shell framework/lists"
   [accounting/templates]="accounting/records accounting/analytics framework/lists"
+  [accounting/leases]="accounting/records framework/lists"
   [assets/module]="assets/engine shell framework/data platform/dataprovider"
   [assets/card]="assets/module framework/forms framework/lists"
   [assets/rules]="assets/module framework/lists"

@@ -2,6 +2,7 @@
 
 #include "accounting/analytics/AnaModelesFrm.h"
 #include "accounting/analytics/AnaPlansFrm.h"
+#include "accounting/leases/CreditsBailsFrm.h"
 #include "accounting/parameters/ParamsGenEcrFrm.h"
 #include "accounting/references/ExercicesFrm.h"
 #include "accounting/references/JournauxFrm.h"
@@ -77,6 +78,9 @@ void registerRizaCommands(CommandRegistry &commands)
     // The asset card, which the rows of the assets list open too.
     commands.addCard(QStringLiteral("aFicheRiza"),
                      [](QWidget *, int iID, int iAction) { ShowVazorFrm(globals(), iID, iAction); });
+    // The leased goods' card, which the rows of the leased goods list open too.
+    commands.addCard(QStringLiteral("aFicheCredBail"),
+                     [](QWidget *, int iID, int iAction) { ShowCreditsBailsFrm(globals(), iID, iAction); });
 }
 
 } // namespace rz

@@ -1,6 +1,8 @@
 // The main window's commands open the modules' windows, one of each.
 #include "accounting/analytics/AnaModelesFrm.h"
 #include "accounting/analytics/AnaPlansFrm.h"
+#include "accounting/leases/CreditsBailsDM.h"
+#include "accounting/leases/CreditsBailsFrm.h"
 #include "accounting/parameters/ParamsGenEcrFrm.h"
 #include "accounting/references/RegroupementsDM.h"
 #include "accounting/references/RegroupementsFrm.h"
@@ -94,6 +96,26 @@ TEST_F(RizaCommands, TheCardCommandAndTheAssetsListShowTheOneAssetCard)
     ASSERT_TRUE(commands.openRecord(QStringLiteral("aFicheRiza"), nullptr, 7, 0));
     ASSERT_EQ(open<TVazor_Frm>().size(), 1);
     EXPECT_EQ(card->Vazor_DM().cldsMain.fieldByName(QStringLiteral("Code")).asString(), QStringLiteral("A7"));
+}
+
+TEST_F(RizaCommands, TheCardCommandAndTheLeasedGoodsListShowTheOneLeaseCard)
+{
+    Query::run(other(), QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (1, ?, ?, 0)"),
+               {QVariant::fromValue(DateTime::encodeDate(2024, 1, 1)),
+                QVariant::fromValue(DateTime::encodeDate(2024, 12, 31))});
+    Query::run(other(), QStringLiteral("INSERT INTO IM_CreditsBails (Id_CreditBail, Code, Intitulé, Id_Nature) VALUES "
+                                       "(1, 'L1', 'Photocopieur', 1201), (7, 'L7', 'Véhicule', 1201)"));
+    ASSERT_TRUE(commands.run(QStringLiteral("aFicheCredBail"), nullptr));
+    ASSERT_EQ(open<TCreditsBails_Frm>().size(), 1);
+    TCreditsBails_Frm *card = open<TCreditsBails_Frm>().first();
+    EXPECT_TRUE(card->isVisible());
+    const DataSet &lease = card->CreditsBails_DM().cldsMain();
+    EXPECT_EQ(lease.fieldByName(QStringLiteral("Code")).asString(), QStringLiteral("L1"));
+
+    // A row of the leased goods list: the same card, on that row's lease.
+    ASSERT_TRUE(commands.openRecord(QStringLiteral("aFicheCredBail"), nullptr, 7, 0));
+    ASSERT_EQ(open<TCreditsBails_Frm>().size(), 1);
+    EXPECT_EQ(lease.fieldByName(QStringLiteral("Code")).asString(), QStringLiteral("L7"));
 }
 
 TEST_F(RizaCommands, TheTemplatesCommandShowsItsOneCard)
