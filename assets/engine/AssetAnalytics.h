@@ -35,6 +35,14 @@ public:
     virtual void SetCurrentAnaType(int anaType) = 0;
     /// The buffer takes the current asset's distribution.
     virtual void LoadFromCurrentRiza() = 0;
+    /// The buffer takes the lines of the accounting's model \a IdTemplate.
+    virtual void LoadFromTemplate(int IdTemplate) { (void)IdTemplate; }
+    /// The buffer takes the section \a IdSection at 100 %.
+    virtual void LoadFromSection(int IdSection) { (void)IdSection; }
+    /// The buffer holds no row.
+    virtual void EmptyDataSet() {}
+    /// Writes the buffer into the current distribution rows of the asset \a IdBien.
+    virtual void SaveToRiza(int IdBien) { (void)IdBien; }
     /// The buffer differs from the asset's rows, or is being edited.
     virtual bool DataModified() const = 0;
     /// The label of the model \a idModele; nullopt when the accounting has none.

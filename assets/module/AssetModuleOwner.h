@@ -59,6 +59,8 @@ public:
         (void)what;
         return true;
     }
+    /// The asset's analytic type changed: the card lays out its analytic page again.
+    virtual void analyticTypeChanged() {}
     /// The analytic module of \a module, created for the card and the
     /// import in an integrated folder; nullptr: none.
     virtual std::unique_ptr<AssetAnalytics> createAnaModule(TVazor_DM &module)

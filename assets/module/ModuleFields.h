@@ -157,6 +157,7 @@ inline const QString GenererCession = QStringLiteral("GénérerCession");
 inline const QString GenererDotation = QStringLiteral("GénérerDotation");
 inline const QString GenererProvision = QStringLiteral("GénérerProvision");
 inline const QString GenererReevaluation = QStringLiteral("GénérerRéévaluation");
+inline const QString Historique = QStringLiteral("Historique");
 inline const QString Id_AnaModele = QStringLiteral("Id_AnaModele");
 inline const QString Id_AnaParamRepart = QStringLiteral("Id_AnaParamRepart");
 inline const QString Id_AnaSection = QStringLiteral("Id_AnaSection");

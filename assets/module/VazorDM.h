@@ -252,6 +252,12 @@ public:
     TDotsObject &DotsObject() { return *FDotsObject; }
     /// Not owned by the caller; nullptr without an analytic module.
     rz::AssetAnalytics *AnaModule() const { return FAnaModule.get(); }
+    /// Writes a modified analytic distribution into the asset's rows, the
+    /// asset being put in edit when it was not; before each save and before
+    /// the splitting dialog.
+    void SaveAnaParam();
+    /// "La comptabilité n'autorise pas (ou plus) l'analytique ...": refused analytic change.
+    static QString AnalyticRefusedMessage();
     rz::AssetModuleOwner *owner() const { return m_owner; }
     TGlobalDataModule &globalData() const { return m_globalData; }
     /// The plan engine's view of the annuities of the current asset.
@@ -394,10 +400,10 @@ public:
     /// EVazor_DM on a failure status (CheckKVUpdateEcr). A null bound (no
     /// open financial year) posts nothing.
     virtual void KVUpdateEcr(TEcrType et, rz::DateTime upBound);
-    /// Posts the entries of \a et of the asset \a iID up to \a aBoundDate;
-    /// returns the procedure's status, 0 without a call in an independent
-    /// folder or with a null bound.
-    int KVUpdateEcr(int iID, TEcrType et, rz::DateTime aBoundDate);
+    /// Posts the entries of \a et of the asset \a iID up to \a aBoundDate
+    /// (\a bForce: every entry, changed or not); returns the procedure's
+    /// status, 0 without a call in an independent folder or with a null bound.
+    int KVUpdateEcr(int iID, TEcrType et, rz::DateTime aBoundDate, bool bForce = false);
     /// Removes the current asset's entries from the integrated accounting;
     /// raises EVazor_DM on a failure status (CheckKVDeleteEcr).
     virtual void KVDeleteEcr();
@@ -567,6 +573,15 @@ private:
     void CheckDureeVie(TDotType dt);
     void CheckDerogatoire();
     void CheckDateAppAnalyt();
+    void CheckAnaDateApp();
+    void installAnalyticHooks();
+    void cldsMainId_TypeAnalytiqueChange();
+    void cldsMainId_AnaModeleChange();
+    void cldsMainId_AnaSectionChange();
+    void cldsMainDateAppAnalytChange();
+    void cldsAnaParamRepartAfterInsert();
+    /// The buffer follows the analytic type (a model, a section, the asset's own rows, none).
+    void loadAnaBuffer();
     void CheckCession();
     void CheckProvDates();
     void CheckRevalDates();

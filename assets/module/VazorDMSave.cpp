@@ -196,7 +196,9 @@ void TVazor_DM::CheckRefresh(bool bVerbose)
 
 bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall)
 {
-    // A pending row of the distribution is part of the save.
+    // The distribution typed on the card and a pending row of it are part of the save.
+    if (!bRecursiveCall)
+        SaveAnaParam();
     if (FAnaModule && cldsAnaParamRepart.isActive())
         cldsAnaParamRepart.checkBrowseMode();
     if (!errors && !bRecursiveCall && DataModified()) {

@@ -526,7 +526,7 @@ rz::StoredProc &TVazor_DM::procedure(std::unique_ptr<rz::StoredProc> &proc, cons
     return *proc;
 }
 
-int TVazor_DM::KVUpdateEcr(int iID, TEcrType et, DateTime aBoundDate)
+int TVazor_DM::KVUpdateEcr(int iID, TEcrType et, DateTime aBoundDate, bool bForce)
 {
     if (aBoundDate.serial() <= 0 || !m_globalData.KVIntegrated())
         return 0;
@@ -534,7 +534,7 @@ int TVazor_DM::KVUpdateEcr(int iID, TEcrType et, DateTime aBoundDate)
     proc.setParamValue(QStringLiteral("IdBien"), iID);
     proc.setParamValue(QStringLiteral("Type"), rz::EcrTypeId(et));
     proc.setParamValue(QStringLiteral("UpBoundDate"), QVariant::fromValue(aBoundDate));
-    proc.setParamValue(QStringLiteral("Force"), 0);
+    proc.setParamValue(QStringLiteral("Force"), bForce ? 1 : 0);
     proc.setParamValue(QStringLiteral("Simulé"), 0);
     proc.setParamValue(QStringLiteral("Status"), 0);
     proc.execProc();

@@ -222,6 +222,7 @@ void TVazor_DM::installValidationHooks()
     hook(col::Derogatoire, [this](Field &) { NotifyOwnerOptions(); });
     for (const QString &flag : GenerateFields)
         hook(flag, [this](Field &f) { GenererChange(f); });
+    installAnalyticHooks();
 }
 
 TZEPHStoredFieldsValue *TVazor_DM::snapshotOf(const DataSet &details) const
@@ -271,6 +272,7 @@ void TVazor_DM::CheckMainBeforePost()
     CheckDateMiseEnService();
     CheckDerogatoire();
     CheckDateAppAnalyt();
+    CheckAnaDateApp();
     CheckCession();
     CheckRevalDates();
     CheckProvDates();
@@ -441,6 +443,25 @@ void TVazor_DM::CheckDateAppAnalyt()
     if (!hasDate(date))
         failOn(TsAnalytique, QStringLiteral("edDateAppAnalyt"),
                QStringLiteral("Veuillez renseigner la date de mise en application de l'analytique"), &date);
+}
+
+void TVazor_DM::CheckAnaDateApp()
+{
+    // Without the accounting's consent an asset that had no distribution
+    // keeps its date of application on its acquisition.
+    if (!FAnaModule || m_globalData.AnalytAllowed())
+        return;
+    const Field &type = cldsMain.fieldByName(col::Id_TypeAnalytique);
+    if (type.oldValue().isValid() && type.oldValue().toLongLong() != 0)
+        return;
+    Field &date = cldsMain.fieldByName(col::DateAppAnalyt);
+    const Field &acquisition = cldsMain.fieldByName(col::DateAcquisition);
+    if (date.value() == acquisition.value() || !FieldOldValueChanged(date))
+        return;
+    const DateTime previous = date.oldValue().isValid() ? date.oldValue().value<DateTime>() : DateTime();
+    const DateTime acquired = dateOf(acquisition);
+    date.setAsDateTime(std::max(previous, acquired));
+    failOn(TsAnalytique, QStringLiteral("edDateAppAnalyt"), AnalyticRefusedMessage(), &date);
 }
 
 void TVazor_DM::CheckCession()

@@ -27,6 +27,15 @@ inline QString U(const char *text)
     return QString::fromUtf8(text);
 }
 
+/// The long texts of the errors of a save, in order.
+inline QStringList longTexts(const TZEPHDBXErrors &errors)
+{
+    QStringList out;
+    for (int i = 0; i < errors.Count(); ++i)
+        out << errors.getError(i)->LongDescript();
+    return out;
+}
+
 /// Watches calls of folder procedures on one connection (by default the
 /// posting ones): counts them and keeps the parameters each call ended
 /// with; a status set in \a statuses replaces the "Status" that the
@@ -45,6 +54,7 @@ public:
             const QString key = U(procName);
             def.routine = [this, inner, key](Connection &c, ProcParams &params) {
                 ++calls[key];
+                order.push_back(key);
                 inner(c, params);
                 if (const auto status = statuses.find(key); status != statuses.end()) {
                     for (ProcParam &param : params) {
@@ -82,6 +92,8 @@ public:
     }
 
     std::map<QString, int> calls;
+    /// The procedures called, in the order of the calls.
+    std::vector<QString> order;
     std::map<QString, std::vector<ProcParams>> received;
     std::map<QString, int> statuses;
 };

@@ -29,14 +29,6 @@ int currentId(const TVazor_DM &dm)
     return int(field(dm, "Id_Bien").asInteger());
 }
 
-QStringList longTexts(const TZEPHDBXErrors &errors)
-{
-    QStringList out;
-    for (int i = 0; i < errors.Count(); ++i)
-        out << errors.getError(i)->LongDescript();
-    return out;
-}
-
 /// A card that answers the confirmations as told and counts them.
 class ConfirmingCard : public RecordingOwner
 {
