@@ -1,5 +1,7 @@
 #include "assets/card/VazorCardCommands.h"
 
+#include "assets/engine/AssetAnalytics.h"
+
 namespace rz {
 
 namespace {
@@ -95,6 +97,20 @@ VazorCommandStates vazorCommandStates(const VazorCardState &s)
         walk.inPopup = false;
     }
     states[size_t(VazorCommand::VoirCompose)].visible = asset && (s.composite || s.component);
+
+    // The distribution of the asset's own, typed section by section on "Analytique".
+    const bool ownDistribution =
+        asset && s.analyticModule && s.analyticType == AssetAnalytics::OwnDistribution && s.main.modifiable;
+    const bool sectionsInPopup = s.page == VazorPage::Analytique && s.analyticType == AssetAnalytics::OwnDistribution;
+    set(VazorCommand::AjouterSection, ownDistribution && canStartEdit(s.analyticSections)).inPopup = sectionsInPopup;
+    set(VazorCommand::SupprimerSection, ownDistribution && s.analyticSectionRow && !s.analyticSections.editing)
+        .inPopup = sectionsInPopup;
+    set(VazorCommand::ValiderSection, ownDistribution && canEndEdit(s.analyticSections)).inPopup = sectionsInPopup;
+    set(VazorCommand::AnnulerSection, ownDistribution && canEndEdit(s.analyticSections)).inPopup = sectionsInPopup;
+    // The history needs the analytic module, which only an integrated folder has.
+    set(VazorCommand::HistoriqueAna,
+        asset && s.analyticModule && (s.page == VazorPage::Ecritures || s.page == VazorPage::Analytique))
+        .inPopup = s.integrated && s.analyticModule;
     return states;
 }
 

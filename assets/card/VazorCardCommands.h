@@ -14,7 +14,8 @@ enum class VazorPage {
     Reevaluations,
     Provisions,
     Note,
-    Composants
+    Composants,
+    Analytique
 };
 
 /// The commands of the asset card, in the order of its menu.
@@ -55,8 +56,13 @@ enum class VazorCommand {
     VoirCompose,        ///< "Voir le composé"
     ComposantSuivant,   ///< "Voir le composant suivant"
     ComposantPrecedent, ///< "Voir le composant précédent"
+    AjouterSection,     ///< "Ajouter une nouvelle section"
+    SupprimerSection,   ///< "Supprimer la section"
+    ValiderSection,     ///< "Valider la section"
+    AnnulerSection,     ///< "Annuler la section"
+    HistoriqueAna,      ///< "Historique des répartitions analytiques..."
 };
-inline constexpr int VazorCommandCount = int(VazorCommand::ComposantPrecedent) + 1;
+inline constexpr int VazorCommandCount = int(VazorCommand::HistoriqueAna) + 1;
 
 /// A dataset as its record commands see it.
 struct DataSetFacts
@@ -104,6 +110,10 @@ struct VazorCardState
     bool vatFocused = false;     ///< the VAT edit has the focus
     bool vatWritable = false;    ///< the VAT field can be modified
     bool helpAvailable = false;
+    bool analyticModule = false;     ///< the asset module has its analytic module
+    int analyticType = 0;            ///< the asset's analytic type (Id_TypeAnalytique)
+    DataSetFacts analyticSections;   ///< the distribution being typed
+    bool analyticSectionRow = false; ///< that distribution shows a row
 };
 
 /// One command: whether it may run, shows, shows ticked, and shows in the

@@ -28,6 +28,7 @@
 #include "platform/ui/WindowMessage.h"
 #include "shell/GlobalDM.h"
 #include "shell/HelpListSql.h"
+#include "ui_VazorAnalytiquePage.h"
 #include "ui_VazorCessionPage.h"
 #include "ui_VazorComposantsPage.h"
 #include "ui_VazorComptaPage.h"
@@ -112,6 +113,12 @@ const CommandInfo Commands[] = {
     {VazorCommand::VoirCompose, "aVoirCompose", "Voir le composé", "", QKeyCombination()},
     {VazorCommand::ComposantSuivant, "aComposantSuivant", "Voir le composant suivant", "", QKeyCombination()},
     {VazorCommand::ComposantPrecedent, "aComposantPrecedent", "Voir le composant précédent", "", QKeyCombination()},
+    {VazorCommand::AjouterSection, "aAjouterSection", "Ajouter une nouvelle section", "", QKeyCombination()},
+    {VazorCommand::SupprimerSection, "aSupprimerSection", "Supprimer la section", "", QKeyCombination()},
+    {VazorCommand::ValiderSection, "aValiderSection", "Valider la section", "", QKeyCombination()},
+    {VazorCommand::AnnulerSection, "aAnnulerSection", "Annuler la section", "", QKeyCombination()},
+    {VazorCommand::HistoriqueAna, "aHistoriqueAna", "Historique des répartitions analytiques...", "",
+     QKeyCombination()},
 };
 
 // The pages in the order of rz::VazorPage, with their help contexts.
@@ -131,6 +138,7 @@ const PageInfo Pages[] = {
     {"tsProvis", 2217000, QStyle::SP_ArrowDown},
     {"tsNote", 2218000, QStyle::SP_FileIcon},
     {"tsComposants", 2219000, QStyle::SP_DirIcon},
+    {"tsAnalytique", 2220000, QStyle::SP_FileDialogListView},
 };
 
 using Columns = QList<QPair<QString, QString>>;
@@ -183,7 +191,8 @@ TVazor_Frm::TVazor_Frm(TGlobalDataModule &globals, QWidget *parent)
       m_description(std::make_unique<Ui::VazorDescriptionPage>()), m_compta(std::make_unique<Ui::VazorComptaPage>()),
       m_plans(std::make_unique<Ui::VazorPlansPage>()), m_cession(std::make_unique<Ui::VazorCessionPage>()),
       m_reval(std::make_unique<Ui::VazorDetailPage>()), m_prov(std::make_unique<Ui::VazorDetailPage>()),
-      m_composants(std::make_unique<Ui::VazorComposantsPage>())
+      m_composants(std::make_unique<Ui::VazorComposantsPage>()),
+      m_analytique(std::make_unique<Ui::VazorAnalytiquePage>())
 {
     setObjectName(QStringLiteral("Vazor_Frm"));
     // The module comes first: every editor binds to one of its datasets.
@@ -203,6 +212,12 @@ TVazor_Frm::TVazor_Frm(TGlobalDataModule &globals, QWidget *parent)
     m_composants->setupUi(m_tsComposants);
     m_ui->pcMain->addTab(m_tsComposants, QStringLiteral("Composants"));
     m_ui->pcMain->setTabVisible(m_ui->pcMain->indexOf(m_tsComposants), false);
+    // "Analytique" shows in an integrated folder only.
+    m_tsAnalytique = new QWidget;
+    m_tsAnalytique->setObjectName(QStringLiteral("tsAnalytique"));
+    m_analytique->setupUi(m_tsAnalytique);
+    m_ui->pcMain->addTab(m_tsAnalytique, QStringLiteral("Analytique"));
+    m_ui->pcMain->setTabVisible(m_ui->pcMain->indexOf(m_tsAnalytique), FDataModule->AnaModule() != nullptr);
     ScrollTabPages(m_ui->pcMain);
     SetCardContent(m_content);
     rz::setHelpContext(this, HelpContext);
@@ -212,6 +227,7 @@ TVazor_Frm::TVazor_Frm(TGlobalDataModule &globals, QWidget *parent)
     CreateActions();
     BindControls();
     SetUpGrids();
+    SetUpAnalyticPage();
     CreateHelpLists();
 
     SetUpRecord(&FDataModule->cldsMain);
@@ -671,6 +687,7 @@ rz::VazorCardState TVazor_Frm::CardState() const
         s.attachedRow = s.componentRow && intOf(components.fieldByName(QStringLiteral("Id_TypeRiza"))) == 1003;
         s.entryIsDotInt = dm.cldsEcr.isActive() && !dm.cldsEcr.isEmpty() && dm.EcrIsDotInt();
     }
+    AnalyticState(s);
     s.cancelledShown = dm.cldsEcr.isActive() && !dm.cldsEcr.isFiltered();
     s.amountsTTC = m_globals.EditTTC();
     s.vatRateSet = m_globals.DefaultTauxTVA() > rz::Currency();
@@ -852,6 +869,7 @@ void TVazor_Frm::UMRecordChanged(qint32 /*WParam*/)
         m_ui->pcMain->setCurrentWidget(m_ui->tsDescription);
     m_ui->pcMain->setTabVisible(m_ui->pcMain->indexOf(m_tsComposants), composite);
     RefreshComponentTotal();
+    AdaptAnaTabset();
     RefreshStateTexts();
     UpdateCommands();
 }

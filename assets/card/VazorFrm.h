@@ -26,6 +26,7 @@ class VazorPlansPage;
 class VazorCessionPage;
 class VazorDetailPage;
 class VazorComposantsPage;
+class VazorAnalytiquePage;
 } // namespace Ui
 
 namespace rz {
@@ -88,6 +89,8 @@ public:
     void focusControl(const QString &page, const QString &control) override;
     bool askTemplate() override;
     bool confirmed(rz::AssetConfirmation what) override;
+    std::unique_ptr<rz::AssetAnalytics> createAnaModule(TVazor_DM &module) override;
+    void analyticTypeChanged() override;
 
     /// The close query: the module's save; false keeps the card open.
     bool CanClose() override;
@@ -110,6 +113,8 @@ public:
     /// "Recoder l'immobilisation...": the new code goes into the code box
     /// and the asset, saved with it.
     void RecodingRiza();
+    /// Lays out "Analytique" for the asset's analytic type.
+    void AdaptAnaTabset();
     /// "Dupliquer l'immobilisation...": the duplication dialog, after the
     /// module's checks.
     void aDupliquerExecute();
@@ -150,6 +155,10 @@ private:
     void PostDetail(rz::DataSet &details);
     /// The gross value of the components in service, under the component list.
     void RefreshComponentTotal();
+    /// "Analytique": in an integrated folder only, bound to the analytic module.
+    void SetUpAnalyticPage();
+    /// The analytic facts of the commands.
+    void AnalyticState(rz::VazorCardState &s) const;
 
     std::unique_ptr<TVazor_DM> FDataModule;
     TGlobalDataModule &m_globals;
@@ -162,6 +171,8 @@ private:
     std::unique_ptr<Ui::VazorDetailPage> m_prov;
     std::unique_ptr<Ui::VazorComposantsPage> m_composants;
     QWidget *m_tsComposants = nullptr; // Qt child of the pages
+    std::unique_ptr<Ui::VazorAnalytiquePage> m_analytique;
+    QWidget *m_tsAnalytique = nullptr; // Qt child of the pages
     QWidget *m_content = nullptr; // Qt child of the dock host
     std::array<QAction *, rz::VazorCommandCount> m_actions{};
     QMenu *m_reinitMenu = nullptr;

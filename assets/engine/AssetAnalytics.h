@@ -27,6 +27,12 @@ public:
         bool planActive = true;
     };
 
+    /// The analytic types of an asset (Id_TypeAnalytique): by a model of the
+    /// accounting, on one section, a distribution of its own.
+    static constexpr int ByTemplate = 1301;
+    static constexpr int BySection = 1302;
+    static constexpr int OwnDistribution = 1303;
+
     virtual ~AssetAnalytics() = default;
 
     /// The asset module's distribution rows (cldsAnaParamRepart; not owned).

@@ -149,7 +149,7 @@ TVazorAna_DM::TVazorAna_DM(TGlobalDataModule &globalData) : m_globalData(globalD
     rz::addInactivePlanWarning(cldsAnaPlans);
     // Under a distribution by model only the plans the model uses are listed.
     cldsAnaPlans.setFilter(
-        [this](DataSet &d) { return FiCurrentAnaType != 1301 || IsUsedPlan(d.fieldByName(ANPCODE).asString()); });
+        [this](DataSet &d) { return FiCurrentAnaType != ByTemplate || IsUsedPlan(d.fieldByName(ANPCODE).asString()); });
     declareList(cldsAnaSections, "cldsAnaSections", SectionsSql);
     cldsAnaSections.setFilter([this](DataSet &d) {
         return !cldsAnaPlans.isActive() || cldsAnaPlans.isEmpty() ||

@@ -17,9 +17,9 @@ using rz::fields::intOf;
 
 namespace {
 
-constexpr int AnaByTemplate = 1301;
-constexpr int AnaBySection = 1302;
-constexpr int AnaOwnDistribution = 1303;
+constexpr int AnaByTemplate = rz::AssetAnalytics::ByTemplate;
+constexpr int AnaBySection = rz::AssetAnalytics::BySection;
+constexpr int AnaOwnDistribution = rz::AssetAnalytics::OwnDistribution;
 
 } // namespace
 

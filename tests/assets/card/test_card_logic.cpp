@@ -24,7 +24,9 @@ const char *const CommandNames[] = {"Modifier",          "Supprimer",         "O
                                     "VerifEcr",          "GenDotInt",         "SupDotInt",
                                     "Recoder",           "Dupliquer",         "Aide",
                                     "AttacherComposant", "DetacherComposant", "VoirComposant",
-                                    "VoirCompose",       "ComposantSuivant",  "ComposantPrecedent"};
+                                    "VoirCompose",       "ComposantSuivant",  "ComposantPrecedent",
+                                    "AjouterSection",    "SupprimerSection",  "ValiderSection",
+                                    "AnnulerSection",    "HistoriqueAna"};
 static_assert(std::size(CommandNames) == VazorCommandCount);
 
 using Names = std::set<std::string>;
@@ -94,6 +96,36 @@ TEST(VazorCommandStates, Table)
          with(Unchanged, {"OK", "Annuler"}, {"Modifier", "Supprimer", "Rafraichir", "Ajouter"})},
         {"analytic distribution changed", [](VazorCardState &s) { s.analyticChanged = true; },
          with(Unchanged, {"OK", "Annuler"}, {"Rafraichir"})},
+        {"own distribution on Analytique, a section shown",
+         [](VazorCardState &s) {
+             s.page = VazorPage::Analytique;
+             s.analyticModule = true;
+             s.analyticType = 1303;
+             s.analyticSectionRow = true;
+         },
+         with(Unchanged, {"AjouterSection", "SupprimerSection", "HistoriqueAna"})},
+        {"own distribution, a section being typed",
+         [](VazorCardState &s) {
+             s.page = VazorPage::Analytique;
+             s.analyticModule = true;
+             s.analyticType = 1303;
+             s.analyticSections.editing = true;
+         },
+         with(Unchanged, {"ValiderSection", "AnnulerSection", "HistoriqueAna"})},
+        {"distribution by a model: read only",
+         [](VazorCardState &s) {
+             s.page = VazorPage::Ecritures;
+             s.analyticModule = true;
+             s.analyticType = 1301;
+             s.analyticSectionRow = true;
+         },
+         with(Unchanged, {"HistoriqueAna", "VoirEcrAnnulees", "VerifEcr", "GenDotInt"})},
+        {"no analytic module: no history",
+         [](VazorCardState &s) {
+             s.page = VazorPage::Analytique;
+             s.analyticType = 1303;
+         },
+         Unchanged},
         {"no asset in the folder",
          [](VazorCardState &s) {
              s.record = AssetRecord::None;
