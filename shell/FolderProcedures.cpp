@@ -12,6 +12,7 @@
 #include "platform/db/SqlValues.h"
 #include "platform/db/SqliteCallReader.h"
 #include "shell/DuplicateProcedure.h"
+#include "shell/FolderCalendar.h"
 #include "shell/PostingProcedures.h"
 
 #include <QtCore/QDate>
@@ -25,11 +26,6 @@
 
 namespace rz {
 namespace {
-
-// Financial-year and journal-period states, in the system's order.
-constexpr int StateNotClosed = 0;
-constexpr int StateClosed = 1;
-constexpr int StateNotOpen = 2;
 
 DateTime dateOf(const QVariant &value)
 {
@@ -60,102 +56,7 @@ ProcParam returnValue()
     return procParam("RETURN_VALUE", ParamDirection::Return, ColumnType::Integer);
 }
 
-/// A financial year or a journal period as the procedures answer it.
-struct Period
-{
-    int id = 0;
-    int state = StateNotOpen;
-    DateTime begin;
-    DateTime end;
-    DateTime firstNotClosed;
-};
-
-/// Reads periods (id, start, end, state) in start order: the one holding
-/// \a date (the last such in that order, so that of two overlapping periods
-/// the later one answers) and the start of the first one not closed. A null
-/// date looks for no period.
-template <typename StateOf> Period findPeriod(Query &query, DateTime date, StateOf stateOf)
-{
-    Period found;
-    const DateTime day = date.datePart();
-    while (query.next()) {
-        const int state = stateOf(query);
-        const DateTime begin = query.dateTime(1).datePart();
-        const DateTime end = query.dateTime(2).datePart();
-        if (state == StateNotClosed && found.firstNotClosed.isNull())
-            found.firstNotClosed = begin;
-        if (!date.isNull() && begin <= day && day <= end) {
-            found.id = int(query.integer(0));
-            found.state = state;
-            found.begin = begin;
-            found.end = end;
-        }
-    }
-    query.finish();
-    return found;
-}
-
-Period folderYear(Connection &connection, DateTime date)
-{
-    // Asked for every row an asset shows or saves: prepared once per connection.
-    Query &query =
-        connection.cachedQuery(QStringLiteral("SELECT Id_Exercice, Début, Fin, Clos FROM IM_Exercices ORDER BY Début"));
-    query.exec();
-    return findPeriod(query, date, [](Query &q) { return q.integer(3) != 0 ? StateClosed : StateNotClosed; });
-}
-
-int accountingState(const QString &code)
-{
-    const QString state = code.trimmed().toUpper();
-    if (state == u"CL")
-        return StateClosed;
-    return state == u"OU" ? StateNotClosed : StateNotOpen;
-}
-
-Period accountingYear(Connection &connection, DateTime date)
-{
-    Query &query = connection.cachedQuery(
-        QStringLiteral("SELECT Id_Exercice, Début, Fin, Etat FROM IMVkv_Exercices ORDER BY Début"));
-    query.exec();
-    return findPeriod(query, date, [](Query &q) { return accountingState(q.text(3)); });
-}
-
-Period accountingJournalPeriod(Connection &connection, int journal, DateTime date)
-{
-    Query query(connection, QStringLiteral("SELECT JPEID, JPEDEBUT, JPEFIN, JPEETAT FROM JOURNAUXPERIODES "
-                                           "WHERE JOUID = ? ORDER BY JPEDEBUT"));
-    query.bind(0, journal);
-    query.exec();
-    return findPeriod(query, date, [](Query &q) { return accountingState(q.text(3)); });
-}
-
-/// The journal set for an entry type (401 to 406): the entry-journal
-/// parameters keep one column per type, in type order after the key.
-int journalOfType(Connection &connection, int entryType)
-{
-    const int column = entryType - 400;
-    if (column < 1)
-        return 0;
-    Query query(connection, QStringLiteral("SELECT * FROM IM_ParamsJournaux ORDER BY 1 LIMIT 1"));
-    query.exec();
-    if (!query.next() || column >= query.columnCount())
-        return 0;
-    return int(query.integer(column));
-}
-
-bool journalExists(Connection &connection, const QString &view, int journal)
-{
-    if (journal <= 0)
-        return false;
-    Query &query = connection.cachedQuery(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Id_Journal = ?").arg(view));
-    query.bind(0, journal);
-    query.exec();
-    const bool found = query.next() && query.integer(0) > 0;
-    query.finish();
-    return found;
-}
-
-void setPeriodOutputs(ProcParams &params, int first, const Period &period)
+void setPeriodOutputs(ProcParams &params, int first, const CalendarPeriod &period)
 {
     params[first].value = period.state;
     params[first + 1].value = dateValue(period.begin);
@@ -284,7 +185,7 @@ void checkIds(Connection &connection, ProcParams &params)
 
 void exerciceFound(Connection &connection, ProcParams &params)
 {
-    const Period year = folderYear(connection, dateOf(params[1].value));
+    const CalendarPeriod year = FolderCalendar(connection, false).folderYear(dateOf(params[1].value));
     params[2].value = year.id;
     setPeriodOutputs(params, 3, year);
     params[0].value = 0;
@@ -293,9 +194,9 @@ void exerciceFound(Connection &connection, ProcParams &params)
 void checkTypeJourn(Connection &connection, ProcParams &params)
 {
     const DateTime date = dateOf(params[1].value);
-    const int journal = journalOfType(connection, params[2].value.toInt());
-    params[3].value = journalExists(connection, QStringLiteral("IM_Journaux"), journal);
-    const Period year = folderYear(connection, date);
+    FolderCalendar calendar(connection, false);
+    params[3].value = calendar.journalExists(calendar.journalOfType(params[2].value.toInt()));
+    const CalendarPeriod year = calendar.folderYear(date);
     setPeriodOutputs(params, 4, year);
     // An independent folder has no journal periods: the year stands for them.
     setPeriodOutputs(params, 8, year);
@@ -305,11 +206,12 @@ void checkTypeJourn(Connection &connection, ProcParams &params)
 void kvCheckTypeJourn(Connection &connection, ProcParams &params)
 {
     const DateTime date = dateOf(params[1].value);
-    const int journal = journalOfType(connection, params[2].value.toInt());
-    const bool found = journalExists(connection, QStringLiteral("IMV_Journaux"), journal);
+    FolderCalendar calendar(connection, true);
+    const int journal = calendar.journalOfType(params[2].value.toInt());
+    const bool found = calendar.journalExists(journal);
     params[3].value = found;
-    setPeriodOutputs(params, 4, accountingYear(connection, date));
-    setPeriodOutputs(params, 8, found ? accountingJournalPeriod(connection, journal, date) : Period());
+    setPeriodOutputs(params, 4, calendar.accountingYear(date));
+    setPeriodOutputs(params, 8, found ? calendar.journalPeriod(journal, date) : CalendarPeriod());
     params[0].value = 0;
 }
 

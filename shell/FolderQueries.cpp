@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
+#include "shell/FolderCalendar.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -22,11 +23,6 @@ const QString &checkedName(const QString &name)
     if (!plain.match(name).hasMatch())
         throw EZEPHException::CreateErrorProg(QStringLiteral("Nom de table ou de colonne invalide: '%s'"), {name});
     return name;
-}
-
-DateTime dateOf(const QVariant &value)
-{
-    return value.isValid() && value.canConvert<DateTime>() ? value.value<DateTime>() : DateTime();
 }
 
 } // namespace
@@ -120,41 +116,12 @@ int FolderQueries::ExerciceBounds(DateTime dSearch, DateTime &dBegin, DateTime &
 int FolderQueries::IsExerciceFound(DateTime DateRef, TExeState &ExEtat, DateTime &DebutEx, DateTime &FinEx,
                                    DateTime &NextExNotClos) const
 {
-    ExEtat = esNotOpen;
-    DebutEx = DateTime();
-    FinEx = DateTime();
-    NextExNotClos = DateTime();
-    if (DateRef.isNull())
-        return 0;
-    StoredProc proc(m_connection, QStringLiteral("IM_spExerciceFound"));
-    proc.setParamValue(QStringLiteral("DateEffet"), QVariant::fromValue(DateRef));
-    proc.execProc();
-    ExEtat = exeStateOfCode(proc.paramValue(QStringLiteral("ExEtat")).toInt());
-    DebutEx = dateOf(proc.paramValue(QStringLiteral("ExDebut")));
-    FinEx = dateOf(proc.paramValue(QStringLiteral("ExFin")));
-    NextExNotClos = dateOf(proc.paramValue(QStringLiteral("ExPremNonClos")));
-    return proc.paramValue(QStringLiteral("IdExercice")).toInt();
+    return FolderCalendar(m_connection, m_integrated).IsExerciceFound(DateRef, ExEtat, DebutEx, FinEx, NextExNotClos);
 }
 
 JournalCheck FolderQueries::CheckTypeJourn(int idType, DateTime DateEffet) const
 {
-    StoredProc proc(m_connection,
-                    m_integrated ? QStringLiteral("IMkv_spCheckTypeJourn") : QStringLiteral("IM_spCheckTypeJourn"));
-    proc.setParamValue(QStringLiteral("DateEffet"), QVariant::fromValue(DateEffet));
-    proc.setParamValue(QStringLiteral("IdType"), idType);
-    proc.execProc();
-    const auto value = [&proc](const char *name) { return proc.paramValue(QString::fromUtf8(name)); };
-    JournalCheck check;
-    check.JnFound = value("JnFound").toBool();
-    check.ExEtat = exeStateOfCode(value("ExEtat").toInt());
-    check.ExDebut = dateOf(value("ExDebut"));
-    check.ExFin = dateOf(value("ExFin"));
-    check.ExPremNonClos = dateOf(value("ExPremNonClos"));
-    check.JnPerEtat = exeStateOfCode(value("JnPerEtat").toInt());
-    check.JnPerDebut = dateOf(value("JnPerDebut"));
-    check.JnPerFin = dateOf(value("JnPerFin"));
-    check.JnPerPremNonClos = dateOf(value("JnPerPremNonClos"));
-    return check;
+    return FolderCalendar(m_connection, m_integrated).CheckTypeJourn(idType, DateEffet);
 }
 
 bool FolderQueries::IsKVCptFound(const QString &Cpt) const

@@ -64,8 +64,9 @@ public:
     /// The financial year holding \a dSearch (of two overlapping years the one
     /// that starts last); 0 and \a dSearch in both bounds when none does.
     int ExerciceBounds(DateTime dSearch, DateTime &dBegin, DateTime &dEnd) const;
-    /// The folder's year holding \a DateRef through IM_spExerciceFound; a null
-    /// date answers 0, esNotOpen and null dates without asking.
+    /// The folder's year holding \a DateRef, as IM_spExerciceFound answers
+    /// it (FolderCalendar); a null date answers 0, esNotOpen and null dates
+    /// without asking.
     int IsExerciceFound(DateTime DateRef, TExeState &ExEtat, DateTime &DebutEx, DateTime &FinEx,
                         DateTime &NextExNotClos) const;
     /// The journal of an entry type and the year and journal period at

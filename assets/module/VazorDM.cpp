@@ -10,6 +10,7 @@
 #include "platform/db/NameDictionary.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
+#include "shell/FolderCalendar.h"
 #include "shell/GlobalDM.h"
 #include "shell/RecordSaver.h"
 #include "shell/ReferenceLists.h"
@@ -373,6 +374,7 @@ void TVazor_DM::openDetails()
 
 bool TVazor_DM::LoadCldsMain(int iIDBien, int iIDParent)
 {
+    const CalendarScope calendar(*this);
     bool found = false;
     {
         const QScopedValueRollback<bool> loading(FbInLoadingMain, true);

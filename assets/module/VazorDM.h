@@ -33,6 +33,7 @@ class TGlobalDataModule;
 
 namespace rz {
 
+class FolderCalendar;
 class IdentifierPool;
 class Query;
 class RecordSaver;
@@ -656,6 +657,33 @@ private:
     /// account; on the card the faulty account's control is focused.
     void CheckEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, bool journalFound);
     /// Writes the lines of open years as entries; true when \a lines held one.
+    /// The new voucher numbers that an operation's entries take are drawn
+    /// together at its end, in one reservation of the folder's counter
+    /// rather than one for each: meanwhile they are provisional (negative,
+    /// in the order drawn). The outermost scope numbers them on leaving,
+    /// also when an exception leaves it (the entries written stay); a save
+    /// numbers them inside its transaction.
+    class VoucherDraw
+    {
+    public:
+        explicit VoucherDraw(TVazor_DM &module);
+        ~VoucherDraw() noexcept(false);
+        VoucherDraw(const VoucherDraw &) = delete;
+        VoucherDraw &operator=(const VoucherDraw &) = delete;
+
+    private:
+        TVazor_DM &m_module;
+        int m_exceptions;
+    };
+    /// A new voucher number: provisional inside a VoucherDraw, else from the counter.
+    int nextVoucher();
+    /// Gives the entries holding provisional voucher numbers their numbers,
+    /// reserved in one go in the order drawn; returns the rows numbered with
+    /// their provisional numbers, for a save that fails to put back.
+    std::vector<std::pair<rz::Bookmark, int>> numberProvisionalVouchers();
+    /// Puts back the provisional numbers of \a numbered, whose numbers went
+    /// with the transaction that drew them.
+    void restoreProvisionalVouchers(const std::vector<std::pair<rz::Bookmark, int>> &numbered);
     bool WriteEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, const QVariant &reference,
                        const rz::SavedVouchers &saved);
     /// The etAchat entries of the split components of a composite, each on
@@ -679,6 +707,23 @@ private:
     void applyTypeRules(TEcrType et);
     void walkDetailStates(rz::DataSet &dataSet, TEcrType et);
     void cldsEcrCalcFields(rz::DataSet &dataSet);
+    /// Keeps one calendar of the folder (its years and journals, read once)
+    /// from its start to its end when none is kept yet: a load, a save or a
+    /// walk of the entry states reads them once, never for the next one.
+    class CalendarScope
+    {
+    public:
+        explicit CalendarScope(TVazor_DM &module);
+        ~CalendarScope();
+        CalendarScope(const CalendarScope &) = delete;
+        CalendarScope &operator=(const CalendarScope &) = delete;
+
+    private:
+        TVazor_DM &m_module;
+        bool m_kept;
+    };
+    /// The journal check of an entry type at a date, from the calendar kept.
+    rz::JournalCheck journalAt(int idType, rz::DateTime date);
     rz::StoredProc &procedure(std::unique_ptr<rz::StoredProc> &proc, const char *name);
 
     // ---- duplication (VazorDMClone.cpp) -------------------------------------
@@ -775,6 +820,9 @@ private:
     std::unique_ptr<rz::Provider> dsProviMain;
     std::unique_ptr<rz::StoredProc> SQLspInc; // bound at the first new identifier
     std::unique_ptr<rz::IdentifierPool> m_detailIds; // made at the first new detail row
+    std::unique_ptr<rz::FolderCalendar> m_calendar;  // kept by a CalendarScope only
+    int m_voucherDraws = 0;                          // VoucherDraw scopes open
+    int m_provisionalVouchers = 0;                   // provisional voucher numbers handed out (-1 to -n)
     rz::FolderRuleRates m_rates;
     rz::CeilingCache m_ceilings; // over m_rates: the one way to the folder's rates
     std::unique_ptr<rz::ExpressionPlanFormulas> m_formulas;

@@ -6,11 +6,14 @@
 #include "assets/engine/EcrLabels.h"
 #include "assets/engine/PlanEngine.h"
 #include "assets/module/SavedFlags.h"
+#include "platform/db/Procedures.h"
 #include "shell/GlobalDM.h"
 
 #include <QtCore/QScopedValueRollback>
 
 #include <algorithm>
+#include <exception>
+#include <map>
 
 // The accounting entries of the asset: built from the asset, its details and
 // the folder's parameters, matched against the stored entries, reversed or
@@ -275,12 +278,12 @@ rz::EcrInterimDate TVazor_DM::currentInterimDate(bool &jnFound)
         interim.Regul = item->Regul();
         finPeriode = item->FinPeriode();
     } else {
-        TExeState exercice = esNotClosed;
-        TExeState journal = esNotClosed;
-        rz::DateTime premExOuvert, debutPeriode;
-        m_globalData.CheckTypeJourn(rz::EcrTypeId(etPartDot), interim.DateEffet, jnFound, exercice, journal,
-                                    interim.DebutExercice, interim.FinExercice, premExOuvert, debutPeriode, finPeriode,
-                                    interim.DatePremPerOuverte);
+        const rz::JournalCheck check = journalAt(rz::EcrTypeId(etPartDot), interim.DateEffet);
+        jnFound = check.JnFound;
+        interim.DebutExercice = check.ExDebut;
+        interim.FinExercice = check.ExFin;
+        finPeriode = check.JnPerFin;
+        interim.DatePremPerOuverte = check.JnPerPremNonClos;
     }
     // The reversal goes to the next open period: when the first period not
     // closed is not after the date (the date's own period is open), that is
@@ -405,6 +408,96 @@ void TVazor_DM::CheckEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, b
     }
 }
 
+TVazor_DM::VoucherDraw::VoucherDraw(TVazor_DM &module) : m_module(module), m_exceptions(std::uncaught_exceptions())
+{
+    ++module.m_voucherDraws;
+}
+
+TVazor_DM::VoucherDraw::~VoucherDraw() noexcept(false)
+{
+    if (--m_module.m_voucherDraws > 0)
+        return;
+    if (std::uncaught_exceptions() == m_exceptions) {
+        m_module.numberProvisionalVouchers();
+        return;
+    }
+    // Leaving on an exception, which is the one to report: entries that
+    // could not be numbered now keep their provisional numbers until the
+    // next draw, or the save, numbers them.
+    try {
+        m_module.numberProvisionalVouchers();
+    } catch (...) {
+    }
+}
+
+int TVazor_DM::nextVoucher()
+{
+    if (m_voucherDraws > 0)
+        return -++m_provisionalVouchers;
+    return nextId(QStringLiteral("IM_Ecritures_Seq"));
+}
+
+std::vector<std::pair<rz::Bookmark, int>> TVazor_DM::numberProvisionalVouchers()
+{
+    std::vector<std::pair<rz::Bookmark, int>> numbered;
+    if (m_provisionalVouchers == 0)
+        return numbered;
+    if (!cldsEcr.isActive()) {
+        m_provisionalVouchers = 0;
+        return numbered;
+    }
+    const Unfiltered all(cldsEcr);
+    const rz::ControlsDisabler hold(cldsEcr, true);
+    cldsEcr.checkBrowseMode();
+    Field &seq = cldsEcr.fieldByName(col::LocSeq);
+    // The rows of each provisional number, in the order the numbers were
+    // drawn; numbers whose entries went since take no number.
+    std::map<int, std::vector<rz::Bookmark>> provisional;
+    for (int row = 0; row < cldsEcr.recordCount(); ++row) {
+        const QVariant voucher = cldsEcr.valueAt(row, seq.index());
+        if (!voucher.isValid() || voucher.isNull() || voucher.toLongLong() >= 0)
+            continue;
+        cldsEcr.moveTo(row);
+        provisional[-int(voucher.toLongLong())].push_back(cldsEcr.bookmark());
+    }
+    if (!provisional.empty()) {
+        const int count = int(provisional.size());
+        qint64 number =
+            rz::IdentCounters::reserve(m_globalData.SQLConnection(), QStringLiteral("IM_Ecritures_Seq"), count) -
+            count + 1;
+        const QScopedValueRollback<bool> building(FbEcrsIsInBuild, true);
+        for (const auto &[drawn, rows] : provisional) {
+            for (const rz::Bookmark &b : rows) {
+                cldsEcr.gotoBookmark(b);
+                cldsEcr.edit();
+                seq.setAsInteger(int(number));
+                cldsEcr.post();
+                numbered.emplace_back(b, -drawn);
+            }
+            ++number;
+        }
+    }
+    m_provisionalVouchers = 0;
+    return numbered;
+}
+
+void TVazor_DM::restoreProvisionalVouchers(const std::vector<std::pair<rz::Bookmark, int>> &numbered)
+{
+    if (numbered.empty())
+        return;
+    const Unfiltered all(cldsEcr);
+    const rz::ControlsDisabler hold(cldsEcr, true);
+    const QScopedValueRollback<bool> building(FbEcrsIsInBuild, true);
+    Field &seq = cldsEcr.fieldByName(col::LocSeq);
+    for (const auto &[b, drawn] : numbered) {
+        cldsEcr.gotoBookmark(b);
+        cldsEcr.edit();
+        seq.setAsInteger(drawn);
+        cldsEcr.post();
+        m_provisionalVouchers = std::max(m_provisionalVouchers, -drawn);
+    }
+}
+
 bool TVazor_DM::WriteEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, const QVariant &reference,
                               const rz::SavedVouchers &saved)
 {
@@ -412,8 +505,7 @@ bool TVazor_DM::WriteEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, c
     for (const TEcrLine &line : lines)
         if (!rz::EcrLines::IsBeforeFirstNotClosed(line, FirstNotClosedEx()))
             written.push_back(line);
-    const std::vector<int> vouchers =
-        rz::EcrMatcher::VoucherNumbers(written, saved, [this] { return nextId(QStringLiteral("IM_Ecritures_Seq")); });
+    const std::vector<int> vouchers = rz::EcrMatcher::VoucherNumbers(written, saved, [this] { return nextVoucher(); });
 
     const QVariant journal = ecrJournal(et);
     const QVariant asset = cldsMain.fieldByName(col::Id_Bien).value();
@@ -551,6 +643,8 @@ void TVazor_DM::BuildSplitComponentsAchat(bool bToDelete)
 
 void TVazor_DM::BuildEcrs(TEcrTypes EcrTypes, bool bToDelete)
 {
+    const VoucherDraw vouchers(*this);
+    const CalendarScope calendar(*this);
     DisableDetailControls();
     struct Enable
     {
@@ -603,6 +697,7 @@ void TVazor_DM::BuildEcrs(TEcrTypes EcrTypes, bool bToDelete)
 
 void TVazor_DM::CheckEcrs(bool bToDelete)
 {
+    const VoucherDraw vouchers(*this);
     auto clearWhenNothingPending = [this] {
         if (!DataModified())
             SetAllEcrBuildNeeded(false);

@@ -148,6 +148,9 @@ void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvali
 {
     if (!cldsMain.isActive() || cldsMain.isEmpty())
         return;
+    // A rebuild writes the entries of every annuity: their vouchers are numbered together.
+    const VoucherDraw vouchers(*this);
+    const CalendarScope calendar(*this);
     DataSet *const details[] = {&cldsAnnuite, &cldsProv, &cldsReval};
     for (DataSet *d : details)
         d->disableControls();
@@ -357,6 +360,7 @@ void TVazor_DM::annuiteDotationChange(TDotType type)
 
 void TVazor_DM::AnnuiteAfterPost()
 {
+    const VoucherDraw vouchers(*this);
     if (getEcrBuildNeeded(etDotation))
         BuildEcrsOfType(etDotation, &cldsAnnuite.fieldByName(col::Id_Annuite), false);
     if (FbPlansIsInBuild || FbEclComponentsSaving)

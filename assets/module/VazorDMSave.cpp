@@ -210,6 +210,9 @@ bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall)
     for (const DataSet *dataSet : {&cldsMain, &cldsAnnuite, &cldsProv, &cldsReval, &cldsEcr})
         if (!dataSet->isActive())
             return true;
+    const CalendarScope calendar(*this);
+    // The new entries' voucher numbers are drawn inside the save's transaction.
+    const VoucherDraw vouchers(*this);
     bool result = true;
     try {
         // The rows being typed are posted first: their checks run and raise
@@ -303,12 +306,15 @@ bool TVazor_DM::applyMainUpdates(int ownerId)
     FbNotClosedEcrFound = false;
 
     bool saved = false;
+    std::vector<std::pair<rz::Bookmark, int>> numbered;
     try {
         touchMainRow();
         // Joins the transaction of a caller (a batch); nothing of the save
         // stays when it fails, every change then stays pending.
         rz::ApplyTransaction save(m_globalData);
         lockMainRow(ownerId);
+        // Drawn with the save's other writes: a failed save gives them back.
+        numbered = numberProvisionalVouchers();
         if (save.apply(*dsProviMain) == 0 && FDbxErrors.Count() == 0) {
             postToAccounting();
             save.commit();
@@ -318,6 +324,7 @@ bool TVazor_DM::applyMainUpdates(int ownerId)
         collectFailure(std::current_exception());
     }
     if (!saved) {
+        restoreProvisionalVouchers(numbered);
         if (FDbxErrors.Count() == 0) // a refusal nobody described
             FDbxErrors.AddError(0, QStringLiteral("Impossible d'enregistrer l'immobilisation."), {});
         return false;

@@ -7,6 +7,7 @@
 #include "platform/core/DateTimeFormat.h"
 #include "platform/core/Format.h"
 #include "platform/db/Procedures.h"
+#include "shell/FolderCalendar.h"
 #include "shell/GlobalDM.h"
 
 #include <QtCore/QScopedValueRollback>
@@ -152,18 +153,38 @@ void TVazor_DM::CheckEcrState(TEcrType et, bool bForInsert)
         generate->setReadOnly(AllEcrsLocked(et) && (et == etDotation || !dateChanged));
 }
 
+TVazor_DM::CalendarScope::CalendarScope(TVazor_DM &module) : m_module(module), m_kept(!module.m_calendar)
+{
+    if (m_kept)
+        module.m_calendar = std::make_unique<rz::FolderCalendar>(module.m_globalData.SQLConnection(),
+                                                                 module.m_globalData.KVIntegrated());
+}
+
+TVazor_DM::CalendarScope::~CalendarScope()
+{
+    if (m_kept)
+        m_module.m_calendar.reset();
+}
+
+rz::JournalCheck TVazor_DM::journalAt(int idType, DateTime date)
+{
+    const CalendarScope calendar(*this);
+    return m_calendar->CheckTypeJourn(idType, date);
+}
+
 int TVazor_DM::computeEcrState(TEcrType et, DateTime date, int reference)
 {
+    const CalendarScope calendar(*this);
     TExeState yearState = esNotOpen;
     DateTime begin, end, firstNotClosed;
-    m_globalData.IsExerciceFound(date, yearState, begin, end, firstNotClosed);
+    m_calendar->IsExerciceFound(date, yearState, begin, end, firstNotClosed);
     if (yearState == esClosed)
         return StateYearClosed;
     if (yearState == esNotOpen)
         return StateYearNotOpen;
 
     const int idType = 401 + int(et);
-    const rz::JournalCheck journal = journalCheck(m_globalData, idType, date);
+    const rz::JournalCheck journal = m_calendar->CheckTypeJourn(idType, date);
     if (!journal.JnFound)
         return StateNoJournal;
     if (journal.ExEtat == esClosed || journal.JnPerEtat == esClosed)
@@ -295,6 +316,7 @@ void TVazor_DM::CheckStates(bool bForInsert, bool bForced)
         return;
     FEcrStates.fill(0);
     {
+        const CalendarScope calendar(*this);
         // The owner hears once that the fields' states changed, not at every row.
         const QScopedValueRollback<bool> noNotifications(FbInhibNotifyOptChange, true);
         CheckEcrState(etAchat, bForInsert);
@@ -389,8 +411,8 @@ void TVazor_DM::installStateHooks()
         .setLookup(&cldsTypeEcr, col::Id_Type, col::Id_Enum, col::Libelle);
     cldsEcr.onCalcFields = [this](DataSet &d) { cldsEcrCalcFields(d); };
 
-    m_datesDotInterm = std::make_unique<TDatesDotInterm>(
-        [this](int idType, DateTime date) { return journalCheck(m_globalData, idType, date); });
+    m_datesDotInterm =
+        std::make_unique<TDatesDotInterm>([this](int idType, DateTime date) { return journalAt(idType, date); });
 }
 
 void TVazor_DM::installStateFieldHooks()
@@ -449,6 +471,7 @@ void TVazor_DM::MarkEcrsToTransfer(TEcrType et, DateTime from)
     if (et == etPartDot || et == etEcartDot || !cldsEcr.isActive() || cldsEcr.isEmpty())
         return;
     const int idType = 401 + int(et);
+    const CalendarScope calendar(*this);
     const rz::ControlsDisabler hold(cldsEcr, true);
     cldsEcr.checkBrowseMode();
     const Field &type = cldsEcr.fieldByName(col::Id_Type);
@@ -477,7 +500,7 @@ void TVazor_DM::MarkEcrsToTransfer(TEcrType et, DateTime from)
             // An intermediate entry's journal period is that of its date, which its reference holds.
             const DateTime journalDate =
                 rowType == rz::EcrTypeId(etPartDot) ? DateTime::fromSerial(double(intAt(cldsEcr, row, ref))) : effet;
-            const rz::JournalCheck check = journalCheck(m_globalData, rowType, journalDate);
+            const rz::JournalCheck check = journalAt(rowType, journalDate);
             writable = check.JnFound && check.ExEtat != esClosed && check.JnPerEtat != esClosed;
             previousSeq = voucher;
             first = false;
@@ -506,6 +529,7 @@ void TVazor_DM::MarkEcrsToTransfer(TEcrType et, DateTime from)
 
 void TVazor_DM::ForceAllEcrToTrf()
 {
+    const CalendarScope calendar(*this);
     for (TEcrType et : {etAchat, etDotation, etCession, etReval, etProvision})
         MarkEcrsToTransfer(et, FirstNotClosedEx());
 }

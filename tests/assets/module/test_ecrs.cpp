@@ -301,6 +301,58 @@ TEST_F(EcrsTest, RebuildingUnchangedDataWritesNothing)
     EXPECT_EQ(entries(*dm).size(), first.size());
 }
 
+// The new vouchers of a build take consecutive numbers, drawn together; a
+// save draws those of its rebuild inside its transaction, so that a refused
+// save leaves the folder's counter as it was.
+TEST_F(EcrsTest, ABuildsVouchersAreDrawnTogetherAndARefusedSaveGivesThemBack)
+{
+    addAnnuities();
+    addProvision(60, 1, D(2023, 6, 30), "300");
+    auto counter = [this] {
+        return Query::scalar(db(), U("SELECT Ident FROM IM_SysCompteurs WHERE ObjectName = 'IM_Ecritures_Seq'"))
+            .toInt();
+    };
+    auto vouchersOf = [](TVazor_DM &dm) {
+        std::set<int> vouchers;
+        for (const Entry &x : entries(dm))
+            vouchers.insert(x.locSeq);
+        return vouchers;
+    };
+    auto following = [](int last, int count) {
+        std::set<int> numbers;
+        for (int i = 1; i <= count; ++i)
+            numbers.insert(last + i);
+        return numbers;
+    };
+    const int before = counter();
+    int count = 0;
+    {
+        auto dm = load();
+        dm->BuildEcrs(TEcrTypes{etAchat, etDotation, etProvision}, false);
+        const std::set<int> vouchers = vouchersOf(*dm);
+        count = int(vouchers.size());
+        ASSERT_GE(count, 4) << "acquisition, two annuities, provision";
+        EXPECT_EQ(vouchers, following(before, count)) << "consecutive, none provisional";
+        EXPECT_EQ(counter(), before + count);
+    }
+    const int drawn = counter();
+
+    // Another user saved the asset meanwhile: the save and its rebuild are refused.
+    auto refused = load();
+    refused->SetAllEcrBuildNeeded(true);
+    run("UPDATE IM_Biens SET DateModif = ? WHERE Id_Bien = 1", {QVariant::fromValue(D(2024, 1, 1))});
+    TZEPHDBXErrors errors;
+    EXPECT_FALSE(refused->ApplyPost(&errors));
+    EXPECT_EQ(counter(), drawn) << "the refused save's numbers went back";
+
+    auto saved = load();
+    saved->SetAllEcrBuildNeeded(true);
+    ASSERT_TRUE(saved->ApplyPost(&errors)) << errors.getError(0)->LongDescript().toStdString();
+    EXPECT_EQ(vouchersOf(*saved), following(drawn, count));
+    EXPECT_EQ(Query::scalar(db(), U("SELECT MIN(LocSeq) FROM IM_Ecritures WHERE Id_Bien = 1")).toInt(), drawn + 1);
+    EXPECT_EQ(counter(), drawn + count);
+}
+
 TEST_F(EcrsTest, AChangeBeforeTransferReplacesTheEntryWithItsVoucher)
 {
     auto dm = load();
