@@ -10,8 +10,10 @@
 //            annuity computed again and compared with its row;
 //   load_and_rebuild: LoadCldsMain then ReinitPlan of an asset without
 //            annuities, the bulk recomputation's step per asset without its
-//            save: each new row takes its identifier from the folder.
-// Goal (issue of the delivered rules): 40,000 plans per second on one core.
+//            save: each new row takes its identifier from the folder, the
+//            new entries their vouchers; the rebuild alone is its floor.
+// Goals: 40,000 plans per second on one core for the rebuild; 2,000 loads
+// and rebuilds per second on SQLite.
 #include "assets/module/VazorDM.h"
 #include "benchmarks/support/BenchFolder.h"
 #include "benchmarks/support/BulkInsert.h"

@@ -4,8 +4,9 @@
 //   create: a new asset with its defaults, typed, its plans and entries
 //           rebuilt, and saved (1,000 of them, one after the other);
 //   modify: an existing asset loaded, its accounting life changed, its plans
-//           and entries rebuilt, and saved (1,000 of them).
-// Goal on SQLite: under 5 ms per save.
+//           and entries rebuilt, and saved (1,000 of them); the new asset's
+//           save is its floor.
+// Goal for a changed asset: under 3 ms per save on SQLite, 6 ms on PostgreSQL.
 #include "assets/module/VazorDM.h"
 #include "benchmarks/support/AssetDetailRows.h"
 #include "benchmarks/support/AssetFolder.h"
