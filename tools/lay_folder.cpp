@@ -1,7 +1,10 @@
-// Lays an independent folder on a server, with the server's administrator, so
-// that the program can be tried on a folder without going through the
-// creation wizard:
-//   lay_folder [--postgresql] SERVER FOLDER ADMINISTRATOR PASSWORD
+// Lays a folder on a server, with the server's administrator, so that the
+// program can be tried on a folder without going through the creation wizard:
+//   lay_folder [--postgresql] [--accounting DIR] SERVER FOLDER ADMINISTRATOR PASSWORD
+// With --accounting the folder is integrated: the scripts accounting.sql and
+// accounting-data.sql of DIR first lay an accounting in the database (the
+// test suite's stand-in, tests/fixtures/accounting, serves), and the asset
+// tables go into it.
 // SERVER is a data directory of the embedded engine, or with --postgresql the
 // PostgreSQL server as the login dialog names it (host, host:port or socket
 // directory). The administrator and password are those typed in the login
@@ -12,6 +15,7 @@
 #include "platform/db/ServerAdmin.h"
 #include "shell/AdminDM.h"
 #include "shell/FolderProcedures.h"
+#include "shell/ScriptsTree.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -27,6 +31,7 @@ struct Arguments
     QString folder;
     QString administrator;
     QString password;
+    QString accounting; ///< the folder of the accounting's scripts; empty: independent
 };
 
 void configure(rz::Connection &connection, const Arguments &args, const QString &database)
@@ -45,12 +50,20 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     QStringList given = QCoreApplication::arguments().mid(1);
     Arguments args;
-    if (!given.isEmpty() && given.constFirst() == QStringLiteral("--postgresql")) {
-        args.engine = rz::Engine::PostgreSQL;
-        given.removeFirst();
+    while (!given.isEmpty() && given.constFirst().startsWith(QStringLiteral("--"))) {
+        const QString option = given.takeFirst();
+        if (option == QStringLiteral("--postgresql")) {
+            args.engine = rz::Engine::PostgreSQL;
+        } else if (option == QStringLiteral("--accounting") && !given.isEmpty()) {
+            args.accounting = given.takeFirst();
+        } else {
+            given.clear(); // the usage below
+            break;
+        }
     }
     if (given.size() != 4) {
-        std::fprintf(stderr, "usage: lay_folder [--postgresql] SERVER FOLDER ADMINISTRATOR PASSWORD\n");
+        std::fprintf(stderr,
+                     "usage: lay_folder [--postgresql] [--accounting DIR] SERVER FOLDER ADMINISTRATOR PASSWORD\n");
         return 2;
     }
     args.server = given.at(0);
@@ -77,7 +90,14 @@ int main(int argc, char **argv)
             rz::ServerAdmin::installLoginCheck(folder, [](const QString &) { return true; });
             folder.open();
             TAdmin_DM schema(folder);
-            laid = schema.CreateFolderSchema(false);
+            const bool integrated = !args.accounting.isEmpty();
+            laid = true;
+            for (const char *file : {"accounting.sql", "accounting-data.sql"}) {
+                if (integrated && laid)
+                    laid = schema.ExecuteScript(
+                        rz::readTextLines(QDir(args.accounting).filePath(QString::fromLatin1(file))));
+            }
+            laid = laid && schema.CreateFolderSchema(integrated);
             if (!laid)
                 std::fprintf(stderr, "%s\n", schema.ResultError().toUtf8().constData());
         }
