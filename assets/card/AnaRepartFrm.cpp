@@ -7,6 +7,7 @@
 #include "assets/module/VazorDM.h"
 #include "framework/forms/KVDBConfirmMsg.h"
 #include "framework/forms/WindowCommands.h"
+#include "platform/core/Exception.h"
 #include "platform/core/FloatFormat.h"
 #include "platform/data/DataSet.h"
 #include "platform/databind/DBControls.h"
@@ -99,11 +100,21 @@ TAnaRepart_Frm::TAnaRepart_Frm(TVazor_DM &vazor, QWidget *parent)
                                    total.isValid() ? total.value<rz::Currency>() : rz::Currency());
         });
     frame.sectionsGrid()->setObjectName(QStringLiteral("grdSections"));
-    // The section column shows the code, chosen in the plan's sections.
-    dm.cldsAnaRepartSections.fieldByName(QStringLiteral("Id_Section")).onGetText = [module](const rz::Field &,
-                                                                                            const QVariant &value,
-                                                                                            bool) {
+    // The section column shows the code, and takes a code typed, of the plan's sections.
+    rz::Field &section = dm.cldsAnaRepartSections.fieldByName(QStringLiteral("Id_Section"));
+    section.onGetText = [module](const rz::Field &, const QVariant &value, bool) {
         return module->cldsAnaSections.lookup(QStringLiteral("ANSID"), {value}, QStringLiteral("ANSCODE")).toString();
+    };
+    section.onSetText = [module](rz::Field &field, const QString &text) {
+        const QString code = text.trimmed().toUpper();
+        if (code.isEmpty()) {
+            field.clear();
+            return;
+        }
+        const QVariant id = module->cldsAnaSections.lookup(QStringLiteral("ANSCODE"), {code}, QStringLiteral("ANSID"));
+        if (!id.isValid() || id.isNull())
+            throw rz::Exception(QStringLiteral("Section inexistante en comptabilité"));
+        field.setValue(id);
     };
 
     CreateActions();

@@ -113,6 +113,10 @@ QString Field::textOf(const QVariant &v, bool display) const
 
 void Field::setText(const QString &text)
 {
+    if (onSetText) {
+        onSetText(*this, text);
+        return;
+    }
     if (m_type == FieldType::String || m_type == FieldType::Memo)
         setValue(text);
     else if (text.trimmed().isEmpty())

@@ -120,6 +120,9 @@ public:
     /// else edited), null values included: a memo shown on one line, a code
     /// shown as its label. textOf() and the texts above go through it.
     std::function<QString(const Field &, const QVariant &value, bool display)> onGetText;
+    /// Takes a typed text in place of setText()'s conversion: a code typed
+    /// for the key it shows (onGetText's other half). Raising refuses it.
+    std::function<void(Field &, const QString &text)> onSetText;
     /// Called after the value changed (edit buffer already holds it).
     std::function<void(Field &)> onChange;
     /// Called before a new value is stored; raising refuses it.

@@ -152,6 +152,34 @@ TEST_F(AnalyticCardTest, TheHistoryWindowShowsTheFramesOfADistributedDate)
     window.AnaRepart_DM().CancelUpdates();
 }
 
+TEST_F(AnalyticCardTest, ASectionIsTypedByItsCodeInTheHistory)
+{
+    TVazor_Frm &form = card(3);
+    TAnaRepart_Frm window(form.Vazor_DM(), &form);
+    window.AnaRepart_DM().SynchroAnaRepartDate(3, D(2022, 12, 31), D(2024, 1, 1));
+    window.UpdateCommands();
+    window.show();
+    DataSet &sections = window.AnaRepart_DM().cldsAnaRepartSections;
+    const QVariant fab = window.AnaRepart_DM().cldsAnaSections.lookup(U("ANSCODE"), {U("FAB")}, U("ANSID"));
+    ASSERT_TRUE(fab.isValid());
+    sections.append();
+    Field &section = sections.fieldByName(U("Id_Section"));
+    section.setText(U(" fab "));
+    EXPECT_EQ(section.value(), fab);
+    EXPECT_EQ(section.displayText(), U("FAB"));
+    try {
+        section.setText(U("NULLE"));
+        ADD_FAILURE() << "an unknown code is taken";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), U("Section inexistante en comptabilité"));
+    }
+    EXPECT_EQ(section.value(), fab) << "a refused code leaves the section typed before";
+    section.setText(QString());
+    EXPECT_TRUE(section.isNull());
+    sections.cancel();
+    window.AnaRepart_DM().CancelUpdates();
+}
+
 TEST_F(AnalyticCardTest, CtrlAAddsInTheGridThatHasTheFocus)
 {
     TVazor_Frm &form = card(3);
