@@ -102,6 +102,7 @@ TAnaRepart_Frm::TAnaRepart_Frm(TVazor_DM &vazor, QWidget *parent)
     frame.sectionsGrid()->setObjectName(QStringLiteral("grdSections"));
     // The section column shows the code, and takes a code typed, of the plan's sections.
     rz::Field &section = dm.cldsAnaRepartSections.fieldByName(QStringLiteral("Id_Section"));
+    section.setAlignment(Qt::AlignLeft | Qt::AlignVCenter); // a code, not a number
     section.onGetText = [module](const rz::Field &, const QVariant &value, bool) {
         return module->cldsAnaSections.lookup(QStringLiteral("ANSID"), {value}, QStringLiteral("ANSCODE")).toString();
     };
