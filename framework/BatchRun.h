@@ -52,6 +52,7 @@ public:
     LogSink &log() const { return m_log; }
     /// An empty \a clock is the steady clock.
     void setClock(MonotonicClock clock) { m_clock = clock ? std::move(clock) : steadyClock(); }
+    const MonotonicClock &clock() const { return m_clock; }
     /// A header line as it is, any other after three blanks.
     void addLog(const QString &text, bool header = false) { m_log.addLog(text, header); }
 

@@ -3,6 +3,7 @@
 #include "assets/module/VazorDM.h"
 #include "framework/BatchRun.h"
 #include "framework/data/ZEPHDbxData.h"
+#include "platform/db/Transaction.h"
 
 namespace rz {
 
@@ -31,6 +32,55 @@ bool saveBatchAsset(TVazor_DM &module, QStringList &errors)
     if (!saved && errors.isEmpty())
         errors << QStringLiteral("L'immobilisation n'a pas été enregistrée");
     return saved;
+}
+
+const QString BatchSaves::StatementFailedText =
+    QStringLiteral("Une instruction a échoué pendant le traitement de l'immobilisation : rien n'en est enregistré");
+
+BatchSaves::BatchSaves(TransactionOwner &owner, MonotonicClock clock)
+    : m_owner(owner), m_clock(clock ? std::move(clock) : steadyClock())
+{
+}
+
+void BatchSaves::process(const std::function<Outcome()> &work)
+{
+    if (!m_block) {
+        m_block.emplace(m_owner);
+        m_blockStart = m_clock();
+    }
+    Outcome outcome;
+    QString undone;
+    {
+        StatementGuard asset(m_owner.transactionConnection());
+        outcome = work();
+        // A statement failed outside the save's own savepoint (a read, a
+        // reservation): the asset is undone whole, whatever it concluded.
+        if (!asset.release())
+            undone = StatementFailedText;
+    }
+    m_pending.emplace_back(std::move(outcome), undone);
+    if (m_clock() - m_blockStart >= BlockMilliseconds)
+        commit();
+}
+
+void BatchSaves::commit()
+{
+    if (!m_block)
+        return;
+    std::exception_ptr failure;
+    try {
+        m_block->commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_block.reset();
+    const QString undone = failure ? BatchRun::messageOf(failure) : QString();
+    std::vector<std::pair<Outcome, QString>> pending;
+    pending.swap(m_pending);
+    for (const auto &[outcome, reason] : pending)
+        outcome(reason.isEmpty() ? undone : reason);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace rz

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "framework/BatchRun.h"
+#include "platform/dataprovider/Provider.h"
+
 #include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class TGlobalDataModule;
 class TVazor_DM;
@@ -23,5 +29,52 @@ std::unique_ptr<TVazor_DM> openBatchAssetModule(TGlobalDataModule &globalData, c
 /// changes then cancelled), the reasons added to \a errors. Errors the save
 /// reports while saving are added too.
 bool saveBatchAsset(TVazor_DM &module, QStringList &errors);
+
+/// The saves of a batch run committed in blocks: one transaction of the
+/// folder over the assets processed within BlockMilliseconds, instead of a
+/// commit (on SQLite a disk sync) for each asset. Each asset's work runs
+/// under a savepoint of its own, inside which its save keeps its own: an
+/// asset refused or failing is undone alone and the others of the block
+/// stay. An asset's log lines wait for the end of its block, so that the log
+/// never calls saved what a refused commit undid.
+///
+/// The run calls commit() on every way out (end, stop, broken run): what
+/// was done before stays, as when each asset committed alone. Destroyed with
+/// a block open, the block is rolled back and its lines are not written.
+/// Does NOT take ownership of the owner.
+class BatchSaves
+{
+public:
+    /// A block is committed once it lasted this long.
+    static constexpr qint64 BlockMilliseconds = 1000;
+    /// The reason an asset's work was undone when one of its statements
+    /// failed outside the save's own guard.
+    static const QString StatementFailedText;
+
+    /// Writes an asset's log lines once its block ended: \a undone is empty
+    /// when its work was kept, else why it was undone.
+    using Outcome = std::function<void(const QString &undone)>;
+
+    /// \a clock: the run's (an empty one is the steady clock).
+    BatchSaves(TransactionOwner &owner, MonotonicClock clock);
+    BatchSaves(const BatchSaves &) = delete;
+    BatchSaves &operator=(const BatchSaves &) = delete;
+
+    /// Runs the work of one asset, which tells how to log it, under the
+    /// asset's savepoint in the open block (begun when none is). An exception
+    /// of \a work undoes that asset alone and propagates. The block is
+    /// committed afterwards once it lasted BlockMilliseconds.
+    void process(const std::function<Outcome()> &work);
+    /// Commits the open block, then writes its assets' lines. A refused
+    /// commit writes them as undone by the commit's error and raises it.
+    void commit();
+
+private:
+    TransactionOwner &m_owner;
+    MonotonicClock m_clock;
+    std::optional<ApplyTransaction> m_block;
+    qint64 m_blockStart = 0;
+    std::vector<std::pair<Outcome, QString>> m_pending; // each asset's lines and why it was undone
+};
 
 } // namespace rz

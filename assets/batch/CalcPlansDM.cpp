@@ -219,33 +219,50 @@ void TCalcPlans_DM::Compute(rz::BatchRun &run, bool bAllBiens, bool bCalcForced,
                 while (query.next())
                     assets.push_back({int(query.integer(0)), query.text(1), query.text(2)});
             }
-            complete = run.forEach(count, int(assets.size()), [&](int index) {
-                const SelectedAsset &asset = assets[size_t(index)];
-                QString status = StatusDone;
-                QStringList errors;
-                if (!dm->LoadCldsMain(asset.id, asset.id)) {
-                    status = StatusNotFound;
-                } else {
-                    try {
-                        const bool retrospective =
-                            bRetroForced || dm->cldsMain.fieldByName(rz::col::CalculRetrospectif).asBoolean();
-                        dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, retrospective, bCalcForced);
-                    } catch (...) {
-                        status = StatusComputeError;
-                        errors << rz::BatchRun::messageOf(std::current_exception());
-                        dm->CancelAllUpdates();
-                    }
-                    // A refused save cancels its changes: the asset keeps its stored plans.
-                    if (status == StatusDone && !rz::saveBatchAsset(*dm, errors))
-                        status = StatusSaveError;
-                }
-                if (status != StatusDone)
-                    ++failed;
-                run.writeRecord(asset.code, asset.label, status, errors);
-            });
+            rz::BatchSaves saves(m_globalData, run.clock());
+            try {
+                complete = run.forEach(count, int(assets.size()), [&](int index) {
+                    saves.process([&]() -> rz::BatchSaves::Outcome {
+                        const SelectedAsset &asset = assets[size_t(index)];
+                        QString status = StatusDone;
+                        QStringList errors;
+                        if (!dm->LoadCldsMain(asset.id, asset.id)) {
+                            status = StatusNotFound;
+                        } else {
+                            try {
+                                const bool retrospective =
+                                    bRetroForced || dm->cldsMain.fieldByName(rz::col::CalculRetrospectif).asBoolean();
+                                dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, retrospective, bCalcForced);
+                            } catch (...) {
+                                status = StatusComputeError;
+                                errors << rz::BatchRun::messageOf(std::current_exception());
+                                dm->CancelAllUpdates();
+                            }
+                            // A refused save cancels its changes: the asset keeps its stored plans.
+                            if (status == StatusDone && !rz::saveBatchAsset(*dm, errors))
+                                status = StatusSaveError;
+                        }
+                        return [&run, &failed, asset, status, errors](const QString &undone) mutable {
+                            if (!undone.isEmpty() && status == StatusDone) {
+                                status = StatusSaveError;
+                                errors << undone;
+                            }
+                            if (status != StatusDone)
+                                ++failed;
+                            run.writeRecord(asset.code, asset.label, status, errors);
+                        };
+                    });
+                });
+            } catch (...) {
+                cause = std::current_exception();
+            }
+            // What was done stays, whatever ended the run.
+            saves.commit();
         }
     } catch (...) {
-        cause = std::current_exception();
+        if (!cause)
+            cause = std::current_exception();
+        complete = false;
     }
 
     if (complete && m_globalData.nbDecDossier() != d0) {

@@ -8,6 +8,7 @@
 #include "framework/forms/KVAppOptions.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "shell/GlobalDM.h"
 
 #include <QtCore/QDate>
@@ -115,50 +116,73 @@ void TGenEcrDotInt_DM::Compute(rz::BatchRun &run)
                 assets.push_back({int(query.integer(0)), query.text(1), query.text(2), int(query.integer(3))});
         }
         int previousType = 0;
-        complete = run.forEach(count, int(assets.size()), [&](int index) {
-            const SelectedAsset &asset = assets[size_t(index)];
-            int status = 0;
-            QStringList errors;
-            if (!dm->LoadCldsMain(asset.id, asset.id)) {
-                status = StatusNotFound;
-            } else {
-                try {
-                    // The date is set for this asset: the save of the one
-                    // before may have replaced the list with its own dates.
-                    status = dm->BuildEcrDotInt(FDateEffet, FbToDelete);
-                } catch (...) {
-                    status = StatusComputeError;
-                    errors << rz::BatchRun::messageOf(std::current_exception());
-                    dm->CancelAllUpdates();
-                }
-                // A refused save cancels its changes: nothing to post.
-                if (status == 0 && !rz::saveBatchAsset(*dm, errors))
-                    status = StatusSaveError;
-            }
-            if (index == 0 || asset.type != previousType) {
-                run.addLog(QString(), true);
-                run.addLog(QStringLiteral("Divavuzoduduviz de type '") + m_globalData.EnumLib(asset.type) +
-                               QStringLiteral("'"),
-                           true);
-                previousType = asset.type;
-            }
-            run.writeRecord(asset.code, asset.label, QStringLiteral(" - ") + statusText(status, FbToDelete), errors);
-            if (status == 0 && FbToTrfInCpt) {
-                QString posting;
-                try {
-                    const int postStatus = dm->KVUpdateEcr(asset.id, etPartDot, FDateEffet);
-                    if (postStatus > 0)
-                        posting = EcrTrfStatusLib[postStatus];
-                } catch (...) {
-                    posting = rz::BatchRun::messageOf(std::current_exception());
-                }
-                if (!posting.isEmpty())
-                    run.addLog(rz::BatchRun::recordLine(asset.code, asset.label) + QStringLiteral(" - ZUZuzevu: ") +
-                               posting);
-            }
-        });
+        rz::BatchSaves saves(m_globalData, run.clock());
+        try {
+            complete = run.forEach(count, int(assets.size()), [&](int index) {
+                saves.process([&]() -> rz::BatchSaves::Outcome {
+                    const SelectedAsset &asset = assets[size_t(index)];
+                    int status = 0;
+                    QStringList errors;
+                    if (!dm->LoadCldsMain(asset.id, asset.id)) {
+                        status = StatusNotFound;
+                    } else {
+                        try {
+                            // The date is set for this asset: the save of the one
+                            // before may have replaced the list with its own dates.
+                            status = dm->BuildEcrDotInt(FDateEffet, FbToDelete);
+                        } catch (...) {
+                            status = StatusComputeError;
+                            errors << rz::BatchRun::messageOf(std::current_exception());
+                            dm->CancelAllUpdates();
+                        }
+                        // A refused save cancels its changes: nothing to post.
+                        if (status == 0 && !rz::saveBatchAsset(*dm, errors))
+                            status = StatusSaveError;
+                    }
+                    QString posting;
+                    if (status == 0 && FbToTrfInCpt) {
+                        // A posting that fails leaves the asset's save as it is.
+                        rz::StatementGuard guard(connection);
+                        try {
+                            const int postStatus = dm->KVUpdateEcr(asset.id, etPartDot, FDateEffet);
+                            if (postStatus > 0)
+                                posting = EcrTrfStatusLib[postStatus];
+                        } catch (...) {
+                            posting = rz::BatchRun::messageOf(std::current_exception());
+                        }
+                        guard.release();
+                    }
+                    return [this, &run, &previousType, index, asset, status, errors,
+                            posting](const QString &undone) mutable {
+                        if (!undone.isEmpty() && status == 0) {
+                            status = StatusSaveError;
+                            errors << undone;
+                            posting.clear();
+                        }
+                        if (index == 0 || asset.type != previousType) {
+                            run.addLog(QString(), true);
+                            run.addLog(QStringLiteral("Divavuzoduduviz de type '") + m_globalData.EnumLib(asset.type) +
+                                           QStringLiteral("'"),
+                                       true);
+                            previousType = asset.type;
+                        }
+                        run.writeRecord(asset.code, asset.label, QStringLiteral(" - ") + statusText(status, FbToDelete),
+                                        errors);
+                        if (!posting.isEmpty())
+                            run.addLog(rz::BatchRun::recordLine(asset.code, asset.label) +
+                                       QStringLiteral(" - ZUZuzevu: ") + posting);
+                    };
+                });
+            });
+        } catch (...) {
+            cause = std::current_exception();
+        }
+        // What was done stays, whatever ended the run.
+        saves.commit();
     } catch (...) {
-        cause = std::current_exception();
+        if (!cause)
+            cause = std::current_exception();
+        complete = false;
     }
     if (!complete)
         throw EGenEcrDotInt_DM(run.endIncomplete(cause), 1);

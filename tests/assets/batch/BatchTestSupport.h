@@ -5,6 +5,7 @@
 #include "tests/assets/module/AssetModuleTestSupport.h"
 
 #include <functional>
+#include <memory>
 
 namespace rz::test {
 
@@ -31,6 +32,15 @@ public:
     bool has(const QString &line) const
     {
         return log.lines().contains(line) || log.lines().contains(LogSink::Indent + line);
+    }
+    /// The run's clock moves \a step milliseconds at each reading: 0 keeps
+    /// every record's save in one block, BatchSaves::BlockMilliseconds
+    /// commits each on its own (another user's write then gets through
+    /// between two records).
+    void setClockStep(qint64 step)
+    {
+        auto now = std::make_shared<qint64>(0);
+        run.setClock([now, step] { return *now += step; });
     }
 
 private:

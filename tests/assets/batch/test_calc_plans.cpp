@@ -64,6 +64,19 @@ protected:
         return found;
     }
     int storedDecimals() { return int(Query::scalar(db(), U("SELECT NbrDecimales FROM IM_Params")).toLongLong()); }
+    /// A03 after the other two: 3,000, linear on both plans.
+    void addThirdAsset()
+    {
+        addAsset(
+            {.id = 3, .code = U("A03"), .acquisition = D(2023, 9, 1), .service = D(2023, 9, 1), .valeurHT = C("3000")});
+        setPlans(3, "3000", LinearAccounting, 60, LinearAccounting, 60);
+        StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+    }
+    /// Whether the save of \a bien reached the folder (every save stamps the row).
+    bool saved(int bien)
+    {
+        return Query::scalar(db(), U("SELECT DateModif FROM IM_Biens WHERE Id_Bien = ?"), {bien}).isValid();
+    }
 
     AssetModuleFactory m_factory;
 };
@@ -218,6 +231,119 @@ TEST_F(CalcPlansTest, ARefusedSaveIsLoggedAsFailedAndKeepsTheDecimals)
     EXPECT_EQ(headless.log.lines().last(),
               U("Le nombre de décimales pour les montants reste à 2 : 1 immobilisation(s) n'ont pu être "
                 "recalculée(s)."));
+}
+
+/// A module whose save of one asset meets a failure of the folder.
+class FailingModule : public TVazor_DM
+{
+public:
+    enum class Failure {
+        /// A provision the save writes after the asset's row and plans, whose
+        /// key another user's row took meanwhile: the save is refused halfway.
+        KeyTakenDuringSave,
+        /// A statement of the asset's work fails after its save, and is
+        /// swallowed (on PostgreSQL the transaction would be lost with it).
+        StatementFailsAfterSave,
+    };
+    FailingModule(TGlobalDataModule &globalData, int failingId, Failure failure)
+        : TVazor_DM(globalData), m_failingId(failingId), m_failure(failure)
+    {
+    }
+    bool ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall) override
+    {
+        if (cldsMain.fieldByName(U("Id_Bien")).asInteger() != m_failingId)
+            return TVazor_DM::ApplyPost(errors, bRecursiveCall);
+        Connection &connection = globalData().SQLConnection();
+        if (m_failure == Failure::KeyTakenDuringSave) {
+            cldsProv.append();
+            cldsProv.fieldByName(U("DateProvision")).setAsDateTime(D(2024, 6, 30));
+            cldsProv.fieldByName(U("Montant")).setAsCurrency(C("10"));
+            cldsProv.post();
+            Query::run(connection,
+                       U("INSERT INTO IM_Provisions (Id_Provision, Id_Bien, DateProvision, Montant) "
+                         "VALUES (?, 1, ?, 5)"),
+                       {cldsProv.fieldByName(U("Id_Provision")).asInteger(), QVariant::fromValue(D(2024, 1, 31))});
+            return TVazor_DM::ApplyPost(errors, bRecursiveCall);
+        }
+        const bool result = TVazor_DM::ApplyPost(errors, bRecursiveCall);
+        try {
+            Query::run(connection, U("INSERT INTO IM_Biens (Id_Bien, Code) VALUES (1, 'A01')"));
+        } catch (const std::exception &) {
+            // The caller's check went on without it.
+        }
+        return result;
+    }
+
+private:
+    int m_failingId;
+    Failure m_failure;
+};
+
+// The assets of a run are committed together: a failure of one asset in the
+// middle of its block undoes that asset alone, on every engine, and the log
+// says so.
+TEST_F(CalcPlansTest, AnAssetFailingInTheMiddleOfABlockIsUndoneAloneAndTheOthersStay)
+{
+    const struct
+    {
+        const char *name;
+        FailingModule::Failure failure;
+        qint64 clockStep;
+        bool statementFailed; // the log then says why the asset was undone
+    } cases[] = {
+        {"a save refused halfway, one block", FailingModule::Failure::KeyTakenDuringSave, 0, false},
+        {"a statement failing after the save, one block", FailingModule::Failure::StatementFailsAfterSave, 0, true},
+        {"a statement failing after the save, a block per asset", FailingModule::Failure::StatementFailsAfterSave,
+         BatchSaves::BlockMilliseconds, true},
+    };
+    addThirdAsset();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Query::run(db(), U("UPDATE IM_Biens SET DateModif = NULL"));
+        Query::run(db(), U("DELETE FROM IM_Provisions"));
+        Query::run(db(), U("DELETE FROM IM_Annuités"));
+        m_factory = [&c](TGlobalDataModule &g) { return std::make_unique<FailingModule>(g, 2, c.failure); };
+        HeadlessRun headless;
+        headless.setClockStep(c.clockStep);
+        compute(headless);
+
+        EXPECT_EQ(headless.linesStartingWith(U("A0")),
+                  (QStringList{BatchRun::recordLine(U("A01"), U("Bien A01")) + U(" - Plans recalculés"),
+                               BatchRun::recordLine(U("A02"), U("Bien A02")) + U(" - Erreur de mise à jour"),
+                               BatchRun::recordLine(U("A03"), U("Bien A03")) + U(" - Plans recalculés")}));
+        if (c.statementFailed) {
+            EXPECT_TRUE(headless.has(U("  -") + BatchSaves::StatementFailedText));
+        }
+        EXPECT_FALSE(global().InTrans());
+        EXPECT_TRUE(saved(1));
+        EXPECT_TRUE(saved(3));
+        EXPECT_GT(annuities(1), 0);
+        EXPECT_GT(annuities(3), 0);
+        EXPECT_FALSE(saved(2));
+        EXPECT_EQ(annuities(2), 0);
+        EXPECT_EQ(int(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Provisions WHERE Id_Bien = 2")).toLongLong()), 0);
+        EXPECT_EQ(int(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Biens")).toLongLong()), 3);
+    }
+}
+
+TEST_F(CalcPlansTest, AStopInTheMiddleOfABlockKeepsWhatWasDone)
+{
+    addThirdAsset();
+    HeadlessRun headless;
+    headless.setClockStep(0);
+    headless.onRecord = [&](int n) {
+        if (n == 3)
+            headless.run.requestStop();
+    };
+    EXPECT_TRUE(endsIncomplete<ECalcPlans_DM>([&] { compute(headless); }, BatchRun::StoppedText));
+    EXPECT_FALSE(global().InTrans());
+    EXPECT_EQ(headless.linesStartingWith(U("A0")),
+              (QStringList{BatchRun::recordLine(U("A01"), U("Bien A01")) + U(" - Plans recalculés"),
+                           BatchRun::recordLine(U("A02"), U("Bien A02")) + U(" - Plans recalculés")}));
+    EXPECT_GT(annuities(1), 0);
+    EXPECT_GT(annuities(2), 0);
+    EXPECT_EQ(annuities(3), 0);
+    EXPECT_FALSE(saved(3));
 }
 
 } // namespace

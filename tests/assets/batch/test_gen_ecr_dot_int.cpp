@@ -185,7 +185,9 @@ TEST_F(GenEcrDotIntTest, AnAssetGoneOrRefusedIsLoggedWithItsStatus)
     m_factory = [](TGlobalDataModule &g) { return std::make_unique<RefusingModule>(g, 1); };
     const DateTime date = D(2024, 6, 30);
     HeadlessRun headless;
-    // A02, the last, is deleted by another user before its turn.
+    // A02, the last, is deleted by another user before its turn, between two
+    // blocks of the run (the run holds the folder's writes during a block).
+    headless.setClockStep(BatchSaves::BlockMilliseconds);
     headless.onRecord = [&](int n) {
         if (n == 4)
             Query::run(db(), U("DELETE FROM IM_Biens WHERE Id_Bien = 2"));

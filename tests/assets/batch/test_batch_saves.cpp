@@ -1,0 +1,108 @@
+// The blocks in which a batch run commits its assets' saves, on the folder's
+// connection: what each asset wrote, and what its log says.
+#include "BatchTestSupport.h"
+
+#include "assets/batch/BatchAssetModule.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Transaction.h"
+
+namespace rz::test {
+namespace {
+
+/// The folder's transactions, except that every commit is refused (a full
+/// disk, a lost server): the transaction is rolled back and the error raised.
+class RefusingCommits : public TransactionOwner
+{
+public:
+    explicit RefusingCommits(Connection &connection) : m_connection(connection) {}
+    Connection &transactionConnection() override { return m_connection; }
+    void beginTransaction() override { m_connection.beginTrans(); }
+    void commitTransaction() override
+    {
+        m_connection.abortTrans();
+        throw Exception(QStringLiteral("Disque plein"));
+    }
+    void rollbackTransaction() override { m_connection.abortTrans(); }
+
+private:
+    Connection &m_connection;
+};
+
+class BatchSavesTest : public AssetModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetModuleTest::SetUp();
+        for (int id = 1; id <= 3; ++id)
+            addAsset({.id = id, .code = QStringLiteral("B0%1").arg(id)});
+    }
+
+    /// The work of asset \a id: renames it, then raises when \a fails; its
+    /// outcome adds "B0<id>" and why it was undone to \a outcomes.
+    std::function<BatchSaves::Outcome()> rename(int id, QStringList &outcomes, bool fails = false)
+    {
+        return [this, id, &outcomes, fails]() -> BatchSaves::Outcome {
+            Query::run(global().SQLConnection(), U("UPDATE IM_Biens SET Intitulé = 'Recalculé' WHERE Id_Bien = ?"),
+                       {id});
+            if (fails)
+                throw Exception(QStringLiteral("Calcul impossible"));
+            return
+                [id, &outcomes](const QString &undone) { outcomes << QStringLiteral("B0%1 %2").arg(id).arg(undone); };
+        };
+    }
+    QString intitule(int id)
+    {
+        return Query::scalar(db(), U("SELECT Intitulé FROM IM_Biens WHERE Id_Bien = ?"), {id}).toString();
+    }
+};
+
+TEST_F(BatchSavesTest, AnAssetThatRaisesIsUndoneAloneAndTheBlockKeepsTheOthers)
+{
+    QStringList outcomes;
+    BatchSaves saves(global(), [] { return qint64(0); });
+    saves.process(rename(1, outcomes));
+    EXPECT_THROW(saves.process(rename(2, outcomes, true)), Exception);
+    saves.process(rename(3, outcomes));
+    EXPECT_TRUE(outcomes.isEmpty()) << "the lines wait for the block's commit";
+    EXPECT_TRUE(global().InTrans());
+    saves.commit();
+    EXPECT_FALSE(global().InTrans());
+    EXPECT_EQ(outcomes, (QStringList{U("B01 "), U("B03 ")}));
+    EXPECT_EQ(intitule(1), U("Recalculé"));
+    EXPECT_EQ(intitule(2), U("Bien B02"));
+    EXPECT_EQ(intitule(3), U("Recalculé"));
+}
+
+TEST_F(BatchSavesTest, ABlockIsCommittedOnceItLastedASecond)
+{
+    QStringList outcomes;
+    qint64 now = 0;
+    BatchSaves saves(global(), [&now] { return now; });
+    saves.process(rename(1, outcomes));
+    now = BatchSaves::BlockMilliseconds - 1;
+    saves.process(rename(2, outcomes));
+    EXPECT_TRUE(outcomes.isEmpty());
+    now = BatchSaves::BlockMilliseconds;
+    saves.process(rename(3, outcomes));
+    EXPECT_FALSE(global().InTrans());
+    EXPECT_EQ(outcomes, (QStringList{U("B01 "), U("B02 "), U("B03 ")}));
+    EXPECT_EQ(intitule(3), U("Recalculé"));
+}
+
+TEST_F(BatchSavesTest, ARefusedCommitLogsItsAssetsAsUndoneAndRaises)
+{
+    RefusingCommits owner(global().SQLConnection());
+    QStringList outcomes;
+    BatchSaves saves(owner, [] { return qint64(0); });
+    saves.process(rename(1, outcomes));
+    saves.process(rename(2, outcomes));
+    EXPECT_THROW(saves.commit(), Exception);
+    EXPECT_FALSE(global().InTrans());
+    EXPECT_EQ(outcomes, (QStringList{U("B01 Disque plein"), U("B02 Disque plein")}));
+    EXPECT_EQ(intitule(1), U("Bien B01"));
+    EXPECT_EQ(intitule(2), U("Bien B02"));
+}
+
+} // namespace
+} // namespace rz::test
