@@ -3,6 +3,7 @@
 #include "assets/module/VazorDM.h"
 #include "framework/BatchRun.h"
 #include "framework/data/ZEPHDbxData.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 
 namespace rz {
@@ -38,12 +39,17 @@ const QString BatchSaves::StatementFailedText =
     QStringLiteral("Une instruction a échoué pendant le traitement de l'immobilisation : rien n'en est enregistré");
 
 BatchSaves::BatchSaves(TransactionOwner &owner, MonotonicClock clock)
-    : m_owner(owner), m_clock(clock ? std::move(clock) : steadyClock())
+    : m_owner(owner), m_clock(clock ? std::move(clock) : steadyClock()),
+      m_blockMilliseconds(owner.transactionConnection().engine() == Engine::SQLite ? BlockMilliseconds : 0)
 {
 }
 
 void BatchSaves::process(const std::function<Outcome()> &work)
 {
+    if (m_blockMilliseconds <= 0) {
+        work()(QString());
+        return;
+    }
     if (!m_block) {
         m_block.emplace(m_owner);
         m_blockStart = m_clock();
@@ -59,7 +65,7 @@ void BatchSaves::process(const std::function<Outcome()> &work)
             undone = StatementFailedText;
     }
     m_pending.emplace_back(std::move(outcome), undone);
-    if (m_clock() - m_blockStart >= BlockMilliseconds)
+    if (m_clock() - m_blockStart >= m_blockMilliseconds)
         commit();
 }
 

@@ -31,12 +31,18 @@ std::unique_ptr<TVazor_DM> openBatchAssetModule(TGlobalDataModule &globalData, c
 bool saveBatchAsset(TVazor_DM &module, QStringList &errors);
 
 /// The saves of a batch run committed in blocks: one transaction of the
-/// folder over the assets processed within BlockMilliseconds, instead of a
+/// folder over the assets processed within a block's time, instead of a
 /// commit (on SQLite a disk sync) for each asset. Each asset's work runs
 /// under a savepoint of its own, inside which its save keeps its own: an
 /// asset refused or failing is undone alone and the others of the block
 /// stay. An asset's log lines wait for the end of its block, so that the log
 /// never calls saved what a refused commit undid.
+///
+/// Blocks serve SQLite, where each commit waits for the disk. On PostgreSQL
+/// each asset's work runs on its own, as outside a batch (its save commits
+/// alone): a commit there is one more round trip, while inside a transaction
+/// the new rows' identifiers come from their counter one statement each
+/// (IdentifierPool), which costs more than the commits saved.
 ///
 /// The run calls commit() on every way out (end, stop, broken run): what
 /// was done before stays, as when each asset committed alone. Destroyed with
@@ -45,7 +51,7 @@ bool saveBatchAsset(TVazor_DM &module, QStringList &errors);
 class BatchSaves
 {
 public:
-    /// A block is committed once it lasted this long.
+    /// How long a block lasts on SQLite before it is committed.
     static constexpr qint64 BlockMilliseconds = 1000;
     /// The reason an asset's work was undone when one of its statements
     /// failed outside the save's own guard.
@@ -55,15 +61,21 @@ public:
     /// when its work was kept, else why it was undone.
     using Outcome = std::function<void(const QString &undone)>;
 
-    /// \a clock: the run's (an empty one is the steady clock).
+    /// \a clock: the run's (an empty one is the steady clock). The blocks
+    /// follow the engine of the owner's connection.
     BatchSaves(TransactionOwner &owner, MonotonicClock clock);
     BatchSaves(const BatchSaves &) = delete;
     BatchSaves &operator=(const BatchSaves &) = delete;
 
+    /// The time a block lasts; 0: no block, each asset's work runs on its own.
+    qint64 blockMilliseconds() const { return m_blockMilliseconds; }
+    void setBlockMilliseconds(qint64 milliseconds) { m_blockMilliseconds = milliseconds; }
+
     /// Runs the work of one asset, which tells how to log it, under the
     /// asset's savepoint in the open block (begun when none is). An exception
     /// of \a work undoes that asset alone and propagates. The block is
-    /// committed afterwards once it lasted BlockMilliseconds.
+    /// committed afterwards once it lasted blockMilliseconds(). Without
+    /// blocks, the work runs as it is and its lines are written at once.
     void process(const std::function<Outcome()> &work);
     /// Commits the open block, then writes its assets' lines. A refused
     /// commit writes them as undone by the commit's error and raises it.
@@ -72,6 +84,7 @@ public:
 private:
     TransactionOwner &m_owner;
     MonotonicClock m_clock;
+    qint64 m_blockMilliseconds;
     std::optional<ApplyTransaction> m_block;
     qint64 m_blockStart = 0;
     std::vector<std::pair<Outcome, QString>> m_pending; // each asset's lines and why it was undone

@@ -1,5 +1,6 @@
 // The blocks in which a batch run commits its assets' saves, on the folder's
-// connection: what each asset wrote, and what its log says.
+// connection: what each asset wrote, and what its log says. The blocks are
+// asked for on both engines (PostgreSQL runs without them by default).
 #include "BatchTestSupport.h"
 
 #include "assets/batch/BatchAssetModule.h"
@@ -38,19 +39,36 @@ protected:
             addAsset({.id = id, .code = QStringLiteral("B0%1").arg(id)});
     }
 
-    /// The work of asset \a id: renames it, then raises when \a fails; its
-    /// outcome adds "B0<id>" and why it was undone to \a outcomes.
-    std::function<BatchSaves::Outcome()> rename(int id, QStringList &outcomes, bool fails = false)
+    enum class Failure {
+        None,
+        Raises,
+        /// A statement fails and the work goes on without it (on PostgreSQL
+        /// the whole transaction would be lost with it).
+        StatementSwallowed,
+    };
+
+    /// The work of asset \a id: renames it, then fails as \a failure says;
+    /// its outcome adds "B0<id>" and why it was undone to \a outcomes.
+    std::function<BatchSaves::Outcome()> rename(int id, QStringList &outcomes, Failure failure = Failure::None)
     {
-        return [this, id, &outcomes, fails]() -> BatchSaves::Outcome {
-            Query::run(global().SQLConnection(), U("UPDATE IM_Biens SET Intitulé = 'Recalculé' WHERE Id_Bien = ?"),
-                       {id});
-            if (fails)
+        return [this, id, &outcomes, failure]() -> BatchSaves::Outcome {
+            Connection &connection = global().SQLConnection();
+            Query::run(connection, U("UPDATE IM_Biens SET Intitulé = 'Recalculé' WHERE Id_Bien = ?"), {id});
+            if (failure == Failure::Raises)
                 throw Exception(QStringLiteral("Calcul impossible"));
+            if (failure == Failure::StatementSwallowed) {
+                try {
+                    Query::run(connection, U("INSERT INTO IM_Biens (Id_Bien, Code) VALUES (1, 'B01')"));
+                } catch (const std::exception &) {
+                    // The caller's check went on without it.
+                }
+            }
             return
                 [id, &outcomes](const QString &undone) { outcomes << QStringLiteral("B0%1 %2").arg(id).arg(undone); };
         };
     }
+    /// Blocks of BlockMilliseconds whatever the engine under test.
+    static void useBlocks(BatchSaves &saves) { saves.setBlockMilliseconds(BatchSaves::BlockMilliseconds); }
     QString intitule(int id)
     {
         return Query::scalar(db(), U("SELECT Intitulé FROM IM_Biens WHERE Id_Bien = ?"), {id}).toString();
@@ -61,8 +79,9 @@ TEST_F(BatchSavesTest, AnAssetThatRaisesIsUndoneAloneAndTheBlockKeepsTheOthers)
 {
     QStringList outcomes;
     BatchSaves saves(global(), [] { return qint64(0); });
+    useBlocks(saves);
     saves.process(rename(1, outcomes));
-    EXPECT_THROW(saves.process(rename(2, outcomes, true)), Exception);
+    EXPECT_THROW(saves.process(rename(2, outcomes, Failure::Raises)), Exception);
     saves.process(rename(3, outcomes));
     EXPECT_TRUE(outcomes.isEmpty()) << "the lines wait for the block's commit";
     EXPECT_TRUE(global().InTrans());
@@ -74,11 +93,27 @@ TEST_F(BatchSavesTest, AnAssetThatRaisesIsUndoneAloneAndTheBlockKeepsTheOthers)
     EXPECT_EQ(intitule(3), U("Recalculé"));
 }
 
+TEST_F(BatchSavesTest, AStatementFailingInAnAssetsWorkUndoesThatAssetAloneAndSaysSo)
+{
+    QStringList outcomes;
+    BatchSaves saves(global(), [] { return qint64(0); });
+    useBlocks(saves);
+    saves.process(rename(1, outcomes));
+    saves.process(rename(2, outcomes, Failure::StatementSwallowed));
+    saves.process(rename(3, outcomes));
+    saves.commit();
+    EXPECT_EQ(outcomes, (QStringList{U("B01 "), U("B02 ") + BatchSaves::StatementFailedText, U("B03 ")}));
+    EXPECT_EQ(intitule(1), U("Recalculé"));
+    EXPECT_EQ(intitule(2), U("Bien B02"));
+    EXPECT_EQ(intitule(3), U("Recalculé"));
+}
+
 TEST_F(BatchSavesTest, ABlockIsCommittedOnceItLastedASecond)
 {
     QStringList outcomes;
     qint64 now = 0;
     BatchSaves saves(global(), [&now] { return now; });
+    useBlocks(saves);
     saves.process(rename(1, outcomes));
     now = BatchSaves::BlockMilliseconds - 1;
     saves.process(rename(2, outcomes));
@@ -95,6 +130,7 @@ TEST_F(BatchSavesTest, ARefusedCommitLogsItsAssetsAsUndoneAndRaises)
     RefusingCommits owner(global().SQLConnection());
     QStringList outcomes;
     BatchSaves saves(owner, [] { return qint64(0); });
+    useBlocks(saves);
     saves.process(rename(1, outcomes));
     saves.process(rename(2, outcomes));
     EXPECT_THROW(saves.commit(), Exception);

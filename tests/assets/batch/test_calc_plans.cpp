@@ -233,76 +233,51 @@ TEST_F(CalcPlansTest, ARefusedSaveIsLoggedAsFailedAndKeepsTheDecimals)
                 "recalculée(s)."));
 }
 
-/// A module whose save of one asset meets a failure of the folder.
-class FailingModule : public TVazor_DM
+/// A module whose save of one asset is refused halfway by the folder: a
+/// provision it writes after the asset's row and plans has a key that
+/// another user's row took meanwhile.
+class KeyTakenModule : public TVazor_DM
 {
 public:
-    enum class Failure {
-        /// A provision the save writes after the asset's row and plans, whose
-        /// key another user's row took meanwhile: the save is refused halfway.
-        KeyTakenDuringSave,
-        /// A statement of the asset's work fails after its save, and is
-        /// swallowed (on PostgreSQL the transaction would be lost with it).
-        StatementFailsAfterSave,
-    };
-    FailingModule(TGlobalDataModule &globalData, int failingId, Failure failure)
-        : TVazor_DM(globalData), m_failingId(failingId), m_failure(failure)
-    {
-    }
+    KeyTakenModule(TGlobalDataModule &globalData, int refusedId) : TVazor_DM(globalData), m_refusedId(refusedId) {}
     bool ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall) override
     {
-        if (cldsMain.fieldByName(U("Id_Bien")).asInteger() != m_failingId)
-            return TVazor_DM::ApplyPost(errors, bRecursiveCall);
-        Connection &connection = globalData().SQLConnection();
-        if (m_failure == Failure::KeyTakenDuringSave) {
+        if (cldsMain.fieldByName(U("Id_Bien")).asInteger() == m_refusedId) {
             cldsProv.append();
             cldsProv.fieldByName(U("DateProvision")).setAsDateTime(D(2024, 6, 30));
             cldsProv.fieldByName(U("Montant")).setAsCurrency(C("10"));
             cldsProv.post();
-            Query::run(connection,
+            Query::run(globalData().SQLConnection(),
                        U("INSERT INTO IM_Provisions (Id_Provision, Id_Bien, DateProvision, Montant) "
                          "VALUES (?, 1, ?, 5)"),
                        {cldsProv.fieldByName(U("Id_Provision")).asInteger(), QVariant::fromValue(D(2024, 1, 31))});
-            return TVazor_DM::ApplyPost(errors, bRecursiveCall);
         }
-        const bool result = TVazor_DM::ApplyPost(errors, bRecursiveCall);
-        try {
-            Query::run(connection, U("INSERT INTO IM_Biens (Id_Bien, Code) VALUES (1, 'A01')"));
-        } catch (const std::exception &) {
-            // The caller's check went on without it.
-        }
-        return result;
+        return TVazor_DM::ApplyPost(errors, bRecursiveCall);
     }
 
 private:
-    int m_failingId;
-    Failure m_failure;
+    int m_refusedId;
 };
 
-// The assets of a run are committed together: a failure of one asset in the
-// middle of its block undoes that asset alone, on every engine, and the log
-// says so.
-TEST_F(CalcPlansTest, AnAssetFailingInTheMiddleOfABlockIsUndoneAloneAndTheOthersStay)
+// The assets of a run are committed together (on SQLite): an asset refused
+// in the middle of its block is undone alone, the others stay.
+TEST_F(CalcPlansTest, AnAssetRefusedInTheMiddleOfABlockIsUndoneAloneAndTheOthersStay)
 {
     const struct
     {
         const char *name;
-        FailingModule::Failure failure;
         qint64 clockStep;
-        bool statementFailed; // the log then says why the asset was undone
     } cases[] = {
-        {"a save refused halfway, one block", FailingModule::Failure::KeyTakenDuringSave, 0, false},
-        {"a statement failing after the save, one block", FailingModule::Failure::StatementFailsAfterSave, 0, true},
-        {"a statement failing after the save, a block per asset", FailingModule::Failure::StatementFailsAfterSave,
-         BatchSaves::BlockMilliseconds, true},
+        {"one block", 0},
+        {"a block per asset", BatchSaves::BlockMilliseconds},
     };
     addThirdAsset();
+    m_factory = [](TGlobalDataModule &g) { return std::make_unique<KeyTakenModule>(g, 2); };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Query::run(db(), U("UPDATE IM_Biens SET DateModif = NULL"));
         Query::run(db(), U("DELETE FROM IM_Provisions"));
         Query::run(db(), U("DELETE FROM IM_Annuités"));
-        m_factory = [&c](TGlobalDataModule &g) { return std::make_unique<FailingModule>(g, 2, c.failure); };
         HeadlessRun headless;
         headless.setClockStep(c.clockStep);
         compute(headless);
@@ -311,9 +286,6 @@ TEST_F(CalcPlansTest, AnAssetFailingInTheMiddleOfABlockIsUndoneAloneAndTheOthers
                   (QStringList{BatchRun::recordLine(U("A01"), U("Bien A01")) + U(" - Plans recalculés"),
                                BatchRun::recordLine(U("A02"), U("Bien A02")) + U(" - Erreur de mise à jour"),
                                BatchRun::recordLine(U("A03"), U("Bien A03")) + U(" - Plans recalculés")}));
-        if (c.statementFailed) {
-            EXPECT_TRUE(headless.has(U("  -") + BatchSaves::StatementFailedText));
-        }
         EXPECT_FALSE(global().InTrans());
         EXPECT_TRUE(saved(1));
         EXPECT_TRUE(saved(3));
@@ -322,7 +294,6 @@ TEST_F(CalcPlansTest, AnAssetFailingInTheMiddleOfABlockIsUndoneAloneAndTheOthers
         EXPECT_FALSE(saved(2));
         EXPECT_EQ(annuities(2), 0);
         EXPECT_EQ(int(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Provisions WHERE Id_Bien = 2")).toLongLong()), 0);
-        EXPECT_EQ(int(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Biens")).toLongLong()), 3);
     }
 }
 
