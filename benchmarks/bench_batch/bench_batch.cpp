@@ -3,7 +3,8 @@
 // RIZA_TEST_PG_HOST names a server) PostgreSQL, the log kept in memory:
 //   recompute_all: "Recalcul des plans", every asset, decimals unchanged:
 //                  each asset loaded, both plans rebuilt, its entries
-//                  rebuilt, saved in its own transaction;
+//                  rebuilt, saved (on SQLite the saves of a second
+//                  committed together, on PostgreSQL each on its own);
 //   interim_entries: "Dotations intermédiaires" at 30/06/2025 for every asset.
 // Counter assets/s. Goal on SQLite: the recomputation at 1,000 assets a
 // second or more.
