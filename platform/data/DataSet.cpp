@@ -67,6 +67,7 @@ void DataSet::clearFields()
     m_fields.clear();
     m_fieldIndex.clear();
     m_exactFieldIndex.clear();
+    m_fieldLists.clear();
     m_types.clear();
     m_columnMap.clear();
     m_persistentFields = false;
@@ -95,9 +96,13 @@ Field &DataSet::fieldByName(const QString &name) const
 
 QList<Field *> DataSet::fieldList(const QString &names) const
 {
+    const auto known = m_fieldLists.constFind(names);
+    if (known != m_fieldLists.constEnd())
+        return *known;
     QList<Field *> out;
     for (const QString &n : splitFieldNames(names))
         out << &fieldByName(n);
+    m_fieldLists.insert(names, out);
     return out;
 }
 
@@ -431,6 +436,7 @@ void DataSet::discardEdit()
         m_newRow.reset();
     }
     m_buffer.clear();
+    m_bufferStale = false;
     m_editRow = nullptr;
     m_insertBefore = nullptr;
     m_modified = false;
@@ -543,7 +549,7 @@ void DataSet::recalculateFields()
     for (const auto &row : m_rows)
         computeRow(row.get());
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
-        computeValues(m_buffer);
+        computeBuffer();
     emitReset();
 }
 
@@ -668,6 +674,20 @@ void DataSet::computeRow(DataSetRow *row)
     row->values = pack(values);
 }
 
+void DataSet::computeBuffer()
+{
+    m_bufferStale = false;
+    computeValues(m_buffer);
+}
+
+void DataSet::settleBuffer() const
+{
+    // Computing is no change seen from outside: the values are those the
+    // change would have given at once.
+    if (m_bufferStale)
+        const_cast<DataSet *>(this)->computeBuffer();
+}
+
 void DataSet::computeValues(RowValues &values)
 {
     for (const auto &f : m_fields)
@@ -685,6 +705,8 @@ QVariant DataSet::currentValue(int field) const
     switch (m_state) {
     case DataSetState::Edit:
     case DataSetState::Insert:
+        if (m_bufferStale && m_fields[size_t(field)]->kind() != FieldKind::Data)
+            settleBuffer();
         return m_buffer[size_t(field)];
     case DataSetState::CalcFields:
     case DataSetState::Filter:
@@ -742,8 +764,10 @@ void DataSet::setFieldValue(Field &field, const QVariant &v)
         field.onValidate(field, converted);
     m_buffer[i] = std::move(converted);
     m_modified = true;
-    if (m_hasComputed)
-        computeValues(m_buffer);
+    if (m_hasComputed && controlsDisabled())
+        m_bufferStale = true;
+    else if (m_hasComputed)
+        computeBuffer();
     if (!controlsDisabled()) {
         emit fieldChanged(field.index());
         if (m_cursor >= 0)
@@ -938,6 +962,8 @@ bool DataSet::rowMatches(size_t r, const QList<Field *> &fields, const RowValues
                          bool partial) const
 {
     const bool buffered = m_view[r] == m_editRow && !m_buffer.empty();
+    if (buffered)
+        settleBuffer();
     const PackedRow &stored = m_view[r]->values;
     for (int i = 0; i < fields.size(); ++i) {
         const int f = fields[i]->index();
@@ -1134,6 +1160,7 @@ void DataSet::insertRecord(bool append)
     row->id = ++m_nextRowId;
     row->status = UpdateStatus::Inserted;
     m_buffer.assign(m_fields.size(), QVariant());
+    m_bufferStale = false;
     m_link.fillNewRow(m_buffer);
     const int pos = (append || m_cursor < 0) ? int(m_view.size()) : m_cursor;
     m_insertBefore = (append || m_cursor < 0) ? nullptr : m_view[size_t(m_cursor)];
@@ -1149,7 +1176,7 @@ void DataSet::insertRecord(bool append)
     }
     try {
         if (m_hasComputed)
-            computeValues(m_buffer);
+            computeBuffer();
         run(onNewRecord);
     } catch (...) {
         discardEdit();
@@ -1174,6 +1201,7 @@ void DataSet::edit()
     run(beforeEdit);
     m_editRow = m_view[size_t(m_cursor)];
     m_buffer = unpack(m_editRow->values);
+    m_bufferStale = false;
     m_modified = false;
     setState(DataSetState::Edit);
     run(afterEdit);
@@ -1274,6 +1302,7 @@ void DataSet::checkUnique(const RowValues &values, const DataSetRow *self) const
 void DataSet::doPost()
 {
     dropLocateIndexes();
+    settleBuffer();
     checkUnique(m_buffer, m_editRow);
     const int oldPos = findInView(m_editRow);
     DataSetRow *row = m_editRow;
@@ -1289,6 +1318,7 @@ void DataSet::doPost()
         row->values = pack(m_buffer);
     }
     m_buffer.clear();
+    m_bufferStale = false;
     m_editRow = nullptr;
     m_insertBefore = nullptr;
     m_modified = false;
@@ -1466,6 +1496,7 @@ QVariant DataSet::aggregate(AggregateKind kind, const QString &fieldName, int gr
     Currency moneySum;
     long double floatSum = 0;
     QVariant best;
+    settleBuffer();
     for (const DataSetRow *row : m_view) {
         const QVariant v = row == m_editRow && !m_buffer.empty() ? m_buffer[fi] : cell(row->values, int(fi));
         if (!v.isValid() || !inGroup(row))
@@ -1565,8 +1596,10 @@ UpdateStatus DataSet::updateStatusAt(int row) const
 QVariant DataSet::valueAt(int row, int field) const
 {
     const DataSetRow *r = m_view[size_t(row)];
-    if (r == m_editRow && !m_buffer.empty())
+    if (r == m_editRow && !m_buffer.empty()) {
+        settleBuffer();
         return m_buffer[size_t(field)];
+    }
     return cell(r->values, field);
 }
 

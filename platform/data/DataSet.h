@@ -352,6 +352,11 @@ private:
     void computeRow(DataSetRow *row);
     void computeValues(RowValues &values);
     void computeLookups(RowValues &values);
+    /// The edit buffer's calculated and lookup fields computed again now.
+    void computeBuffer();
+    /// The edit buffer's calculated and lookup fields computed if a change
+    /// left them waiting (see m_bufferStale); before any read of them.
+    void settleBuffer() const;
     QVariant cell(const PackedRow &row, int field) const { return row.value(field, m_types[size_t(field)]); }
     PackedRow pack(const RowValues &values) const { return PackedRow(values, m_types); }
     RowValues unpack(const PackedRow &row) const { return row.values(m_types); }
@@ -384,6 +389,10 @@ private:
     FieldTypes m_types; // of m_fields, set on open: how the rows are packed
     QHash<QString, int> m_fieldIndex;      // lower-case name -> index
     QHash<QString, int> m_exactFieldIndex; // name as declared -> index
+    // fieldList()'s answers by the names asked: lookups and locates ask for
+    // the same few lists at every row. Fields are only added while the
+    // dataset lives (clearFields() empties this), so an answer stays true.
+    mutable QHash<QString, QList<Field *>> m_fieldLists;
     DataSetRows m_rows;                // every row, deleted ones included
     std::vector<DataSetRow *> m_view;  // visible rows, in index order
     ClientIndexes m_indexes;
@@ -418,6 +427,11 @@ private:
     bool m_persistentFields = false;
     bool m_cascadeDeletes = true;
     bool m_hasComputed = false;
+    // A field of the edit buffer changed while controls were disabled: its
+    // calculated and lookup fields wait for their first read (or the post),
+    // so that a plan writing a dozen fields of each new row computes them
+    // once rather than at every field. Nothing shows the row meanwhile.
+    bool m_bufferStale = false;
 };
 
 /// The data fields that identify a row (re-reading it, the provider's WHERE

@@ -255,29 +255,46 @@ TEST_F(Browsing, DisabledControlsNestAndSendOneResetAtTheEnd)
     EXPECT_EQ(key(), 1) << "the position was kept";
 }
 
+// The groupings with a lookup field (the type's label) and a calculated one
+// (twice the amount), over a table of two types.
+struct ComputedGroupings
+{
+    explicit ComputedGroupings(MemoryRowSource &source)
+    {
+        typeSource.addRow({id(1), text("Regroupement 1")});
+        typeSource.addRow({id(2), text("Regroupement 2")});
+        types.setRowSource(&typeSource);
+        types.open();
+
+        groups.setRowSource(&source);
+        groups.addField(QStringLiteral("Id_Regroupement"), FieldType::Integer);
+        groups.addField(QStringLiteral("Id_Type"), FieldType::Integer);
+        groups.addField(QStringLiteral("Montant"), FieldType::Currency);
+        Field &label = groups.addField(QStringLiteral("LibType"), FieldType::String, 40, FieldKind::Lookup);
+        label.setLookup(&types, QStringLiteral("Id_Type"), QStringLiteral("Id_Enum"), QStringLiteral("Libellé"));
+        groups.addField(QStringLiteral("Double"), FieldType::Currency, 0, FieldKind::Calculated);
+        groups.onCalcFields = [](DataSet &d) {
+            const Field &amount = d.fieldByName(QStringLiteral("Montant"));
+            if (!amount.isNull())
+                d.fieldByName(QStringLiteral("Double")).setAsCurrency(amount.asCurrency() * 2);
+        };
+        groups.open();
+    }
+
+    Field &typeLabel() { return groups.fieldByName(QStringLiteral("LibType")); }
+    Field &doubled() { return groups.fieldByName(QStringLiteral("Double")); }
+
+    MemoryRowSource typeSource{
+        {{QStringLiteral("Id_Enum"), FieldType::Integer}, {QStringLiteral("Libellé"), FieldType::String}}};
+    DataSet types;
+    DataSet groups;
+};
+
 TEST_F(Browsing, CalculatedAndLookupFieldsFollowTheRow)
 {
-    MemoryRowSource typeSource({{QStringLiteral("Id_Enum"), FieldType::Integer}, {QStringLiteral("Libellé"), FieldType::String}});
-    typeSource.addRow({id(1), text("Regroupement 1")});
-    typeSource.addRow({id(2), text("Regroupement 2")});
-    DataSet types;
-    types.setRowSource(&typeSource);
-    types.open();
-
-    DataSet groups;
-    groups.setRowSource(&source);
-    groups.addField(QStringLiteral("Id_Regroupement"), FieldType::Integer);
-    groups.addField(QStringLiteral("Id_Type"), FieldType::Integer);
-    groups.addField(QStringLiteral("Montant"), FieldType::Currency);
-    Field &typeLabel = groups.addField(QStringLiteral("LibType"), FieldType::String, 40, FieldKind::Lookup);
-    typeLabel.setLookup(&types, QStringLiteral("Id_Type"), QStringLiteral("Id_Enum"), QStringLiteral("Libellé"));
-    groups.addField(QStringLiteral("Double"), FieldType::Currency, 0, FieldKind::Calculated);
-    groups.onCalcFields = [](DataSet &d) {
-        const Field &amount = d.fieldByName(QStringLiteral("Montant"));
-        if (!amount.isNull())
-            d.fieldByName(QStringLiteral("Double")).setAsCurrency(amount.asCurrency() * 2);
-    };
-    groups.open();
+    ComputedGroupings computed(source);
+    DataSet &groups = computed.groups;
+    Field &typeLabel = computed.typeLabel();
     EXPECT_EQ(groups.fieldCount(), 5) << "persistent fields only";
     groups.setRecNo(3);
     EXPECT_EQ(typeLabel.asString(), QStringLiteral("Regroupement 2"));
@@ -291,6 +308,58 @@ TEST_F(Browsing, CalculatedAndLookupFieldsFollowTheRow)
     groups.post();
     groups.setRecNo(4);
     EXPECT_TRUE(groups.fieldByName(QStringLiteral("Double")).isNull());
+}
+
+// Changed while controls are disabled (a plan writing its rows), a row's
+// calculated and lookup fields read as the change makes them, whichever way
+// they are read, and the posted row keeps them.
+TEST_F(Browsing, ComputedFieldsOfARowChangedWhileControlsAreDisabledReadCurrent)
+{
+    const struct
+    {
+        const char *reader;
+        std::function<QVariant(DataSet &, Field &)> read;
+    } readers[] = {
+        {"field", [](DataSet &, Field &f) { return f.value(); }},
+        {"valueAt", [](DataSet &d, Field &f) { return d.valueAt(d.recNo() - 1, f.index()); }},
+        {"aggregate", [](DataSet &d, Field &f) { return d.aggregate(AggregateKind::Min, f.fieldName()); }},
+        {"lookup",
+         [](DataSet &d, Field &f) {
+             // The edited row is the only one of its group with these values.
+             const QVariant wanted = f.fieldName() == u"Double" ? QVariant::fromValue(Currency::fromUnits(84))
+                                                                : QVariant(QStringLiteral("Regroupement 1"));
+             const QVariant found =
+                 d.lookup(f.fieldName() + QStringLiteral(";Montant"),
+                          {wanted, QVariant::fromValue(Currency::fromUnits(42))}, QStringLiteral("Id_Regroupement"));
+             return found.toInt() == 3 ? wanted : QVariant();
+         }},
+        {"enableControls",
+         [](DataSet &d, Field &f) {
+             d.enableControls();
+             return f.value();
+         }},
+        {"post",
+         [](DataSet &d, Field &f) {
+             d.post();
+             return f.value();
+         }},
+    };
+    for (const auto &r : readers) {
+        SCOPED_TRACE(r.reader);
+        ComputedGroupings computed(source);
+        DataSet &groups = computed.groups;
+        groups.setRecNo(3);
+        groups.disableControls();
+        groups.edit();
+        groups.fieldByName(QStringLiteral("Montant")).setAsCurrency(Currency::fromUnits(42));
+        groups.fieldByName(QStringLiteral("Id_Type")).setAsInteger(1);
+        EXPECT_EQ(r.read(groups, computed.doubled()).value<Currency>(), Currency::fromUnits(84));
+        EXPECT_EQ(r.read(groups, computed.typeLabel()).toString(), QStringLiteral("Regroupement 1"));
+        if (groups.state() != DataSetState::Browse)
+            groups.post();
+        EXPECT_EQ(computed.doubled().asCurrency(), Currency::fromUnits(84));
+        EXPECT_EQ(computed.typeLabel().asString(), QStringLiteral("Regroupement 1"));
+    }
 }
 
 TEST_F(Browsing, CalculatedFieldsAreComputedAgainOnRequest)
