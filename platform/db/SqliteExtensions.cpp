@@ -9,6 +9,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QIODevice>
+#include <QtCore/QStringDecoder>
+#include <QtCore/QVarLengthArray>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlDriver>
 
@@ -32,6 +34,24 @@ int compareFrench(void *, int length1, const void *text1, int length2, const voi
 {
     return FrenchCollation::compare(QStringView(static_cast<const char16_t *>(text1), length1 / 2),
                                     QStringView(static_cast<const char16_t *>(text2), length2 / 2));
+}
+
+// The same order on the UTF-8 texts of a folder, decoded on the stack: with
+// the UTF-16 form alone, SQLite converts both texts into buffers it allocates
+// at every comparison of a sort. The decoding keeps what SQLite's keeps (a
+// leading byte order mark included), so both forms order alike.
+int compareFrenchUtf8(void *, int length1, const void *text1, int length2, const void *text2)
+{
+    const auto decode = [](const void *text, int length, QVarLengthArray<char16_t, 128> &out) {
+        // UTF-16 never takes more units than UTF-8 takes bytes.
+        out.resize(length);
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        QChar *end = decoder.appendToBuffer(reinterpret_cast<QChar *>(out.data()),
+                                            QByteArrayView(static_cast<const char *>(text), length));
+        return QStringView(out.data(), end - reinterpret_cast<QChar *>(out.data()));
+    };
+    QVarLengthArray<char16_t, 128> a, b;
+    return FrenchCollation::compare(decode(text1, length1, a), decode(text2, length2, b));
 }
 
 void resultText(sqlite3_context *context, const QString &text)
@@ -148,6 +168,8 @@ void installSqliteExtensions(const QSqlDatabase &db, const ProcedureRegistry &re
 
     check(sqlite3_create_collation_v2(handle, "FRENCH", SQLITE_UTF16_ALIGNED, nullptr, compareFrench, nullptr),
           handle, QStringLiteral("Collation FRENCH"));
+    check(sqlite3_create_collation_v2(handle, "FRENCH", SQLITE_UTF8, nullptr, compareFrenchUtf8, nullptr), handle,
+          QStringLiteral("Collation FRENCH"));
 
     const int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
     check(sqlite3_create_function_v2(handle, "upper", 1, flags, nullptr, unicodeUpper, nullptr, nullptr, nullptr),

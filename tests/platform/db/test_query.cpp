@@ -1,4 +1,5 @@
 // Queries on both engines: bound values, exact types, names, French order.
+#include "platform/core/FrenchCollation.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/NameDictionary.h"
@@ -187,6 +188,27 @@ TEST_F(QueryTest, FrenchOrderAndCaseInsensitiveEquality)
                         + db().dialect().equalsIgnoreCase(QStringLiteral("Libellé"), QStringLiteral("?"));
     EXPECT_EQ(Query::scalar(db(), sql, {QStringLiteral("ÉCOLE")}).toInt(), 1);
     EXPECT_EQ(Query::scalar(db(), sql, {QStringLiteral("ZÈBRE")}).toInt(), 1);
+}
+
+// Sorted by the engine, texts of every kind (accents, ligatures, case,
+// characters beyond the basic plane, texts longer than a short buffer) come
+// in the order the program sorts them in.
+TEST_F(QueryTest, TheEnginesFrenchOrderIsTheProgramsOrder)
+{
+    const QString longText = QStringLiteral("€").repeated(50); // 150 bytes in UTF-8
+    QStringList labels{longText + QStringLiteral("b"), longText + QStringLiteral("a")};
+    for (const char *label :
+         {"côte",    "coté",   "côté",    "cote",   "Œuvre", "oeuvre", "œuvres", "Zoo",
+          "zèbre",   "école",  "Ecole",   "10 ans", "9 ans", "a b",    "ab",     "\xf0\x9f\x9a\x97 voiture",
+          "voiture", "Straße", "strasse", "Ärger",  "ange",  ""})
+        labels << QString::fromUtf8(label);
+    int id = 0;
+    for (const QString &label : labels)
+        insert(++id, label);
+    QStringList expected = labels;
+    std::sort(expected.begin(), expected.end(),
+              [](const QString &a, const QString &b) { return FrenchCollation::compare(a, b) < 0; });
+    EXPECT_EQ(labelsInFrenchOrder(), expected);
 }
 
 // The list filters "Contient" and "Commence par": case ignored for every
