@@ -217,6 +217,54 @@ public:
     /// changes of the family.
     void UpdateComponents(bool bSinceEcl);
 
+    // ---- splitting (VazorDMSplit.cpp) ---------------------------------------
+    /// The working rows of the split dialog, one per component of the family
+    /// (attached ones too): the asset fields a component row carries, named
+    /// as in IM_Biens (see openSplitTables), Modified and Deleted, the
+    /// rules' labels LibRegleComptable and LibRegleFiscale, the calculated
+    /// DurCptStr, DurFiscStr (lives as text) and ValeurTTC. While the dialog
+    /// runs it shows the split components not deleted only.
+    rz::DataSet JvMdEclComponents;
+    /// One row, the asset being split (or the composite): Id_Bien,
+    /// DateEclatement, CalculRetrospectif, Dérogatoire, VREclat, the totals
+    /// CumValeurHT, CumMontantTVA, CumValeurRésiduelle, CumVREclat,
+    /// CumBaseTaxeProf, CumBaseComptable, CumBaseFiscale, CumCession,
+    /// CumTVAReversee, CumValHTCedeInduit, CumNonEclValeurHT,
+    /// PlusOuMoinsValueCT, PlusOuMoinsValueLT, ExClosComputedDotCpt,
+    /// ExClosComputedDotFisc, and the booleans ReadOnly and Modified.
+    rz::DataSet JvMdEclComposite;
+    /// The current asset may be split: a simple asset or a composite, no
+    /// ceiling, both rules set, and when disposed of a composite only.
+    bool CanSplitMain() const;
+    /// The current asset is a composite.
+    bool CanUnSplitMain() const;
+    /// Gets the module ready for the split dialog: the pending analytic
+    /// distribution saved, the asset posted, another user's change refused
+    /// (CheckRefresh with messages), a component refused ("Un composant ne
+    /// peut être éclaté!"), the entries rebuilt, the working tables loaded
+    /// and filtered.
+    void PrepareSplit();
+    /// Loads the family into the working tables (\a bFiltered: the dialog's filter on).
+    void MdEclComponentsLoad(bool bFiltered);
+    /// The current component row takes \a dCoeff of each of the asset's
+    /// amounts, rounded at the folder's decimals (nothing when read-only).
+    void MdEclComponentsApplyCoeff(double dCoeff);
+    /// Marks the current component row deleted (its amounts leave the totals).
+    void MdEclComponentsDelete();
+    /// The composite row or a component row was changed since the load.
+    bool EclModified() const;
+    /// Checks the dialog's rows, then makes the asset the composite of its
+    /// components: the family waits to be saved or cancelled with the asset.
+    void SplitComposite();
+    /// Undoes a split: the split components go, the composite becomes a
+    /// simple asset again; refused while an attached component remains.
+    void UnSplitComposite();
+    /// "Nature: %s" with the asset's nature label, for the split dialog.
+    QString SplitNatureText() const;
+    /// "Comptable:" / "Fiscal:" with the rule's label and its life (" sur
+    /// ..."), or "<Pas de calcul>" when the asset names no rule.
+    QString SplitRuleText(TDotType type) const;
+
     // ---- new asset, template, display ---------------------------------------
     /// Copies the current template's values whose "App" flag is set into the
     /// asset, leaving its read-only fields; raises on a closed or read-only asset.
@@ -725,6 +773,10 @@ private:
     /// The journal check of an entry type at a date, from the calendar kept.
     rz::JournalCheck journalAt(int idType, rz::DateTime date);
     rz::StoredProc &procedure(std::unique_ptr<rz::StoredProc> &proc, const char *name);
+
+    // ---- splitting (VazorDMSplit.cpp) ---------------------------------------
+    /// Gives the two working tables of the split their fields and hooks, once.
+    void openSplitTables();
 
     // ---- duplication (VazorDMClone.cpp) -------------------------------------
     /// Gives the two duplication tables their fields and checks, once.
