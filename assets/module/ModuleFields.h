@@ -58,6 +58,25 @@ inline std::optional<Currency> amountOf(const Field &field)
     return field.asCurrency();
 }
 
+/// An amount as a field value; none is null.
+inline QVariant amountValue(const std::optional<Currency> &amount)
+{
+    return amount ? QVariant::fromValue(*amount) : QVariant();
+}
+
+/// Writes \a value into \a field when it differs, its read-only state lifted for the write.
+inline void writeWhenDifferent(Field &field, const QVariant &value)
+{
+    if (field.isNull() && !value.isValid())
+        return;
+    if (!field.isNull() && value.isValid() && field.value() == value)
+        return;
+    const bool readOnly = field.isReadOnly();
+    field.setReadOnly(false);
+    field.setValue(value);
+    field.setReadOnly(readOnly);
+}
+
 /// The integer of \a field in \a row of \a dataSet, without moving; 0 when null.
 inline int intAt(const DataSet &dataSet, int row, const Field &field)
 {

@@ -3,6 +3,7 @@
 #include "assets/engine/AppConsts.h"
 #include "assets/engine/AssetAnalytics.h"
 #include "assets/engine/CalculationRules.h"
+#include "assets/engine/CompositeSharing.h"
 #include "assets/engine/DotsObject.h"
 #include "assets/engine/EVazor_DM.h"
 #include "assets/engine/EcrMatcher.h"
@@ -648,6 +649,10 @@ private:
     bool canDeleteDetail(const rz::DataSet &details) const;
     void deleteDetail(rz::DataSet &details);
     void SyncDuration(TDotType dt, const rz::Field &changed);
+    /// Keeps a life, its years and months parts and its rule in step after
+    /// \a changed, on the asset or on a working row of a split.
+    void SyncDurationFields(rz::Field *life, rz::Field *years, rz::Field *months, rz::Field *rule,
+                            const rz::Field &changed);
     void IdTypeCessionChange();
     void DateAcquisitionChange();
     void SoumisTaxeProfChange();
@@ -777,6 +782,21 @@ private:
     // ---- splitting (VazorDMSplit.cpp) ---------------------------------------
     /// Gives the two working tables of the split their fields and hooks, once.
     void openSplitTables();
+    /// The defaults of a new component row: the asset's group-1 fields and
+    /// what is not yet given to the other rows.
+    void MdEclComponentsInitRecord();
+    /// The totals of the composite row kept from the component row just
+    /// posted (its values before the edit taken out, its new ones added).
+    void JvMdEclComponentsAfterPost();
+    /// The totals written on the composite row, marked Modified unless loading.
+    void writeEclTotals();
+    /// The checks of the dialog's rows: codes, labels, totals against the asset.
+    void CheckSplit();
+    /// The composite row written on the asset: type, totals, split date and flags.
+    void MdEclCompositeToMain();
+    /// The component rows written into the family: new members inserted,
+    /// changed ones updated, deleted ones deleted; returns the members written.
+    std::vector<int> MdEclComponentsToMain();
 
     // ---- duplication (VazorDMClone.cpp) -------------------------------------
     /// Gives the two duplication tables their fields and checks, once.
@@ -911,6 +931,8 @@ private:
     bool FbNotClosedEcrFound = false;
     bool FbEclComponentsLoading = false;
     bool FbEclComponentsSaving = false;
+    std::unique_ptr<TZEPHStoredFieldsValue> m_eclSnapshot; // the component row before its edit
+    rz::CompositeTotals m_eclTotals;                        // the composite row's totals
     bool FbInSaveAnaParam = false;
     int m_savedAssetId = 0;                                 // the asset whose save is being written
     std::array<rz::Field *, 2> FfMainRegleCalcul{};         // fields of cldsMain, not owned

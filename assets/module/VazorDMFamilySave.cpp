@@ -30,24 +30,6 @@ using rz::Field;
 using namespace rz::fields;
 namespace col = rz::col;
 
-QVariant amountValue(const std::optional<Currency> &amount)
-{
-    return amount ? QVariant::fromValue(*amount) : QVariant();
-}
-
-/// Writes \a value into \a field when it differs, its read-only state lifted for the write.
-void writeWhenDifferent(Field &field, const QVariant &value)
-{
-    if (field.isNull() && !value.isValid())
-        return;
-    if (!field.isNull() && value.isValid() && field.value() == value)
-        return;
-    const bool readOnly = field.isReadOnly();
-    field.setReadOnly(false);
-    field.setValue(value);
-    field.setReadOnly(readOnly);
-}
-
 /// The kinds of dated details a composite shares with its components,
 /// revaluations first.
 struct DetailKind

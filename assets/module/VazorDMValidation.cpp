@@ -736,14 +736,16 @@ void TVazor_DM::cldsAnnuiteBeforeDelete()
 
 void TVazor_DM::SyncDuration(TDotType dt, const Field &changed)
 {
-    if (FbDurationChange)
-        return;
     const QString split[2][2] = {{col::DureeVieComptableAn, col::DureeVieComptableMois},
                                  {col::DureeVieFiscaleAn, col::DureeVieFiscaleMois}};
-    Field *life = FfMainDureeVie[dt];
-    Field *years = cldsMain.findField(split[dt][0]);
-    Field *months = cldsMain.findField(split[dt][1]);
-    Field *rule = FfMainRegleCalcul[dt];
+    SyncDurationFields(FfMainDureeVie[dt], cldsMain.findField(split[dt][0]), cldsMain.findField(split[dt][1]),
+                       FfMainRegleCalcul[dt], changed);
+}
+
+void TVazor_DM::SyncDurationFields(Field *life, Field *years, Field *months, Field *rule, const Field &changed)
+{
+    if (FbDurationChange)
+        return;
     if (!life || !years || !months || !rule || life->isReadOnly() || years->isReadOnly() || months->isReadOnly())
         return;
     FbDurationChange = true;
