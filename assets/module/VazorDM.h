@@ -932,7 +932,7 @@ private:
     bool FbEclComponentsLoading = false;
     bool FbEclComponentsSaving = false;
     std::unique_ptr<TZEPHStoredFieldsValue> m_eclSnapshot; // the component row before its edit
-    rz::CompositeTotals m_eclTotals;                        // the composite row's totals
+    rz::CompositeTotals m_eclTotals;                       // the composite row's totals
     bool FbInSaveAnaParam = false;
     int m_savedAssetId = 0;                                 // the asset whose save is being written
     std::array<rz::Field *, 2> FfMainRegleCalcul{};         // fields of cldsMain, not owned

@@ -6,7 +6,6 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/core/MessageBox.h"
-#include "platform/ui/WaitCursor.h"
 #include "shell/GlobalDM.h"
 
 #include <QtCore/QScopeGuard>
@@ -111,12 +110,22 @@ const WorkingField ComponentFields[] = {
     {"Quantité", FieldType::Integer, 0, false},
 };
 
-const char *const CompositeAmounts[] = {
-    "VREclat",           "CumValeurHT",        "CumMontantTVA",      "CumValeurRésiduelle",  "CumVREclat",
-    "CumBaseTaxeProf",   "CumBaseComptable",   "CumBaseFiscale",     "CumCession",           "CumTVAReversee",
-    "CumValHTCedeInduit", "CumNonEclValeurHT", "PlusOuMoinsValueCT", "PlusOuMoinsValueLT",  "ExClosComputedDotCpt",
-    "ExClosComputedDotFisc"};
-
+const char *const CompositeAmounts[] = {"VREclat",
+                                        "CumValeurHT",
+                                        "CumMontantTVA",
+                                        "CumValeurRésiduelle",
+                                        "CumVREclat",
+                                        "CumBaseTaxeProf",
+                                        "CumBaseComptable",
+                                        "CumBaseFiscale",
+                                        "CumCession",
+                                        "CumTVAReversee",
+                                        "CumValHTCedeInduit",
+                                        "CumNonEclValeurHT",
+                                        "PlusOuMoinsValueCT",
+                                        "PlusOuMoinsValueLT",
+                                        "ExClosComputedDotCpt",
+                                        "ExClosComputedDotFisc"};
 
 const QString DateEclatement = QStringLiteral("DateEclatement");
 const QString Modified = QStringLiteral("Modified");
@@ -142,8 +151,7 @@ const std::pair<QString, QString> Remainders[] = {
 
 /// What the totals read of a component row, through \a value (the row's
 /// fields, or its snapshot before the edit).
-template <typename Read>
-rz::CompositeTotals::Row totalsRow(const Read &value)
+template <typename Read> rz::CompositeTotals::Row totalsRow(const Read &value)
 {
     const auto amount = [&value](const QString &column) -> std::optional<Currency> {
         const QVariant v = value(column);
@@ -288,7 +296,8 @@ bool TVazor_DM::CanUnSplitMain() const
 
 QString TVazor_DM::SplitNatureText() const
 {
-    return rz::Format(QStringLiteral("Nature: %s"), {m_globalData.EnumLib(intOf(cldsMain.fieldByName(col::Id_Nature)))});
+    return rz::Format(QStringLiteral("Nature: %s"),
+                      {m_globalData.EnumLib(intOf(cldsMain.fieldByName(col::Id_Nature)))});
 }
 
 QString TVazor_DM::SplitRuleText(TDotType type) const
@@ -299,8 +308,7 @@ QString TVazor_DM::SplitRuleText(TDotType type) const
     const QString label = m_rules->GetRuleLabel(intOf(cldsMain.fieldByName(rule)));
     if (label.isEmpty())
         return prefix + QStringLiteral("<Pas de calcul>");
-    return prefix + label +
-           rz::AssetTexts::GetEllapsedYM(intOf(cldsMain.fieldByName(life)), QStringLiteral(" sur "));
+    return prefix + label + rz::AssetTexts::GetEllapsedYM(intOf(cldsMain.fieldByName(life)), QStringLiteral(" sur "));
 }
 
 // ---------------------------------------------------------------- the working rows
@@ -573,9 +581,10 @@ void TVazor_DM::CheckSplit()
     // The codes of the folder's other assets, the family's components aside;
     // an asset without parent is one of them.
     for (const auto &[code, id] : codes)
-        if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"),
-                                      QStringLiteral("Code = ? AND Id_Bien <> ? AND (Id_Parent IS NULL OR Id_Parent <> ?)"),
-                                      {code, id, assetId}) > 0)
+        if (m_globalData.RecordsCount(
+                QStringLiteral("IM_Biens"),
+                QStringLiteral("Code = ? AND Id_Bien <> ? AND (Id_Parent IS NULL OR Id_Parent <> ?)"),
+                {code, id, assetId}) > 0)
             ++counts[code];
     refuseCodes(order, counts);
 
@@ -592,8 +601,8 @@ void TVazor_DM::CheckSplit()
     QStringList blocking, questions;
     for (const TotalPair &pair : pairs) {
         const Field &asset = cldsMain.fieldByName(pair.Asset);
-        const Currency value = pair.Asset == col::ValeurResiduelle ? currencyOf(JvMdEclComposite.fieldByName(VREclat))
-                                                                   : currencyOf(asset);
+        const Currency value =
+            pair.Asset == col::ValeurResiduelle ? currencyOf(JvMdEclComposite.fieldByName(VREclat)) : currencyOf(asset);
         if (value == currencyOf(JvMdEclComposite.fieldByName(pair.Total)))
             continue;
         (asset.isReadOnly() ? blocking : questions) << pair.Label;
@@ -631,7 +640,8 @@ void TVazor_DM::MdEclCompositeToMain()
     for (const auto &[asset, total] : Remainders)
         writeWhenDifferent(cldsMain.fieldByName(asset), row.fieldByName(total).value());
     if (intOf(cldsMain.fieldByName(col::Id_TypeCession)) == 301) {
-        writeWhenDifferent(cldsMain.fieldByName(col::MontantCession), row.fieldByName(QStringLiteral("CumCession")).value());
+        writeWhenDifferent(cldsMain.fieldByName(col::MontantCession),
+                           row.fieldByName(QStringLiteral("CumCession")).value());
         writeWhenDifferent(cldsMain.fieldByName(col::TVAReversee),
                            row.fieldByName(QStringLiteral("CumTVAReversee")).value());
     }
@@ -660,6 +670,8 @@ std::vector<int> TVazor_DM::MdEclComponentsToMain()
     const bool filtered = rows.isFiltered();
     rows.setFiltered(false);
     const auto refilter = qScopeGuard([&rows, filtered] { rows.setFiltered(filtered); });
+    // The composite's rebuild flags outlive the moves over its members.
+    TSavedFlags flags(*this);
     const QScopedValueRollback<bool> saving(FbEclComponentsSaving, true);
     for (rows.first(); !rows.eof(); rows.next()) {
         const int id = intOf(rows.fieldByName(col::Id_Bien));
@@ -672,9 +684,13 @@ std::vector<int> TVazor_DM::MdEclComponentsToMain()
             !rows.fieldByName(Modified).asBoolean())
             continue;
         const bool inserted = id == 0 || !cldsMain.locate(col::Id_Bien, id);
-        if (inserted)
+        if (inserted) {
+            // A new member is free of the locks its composite's entries put on the fields.
+            for (int i = 0; i < cldsMain.fieldCount(); ++i)
+                if (cldsMain.field(i).kind() == FieldKind::Data)
+                    cldsMain.field(i).setReadOnly(false);
             cldsMain.append();
-        else
+        } else
             cldsMain.edit();
         for (const WorkingField &w : ComponentFields) {
             const QString name = QString::fromUtf8(w.Name);
@@ -698,7 +714,9 @@ std::vector<int> TVazor_DM::MdEclComponentsToMain()
                 cldsAnaParamRepart.post();
             }
     }
-    cldsMain.locate(col::Id_Bien, assetId);
+    flags.Restore();
+    if (intOf(cldsMain.fieldByName(col::Id_Bien)) != assetId)
+        cldsMain.locate(col::Id_Bien, assetId);
     return written;
 }
 
@@ -750,7 +768,6 @@ void TVazor_DM::UnSplitComposite()
 {
     if (!IsComposite())
         return;
-    const rz::WaitCursor hourglass;
     const Field &typeField = cldsMain.fieldByName(col::Id_TypeRiza);
     const Field &idField = cldsMain.fieldByName(col::Id_Bien);
     // The refusal comes before anything changes: what the user typed stays.
@@ -780,7 +797,8 @@ void TVazor_DM::UnSplitComposite()
             if (cldsMain.state() == rz::DataSetState::Browse)
                 cldsMain.edit();
             writeWhenDifferent(cldsMain.fieldByName(col::Id_TypeRiza), rz::AssetTexts::SimpleAsset);
-            for (const QString &column : {col::ValHTInduite, col::TVAInduite, col::CessionInduite, col::TVAReversInduite})
+            for (const QString &column :
+                 {col::ValHTInduite, col::TVAInduite, col::CessionInduite, col::TVAReversInduite})
                 writeWhenDifferent(cldsMain.fieldByName(column), QVariant());
             cldsMain.post();
             for (DataSet *details : {&cldsProv, &cldsReval})

@@ -311,7 +311,9 @@ void TVazor_DM::CheckExercice(Field &date, const QString &which, const QString &
     DateTime begin, end, nextNotClosed;
     if (m_globalData.IsExerciceFound(date.asDateTime(), state, begin, end, nextNotClosed) == 0)
         failOn(page, control, rz::Format(MsgNoYear, {which}), &date);
-    if (state == esClosed && FieldOldValueChanged(date))
+    // A split component takes its composite's dates, closed or not: they are checked on the composite.
+    const bool inherited = intOf(cldsMain.fieldByName(col::Id_TypeRiza)) == rz::AssetTexts::SplitComponent;
+    if (state == esClosed && FieldOldValueChanged(date) && !inherited)
         failOn(page, control, rz::Format(MsgClosedYear, {which}), &date);
 }
 
