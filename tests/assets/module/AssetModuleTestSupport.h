@@ -177,6 +177,30 @@ protected:
         return *m_global;
     }
 
+    /// A module opened as the asset card opens it, on the asset \a id of the
+    /// family \a parent (0: a simple asset). Its owner lives as long as the test.
+    std::unique_ptr<TVazor_DM> cardOn(int id, int parent = 0)
+    {
+        auto &owner = m_cardOwners.emplace_back(std::make_unique<RecordingOwner>(AssetOwnerKind::Card));
+        auto dm = std::make_unique<TVazor_DM>(global(), owner.get());
+        owner->module = dm.get();
+        dm->OpenDataSets(true);
+        EXPECT_TRUE(dm->LoadCldsMain(id, parent));
+        return dm;
+    }
+
+    /// The accounting depreciation of \a id by the year it starts, as stored.
+    std::map<int, Currency> annuities(int id)
+    {
+        std::map<int, Currency> byYear;
+        Query q(db(), QStringLiteral("SELECT DébutEx, DotCptAcquisition FROM IM_Annuités WHERE Id_Bien = ?"));
+        q.bindAll({id});
+        q.exec();
+        while (q.next())
+            byYear[q.dateTime(0).year()] += q.currency(1);
+        return byYear;
+    }
+
     // ---- rows of the folder ------------------------------------------------------
     void addYear(int id, int year, bool closed = false)
     {
@@ -272,6 +296,7 @@ protected:
     }
 
     std::unique_ptr<TGlobalDataModule> m_global;
+    std::vector<std::unique_ptr<RecordingOwner>> m_cardOwners;
 };
 
 // ---- an integrated folder ------------------------------------------------------------

@@ -281,6 +281,14 @@ protected:
         m_history->SynchroAnaRepartDate(20, D(2021, 12, 31), D(2023, 1, 1));
     }
 
+    void TearDown() override
+    {
+        // The modules go before the global data module they work with.
+        m_history.reset();
+        m_dm.reset();
+        AnalyticTest::TearDown();
+    }
+
     void addHistoryRow(int id, const QVariant &section, const char *share)
     {
         Query::run(

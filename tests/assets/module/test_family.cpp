@@ -34,15 +34,8 @@ protected:
         StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
     }
 
-    std::unique_ptr<TVazor_DM> cardOn(int id, int parent = 10)
-    {
-        m_owner = std::make_unique<RecordingOwner>(AssetOwnerKind::Card);
-        auto dm = std::make_unique<TVazor_DM>(global(), m_owner.get());
-        m_owner->module = dm.get();
-        dm->OpenDataSets(true);
-        EXPECT_TRUE(dm->LoadCldsMain(id, parent));
-        return dm;
-    }
+    /// A member of the family of C10 by default.
+    std::unique_ptr<TVazor_DM> cardOn(int id, int parent = 10) { return AssetModuleTest::cardOn(id, parent); }
 
     /// The codes the candidates' query gives, in code order.
     QStringList candidates(const TVazor_DM &dm)
@@ -68,8 +61,6 @@ protected:
         codes.sort();
         return codes;
     }
-
-    std::unique_ptr<RecordingOwner> m_owner;
 };
 
 TEST_F(FamilyMembersTest, PlaceInTheFamily)
@@ -215,18 +206,6 @@ protected:
     {
         return Query::scalar(db(), U("SELECT %1 FROM IM_Biens WHERE Id_Bien = ?").arg(U(column)), {id})
             .value<Currency>();
-    }
-
-    /// The accounting depreciation of \a id by the year it starts.
-    std::map<int, Currency> annuities(int id)
-    {
-        std::map<int, Currency> byYear;
-        Query q(db(), U("SELECT DébutEx, DotCptAcquisition FROM IM_Annuités WHERE Id_Bien = ?"));
-        q.bindAll({id});
-        q.exec();
-        while (q.next())
-            byYear[q.dateTime(0).year()] += q.currency(1);
-        return byYear;
     }
 
     /// The composite's value, both bases, typed on its card.

@@ -11,7 +11,8 @@ namespace {
 constexpr int LinearRule = 1;
 
 /// A simple asset A40 of 1000 bought on 1 January 2021, depreciated over
-/// five years, the years 2021 and 2022 closed with their annuities, a
+/// five years, the years 2021 and 2022 closed, its plan stored (the open
+/// years' part out of date), a
 /// revaluation in 2023 and two analytic rows; S50, an unrelated simple asset.
 class SplitTest : public AssetModuleTest
 {
@@ -25,9 +26,18 @@ protected:
         setPlans(40, "1000", LinearRule, 60, LinearRule, 60);
         Query::run(db(), U("UPDATE IM_Biens SET MontantTVA = 200, BaseTaxeProf = 0, ValeurRésiduelle = 0, "
                            "Quantité = 1, GénérerAchat = 1 WHERE Id_Bien = 40"));
-        addAnnuity(400, 40, 2021, "200");
-        addAnnuity(401, 40, 2022, "200");
-        Query::run(db(), U("UPDATE IM_Annuités SET DotFiscAcquisition = DotCptAcquisition, DuréeFiscale = 12"));
+        // Its stored plan: what the closed years depreciated, and open years
+        // the rule no longer gives.
+        const char *const plan[] = {"250.01", "149.99", "150", "150", "300"};
+        Currency opening = C("1000");
+        for (int i = 0; i < 5; ++i) {
+            addAnnuity(400 + i, 40, 2021 + i, plan[i]);
+            Query::run(db(),
+                       U("UPDATE IM_Annuités SET VNCDébutComptable = ?, VNCDébutFiscale = ?, "
+                         "DotFiscAcquisition = DotCptAcquisition, DuréeFiscale = 12 WHERE Id_Annuité = ?"),
+                       {QVariant::fromValue(opening), QVariant::fromValue(opening), 400 + i});
+            opening -= C(plan[i]);
+        }
         addRevaluation(410, 40, D(2023, 6, 30), "100");
         for (int i = 0; i < 2; ++i)
             Query::run(db(),
@@ -38,14 +48,11 @@ protected:
         StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
     }
 
-    std::unique_ptr<TVazor_DM> cardOn(int id, int parent = 0)
+    void TearDown() override
     {
-        m_owner = std::make_unique<RecordingOwner>(AssetOwnerKind::Card);
-        auto dm = std::make_unique<TVazor_DM>(global(), m_owner.get());
-        m_owner->module = dm.get();
-        dm->OpenDataSets(true);
-        EXPECT_TRUE(dm->LoadCldsMain(id, parent));
-        return dm;
+        // The module goes before the global data module it works with.
+        m_dm.reset();
+        AssetModuleTest::TearDown();
     }
 
     /// A row added in the dialog with its code and label, and the asset's
@@ -75,17 +82,6 @@ protected:
         m_dm->SplitComposite();
     }
 
-    /// The accounting depreciation of \a id by year.
-    std::map<int, Currency> annuities(int id)
-    {
-        std::map<int, Currency> byYear;
-        Query q(db(), U("SELECT DébutEx, DotCptAcquisition FROM IM_Annuités WHERE Id_Bien = ?"));
-        q.bindAll({id});
-        q.exec();
-        while (q.next())
-            byYear[q.dateTime(0).year()] += q.currency(1);
-        return byYear;
-    }
     int idOf(const char *code)
     {
         return Query::scalar(db(), U("SELECT Id_Bien FROM IM_Biens WHERE Code = ?"), {U(code)}).toInt();
@@ -95,7 +91,6 @@ protected:
         return Query::scalar(db(), sql, values).toLongLong();
     }
 
-    std::unique_ptr<RecordingOwner> m_owner;
     std::unique_ptr<TVazor_DM> m_dm;
 };
 
@@ -190,38 +185,28 @@ TEST_F(SplitTest, CodesAreChecked)
                                              U("Le libellé de  l' immobilisation 'C41' n'est pas renseigné!")));
 }
 
-TEST_F(SplitTest, TotalsBelowTheAssetAreAskedForOrBlocked)
+TEST_F(SplitTest, TotalsBelowTheAssetAreAskedFor)
 {
     // Bought in an open year, its amounts are free.
     Query::run(db(), U("UPDATE IM_Biens SET DateAcquisition = ?, DateMiseEnService = ? WHERE Id_Bien = 40"),
                {QVariant::fromValue(D(2023, 1, 1)), QVariant::fromValue(D(2023, 1, 1))});
     Query::run(db(), U("DELETE FROM IM_Annuités"));
-    m_dm = cardOn(40);
-    m_dm->PrepareSplit();
-    addRow(*m_dm, U("C41"), 99);
     const QString question = U("Le cumul 'Montant HT, Montant TVA, Base Cpt., Base Fisc.' ne correspondent pas aux "
                                "valeurs du composé! Voulez-vous appliquer ces valeurs au composé?");
-    ScriptedMessageBoxes boxes({MessageButton::No});
-    EXPECT_THROW(m_dm->SplitComposite(), Abort);
-    EXPECT_EQ(boxes.texts(), QStringList{question});
-    EXPECT_EQ(m_dm->cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C("1000"));
-    EXPECT_EQ(m_dm->cldsMain.fieldByName(U("Id_TypeRiza")).asInteger(), 1001);
-}
-
-// Disabled: the rebuild of the new components' entries in an open year
-// crashes (EcrsChanged reading cldsEcr), still to be mended.
-TEST_F(SplitTest, DISABLED_AcceptedTotalsBecomeTheComposites)
-{
-    Query::run(db(), U("UPDATE IM_Biens SET DateAcquisition = ?, DateMiseEnService = ? WHERE Id_Bien = 40"),
-               {QVariant::fromValue(D(2023, 1, 1)), QVariant::fromValue(D(2023, 1, 1))});
-    Query::run(db(), U("DELETE FROM IM_Annuités"));
-    m_dm = cardOn(40);
-    m_dm->PrepareSplit();
-    addRow(*m_dm, U("C41"), 99);
-    ScriptedMessageBoxes boxes({MessageButton::Yes});
-    m_dm->SplitComposite();
-    EXPECT_EQ(m_dm->cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C("990"));
-    EXPECT_EQ(m_dm->cldsMain.fieldByName(U("Id_TypeRiza")).asInteger(), 1002);
+    for (const MessageButton answer : {MessageButton::No, MessageButton::Yes}) {
+        const bool applied = answer == MessageButton::Yes;
+        m_dm = cardOn(40);
+        m_dm->PrepareSplit();
+        addRow(*m_dm, U("C41"), 99);
+        ScriptedMessageBoxes boxes({answer});
+        if (applied)
+            m_dm->SplitComposite();
+        else
+            EXPECT_THROW(m_dm->SplitComposite(), Abort);
+        EXPECT_EQ(boxes.texts(), QStringList{question}) << applied;
+        EXPECT_EQ(m_dm->cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C(applied ? "990" : "1000"));
+        EXPECT_EQ(m_dm->cldsMain.fieldByName(U("Id_TypeRiza")).asInteger(), applied ? 1002 : 1001);
+    }
 }
 
 TEST_F(SplitTest, TotalsOfAnAmountLockedByAClosedYearBlock)
@@ -274,13 +259,25 @@ TEST_F(SplitTest, ASplitSharesTheClosedYearsAndIsSaved)
     EXPECT_EQ(count(U("SELECT Id_TypeRiza FROM IM_Biens WHERE Id_Bien = 40")), 1002);
     EXPECT_EQ(count(U("SELECT COUNT(*) FROM IM_Biens WHERE Id_Parent = 40 AND Id_TypeRiza = 1004")), 2);
     const auto first = annuities(c41), second = annuities(c42), composite = annuities(40);
-    EXPECT_EQ(first.at(2021), C("120"));
-    EXPECT_EQ(second.at(2021), C("80"));
+    // The closed years shared, the last taking the remainders; the open years
+    // computed again from what is left.
+    const std::map<int, Currency> firstExpected = {{2021, C("150.01")},
+                                                   {2022, C("89.99")},
+                                                   {2023, C("120")},
+                                                   {2024, C("120")},
+                                                   {2025, C("120")}};
+    const std::map<int, Currency> secondExpected = {{2021, C("100")},
+                                                    {2022, C("60")},
+                                                    {2023, C("80")},
+                                                    {2024, C("80")},
+                                                    {2025, C("80")}};
+    EXPECT_EQ(first, firstExpected);
+    EXPECT_EQ(second, secondExpected);
     std::map<int, Currency> summed = first;
     for (const auto &[year, amount] : second)
         summed[year] += amount;
     EXPECT_EQ(composite, summed);
-    EXPECT_EQ(summed.at(2021), C("200"));
+    EXPECT_EQ(summed.at(2021), C("250.01"));
     for (const auto &[id, share] : {std::pair{c41, "60"}, std::pair{c42, "40"}}) {
         EXPECT_EQ(Query::scalar(db(), U("SELECT MontantInduit FROM IM_Revalorisations WHERE Id_Bien = ?"), {id})
                       .value<Currency>(),
@@ -290,8 +287,7 @@ TEST_F(SplitTest, ASplitSharesTheClosedYearsAndIsSaved)
     }
 }
 
-// Disabled: crashes as the test above does.
-TEST_F(SplitTest, DISABLED_ARetrospectiveSplitComputesTheComponentsPlansAfresh)
+TEST_F(SplitTest, ARetrospectiveSplitComputesTheComponentsPlansAfresh)
 {
     splitInTwo(true);
     TZEPHDBXErrors errors;
