@@ -302,6 +302,25 @@ TEST_F(SplitTest, ARetrospectiveSplitComputesTheComponentsPlansAfresh)
     EXPECT_TRUE(Query::scalar(db(), U("SELECT CalculRetrospectif FROM IM_Biens WHERE Id_Bien = ?"), {c41}).toBool());
 }
 
+TEST_F(SplitTest, ASplitRefusedOnTheWayLeavesTheAssetAsItWas)
+{
+    // Stored before the asset's acquisition, a provision refuses the composite.
+    addProvision(430, 40, D(2020, 12, 31), "50");
+    m_dm = cardOn(40);
+    m_dm->PrepareSplit();
+    addRow(*m_dm, U("C41"), 60);
+    addRow(*m_dm, U("C42"));
+    EXPECT_TRUE(throwsWithMessage<EVazor_DM>(
+        [&] { m_dm->SplitComposite(); },
+        U("Une provision au moins a une date antérieure à la date d'acquisition ou de mise en service")));
+    const DataSet &main = m_dm->cldsMain;
+    EXPECT_EQ(main.recordCount(), 1);
+    EXPECT_EQ(main.fieldByName(U("Id_Bien")).asInteger(), 40);
+    EXPECT_EQ(main.fieldByName(U("Id_TypeRiza")).asInteger(), 1001);
+    EXPECT_FALSE(m_dm->DataModified());
+    EXPECT_EQ(count(U("SELECT COUNT(*) FROM IM_Biens WHERE Id_Parent = 40")), 0);
+}
+
 TEST_F(SplitTest, AnUndoneSplitLeavesOneSimpleAsset)
 {
     splitInTwo(false);
