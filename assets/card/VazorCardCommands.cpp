@@ -78,6 +78,9 @@ VazorCommandStates vazorCommandStates(const VazorCardState &s)
     set(VazorCommand::VerifEcr, entriesPage);
     set(VazorCommand::GenDotInt, entriesPage && !s.composite);
     set(VazorCommand::SupDotInt, entriesPage && s.entryIsDotInt);
+    // A split works on the asset shown, not on a code being typed.
+    set(VazorCommand::Eclatement, asset && s.canSplit && s.codeBoxIsCode);
+    set(VazorCommand::SupprimerEclatement, asset && s.canUnSplit && s.codeBoxIsCode);
     set(VazorCommand::Recoder, asset && writable);
     set(VazorCommand::Dupliquer, asset && writable);
     set(VazorCommand::Aide, s.helpAvailable);

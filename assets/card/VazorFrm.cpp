@@ -2,6 +2,7 @@
 
 #include "assets/card/CardGridModel.h"
 #include "assets/card/DuplicationRizaFrm.h"
+#include "assets/card/EclatementFrm.h"
 #include "assets/module/ModuleFields.h"
 #include "assets/module/VazorDM.h"
 #include "framework/ZEPHUtils.h"
@@ -104,6 +105,8 @@ const CommandInfo Commands[] = {
     {VazorCommand::VerifEcr, "aVerifEcr", "Vérifier les écritures", "", QKeyCombination()},
     {VazorCommand::GenDotInt, "aGenDotInt", "Génére dotation intermédiaire...", "", QKeyCombination()},
     {VazorCommand::SupDotInt, "aSupDotInt", "Supprime la dotation intermédiaire", "", QKeyCombination()},
+    {VazorCommand::Eclatement, "aEclatement", "Eclatement...", "", QKeyCombination()},
+    {VazorCommand::SupprimerEclatement, "aSupprimerEclatement", "Supprimer l'éclatement", "", QKeyCombination()},
     {VazorCommand::Recoder, "aRecoder", "Recoder l'immobilisation...", "", QKeyCombination()},
     {VazorCommand::Dupliquer, "aDupliquer", "Dupliquer l'immobilisation...", "", QKeyCombination()},
     {VazorCommand::Aide, "aAide", "Aide", "", QKeyCombination()},
@@ -331,6 +334,8 @@ void TVazor_Frm::CreateActions()
     on(VazorCommand::VerifEcr, [this] { aVerifEcrExecute(); });
     on(VazorCommand::GenDotInt, [this] { aGenDotIntExecute(); });
     on(VazorCommand::SupDotInt, [this] { aSupDotIntExecute(); });
+    on(VazorCommand::Eclatement, [this] { aEclatementExecute(); });
+    on(VazorCommand::SupprimerEclatement, [this] { aSupprimerEclatementExecute(); });
     on(VazorCommand::Recoder, [this] { RecodingRiza(); });
     on(VazorCommand::Dupliquer, [this] { aDupliquerExecute(); });
     on(VazorCommand::Aide, [this] { aAideExecute(); });
@@ -682,6 +687,8 @@ rz::VazorCardState TVazor_Frm::CardState() const
         s.composite = dm.IsComposite();
         s.component = dm.IsComponent();
         s.familyWalk = dm.CanNavigateOnComponent();
+        s.canSplit = dm.CanSplitMain();
+        s.canUnSplit = dm.CanUnSplitMain();
         const DataSet &components = dm.cldsComponent;
         s.componentRow = components.isActive() && !components.isEmpty();
         s.attachedRow = s.componentRow && intOf(components.fieldByName(QStringLiteral("Id_TypeRiza"))) == 1003;
@@ -1129,6 +1136,19 @@ void TVazor_Frm::aDupliquerExecute()
                                      {dm.cldsMain.fieldByName(QStringLiteral("Code")).asString(),
                                       dm.cldsMain.fieldByName(QStringLiteral("Intitulé")).asString()}));
     dialog.exec();
+}
+
+void TVazor_Frm::aEclatementExecute()
+{
+    ExitCodeBoxIfFocused();
+    ShowEclatementFrm(*FDataModule, this);
+    PageControlChange();
+}
+
+void TVazor_Frm::aSupprimerEclatementExecute()
+{
+    // The module shows the hourglass while it works.
+    FDataModule->UnSplitComposite();
 }
 
 void TVazor_Frm::aAideExecute()

@@ -118,6 +118,10 @@ public:
     /// "Dupliquer l'immobilisation...": the duplication dialog, after the
     /// module's checks.
     void aDupliquerExecute();
+    /// "Eclatement...": the split dialog, then what entering the page shown starts.
+    void aEclatementExecute();
+    /// "Supprimer l'éclatement": the composite becomes a simple asset again.
+    void aSupprimerEclatementExecute();
     void aAideExecute();
     /// "Attacher un composant...": the candidates' help list, then the chosen code attached.
     void aAttacherComposantExecute();

@@ -1,7 +1,9 @@
 // What the asset card decides without a window: which commands may run, and
 // how each cell of its grids looks.
+#include "assets/card/EclPercentFrm.h"
 #include "assets/card/GridCellStyle.h"
 #include "assets/card/VazorCardCommands.h"
+#include "platform/core/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +15,49 @@ using namespace rz;
 
 namespace {
 
-const char *const CommandNames[] = {"Modifier",          "Supprimer",         "OK",
-                                    "Annuler",           "Rafraichir",        "Precedent",
-                                    "Suivant",           "Ajouter",           "ListeAide",
-                                    "AppliquerModele",   "AppliquerTVA",      "AjouterReval",
-                                    "SupprimerReval",    "ValiderReval",      "AnnulerReval",
-                                    "AjouterProv",       "SupprimerProv",     "ValiderProv",
-                                    "AnnulerProv",       "ReinitPlans",       "ReinitPlanCpt",
-                                    "ReinitPlanFisc",    "ReinitPlanCptFisc", "VoirEcrAnnulees",
-                                    "VerifEcr",          "GenDotInt",         "SupDotInt",
-                                    "Recoder",           "Dupliquer",         "Aide",
-                                    "AttacherComposant", "DetacherComposant", "VoirComposant",
-                                    "VoirCompose",       "ComposantSuivant",  "ComposantPrecedent",
-                                    "AjouterSection",    "SupprimerSection",  "ValiderSection",
-                                    "AnnulerSection",    "HistoriqueAna"};
+const char *const CommandNames[] = {"Modifier",
+                                    "Supprimer",
+                                    "OK",
+                                    "Annuler",
+                                    "Rafraichir",
+                                    "Precedent",
+                                    "Suivant",
+                                    "Ajouter",
+                                    "ListeAide",
+                                    "AppliquerModele",
+                                    "AppliquerTVA",
+                                    "AjouterReval",
+                                    "SupprimerReval",
+                                    "ValiderReval",
+                                    "AnnulerReval",
+                                    "AjouterProv",
+                                    "SupprimerProv",
+                                    "ValiderProv",
+                                    "AnnulerProv",
+                                    "ReinitPlans",
+                                    "ReinitPlanCpt",
+                                    "ReinitPlanFisc",
+                                    "ReinitPlanCptFisc",
+                                    "VoirEcrAnnulees",
+                                    "VerifEcr",
+                                    "GenDotInt",
+                                    "SupDotInt",
+                                    "Eclatement",
+                                    "SupprimerEclatement",
+                                    "Recoder",
+                                    "Dupliquer",
+                                    "Aide",
+                                    "AttacherComposant",
+                                    "DetacherComposant",
+                                    "VoirComposant",
+                                    "VoirCompose",
+                                    "ComposantSuivant",
+                                    "ComposantPrecedent",
+                                    "AjouterSection",
+                                    "SupprimerSection",
+                                    "ValiderSection",
+                                    "AnnulerSection",
+                                    "HistoriqueAna"};
 static_assert(std::size(CommandNames) == VazorCommandCount);
 
 using Names = std::set<std::string>;
@@ -183,6 +214,23 @@ TEST(VazorCommandStates, Table)
         {"amounts including VAT",
          [](VazorCardState &s) { s.amountsTTC = s.vatRateSet = s.vatFocused = s.vatWritable = true; }, Unchanged},
         {"no VAT rate", [](VazorCardState &s) { s.vatFocused = s.vatWritable = true; }, Unchanged},
+        {"an asset that may be split", [](VazorCardState &s) { s.canSplit = true; }, with(Unchanged, {"Eclatement"})},
+        {"a composite that may be split further or undone",
+         [](VazorCardState &s) { s.composite = s.canSplit = s.canUnSplit = true; },
+         with(Unchanged, {"Eclatement", "SupprimerEclatement", "AttacherComposant"})},
+        {"a split asset, the code box holding another code",
+         [](VazorCardState &s) {
+             s.composite = s.canSplit = s.canUnSplit = true;
+             s.codeBoxIsCode = false;
+         },
+         with(Unchanged, {"AttacherComposant"})},
+        {"no asset: nothing to split",
+         [](VazorCardState &s) {
+             s.record = AssetRecord::None;
+             s.canDeleteMain = false;
+             s.canSplit = s.canUnSplit = true;
+         },
+         Names{"Rafraichir", "Precedent", "Suivant", "Ajouter", "ListeAide", "Aide"}},
     };
     for (const auto &c : cases) {
         VazorCardState state = unchangedAsset();
@@ -269,3 +317,38 @@ TEST(GridCellStyle, Table)
 }
 
 } // namespace
+
+TEST(SplitPercent, TheTypedTextReadsAsANumberKeptToFourDecimals)
+{
+    const struct
+    {
+        const char *text;
+        double percent;
+    } cases[] = {
+        {"33,5", 33.5}, {" 40 ", 40}, {"100", 100}, {"12,34567", 12.3457}, {"0,00006", 0.0001}, {"", 0},
+        {"   ", 0},     {",", 0},     {"abc", 0},   {"1,2,3", 0},          {"33.5", 33.5}, // pasted with a point: read
+                                                                                           // all the same
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(splitPercentOf(QString::fromUtf8(c.text)), c.percent) << c.text;
+}
+
+TEST(SplitPercent, TheEditTakesDigitsAndOneSeparatorOfTheSettings)
+{
+    const struct
+    {
+        const char *text;
+        char typed;
+        bool french, english;
+    } cases[] = {
+        {"", '5', true, true},    {"12", ',', true, false},    {"12,5", ',', false, false},
+        {"12", '.', false, true}, {"12.5", '.', false, false}, {"", 'a', false, false},
+        {"", '-', false, false},  {"", ' ', false, false},     {"", '\b', false, false},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(splitPercentKeyAccepted(text, QChar::fromLatin1(c.typed)), c.french) << c.text << " " << c.typed;
+        const ScopedFormatSettings english(FormatSettings::english());
+        EXPECT_EQ(splitPercentKeyAccepted(text, QChar::fromLatin1(c.typed)), c.english) << c.text << " " << c.typed;
+    }
+}
