@@ -149,6 +149,13 @@ void TEclatement_Frm::BindControls()
     DataSet &rows = dm.JvMdEclComponents;
     Ui::TEclatement_Frm &u = *m_ui;
 
+    // The working rows' amounts read as the asset's do.
+    const QString amountFormat = dm.globalData().MtMaskFormat();
+    for (DataSet *table : {&rows, &composite})
+        for (int i = 0; i < table->fieldCount(); ++i)
+            if (table->field(i).dataType() == rz::FieldType::Currency)
+                table->field(i).setDisplayFormat(amountFormat);
+
     // The asset's starting values.
     bind(u.txOrigDateAcqu, main, "DateAcquisition");
     bind(u.txOrigDateMES, main, "DateMiseEnService");
