@@ -7,6 +7,7 @@
 #include "assets/module/VazorDM.h"
 #include "platform/databind/DBGrid.h"
 #include "platform/databind/DBLineEdits.h"
+#include "platform/db/Procedures.h"
 #include "tests/accounting/RecordsTestSupport.h"
 #include "tests/assets/TestSupport.h"
 #include "tests/support/FindChild.h"
@@ -57,6 +58,8 @@ protected:
                      "Id_RègleCalculFiscale, DuréeVieComptable, DuréeVieFiscale, BaseComptable, BaseFiscale) "
                      "VALUES (1, 'A1', 'Chaîne', 1001, 102, ?, ?, 201, 1000, 0, 1, 1, 3, 60, 60, 1000, 1000)"),
                    {QVariant::fromValue(D(2024, 1, 10)), QVariant::fromValue(D(2024, 1, 10))});
+        // The identifiers handed out next come after the asset's.
+        StoredProc(other(), U("IM_spCheckIDs")).execProc();
         globals().SetEditTTC(false);
         globals().SetDefaultTauxTVA(C("20"));
         stage.open(globals(), QSize(1200, 900));
@@ -258,15 +261,18 @@ TEST_F(SplitDialogTest, TheCardSplitsTheAssetThenUndoesTheSplit)
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'\n').toStdString();
     TVazor_DM &dm = module();
     EXPECT_EQ(intOf(dm.cldsMain.fieldByName(U("Id_TypeRiza"))), 1002);
-    QStringList components;
+    // The composite takes the rows' totals; its components their amounts.
+    QStringList family;
     const Field &code = dm.cldsMain.fieldByName(U("Code"));
     const Field &amount = dm.cldsMain.fieldByName(U("ValeurHT"));
+    const Field &type = dm.cldsMain.fieldByName(U("Id_TypeRiza"));
     for (int row = 0; row < dm.cldsMain.recordCount(); ++row)
-        if (intAt(dm.cldsMain, row, dm.cldsMain.fieldByName(U("Id_TypeRiza"))) == 1004)
-            components << dm.cldsMain.valueAt(row, code.index()).toString() + U(" ") +
-                              dm.cldsMain.valueAt(row, amount.index()).value<Currency>().toString();
-    components.sort();
-    EXPECT_EQ(components, (QStringList{U("C1 400"), U("C2 600")}));
+        family << U("%1 %2 %3")
+                      .arg(dm.cldsMain.valueAt(row, code.index()).toString())
+                      .arg(intAt(dm.cldsMain, row, type))
+                      .arg(dm.cldsMain.valueAt(row, amount.index()).value<Currency>().toString());
+    family.sort();
+    EXPECT_EQ(family, (QStringList{U("A1 1002 1000"), U("C1 1004 400"), U("C2 1004 600")}));
 
     // Undone while "Composants" shows: "Description" comes back.
     auto *pages = child<QTabWidget>(&form, "pcMain");
@@ -279,6 +285,16 @@ TEST_F(SplitDialogTest, TheCardSplitsTheAssetThenUndoesTheSplit)
     EXPECT_EQ(intOf(dm.cldsMain.fieldByName(U("Id_TypeRiza"))), 1001);
     EXPECT_EQ(form.CurrentPage(), VazorPage::Description);
     EXPECT_FALSE(pages->isTabVisible(pages->indexOf(child<QWidget>(&form, "tsComposants"))));
+}
+
+TEST_F(SplitDialogTest, TheDialogKeepsItsPlacement)
+{
+    TEclatement_Frm &form = dialog();
+    EXPECT_EQ(form.minimumSize(), QSize(712, 504));
+    form.resize(760, 540);
+    form.reject();
+    TEclatement_Frm &again = dialog();
+    EXPECT_EQ(again.size(), QSize(760, 540));
 }
 
 TEST_F(SplitDialogTest, ThePercentageEditTakesDigitsAndOneSeparatorOnly)
