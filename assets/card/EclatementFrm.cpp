@@ -136,9 +136,11 @@ TEclatement_Frm::TEclatement_Frm(TVazor_DM &module, QWidget *parent)
 
 TEclatement_Frm::~TEclatement_Frm()
 {
-    // The working rows outlive the dialog: they tell it nothing more.
+    // The working rows outlive the dialog: they tell it nothing more. Nor
+    // does the focus, which moves while the base class hides the dialog.
     m_module.JvMdEclComponents.disconnect(this);
     m_module.JvMdEclComposite.disconnect(this);
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 void TEclatement_Frm::BindControls()
