@@ -309,6 +309,11 @@ void Connection::openSqlite()
         installSqliteLockWait(m_db, *m_lockWait);
         installSqliteExtensions(m_db, *m_procedures);
         runControl(QStringLiteral("PRAGMA foreign_keys = ON"));
+        // Sorts too large for the page cache (the lists' collated ORDER BY)
+        // and the statement journals of savepoints stay in memory instead of
+        // going through temporary files: they live only as long as one
+        // statement or one transaction, and a folder's sorts fit in memory.
+        runControl(QStringLiteral("PRAGMA temp_store = MEMORY"));
         if (!m_standaloneFile.isEmpty())
             return;
         if (isMaster()) {
