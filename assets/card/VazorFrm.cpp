@@ -1147,7 +1147,8 @@ void TVazor_Frm::aEclatementExecute()
 
 void TVazor_Frm::aSupprimerEclatementExecute()
 {
-    // The module shows the hourglass while it works.
+    // Undoing rebuilds the plans and entries of the whole family.
+    const rz::WaitCursor wait;
     FDataModule->UnSplitComposite();
 }
 
