@@ -1,7 +1,7 @@
 #include "apps/riza/RizaApplication.h"
 
 #include "apps/riza/RizaCommands.h"
-#include "reports/ZEPHFullListFrm.h"
+#include "reports/lists/ZEPHFullListFrm.h"
 #include "shell/forms/Main.h"
 
 #include <QtCore/QLibraryInfo>

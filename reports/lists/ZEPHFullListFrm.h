@@ -2,8 +2,8 @@
 
 #include "framework/forms/KVMDIChildFrm.h"
 #include "framework/lists/ZEPHList.h"
-#include "reports/ListSql.h"
-#include "reports/ZEPHFullListSearch.h"
+#include "reports/lists/ListSql.h"
+#include "reports/lists/ZEPHFullListSearch.h"
 
 #include <QtCore/QPointer>
 

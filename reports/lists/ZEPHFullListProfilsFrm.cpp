@@ -1,4 +1,4 @@
-#include "reports/ZEPHFullListProfilsFrm.h"
+#include "reports/lists/ZEPHFullListProfilsFrm.h"
 #include "ui_ZEPHFullListProfilsFrm.h"
 
 #include "framework/lists/ZEPHList.h"
@@ -14,10 +14,10 @@
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/WindowPlacement.h"
 #include "platform/ui/WizardPage.h"
-#include "reports/ListFieldKinds.h"
-#include "reports/ListProfile.h"
-#include "reports/ZEPHFullListDM.h"
-#include "reports/ZEPHFullListFrm.h"
+#include "reports/lists/ListFieldKinds.h"
+#include "reports/lists/ListProfile.h"
+#include "reports/lists/ZEPHFullListDM.h"
+#include "reports/lists/ZEPHFullListFrm.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QButtonGroup>

@@ -1,4 +1,4 @@
-#include "reports/ListColumns.h"
+#include "reports/lists/ListColumns.h"
 
 #include "platform/dataprovider/QueryRowSource.h"
 #include "platform/db/Dialect.h"

@@ -1,4 +1,4 @@
-#include "reports/ListFieldKinds.h"
+#include "reports/lists/ListFieldKinds.h"
 
 namespace rz {
 

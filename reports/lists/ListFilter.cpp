@@ -1,9 +1,9 @@
-#include "reports/ListFilter.h"
+#include "reports/lists/ListFilter.h"
 
 #include "framework/lists/ZEPHList.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/core/FormatSettings.h"
-#include "reports/ListColumns.h"
+#include "reports/lists/ListColumns.h"
 
 #include <QtCore/QLocale>
 

@@ -1,4 +1,4 @@
-#include "reports/ZEPHFullListFrm.h"
+#include "reports/lists/ZEPHFullListFrm.h"
 
 #include "framework/ZEPHUtils.h"
 #include "framework/lists/GridIncSearch.h"
@@ -15,12 +15,12 @@
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/WindowMessage.h"
-#include "reports/ListPrinter.h"
-#include "reports/ZEPHFullListClassicFilterFrm.h"
-#include "reports/ZEPHFullListColumnsFrm.h"
-#include "reports/ZEPHFullListDM.h"
-#include "reports/ZEPHFullListProfilsFrm.h"
-#include "reports/ZEPHFullListSearch.h"
+#include "reports/lists/ListPrinter.h"
+#include "reports/lists/ZEPHFullListClassicFilterFrm.h"
+#include "reports/lists/ZEPHFullListColumnsFrm.h"
+#include "reports/lists/ZEPHFullListDM.h"
+#include "reports/lists/ZEPHFullListProfilsFrm.h"
+#include "reports/lists/ZEPHFullListSearch.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>

@@ -1,4 +1,4 @@
-#include "reports/ListProfile.h"
+#include "reports/lists/ListProfile.h"
 
 #include "framework/ZEPHBlobIniFile.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/databind/DBGrid.h"
-#include "reports/ListFilter.h"
+#include "reports/lists/ListFilter.h"
 
 #include <QtCore/QList>
 #include <QtCore/QSize>

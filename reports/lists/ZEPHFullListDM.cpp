@@ -1,4 +1,4 @@
-#include "reports/ZEPHFullListDM.h"
+#include "reports/lists/ZEPHFullListDM.h"
 
 #include "framework/db/ZEPHDbxUtils.h"
 #include "platform/core/Format.h"

@@ -2,10 +2,10 @@
 
 #include "platform/data/RowSource.h"
 #include "platform/databind/DBGrid.h"
-#include "reports/ListColumns.h"
-#include "reports/ListFieldKinds.h"
-#include "reports/ListFilter.h"
-#include "reports/ListProfile.h"
+#include "reports/lists/ListColumns.h"
+#include "reports/lists/ListFieldKinds.h"
+#include "reports/lists/ListFilter.h"
+#include "reports/lists/ListProfile.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

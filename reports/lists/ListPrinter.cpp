@@ -1,4 +1,4 @@
-#include "reports/ListPrinter.h"
+#include "reports/lists/ListPrinter.h"
 
 #include "framework/lists/ZEPHList.h"
 #include "platform/core/Format.h"
@@ -7,8 +7,8 @@
 #include "platform/databind/DBGrid.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/WaitCursor.h"
-#include "reports/ZEPHFullListDM.h"
-#include "reports/ZEPHFullListFrm.h"
+#include "reports/lists/ZEPHFullListDM.h"
+#include "reports/lists/ZEPHFullListFrm.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>

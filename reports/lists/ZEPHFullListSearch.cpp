@@ -1,6 +1,6 @@
-#include "reports/ZEPHFullListSearch.h"
+#include "reports/lists/ZEPHFullListSearch.h"
 
-#include "reports/ZEPHFullListFrm.h"
+#include "reports/lists/ZEPHFullListFrm.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reports/ZEPHFullListClassicFilterFrm.h"
+#include "reports/lists/ZEPHFullListClassicFilterFrm.h"
 #include "ui_ZEPHFullListClassicFilterFrm.h"
 
 #include "framework/forms/KVAppOptions.h"
@@ -12,9 +12,9 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/WindowPlacement.h"
-#include "reports/ListFilter.h"
-#include "reports/ZEPHFullListDM.h"
-#include "reports/ZEPHFullListFrm.h"
+#include "reports/lists/ListFilter.h"
+#include "reports/lists/ZEPHFullListDM.h"
+#include "reports/lists/ZEPHFullListFrm.h"
 
 #include <QtCore/QCollator>
 #include <QtGui/QAction>

@@ -1,4 +1,4 @@
-#include "reports/ZEPHFullListColumnsFrm.h"
+#include "reports/lists/ZEPHFullListColumnsFrm.h"
 #include "ui_ZEPHFullListColumnsFrm.h"
 
 #include "framework/lists/ZEPHList.h"
@@ -6,7 +6,7 @@
 #include "platform/databind/DBGrid.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/WindowPlacement.h"
-#include "reports/ZEPHFullListFrm.h"
+#include "reports/lists/ZEPHFullListFrm.h"
 
 #include <QtCore/QCollator>
 #include <QtGui/QAction>

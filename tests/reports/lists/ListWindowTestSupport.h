@@ -4,7 +4,7 @@
 // rows are shown.
 
 #include "framework/lists/ZEPHList.h"
-#include "reports/ZEPHFullListFrm.h"
+#include "reports/lists/ZEPHFullListFrm.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>

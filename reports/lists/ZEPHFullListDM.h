@@ -4,11 +4,11 @@
 #include "framework/data/DataSetIniField.h"
 #include "framework/data/ZEPHDbxData.h"
 #include "framework/lists/ZEPHList.h"
-#include "reports/ListColumns.h"
-#include "reports/ListFieldKinds.h"
-#include "reports/ListFilter.h"
-#include "reports/ListProfile.h"
-#include "reports/ListSql.h"
+#include "reports/lists/ListColumns.h"
+#include "reports/lists/ListFieldKinds.h"
+#include "reports/lists/ListFilter.h"
+#include "reports/lists/ListProfile.h"
+#include "reports/lists/ListSql.h"
 
 #include <QtCore/QObject>
 
