@@ -27,7 +27,8 @@ declare -A direct=(
   [shell]="framework/db framework/data platform/dataprovider platform/ui assets/engine" # ui: window-message numbers; assets/engine: the constants, rule rates and transfer statuses of the folder procedures; framework/data, platform/dataprovider: the record saver
   [shell/forms]="shell framework/forms framework/connect framework/lists"
   [assets/engine]="framework/expressions"
-  [reports]="framework/lists framework/data framework/db"
+  [reports/lists]="framework/lists framework/data framework/db"
+  [reports/repository]="shell framework/lists framework/forms" # the report pieces of the main window come through its hooks
   [accounting/records]="shell framework/forms framework/data platform/dataprovider"
   [accounting/references]="accounting/records"
   [accounting/parameters]="accounting/records framework/lists"
@@ -38,8 +39,14 @@ declare -A direct=(
   [assets/card]="assets/module framework/forms framework/lists"
   [assets/rules]="assets/module framework/lists"
   [assets/batch]="assets/module framework/forms"
+  [reports/data]="assets/module framework/lists framework/forms" # report data computes partial plans through the asset module
+  [accounting/export]="accounting/records framework/exprforms" # calculated columns: the expression language and its builder
+  [transfer]="shell framework/lists framework/connect framework/forms"
+  [transfer/forms]="transfer"
+  [tools]="assets/module accounting/references accounting/leases"
   [apps]="any"
   [apps/riza]="any"
+  [apps/varnop]="transfer/forms"
 )
 
 # Every module a module may include: itself and its dependencies, transitively.
@@ -71,9 +78,9 @@ may_include() { [ "${allowed[$1]}" = any ] || [[ "${allowed[$1]}" == *" $2 "* ]]
 failures=0
 fail() { echo "$1" >&2; failures=$((failures + 1)); }
 
-# 1. Includes. Tests, benchmarks and the folders not yet written are left out.
+# 1. Includes. Tests and benchmarks are left out.
 mapfile -t files < <(git ls-files -- 'platform/*' 'framework/*' 'shell/*' 'assets/*' 'accounting/*' 'reports/*' \
-  'transfer/*' 'apps/*' | grep -E '\.(h|cpp)$')
+  'transfer/*' 'apps/*' 'tools/*' | grep -E '\.(h|cpp)$')
 while IFS= read -r hit; do
   file=${hit%%:*}
   rest=${hit#*:}
@@ -96,7 +103,7 @@ done < <(grep -H -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${files
 
 # 2. CMake: the riza_* libraries a library links must be allowed by the table.
 declare -A module_of_target=()
-calls=$(git ls-files -- '*CMakeLists.txt' | grep -v -E '^(tests|benchmarks)/' | while IFS= read -r cmake; do
+calls=$(git ls-files -- '*CMakeLists.txt' | { grep -v -E '^(tests|benchmarks)/' || true; } | while IFS= read -r cmake; do
   dir=$(dirname "$cmake")
   tr '\n' ' ' <"$cmake" | grep -o 'riza_add_library([^)]*)' | sed "s|^|$dir |" || true
 done)
@@ -104,7 +111,7 @@ while read -r dir _ name _; do
   [ -n "$dir" ] || continue
   module_of "$dir/"
   module_of_target[${name}]=${module:-$dir}
-done < <(echo "$calls" | sed 's/riza_add_library(/riza_add_library( /')
+done < <(echo "$calls" | sed 's/riza_add_library(/riza_add_library( /; s/)$/ )/')
 while read -r dir rest; do
   [ -n "$dir" ] || continue
   module_of "$dir/" # a folder below a module's own (apps/riza) is that module
