@@ -165,8 +165,9 @@ std::unique_ptr<TZEPHFullList> assetsList(Folder &f)
 void settle(TZEPHFullList_Frm &window)
 {
     QCoreApplication::processEvents();
+    const QTimer *display = window.findChild<QTimer *>(QStringLiteral("tmDisplay"));
     const QDeadlineTimer deadline(60000);
-    while (window.DisplayTimer()->isActive() && !deadline.hasExpired()) {
+    while (display->isActive() && !deadline.hasExpired()) {
         QThread::usleep(100);
         QCoreApplication::processEvents();
     }
@@ -328,12 +329,13 @@ void registerFor(Engine engine, const std::string &prefix)
                                      Folder &f = folder(engine);
                                      auto list = assetsList(f);
                                      TZEPHFullList_Frm &window = openWindow(*list);
-                                     const QList<QTreeWidgetItem *> nodes = leaves(window.Tree());
+                                     QTreeWidget *tree = window.findChild<QTreeWidget *>(QStringLiteral("tvTree"));
+                                     const QList<QTreeWidgetItem *> nodes = leaves(tree);
                                      if (nodes.size() < 100)
                                          state.SkipWithError("fewer than 100 nodes");
                                      int index = 0;
                                      for (auto _ : state) {
-                                         window.Tree()->setCurrentItem(nodes[index++ % nodes.size()]);
+                                         tree->setCurrentItem(nodes[index++ % nodes.size()]);
                                          settle(window);
                                      }
                                      state.counters["nodes"] = double(nodes.size());

@@ -161,46 +161,52 @@ void TZEPHFullList_Frm::CreateActions()
         connect(action, &QAction::triggered, this, rz::guarded(handler));
         return action;
     };
-    aAddRecord = make("aAddRecord", QStringLiteral("Ajouter..."), [this] { ShowTarget(TZEPHFullList::TargetAdd); });
-    aEditRecord = make("aEditRecord", QStringLiteral("Modifier..."), [this] { ShowTarget(TZEPHFullList::TargetEdit); });
-    aDeleteRecord =
+    QAction *aAddRecord =
+        make("aAddRecord", QStringLiteral("Ajouter..."), [this] { ShowTarget(TZEPHFullList::TargetAdd); });
+    QAction *aEditRecord =
+        make("aEditRecord", QStringLiteral("Modifier..."), [this] { ShowTarget(TZEPHFullList::TargetEdit); });
+    QAction *aDeleteRecord =
         make("aDeleteRecord", QStringLiteral("Supprimer"), [this] { ShowTarget(TZEPHFullList::TargetDelete); });
-    aDupliqRecord =
+    QAction *aDupliqRecord =
         make("aDupliqRecord", QStringLiteral("Dupliquer..."), [this] { ShowTarget(TZEPHFullList::TargetDuplicate); });
-    aPrintList = make("aPrintList", QStringLiteral("Imprimer..."), [this] { aPrintListExecute(); });
-    aSendList = make("aSendList", QStringLiteral("Envoyer..."), [this] { NotImplemented(aSendList); });
-    aExportList = make("aExportList", QStringLiteral("Exporter..."), [this] {
-        NotImplemented(aExportList,
+    QAction *aPrintList = make("aPrintList", QStringLiteral("Imprimer..."), [this] { aPrintListExecute(); });
+    QAction *aSendList =
+        make("aSendList", QStringLiteral("Envoyer..."), [this] { NotImplemented(QStringLiteral("aSendList")); });
+    QAction *aExportList = make("aExportList", QStringLiteral("Exporter..."), [this] {
+        NotImplemented(QStringLiteral("aExportList"),
                        QStringLiteral("Toutefois l'export peut être réalisé via la prévisualisation d'impression'"));
     });
-    aSeekRecord = make("aSeekRecord", QStringLiteral("Chercher..."), [this] { NotImplemented(aSeekRecord); });
+    QAction *aSeekRecord =
+        make("aSeekRecord", QStringLiteral("Chercher..."), [this] { NotImplemented(QStringLiteral("aSeekRecord")); });
     aSeekRecord->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    aSearchCol = make("aSearchCol", QStringLiteral("Rechercher..."), [this] { aSearchColExecute(); });
+    QAction *aSearchCol = make("aSearchCol", QStringLiteral("Rechercher..."), [this] { aSearchColExecute(); });
     aSearchCol->setShortcut(QKeySequence(Qt::Key_F3));
-    aFilterRecord = make("aFilterRecord", QStringLiteral("Filtrer..."), [this] { aFilterRecordExecute(); });
+    QAction *aFilterRecord = make("aFilterRecord", QStringLiteral("Filtrer..."), [this] { aFilterRecordExecute(); });
     for (QAction *a : {aSeekRecord, aSearchCol})
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 
-    aHideColumn = make("aHideColumn", QStringLiteral("Masquer la colonne"), [this] { aHideColumnExecute(); });
-    aChooseColumns =
+    QAction *aHideColumn = make("aHideColumn", QStringLiteral("Masquer la colonne"), [this] { aHideColumnExecute(); });
+    QAction *aChooseColumns =
         make("aChooseColumns", QStringLiteral("Choisir les colonnes..."), [this] { aChooseColumnsExecute(); });
-    aSumColumn = make("aSumColumn", QStringLiteral("Totaliser"), [this] { NotImplemented(aSumColumn); });
-    aActiveColsFilter =
-        make("aActiveColsFilter", QStringLiteral("Activation Filtrage"), [this] { NotImplemented(aActiveColsFilter); });
-    aSortColumns = make("aSortColumns", QStringLiteral("Trier les colonnes..."), [this] {
-        NotImplemented(aSortColumns, QStringLiteral("Toutefois le tri multicritère peut être réalisé via "
-                                                    "'Click'(niveau 1), 'CTRL Click' (niveaux suivants) sur le "
-                                                    "titre des colonnes"));
+    QAction *aSumColumn =
+        make("aSumColumn", QStringLiteral("Totaliser"), [this] { NotImplemented(QStringLiteral("aSumColumn")); });
+    QAction *aActiveColsFilter = make("aActiveColsFilter", QStringLiteral("Activation Filtrage"),
+                                      [this] { NotImplemented(QStringLiteral("aActiveColsFilter")); });
+    QAction *aSortColumns = make("aSortColumns", QStringLiteral("Trier les colonnes..."), [this] {
+        NotImplemented(QStringLiteral("aSortColumns"),
+                       QStringLiteral("Toutefois le tri multicritère peut être réalisé via "
+                                      "'Click'(niveau 1), 'CTRL Click' (niveaux suivants) sur le "
+                                      "titre des colonnes"));
     });
-    aFillColumn = make("aFillColumn", QStringLiteral("Cadrage colonnes"), [this] {
+    QAction *aFillColumn = make("aFillColumn", QStringLiteral("Cadrage colonnes"), [this] {
         FitColumnsToContent();
         StoreSectionsProfil(spAllColumns);
     });
-    aFillWindows = make("aFillWindows", QStringLiteral("Cadrage fenêtre"), [this] {
+    QAction *aFillWindows = make("aFillWindows", QStringLiteral("Cadrage fenêtre"), [this] {
         FitColumnsToWindow();
         StoreSectionsProfil(spAllColumns);
     });
-    aEditProfil = make("aEditProfil", QStringLiteral("Personnaliser..."), [this] { aEditProfilExecute(); });
+    QAction *aEditProfil = make("aEditProfil", QStringLiteral("Personnaliser..."), [this] { aEditProfilExecute(); });
     rz::setActionHint(aEditProfil, QStringLiteral("Personnalisation des listes"));
 
     // Commands that are not offered, whatever the list asks for.
@@ -237,6 +243,7 @@ void TZEPHFullList_Frm::CreateLayout()
     connect(m_profiles, &QComboBox::activated, this,
             [this](int index) { rz::runGuarded([this, index] { ProfileChosen(index); }); });
     m_editProfile->setObjectName(QStringLiteral("bbEditProfil"));
+    QAction *aEditProfil = Action(QStringLiteral("aEditProfil"));
     m_editProfile->setText(aEditProfil->text());
     m_editProfile->setToolTip(QStringLiteral("Personnalisation des listes"));
     connect(m_editProfile, &QPushButton::clicked, aEditProfil, &QAction::trigger);
@@ -272,7 +279,7 @@ void TZEPHFullList_Frm::CreateLayout()
     connect(m_grid->horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { ShowTitlesMenu(pos); });
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid() && aEditRecord->isEnabled())
+        if (index.isValid() && Action(QStringLiteral("aEditRecord"))->isEnabled())
             rz::runGuarded([this] { ShowTarget(TZEPHFullList::TargetEdit); });
     });
     connect(m_grid, &rz::DBGrid::sorted, this, [this] { rz::runGuarded([this] { StoreSectionsProfil(spSort); }); });
@@ -340,13 +347,13 @@ void TZEPHFullList_Frm::setRefreshInterval(int milliseconds)
 
 void TZEPHFullList_Frm::ApplyVisibleToDetailItems()
 {
-    const std::pair<QAction *, TZEPHFullList::TDetailItem> items[] = {
-        {aAddRecord, TZEPHFullList::diAddRecord},       {aEditRecord, TZEPHFullList::diEditRecord},
-        {aDeleteRecord, TZEPHFullList::diDeleteRecord}, {aDupliqRecord, TZEPHFullList::diDupliqueRecord},
-        {aPrintList, TZEPHFullList::diPrinList},        {aSearchCol, TZEPHFullList::diSearchCol},
-        {aFilterRecord, TZEPHFullList::diFilterRecord}};
-    for (const auto &[action, item] : items)
-        action->setVisible(m_owner.IsDetailItemVisible(item));
+    const std::pair<const char *, TZEPHFullList::TDetailItem> items[] = {
+        {"aAddRecord", TZEPHFullList::diAddRecord},       {"aEditRecord", TZEPHFullList::diEditRecord},
+        {"aDeleteRecord", TZEPHFullList::diDeleteRecord}, {"aDupliqRecord", TZEPHFullList::diDupliqueRecord},
+        {"aPrintList", TZEPHFullList::diPrinList},        {"aSearchCol", TZEPHFullList::diSearchCol},
+        {"aFilterRecord", TZEPHFullList::diFilterRecord}};
+    for (const auto &[name, item] : items)
+        Action(QString::fromLatin1(name))->setVisible(m_owner.IsDetailItemVisible(item));
 }
 
 // ---------------------------------------------------------------- profiles
@@ -813,10 +820,10 @@ void TZEPHFullList_Frm::UpdateActions()
     const rz::DataSet &rows = DM().cldsDetail();
     const bool open = rows.isActive();
     const bool some = open && !rows.isEmpty();
-    for (QAction *a :
-         {aEditRecord, aDeleteRecord, aDupliqRecord, aPrintList, aSendList, aExportList, aSeekRecord, aSearchCol})
-        a->setEnabled(some);
-    aFilterRecord->setEnabled(open && (!rows.isEmpty() || FilterActive()));
+    for (const char *name : {"aEditRecord", "aDeleteRecord", "aDupliqRecord", "aPrintList", "aSendList", "aExportList",
+                             "aSeekRecord", "aSearchCol"})
+        Action(QString::fromLatin1(name))->setEnabled(some);
+    Action(QStringLiteral("aFilterRecord"))->setEnabled(open && (!rows.isEmpty() || FilterActive()));
 }
 
 void TZEPHFullList_Frm::ShowTarget(int iAction)
@@ -838,15 +845,20 @@ void TZEPHFullList_Frm::ShowTarget(int iAction)
     }
 }
 
-void TZEPHFullList_Frm::NotImplemented(QAction *action, const QString &extra)
+QAction *TZEPHFullList_Frm::Action(const QString &name) const
 {
-    fnNotImplemented(action->text(), extra);
+    return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TZEPHFullList_Frm::NotImplemented(const QString &actionName, const QString &extra)
+{
+    fnNotImplemented(Action(actionName)->text(), extra);
 }
 
 void TZEPHFullList_Frm::aPrintListExecute()
 {
     UpdateActions();
-    if (!aPrintList->isEnabled())
+    if (!Action(QStringLiteral("aPrintList"))->isEnabled())
         return;
     rz::ListPrinter printer(*this);
     printer.Preview();
@@ -855,7 +867,7 @@ void TZEPHFullList_Frm::aPrintListExecute()
 void TZEPHFullList_Frm::aSearchColExecute()
 {
     UpdateActions();
-    if (!aSearchCol->isEnabled())
+    if (!Action(QStringLiteral("aSearchCol"))->isEnabled())
         return;
     if (!FZEPHFullList_Search)
         FZEPHFullList_Search = new TZEPHFullList_Search(this);
@@ -865,7 +877,7 @@ void TZEPHFullList_Frm::aSearchColExecute()
 void TZEPHFullList_Frm::aFilterRecordExecute()
 {
     UpdateActions();
-    if (!aFilterRecord->isEnabled())
+    if (!Action(QStringLiteral("aFilterRecord"))->isEnabled())
         return;
     if (!TZEPHFullListClassicFilter_Frm::Execute(*this))
         return;
@@ -880,6 +892,7 @@ void TZEPHFullList_Frm::SetColumnOnPopupHeader(int logicalColumn)
     FiColOnPopupHeader = logicalColumn;
     const rz::DataSetModel *model = m_grid->dataSetModel();
     const bool over = model && logicalColumn >= 0 && logicalColumn < model->columnCount();
+    QAction *aHideColumn = Action(QStringLiteral("aHideColumn"));
     aHideColumn->setEnabled(over);
     const QString title = over ? fnStripNumPrefix(m_grid->titleCaption(logicalColumn)) : QString();
     rz::setActionHint(aHideColumn,

@@ -102,24 +102,14 @@ public:
     const rz::SqlPart &ClassicFilterPredicate() const { return FClassicFilterPredicate; }
     bool FilterActive() const { return !FClassicFilterPredicate.isEmpty(); }
 
-    // For the dialogs and tests.
+    /// The grid of the rows, which the printer, the columns dialog and the
+    /// search read. Tests reach the other controls by their object names.
     rz::DBGrid *Grid() const { return m_grid; }
-    QTreeWidget *Tree() const { return m_tree; }
-    QComboBox *ProfileSelector() const { return m_profiles; }
-    QLabel *ProfileLabel() const { return m_profileLabel; }
-    QLabel *RecordCountLabel() const { return m_recordCount; }
-    QLabel *WarningLabel() const { return m_warning; }
-    QLabel *StatusLabel() const { return m_status; }
-    QTimer *DisplayTimer() const { return m_displayTimer; }
     /// True while rows of the list are still to be read (they come a packet
     /// at a time after the first screen).
     bool RowsPending() const;
     /// Reads at once the rows still to come (printing, fitting columns).
     void ReadAllRows();
-    QMenu *RowsMenu() const { return m_rowsMenu; }
-    QMenu *TitlesMenu() const { return m_titlesMenu; }
-    TZEPHJvGridSortManager *SortManager() const { return m_sortManager; }
-    TZEPHFullList_Search *SearchForm() const { return FZEPHFullList_Search; }
     /// Selects the tree node reached from the root through these texts;
     /// false when there is none.
     bool SelectBranch(const QStringList &texts);
@@ -128,27 +118,14 @@ public:
     /// Sets the column under the title menu (as a right click on its title does).
     void SetColumnOnPopupHeader(int logicalColumn);
 
-    // Commands of the rows.
-    QAction *aAddRecord;
-    QAction *aEditRecord;
-    QAction *aDeleteRecord;
-    QAction *aDupliqRecord;
-    QAction *aPrintList;
-    QAction *aSendList;
-    QAction *aExportList;
-    QAction *aSeekRecord;
-    QAction *aSearchCol;
-    QAction *aFilterRecord;
-    // Commands of the titles.
-    QAction *aHideColumn;
-    QAction *aChooseColumns;
-    QAction *aSumColumn;
-    QAction *aActiveColsFilter;
-    QAction *aSortColumns;
-    QAction *aFillColumn;
-    QAction *aFillWindows;
-    // The profile wizard.
-    QAction *aEditProfil;
+    /// The window's command named \a name, or null. The rows' menu ("pmDetail")
+    /// holds "aAddRecord", "aEditRecord", "aDeleteRecord", "aDupliqRecord",
+    /// "aPrintList", "aSendList", "aExportList", "aSeekRecord", "aSearchCol"
+    /// and "aFilterRecord"; the titles' menu ("pmTitles") "aHideColumn",
+    /// "aChooseColumns", "aSumColumn", "aActiveColsFilter", "aSortColumns",
+    /// "aFillColumn" and "aFillWindows"; "aEditProfil" opens the profile
+    /// wizard.
+    QAction *Action(const QString &name) const;
 
     void aPrintListExecute();
     void aSearchColExecute();
@@ -184,7 +161,7 @@ private:
     void FrameResized();
     void WatchFrame();
     bool EditProfiles();
-    void NotImplemented(QAction *action, const QString &extra = {});
+    void NotImplemented(const QString &actionName, const QString &extra = {});
     QList<rz::ListBranchValue> BranchValues(QTreeWidgetItem *node) const;
     QTreeWidgetItem *Root() const;
 

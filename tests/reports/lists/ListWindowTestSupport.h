@@ -5,6 +5,7 @@
 
 #include "framework/lists/ZEPHList.h"
 #include "reports/lists/ZEPHFullListFrm.h"
+#include "tests/support/FindChild.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -19,12 +20,13 @@ namespace rz::test {
 inline void showFirstRows(TZEPHFullList_Frm &window)
 {
     QCoreApplication::processEvents();
+    const QTimer *display = child<QTimer>(&window, "tmDisplay");
     const QDeadlineTimer deadline(10000);
-    while (window.DisplayTimer()->isActive() && !deadline.hasExpired()) {
+    while (display->isActive() && !deadline.hasExpired()) {
         QThread::msleep(2);
         QCoreApplication::processEvents();
     }
-    EXPECT_FALSE(window.DisplayTimer()->isActive());
+    EXPECT_FALSE(display->isActive());
 }
 
 /// Waits (10 s at the most) until \a window has shown the rows it read, the

@@ -33,6 +33,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTreeWidget>
@@ -135,7 +136,7 @@ protected:
 
     static void choose(TZEPHFullList_Frm &window, const QString &code)
     {
-        QComboBox *selector = window.ProfileSelector();
+        QComboBox *selector = child<QComboBox>(&window, "cbProfils");
         const int index = selector->findText(code);
         ASSERT_GE(index, 0) << code.toStdString();
         selector->setCurrentIndex(index);
@@ -175,7 +176,7 @@ TEST_F(ListWindowTest, DeliveredProfilesShowTheirLevelsAndColumns)
         SCOPED_TRACE(l.list->Title().toStdString());
         TZEPHFullList_Frm &window = open(*l.list);
         TZEPHFullList_DM &dm = window.DM();
-        QComboBox *selector = window.ProfileSelector();
+        QComboBox *selector = child<QComboBox>(&window, "cbProfils");
         ASSERT_EQ(selector->count(), l.profiles);
         for (int i = 0; i < selector->count(); ++i) {
             const QString code = selector->itemText(i);
@@ -185,9 +186,9 @@ TEST_F(ListWindowTest, DeliveredProfilesShowTheirLevelsAndColumns)
             EXPECT_EQ(dm.Sql().treeLevels(profile.levels()).size(), profile.levels().size());
             for (const rz::ListColumnWidth &column : profile.visibleColumns())
                 EXPECT_NE(dm.Columns().find(column.fieldName), nullptr) << column.fieldName.toStdString();
-            EXPECT_FALSE(window.ProfileLabel()->text().isEmpty());
-            EXPECT_EQ(window.Tree()->topLevelItem(0)->text(0), l.list->TreeLevel0());
-            EXPECT_EQ(window.WarningLabel()->text(),
+            EXPECT_FALSE(child<QLabel>(&window, "lbIntitule")->text().isEmpty());
+            EXPECT_EQ(child<QTreeWidget>(&window, "tvTree")->topLevelItem(0)->text(0), l.list->TreeLevel0());
+            EXPECT_EQ(child<QLabel>(&window, "lbWarning")->text(),
                       QStringLiteral("Ce profil de liste appartient à Palvenor, les éventuelles modifications ne "
                                      "seront pas enregistrées!"));
         }
@@ -281,9 +282,9 @@ TEST_F(ListWindowTest, NewProfileIsAPrivateCopyOfTheCurrentOne)
     // The user's own profile shows without the warning.
     window.refreshProfiles();
     choose(window, QStringLiteral("Mes sorties"));
-    EXPECT_TRUE(window.WarningLabel()->text().isEmpty());
-    EXPECT_EQ(window.StatusLabel()->text(), QStringLiteral("FILTRAGE ACTIF")); // the copied filter
-    EXPECT_TRUE(codes(window).isEmpty());                                      // no asset went out
+    EXPECT_TRUE(child<QLabel>(&window, "lbWarning")->text().isEmpty());
+    EXPECT_EQ(child<QLabel>(&window, "lbStatus")->text(), QStringLiteral("FILTRAGE ACTIF")); // the copied filter
+    EXPECT_TRUE(codes(window).isEmpty());                                                    // no asset went out
 }
 
 TEST_F(ListWindowTest, TheSameViewComesBackWhenTheListOpensAgain)
@@ -298,8 +299,8 @@ TEST_F(ListWindowTest, TheSameViewComesBackWhenTheListOpensAgain)
 
     TZEPHFullList_Frm &window = open(assetsList());
     choose(window, QStringLiteral("Ma liste"));
-    EXPECT_EQ(window.ProfileLabel()->text(), QStringLiteral("Mes immobilisations"));
-    QTreeWidgetItem *root = window.Tree()->topLevelItem(0);
+    EXPECT_EQ(child<QLabel>(&window, "lbIntitule")->text(), QStringLiteral("Mes immobilisations"));
+    QTreeWidgetItem *root = child<QTreeWidget>(&window, "tvTree")->topLevelItem(0);
     EXPECT_EQ(children(root),
               (QStringList{QStringLiteral("<Non renseigné>"), QStringLiteral("Siège"), QStringLiteral("Usine")}));
     EXPECT_EQ(children(root->child(1)), (QStringList{QStringLiteral("2021"), QStringLiteral("2022")}));
@@ -310,7 +311,7 @@ TEST_F(ListWindowTest, TheSameViewComesBackWhenTheListOpensAgain)
     EXPECT_EQ(codes(window), QStringList{QStringLiteral("V001")});
     ASSERT_TRUE(window.SelectBranch({QStringLiteral("Siège")}));
     settle(window);
-    EXPECT_EQ(window.RecordCountLabel()->text(), QStringLiteral("2 élément(s) dans la liste"));
+    EXPECT_EQ(child<QLabel>(&window, "lbRecordCount")->text(), QStringLiteral("2 élément(s) dans la liste"));
 
     // A filter through its dialog: a value holding an apostrophe.
     QTimer::singleShot(0, [&] {
@@ -331,8 +332,8 @@ TEST_F(ListWindowTest, TheSameViewComesBackWhenTheListOpensAgain)
     });
     window.aFilterRecordExecute();
     settle(window);
-    EXPECT_EQ(window.StatusLabel()->text(), QStringLiteral("FILTRAGE ACTIF"));
-    EXPECT_EQ(children(window.Tree()->topLevelItem(0)), QStringList{QStringLiteral("Siège")});
+    EXPECT_EQ(child<QLabel>(&window, "lbStatus")->text(), QStringLiteral("FILTRAGE ACTIF"));
+    EXPECT_EQ(children(child<QTreeWidget>(&window, "tvTree")->topLevelItem(0)), QStringList{QStringLiteral("Siège")});
     EXPECT_EQ(window.SelectedBranch(), QStringList{QStringLiteral("Siège")});
     EXPECT_EQ(codes(window), QStringList{QStringLiteral("B002")});
     EXPECT_EQ(window.GetClassicFilterDescription(), QStringLiteral("Intitulé Contient 'd'a'"));
@@ -346,7 +347,7 @@ TEST_F(ListWindowTest, TheSameViewComesBackWhenTheListOpensAgain)
     TZEPHFullList_Frm &again = open(assetsList());
     EXPECT_EQ(again.DM().ProfileCode(), QStringLiteral("Ma liste"));
     EXPECT_EQ(again.SelectedBranch(), QStringList{QStringLiteral("Siège")});
-    EXPECT_EQ(again.StatusLabel()->text(), QStringLiteral("FILTRAGE ACTIF"));
+    EXPECT_EQ(child<QLabel>(&again, "lbStatus")->text(), QStringLiteral("FILTRAGE ACTIF"));
     EXPECT_EQ(codes(again), QStringList{QStringLiteral("B002")});
     EXPECT_EQ(again.Grid()->sortedFields(),
               (rz::GridSortFields{{QStringLiteral("DateAcquisition"), false}, {QStringLiteral("Code"), true}}));
@@ -401,11 +402,11 @@ TEST_F(ListWindowTest, WizardCreatesAProfileWithItsLevelsAndTheListShowsIt)
     settle(window);
 
     EXPECT_EQ(window.DM().ProfileCode(), QStringLiteral("Par code"));
-    EXPECT_TRUE(window.WarningLabel()->text().isEmpty());
+    EXPECT_TRUE(child<QLabel>(&window, "lbWarning")->text().isEmpty());
     EXPECT_EQ(window.DM().Profile().treePos(), rz::ListProfile::TreeRight);
     EXPECT_EQ(window.DM().Profile().levels(),
               (QList<rz::ListTreeLevel>{{QStringLiteral("Code"), QStringLiteral("1 car")}}));
-    EXPECT_EQ(children(window.Tree()->topLevelItem(0)),
+    EXPECT_EQ(children(child<QTreeWidget>(&window, "tvTree")->topLevelItem(0)),
               (QStringList{QStringLiteral("B"), QStringLiteral("M"), QStringLiteral("V")}));
     ASSERT_TRUE(window.SelectBranch({QStringLiteral("B")}));
     settle(window);
@@ -446,6 +447,36 @@ TEST_F(ListWindowTest, WizardAsksForTheNameBeforeLeavingItsFirstStep)
     window.aEditProfilExecute();
     EXPECT_EQ(refusedAt, QStringList(2, QStringLiteral("Le nom du profil n'est pas renseigné")));
     EXPECT_TRUE(named);
+}
+
+TEST_F(ListWindowTest, CommandsAreFoundByNameInTheirMenus)
+{
+    TZEPHFullList &list = assetsList();
+    list.SetVisibleDetailItems(TZEPHFullList::DefaultVisibleDetailItems & ~(1 << TZEPHFullList::diPrinList));
+    TZEPHFullList_Frm &window = open(list);
+    const QMenu *rows = child<QMenu>(&window, "pmDetail");
+    const QMenu *titles = child<QMenu>(&window, "pmTitles");
+    const std::pair<const QMenu *, QStringList> menus[] = {
+        {rows,
+         {QStringLiteral("aAddRecord"), QStringLiteral("aEditRecord"), QStringLiteral("aDeleteRecord"),
+          QStringLiteral("aDupliqRecord"), QStringLiteral("aPrintList"), QStringLiteral("aSendList"),
+          QStringLiteral("aExportList"), QStringLiteral("aSeekRecord"), QStringLiteral("aSearchCol"),
+          QStringLiteral("aFilterRecord")}},
+        {titles,
+         {QStringLiteral("aHideColumn"), QStringLiteral("aChooseColumns"), QStringLiteral("aSumColumn"),
+          QStringLiteral("aActiveColsFilter"), QStringLiteral("aSortColumns"), QStringLiteral("aFillColumn"),
+          QStringLiteral("aFillWindows")}}};
+    for (const auto &[menu, names] : menus)
+        for (const QString &name : names) {
+            QAction *action = window.Action(name);
+            ASSERT_NE(action, nullptr) << name.toStdString();
+            EXPECT_TRUE(menu->actions().contains(action)) << name.toStdString();
+        }
+    ASSERT_NE(window.Action(QStringLiteral("aEditProfil")), nullptr);
+    EXPECT_EQ(window.Action(QStringLiteral("aNothing")), nullptr);
+    // The list's choice of commands reaches the actions found by name.
+    EXPECT_FALSE(window.Action(QStringLiteral("aPrintList"))->isVisible());
+    EXPECT_TRUE(window.Action(QStringLiteral("aFilterRecord"))->isVisible());
 }
 
 TEST_F(ListWindowTest, ListWithoutProfileAsksAndClosesWhenNoneIsCreated)
@@ -570,8 +601,9 @@ TEST_F(ListRowsTest, TheFirstScreenComesFirstAndEveryRowFollowsInTheSortOrder)
     EXPECT_EQ(codes(window), expected.mid(0, TZEPHFullList_DM::RowsPerPacket));
     settle(window);
     EXPECT_EQ(codes(window), expected);
-    EXPECT_EQ(window.RecordCountLabel()->text(), QStringLiteral("%1 élément(s) dans la liste").arg(expected.size()));
-    EXPECT_EQ(window.StatusLabel()->text(), QStringLiteral("FILTRAGE ACTIF"));
+    EXPECT_EQ(child<QLabel>(&window, "lbRecordCount")->text(),
+              QStringLiteral("%1 élément(s) dans la liste").arg(expected.size()));
+    EXPECT_EQ(child<QLabel>(&window, "lbStatus")->text(), QStringLiteral("FILTRAGE ACTIF"));
     EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'\n').toStdString();
 }
 
@@ -580,7 +612,7 @@ TEST_F(ListRowsTest, TheFirstScreenComesFirstAndEveryRowFollowsInTheSortOrder)
 TEST_F(ListRowsTest, EachTreeNodeShowsAllItsRows)
 {
     TZEPHFullList_Frm &window = openFirstScreen();
-    QTreeWidgetItem *root = window.Tree()->topLevelItem(0);
+    QTreeWidgetItem *root = child<QTreeWidget>(&window, "tvTree")->topLevelItem(0);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(children(root),
               (QStringList{TZEPHFullList_Frm::EmptyValueText, QStringLiteral("Siège"), QStringLiteral("Usine")}));
@@ -595,7 +627,7 @@ TEST_F(ListRowsTest, EachTreeNodeShowsAllItsRows)
             for (const Asset &a : assets)
                 if (a.grouping == grouping && QString::number(a.year) == yearNode->text(0))
                     under.push_back(a);
-            window.Tree()->setCurrentItem(yearNode);
+            child<QTreeWidget>(&window, "tvTree")->setCurrentItem(yearNode);
             settle(window);
             EXPECT_EQ(codes(window), profileOrder(under));
             total += int(under.size());
