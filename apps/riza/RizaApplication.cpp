@@ -1,6 +1,7 @@
 #include "apps/riza/RizaApplication.h"
 
 #include "apps/riza/RizaCommands.h"
+#include "platform/ui/Ribbon.h"
 #include "reports/lists/ZEPHFullListFrm.h"
 #include "shell/forms/Main.h"
 
@@ -33,6 +34,13 @@ std::unique_ptr<TMainFrm> createRizaMainWindow(SettingsStore &settings)
     installFullListWindow();
     auto window = std::make_unique<TMainFrm>(settings);
     registerRizaCommands(window->Commands());
+    // The report pieces of the window. The "&Impression" page has no builder
+    // yet (the report repository's menu will be it) and a printed list keeps
+    // its own look until style sheets come with the repository; whatever a
+    // builder puts on the page goes with the page's groups.
+    MainReportHooks reports;
+    reports.clearReportsPage = [](RibbonPage &page) { page.clear(); };
+    window->SetReportHooks(std::move(reports));
     return window;
 }
 

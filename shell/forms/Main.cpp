@@ -251,6 +251,10 @@ void TMainFrm::CreateLists()
         list->SetShowRTFOnReport(true);
         list->SetErrorFullDisplay(false);
         list->OnTargetShowFrm = [this, card](TZEPHFullList *, int iID, int iAction) { OpenRecord(card, iID, iAction); };
+        list->OnConfigReport = [this](TZEPHFullList *sender, QObject *report) {
+            if (m_reportHooks.configListReport)
+                m_reportHooks.configListReport(sender, report);
+        };
         // The grouping columns take the folder's captions.
         list->OnInventoryField = [this](TZEPHCustomList *, rz::Field &aField) {
             m_globalData->checkDisplayLabelForRegrp(aField);
@@ -563,9 +567,32 @@ void TMainFrm::CheckConnected()
         FbAdminMenuMode = true;
     ApplyMenuMode();
     setWindowTitle(m_commandStates.windowCaption);
+    RebuildReportsPage();
     if (freeze)
         setUpdatesEnabled(true);
     m_options->NotifyChange();
+}
+
+void TMainFrm::SetReportHooks(MainReportHooks hooks)
+{
+    // The page goes with the hooks that built it.
+    if (rz::RibbonPage *page = m_pages.value(QString::fromLatin1(rz::MainPages::Impression));
+        page && m_reportHooks.clearReportsPage)
+        m_reportHooks.clearReportsPage(*page);
+    m_reportHooks = std::move(hooks);
+    RebuildReportsPage();
+}
+
+void TMainFrm::RebuildReportsPage()
+{
+    rz::RibbonPage *page = m_pages.value(QString::fromLatin1(rz::MainPages::Impression));
+    if (!page)
+        return;
+    if (m_reportHooks.clearReportsPage)
+        m_reportHooks.clearReportsPage(*page);
+    const bool folder = m_globalData->SQLConnection().isConnected() && !m_connect->OnlyDataBasesAdmin();
+    if (folder && m_globalData->BaseCanWork() && m_reportHooks.buildReportsPage)
+        m_reportHooks.buildReportsPage(*page);
 }
 
 void TMainFrm::CloseBase()

@@ -30,6 +30,22 @@ class RibbonPage;
 class SettingsStore;
 } // namespace rz
 
+/// The report pieces of the main window. They sit above it (they read the
+/// folder's report repository and drive the report engine), so the program
+/// sets them (TMainFrm::SetReportHooks); a hook left empty does nothing.
+struct MainReportHooks
+{
+    /// Fills the "&Impression" page, once emptied, after a connection to a
+    /// folder that can be worked on (and again when the repository changed).
+    std::function<void(rz::RibbonPage &page)> buildReportsPage;
+    /// Empties that page: before it is built again, and when no folder is
+    /// open any more.
+    std::function<void(rz::RibbonPage &page)> clearReportsPage;
+    /// Prepares the report of a printed list before it is laid out (the
+    /// OnConfigReport of the two lists).
+    std::function<void(TZEPHFullList *list, QObject *report)> configListReport;
+};
+
 /// The program's main window: an MDI frame with the ribbon of its two modes
 /// (the folder's data, the administration of folders and users), the login
 /// as soon as it shows, the window rebuilt after every change of connection
@@ -92,6 +108,11 @@ public:
     using FolderCreation = std::function<bool(QWidget *owner)>;
     /// What "Créer" runs (empty: the command is not there yet).
     void SetFolderCreation(FolderCreation creation);
+    /// The report pieces; the "&Impression" page is rebuilt with them.
+    void SetReportHooks(MainReportHooks hooks);
+    /// Empties the "&Impression" page, then builds it again when a folder
+    /// that can be worked on is open.
+    void RebuildReportsPage();
 
     // The window's own commands.
     void aOpenExecute();
@@ -169,6 +190,7 @@ private:
     TZEPHFullList *m_listVazor = nullptr;        // child object
     TZEPHFullList *m_listCreditsBails = nullptr; // child object
     FolderCreation m_folderCreation;
+    MainReportHooks m_reportHooks;
 
     QLabel *m_clock = nullptr;
     QLabel *m_memory = nullptr;

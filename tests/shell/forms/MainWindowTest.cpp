@@ -4,6 +4,7 @@
 #include "framework/connect/ZEPHDbxConnect.h"
 #include "framework/forms/KVMDIChildFrm.h"
 #include "framework/forms/ZEPHFormsUtils.h"
+#include "framework/lists/ZEPHList.h"
 #include "platform/core/MessageBox.h"
 #include "platform/db/Query.h"
 #include "platform/db/ServerAdmin.h"
@@ -143,10 +144,14 @@ protected:
     void start(std::function<void(TKVDbxConnect_Frm *)> login)
     {
         window = std::make_unique<TMainFrm>(*settings);
+        if (prepare)
+            prepare(*window);
         whenShown<TKVDbxConnect_Frm>(std::move(login));
         window->show();
         ASSERT_TRUE(waitFor([this] { return loginDone; }));
     }
+    /// What start() does to the window before it shows (the program's hooks).
+    std::function<void(TMainFrm &)> prepare;
     /// Types the password and validates.
     std::function<void(TKVDbxConnect_Frm *)> typePassword()
     {
@@ -422,6 +427,48 @@ TEST_F(MainWindowTest, AFolderCreatedFromTheServerIsOpenedWithItsPreferences)
     window->ExecuteCommand(QStringLiteral("aSetRizaMode"));
     EXPECT_EQ(visiblePages(), assetPages());
     EXPECT_TRUE(enabled("aFicheRiza"));
+}
+
+// The report pieces come through the window's hooks: the "&Impression" page
+// built once the folder is open, emptied when it closes; a printed list's
+// report prepared by them.
+TEST_F(MainWindowTest, TheReportHooksBuildThePrintPageAndPrepareTheListReports)
+{
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    writeProfile(database().name());
+    QStringList calls;
+    prepare = [&calls](TMainFrm &main) {
+        MainReportHooks hooks;
+        hooks.buildReportsPage = [&calls](RibbonPage &page) {
+            calls << QStringLiteral("build ") + page.objectName();
+            page.addGroup(QStringLiteral("Etats"));
+        };
+        hooks.clearReportsPage = [&calls](RibbonPage &page) {
+            calls << QStringLiteral("clear ") + page.objectName();
+            page.clear();
+        };
+        hooks.configListReport = [&calls](TZEPHFullList *list, QObject *) {
+            calls << QStringLiteral("config ") + list->objectName();
+        };
+        main.SetReportHooks(std::move(hooks));
+    };
+    start(typePassword());
+    ASSERT_TRUE(window->GlobalData().BaseCanWork());
+    RibbonPage *print = window->Page(QStringLiteral("pgImpression"));
+    ASSERT_NE(print, nullptr);
+    ASSERT_GE(calls.size(), 2);
+    EXPECT_EQ(calls.mid(calls.size() - 2),
+              (QStringList{QStringLiteral("clear pgImpression"), QStringLiteral("build pgImpression")}));
+    EXPECT_EQ(print->groups().size(), 1); // emptied before each build
+
+    calls.clear();
+    window->ZEPHListCreditsBails().ConfigReport(nullptr);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("config ZEPHListCreditsBails")});
+
+    calls.clear();
+    window->ExecuteCommand(QStringLiteral("aClose"));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("clear pgImpression")});
+    EXPECT_TRUE(print->groups().isEmpty());
 }
 
 TEST_F(MainWindowTest, GroupingCommandsTakeTheFolderCaptions)
