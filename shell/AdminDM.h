@@ -20,6 +20,7 @@ namespace rz {
 class Connection;
 class SettingsStore;
 struct UpgradeAction;
+struct UpgradeStep;
 enum class Engine;
 class LogSink;
 class ServerAdmin;
@@ -273,6 +274,10 @@ private:
     bool importData(const QString &version, const QString &file, const QString &table, const QString &folder1 = {},
                     const QString &folder2 = {});
     bool runActions(const QString &version, const QList<rz::UpgradeAction> &actions, bool integrated);
+    /// Runs the steps of \a plan and completes the schema in one transaction
+    /// (the caller's when one is open), adding the steps' notes to \a notes;
+    /// true when it committed (or kept its work in the caller's).
+    bool runUpgradePlan(const QList<rz::UpgradeStep> &plan, bool integrated, QStringList &notes);
     bool checkAccountingForOrigin();
     void installFunctions();
     QString requireFile(const QString &path, const QString &shown) const;

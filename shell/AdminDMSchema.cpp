@@ -144,32 +144,20 @@ bool TAdmin_DM::ConvertDataBase(const QString &actualVers, bool bKVIntegrated, b
     logOperationTitles(
         rz::Format(QStringLiteral("Conversion du dossier '%s' sur le serveur '%s'"), {baseName, serverName()}));
 
+    // The transaction is the caller's when one is open: the caller tells
+    // how its operation ended.
     const bool owner = !m_connection.inTrans();
-    rz::Transaction transaction(m_connection);
     const auto failed = [&] {
         if (owner) {
-            m_connection.abortTrans();
             AddLog(QString());
             AddLog(rz::Format(QStringLiteral("Le dossier '%s' n'a pas pu être converti "), {baseName}), true);
         }
     };
 
     QStringList notes;
-    bool ok = true;
+    bool ok = false;
     try {
-        for (qsizetype i = 0; ok && i < plan.size(); ++i) {
-            ok = runActions(plan.at(i).version, plan.at(i).actions, bKVIntegrated);
-            if (ok)
-                notes += plan.at(i).notes;
-        }
-        if (ok) {
-            rz::StatementGuard guard(m_connection);
-            installFunctions();
-            rz::completeFolderSchema(m_connection);
-            ok = guard.release();
-        }
-        if (ok)
-            transaction.commit();
+        ok = runUpgradePlan(plan, bKVIntegrated, notes);
     } catch (...) {
         failed();
         throw;
@@ -187,6 +175,27 @@ bool TAdmin_DM::ConvertDataBase(const QString &actualVers, bool bKVIntegrated, b
             AddLog(note, true);
     }
     return true;
+}
+
+bool TAdmin_DM::runUpgradePlan(const QList<rz::UpgradeStep> &plan, bool integrated, QStringList &notes)
+{
+    // Undone on every way out but the commit, before the failure is logged.
+    rz::Transaction transaction(m_connection);
+    bool ok = true;
+    for (qsizetype i = 0; ok && i < plan.size(); ++i) {
+        ok = runActions(plan.at(i).version, plan.at(i).actions, integrated);
+        if (ok)
+            notes += plan.at(i).notes;
+    }
+    if (ok) {
+        rz::StatementGuard guard(m_connection);
+        installFunctions();
+        rz::completeFolderSchema(m_connection);
+        ok = guard.release();
+    }
+    if (ok)
+        transaction.commit();
+    return ok;
 }
 
 bool TAdmin_DM::checkAccountingForOrigin()

@@ -54,6 +54,12 @@ public:
 /// outermost, rolls back unless committed, and applies the providers of the
 /// save so that their changes are merged once the outermost transaction
 /// committed and stay pending otherwise.
+///
+/// Writes that no provider makes (statements of their own: a closing, a
+/// transfer of entries, a repair) bracket themselves in rz::Transaction over
+/// this module: it begins the transaction here, so that the hooks hear of
+/// it, commits on commit() and rolls back in its destructor; inside a
+/// caller's transaction it does nothing, the caller's guard ending it.
 class TGlobalDataModule : public rz::TransactionOwner
 {
 public:
@@ -79,7 +85,7 @@ public:
 
     // ---- transactions: one at a time, outermost writer only ----
     // A BeginTrans while one is active does nothing, and the first EndTrans
-    // or AbortTrans ends the whole transaction: writers use the guard above.
+    // or AbortTrans ends the whole transaction: writers use the guards above.
     void BeginTrans();
     void EndTrans();
     void AbortTrans();
@@ -316,7 +322,7 @@ public:
     bool ISAdminUser(const QString &sUser) const;
 
 private:
-    // The guard's way to the transaction: through BeginTrans, EndTrans and
+    // The guards' way to the transaction: through BeginTrans, EndTrans and
     // AbortTrans, so that the hooks hear of it.
     rz::Connection &transactionConnection() override { return m_connection; }
     void beginTransaction() override { BeginTrans(); }

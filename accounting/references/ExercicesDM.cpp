@@ -9,6 +9,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/WaitCursor.h"
 #include "shell/GlobalDM.h"
 
@@ -444,17 +445,12 @@ void TExercices_DM::CheckAnnuiteIdEx()
         return;
     const rz::WaitCursor hourglass;
     TGlobalDataModule &globals = Globals();
-    globals.BeginTrans();
-    try {
-        rz::Query::run(globals.SQLConnection(),
-                       QStringLiteral("UPDATE IM_Annuités SET Id_Exercice = (SELECT IM_Exercices.Id_Exercice FROM "
-                                      "IM_Exercices WHERE Début = DébutEx AND Fin = FinEx) WHERE "
-                                      "IM_Annuités.Id_Exercice IS NULL"));
-        globals.EndTrans();
-    } catch (...) {
-        globals.AbortTrans();
-        throw;
-    }
+    rz::Transaction transaction(globals);
+    rz::Query::run(globals.SQLConnection(),
+                   QStringLiteral("UPDATE IM_Annuités SET Id_Exercice = (SELECT IM_Exercices.Id_Exercice FROM "
+                                  "IM_Exercices WHERE Début = DébutEx AND Fin = FinEx) WHERE "
+                                  "IM_Annuités.Id_Exercice IS NULL"));
+    transaction.commit();
 }
 
 void TExercices_DM::CheckExercBoundModified()

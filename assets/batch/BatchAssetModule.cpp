@@ -89,4 +89,28 @@ void BatchSaves::commit()
         std::rethrow_exception(failure);
 }
 
+std::optional<QString> runAssetBatch(BatchRun &run, TransactionOwner &owner,
+                                     const std::function<bool(BatchSaves &saves)> &steps)
+{
+    bool complete = false;
+    std::exception_ptr cause;
+    try {
+        BatchSaves saves(owner, run.clock());
+        try {
+            complete = steps(saves);
+        } catch (...) {
+            cause = std::current_exception();
+        }
+        // What was done stays, whatever ended the run.
+        saves.commit();
+    } catch (...) {
+        if (!cause)
+            cause = std::current_exception();
+        complete = false;
+    }
+    if (complete)
+        return std::nullopt;
+    return run.endIncomplete(cause);
+}
+
 } // namespace rz

@@ -11,6 +11,8 @@
 
 #include <QtCore/QDate>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -198,72 +200,59 @@ void TCalcPlans_DM::Compute(rz::BatchRun &run, bool bAllBiens, bool bCalcForced,
     const rz::SilentConfirmations silent;
     const int d0 = m_globalData.nbDecDossier();
     int failed = 0;
-    bool complete = false;
-    std::exception_ptr cause;
-    try {
-        bool allowed = true;
+    // Opened by the run; it outlives the last block's commit.
+    std::unique_ptr<TVazor_DM> dm;
+    const std::optional<QString> incomplete = rz::runAssetBatch(run, m_globalData, [&](rz::BatchSaves &saves) {
         if (bAllBiens) {
             m_globalData.SetnbDecDossier(m_globalData.nbDecDossierRequired());
             const int d1 = m_globalData.nbDecDossier();
-            if (d1 < d0)
-                allowed = CheckDecimals(run, d0, d1);
+            if (d1 < d0 && !CheckDecimals(run, d0, d1))
+                return false;
         }
-        if (allowed) {
-            const std::unique_ptr<TVazor_DM> dm = rz::openBatchAssetModule(m_globalData, m_moduleFactory);
+        dm = rz::openBatchAssetModule(m_globalData, m_moduleFactory);
 
-            std::vector<SelectedAsset> assets;
-            {
-                rz::Query query(connection, selection.selectSql);
-                query.bindAll(selection.values);
-                query.exec();
-                while (query.next())
-                    assets.push_back({int(query.integer(0)), query.text(1), query.text(2)});
-            }
-            rz::BatchSaves saves(m_globalData, run.clock());
-            try {
-                complete = run.forEach(count, int(assets.size()), [&](int index) {
-                    saves.process([&]() -> rz::BatchSaves::Outcome {
-                        const SelectedAsset &asset = assets[size_t(index)];
-                        QString status = StatusDone;
-                        QStringList errors;
-                        if (!dm->LoadCldsMain(asset.id, asset.id)) {
-                            status = StatusNotFound;
-                        } else {
-                            try {
-                                const bool retrospective =
-                                    bRetroForced || dm->cldsMain.fieldByName(rz::col::CalculRetrospectif).asBoolean();
-                                dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, retrospective, bCalcForced);
-                            } catch (...) {
-                                status = StatusComputeError;
-                                errors << rz::BatchRun::messageOf(std::current_exception());
-                                dm->CancelAllUpdates();
-                            }
-                            // A refused save cancels its changes: the asset keeps its stored plans.
-                            if (status == StatusDone && !rz::saveBatchAsset(*dm, errors))
-                                status = StatusSaveError;
-                        }
-                        return [&run, &failed, asset, status, errors](const QString &undone) mutable {
-                            if (!undone.isEmpty() && status == StatusDone) {
-                                status = StatusSaveError;
-                                errors << undone;
-                            }
-                            if (status != StatusDone)
-                                ++failed;
-                            run.writeRecord(asset.code, asset.label, status, errors);
-                        };
-                    });
-                });
-            } catch (...) {
-                cause = std::current_exception();
-            }
-            // What was done stays, whatever ended the run.
-            saves.commit();
+        std::vector<SelectedAsset> assets;
+        {
+            rz::Query query(connection, selection.selectSql);
+            query.bindAll(selection.values);
+            query.exec();
+            while (query.next())
+                assets.push_back({int(query.integer(0)), query.text(1), query.text(2)});
         }
-    } catch (...) {
-        if (!cause)
-            cause = std::current_exception();
-        complete = false;
-    }
+        return run.forEach(count, int(assets.size()), [&](int index) {
+            saves.process([&]() -> rz::BatchSaves::Outcome {
+                const SelectedAsset &asset = assets[size_t(index)];
+                QString status = StatusDone;
+                QStringList errors;
+                if (!dm->LoadCldsMain(asset.id, asset.id)) {
+                    status = StatusNotFound;
+                } else {
+                    try {
+                        const bool retrospective =
+                            bRetroForced || dm->cldsMain.fieldByName(rz::col::CalculRetrospectif).asBoolean();
+                        dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, retrospective, bCalcForced);
+                    } catch (...) {
+                        status = StatusComputeError;
+                        errors << rz::BatchRun::messageOf(std::current_exception());
+                        dm->CancelAllUpdates();
+                    }
+                    // A refused save cancels its changes: the asset keeps its stored plans.
+                    if (status == StatusDone && !rz::saveBatchAsset(*dm, errors))
+                        status = StatusSaveError;
+                }
+                return [&run, &failed, asset, status, errors](const QString &undone) mutable {
+                    if (!undone.isEmpty() && status == StatusDone) {
+                        status = StatusSaveError;
+                        errors << undone;
+                    }
+                    if (status != StatusDone)
+                        ++failed;
+                    run.writeRecord(asset.code, asset.label, status, errors);
+                };
+            });
+        });
+    });
+    const bool complete = !incomplete;
 
     if (complete && m_globalData.nbDecDossier() != d0) {
         const int d1 = m_globalData.nbDecDossier();
@@ -291,5 +280,5 @@ void TCalcPlans_DM::Compute(rz::BatchRun &run, bool bAllBiens, bool bCalcForced,
     if (complete)
         return;
     m_globalData.SetnbDecDossier(d0);
-    throw ECalcPlans_DM(run.endIncomplete(cause), 1);
+    throw ECalcPlans_DM(*incomplete, 1);
 }

@@ -13,6 +13,8 @@
 
 #include <QtCore/QDate>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -96,10 +98,12 @@ void TGenEcrDotInt_DM::Compute(rz::BatchRun &run)
     }
 
     const rz::SilentConfirmations silent;
-    bool complete = false;
-    std::exception_ptr cause;
-    try {
-        const std::unique_ptr<TVazor_DM> dm = rz::openBatchAssetModule(m_globalData, m_moduleFactory);
+    // Opened by the run; they outlive the last block's commit, whose log
+    // lines read the type of the asset before.
+    std::unique_ptr<TVazor_DM> dm;
+    int previousType = 0;
+    const std::optional<QString> incomplete = rz::runAssetBatch(run, m_globalData, [&](rz::BatchSaves &saves) {
+        dm = rz::openBatchAssetModule(m_globalData, m_moduleFactory);
         const int dateStatus = dm->SetDateDotInterm(FDateEffet);
         if (dateStatus > 0)
             throw EGenEcrDotInt_DM(DotIntStatusLib[size_t(dateStatus)], dateStatus);
@@ -115,10 +119,8 @@ void TGenEcrDotInt_DM::Compute(rz::BatchRun &run)
             while (query.next())
                 assets.push_back({int(query.integer(0)), query.text(1), query.text(2), int(query.integer(3))});
         }
-        int previousType = 0;
-        rz::BatchSaves saves(m_globalData, run.clock());
-        try {
-            complete = run.forEach(count, int(assets.size()), [&](int index) {
+        return run.forEach(
+            count, int(assets.size()), [&](int index) {
                 saves.process([&]() -> rz::BatchSaves::Outcome {
                     const SelectedAsset &asset = assets[size_t(index)];
                     int status = 0;
@@ -174,16 +176,7 @@ void TGenEcrDotInt_DM::Compute(rz::BatchRun &run)
                     };
                 });
             });
-        } catch (...) {
-            cause = std::current_exception();
-        }
-        // What was done stays, whatever ended the run.
-        saves.commit();
-    } catch (...) {
-        if (!cause)
-            cause = std::current_exception();
-        complete = false;
-    }
-    if (!complete)
-        throw EGenEcrDotInt_DM(run.endIncomplete(cause), 1);
+    });
+    if (incomplete)
+        throw EGenEcrDotInt_DM(*incomplete, 1);
 }

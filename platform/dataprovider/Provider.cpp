@@ -495,25 +495,17 @@ void Provider::restoreAppliedMarks(const AppliedMarks &marks)
 
 // ---------------------------------------------------------------- ApplyTransaction
 
-ApplyTransaction::ApplyTransaction(Connection &connection) : m_connection(connection)
+ApplyTransaction::ApplyTransaction(Connection &connection) : m_connection(connection), m_transaction(connection)
 {
-    if (m_connection.inTrans()) {
+    if (!m_transaction.owns())
         m_savepoint.emplace(m_connection);
-    } else {
-        m_connection.beginTrans();
-        m_began = true;
-    }
 }
 
 ApplyTransaction::ApplyTransaction(TransactionOwner &owner)
-    : m_connection(owner.transactionConnection()), m_owner(&owner)
+    : m_connection(owner.transactionConnection()), m_transaction(owner)
 {
-    if (m_connection.inTrans()) {
+    if (!m_transaction.owns())
         m_savepoint.emplace(m_connection);
-    } else {
-        m_owner->beginTransaction();
-        m_began = true;
-    }
 }
 
 ApplyTransaction::~ApplyTransaction()
@@ -548,14 +540,10 @@ void ApplyTransaction::undo()
     // The writes first, then the marks: a rollback clears them by itself
     // (Provider's after-transaction callback); going back to a savepoint
     // leaves pending again only what this save wrote.
-    if (m_savepoint) {
+    if (m_savepoint)
         m_savepoint.reset();
-    } else if (m_began && m_connection.inTrans()) {
-        if (m_owner)
-            m_owner->rollbackTransaction();
-        else
-            m_connection.abortTrans();
-    }
+    else
+        m_transaction.rollback();
     restoreMarks();
 }
 
@@ -580,10 +568,7 @@ void ApplyTransaction::commit()
     m_done = true;
     // A refused commit rolls back: the providers hear of it and keep their
     // changes pending; a successful one merges them.
-    if (m_owner)
-        m_owner->commitTransaction();
-    else
-        m_connection.endTrans();
+    m_transaction.commit();
 }
 
 } // namespace rz

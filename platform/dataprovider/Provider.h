@@ -205,7 +205,8 @@ private:
 /// connection's owner when it has one, so that its hooks hear of it), or
 /// joins the one a caller holds: then its work goes under a savepoint, so
 /// that a failed save undoes only itself and leaves the caller's transaction
-/// usable. Only the outermost transaction commits.
+/// usable. Only the outermost transaction commits (rz::Transaction begins
+/// and ends it).
 ///
 /// The changes that apply() wrote are merged once the outermost transaction
 /// commits, and stay pending on every other way out: destroyed without
@@ -244,12 +245,11 @@ private:
     void restoreMarks();
 
     Connection &m_connection;
-    TransactionOwner *m_owner = nullptr; // not owned; null: the connection's own operations
+    Transaction m_transaction; // the outermost one, when none was open
     // The providers applied (not owned), each with what it held written
     // before this save, which a joined save that is undone comes back to.
     std::vector<std::pair<Provider *, Provider::AppliedMarks>> m_providers;
     std::optional<StatementGuard> m_savepoint;
-    bool m_began = false;
     bool m_done = false;
 };
 

@@ -12,24 +12,46 @@ Transaction::Transaction(Connection &connection) : m_connection(connection)
     }
 }
 
+Transaction::Transaction(TransactionOwner &owner) : m_connection(owner.transactionConnection()), m_owner(&owner)
+{
+    if (!m_connection.inTrans()) {
+        m_owner->beginTransaction();
+        m_owns = true;
+    }
+}
+
 Transaction::~Transaction()
 {
-    if (m_owns && m_connection.inTrans()) {
-        try {
-            m_connection.abortTrans();
-        } catch (...) {
-            // A destructor must not throw; the server drops the transaction
-            // with the session anyway.
-        }
+    try {
+        rollback();
+    } catch (...) {
+        // A destructor must not throw; the server drops the transaction
+        // with the session anyway.
     }
 }
 
 void Transaction::commit()
 {
-    if (m_owns) {
-        m_owns = false;
+    if (!m_owns)
+        return;
+    m_owns = false;
+    if (m_owner)
+        m_owner->commitTransaction();
+    else
         m_connection.endTrans();
-    }
+}
+
+void Transaction::rollback()
+{
+    if (!m_owns)
+        return;
+    m_owns = false;
+    if (!m_connection.inTrans())
+        return;
+    if (m_owner)
+        m_owner->rollbackTransaction();
+    else
+        m_connection.abortTrans();
 }
 
 StatementGuard::StatementGuard(Connection &connection) : m_connection(connection), m_id(connection.pushGuard()) {}

@@ -6,33 +6,11 @@ namespace rz {
 
 class Connection;
 
-/// The outermost writer's transaction as a scoped object: it begins a
-/// transaction only when none is active, commits only the one it began, and
-/// rolls it back in its destructor unless commit() ran. Inside an already
-/// open transaction it does nothing, following the one-transaction rule.
-/// Does NOT take ownership of the connection.
-class Transaction
-{
-public:
-    explicit Transaction(Connection &connection);
-    ~Transaction();
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-
-    /// Commits when this object began the transaction (see Connection::endTrans).
-    void commit();
-    /// True when this object began the transaction.
-    bool owns() const { return m_owns; }
-
-private:
-    Connection &m_connection;
-    bool m_owns = false;
-};
-
 /// Who begins and ends the transactions of a connection when others must
 /// hear of them: the global data module, whose hooks hold the windows'
-/// broadcasts until the commit. The save's guard (ApplyTransaction) begins
-/// and ends the outermost transaction through it.
+/// broadcasts until the commit. The guards (Transaction, and the save's
+/// ApplyTransaction built on it) begin and end the outermost transaction
+/// through it.
 class TransactionOwner
 {
 public:
@@ -44,6 +22,39 @@ public:
     /// (the transaction is then rolled back).
     virtual void commitTransaction() = 0;
     virtual void rollbackTransaction() = 0;
+};
+
+/// The outermost writer's transaction as a scoped object: it begins a
+/// transaction only when none is active, commits only the one it began, and
+/// rolls it back in its destructor unless commit() ran. Inside an already
+/// open transaction it does nothing, following the one-transaction rule: the
+/// caller's transaction holds the work, and its guard commits or undoes it.
+/// Over a TransactionOwner (the global data module) it begins and ends the
+/// transaction through the owner, whose hooks hear of it; this is the guard
+/// of writes that no provider makes (ApplyTransaction adds the providers).
+/// Does NOT take ownership of the connection nor of the owner.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &connection);
+    explicit Transaction(TransactionOwner &owner);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    /// Commits when this object began the transaction (see Connection::endTrans):
+    /// a refused commit rolls back and raises.
+    void commit();
+    /// Rolls back now when this object began the transaction (what the
+    /// destructor does otherwise).
+    void rollback();
+    /// True when this object began the transaction and has not ended it.
+    bool owns() const { return m_owns; }
+
+private:
+    Connection &m_connection;
+    TransactionOwner *m_owner = nullptr; // not owned; null: the connection's own operations
+    bool m_owns = false;
 };
 
 /// Runs the statements of a scope under a savepoint, for a statement that may

@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/WindowMessage.h"
 #include "shell/FolderQueries.h"
 #include "shell/GlobalDM.h"
@@ -11,6 +12,8 @@
 
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace rz::test {
 namespace {
@@ -99,6 +102,23 @@ class GlobalModuleTest : public ShellDatabaseTest
 {
 protected:
     std::unique_ptr<TGlobalDataModule> module = std::make_unique<TGlobalDataModule>();
+
+    /// The module connected, with a table Essai; its transaction hooks note
+    /// "start", "commit" and "rollback" in events.
+    void connectWithTable()
+    {
+        database().configure(module->SQLConnection());
+        module->SQLConnection().open();
+        module->SQLConnection().execute(QStringLiteral("CREATE TABLE Essai (A INTEGER)"));
+        module->SetTransactionHooks({[this] { events.append(QStringLiteral("start")); },
+                                     [this] { events.append(QStringLiteral("commit")); },
+                                     [this] { events.append(QStringLiteral("rollback")); }});
+    }
+    /// The rows of Essai, as another user counts them.
+    int rows() { return Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM Essai")).toInt(); }
+    void insert(int a) { Query::run(module->SQLConnection(), QStringLiteral("INSERT INTO Essai (A) VALUES (?)"), {a}); }
+
+    QStringList events;
 };
 
 TEST_F(GlobalModuleTest, LookupRefreshWaitsForTheFirstConnection)
@@ -121,7 +141,6 @@ TEST_F(GlobalModuleTest, OneTransactionWithoutNesting)
 {
     database().configure(module->SQLConnection());
     module->SQLConnection().open();
-    QStringList events;
     module->SetTransactionHooks({[&] { events.append(QStringLiteral("start")); },
                                  [&] { events.append(QStringLiteral("commit")); },
                                  [&] { events.append(QStringLiteral("rollback")); }});
@@ -141,17 +160,7 @@ TEST_F(GlobalModuleTest, OneTransactionWithoutNesting)
 // and only the outermost guard ends it.
 TEST_F(GlobalModuleTest, TheWritersGuardBeginsOrJoinsAndOnlyTheOutermostEnds)
 {
-    database().configure(module->SQLConnection());
-    module->SQLConnection().open();
-    module->SQLConnection().execute(QStringLiteral("CREATE TABLE Essai (A INTEGER)"));
-    QStringList events;
-    module->SetTransactionHooks({[&] { events.append(QStringLiteral("start")); },
-                                 [&] { events.append(QStringLiteral("commit")); },
-                                 [&] { events.append(QStringLiteral("rollback")); }});
-    auto rows = [this] { return Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM Essai")).toInt(); };
-    auto insert = [this](int a) {
-        Query::run(module->SQLConnection(), QStringLiteral("INSERT INTO Essai (A) VALUES (?)"), {a});
-    };
+    connectWithTable();
     for (const bool outerCommits : {true, false}) {
         SCOPED_TRACE(outerCommits ? "the outermost commits" : "the outermost is left without commit");
         events.clear();
@@ -178,6 +187,58 @@ TEST_F(GlobalModuleTest, TheWritersGuardBeginsOrJoinsAndOnlyTheOutermostEnds)
         EXPECT_EQ(events, (QStringList{QStringLiteral("start"),
                                        outerCommits ? QStringLiteral("commit") : QStringLiteral("rollback")}));
         EXPECT_EQ(rows(), outerCommits ? 2 : 0);
+        module->SQLConnection().execute(QStringLiteral("DELETE FROM Essai"));
+    }
+}
+
+// The guard of writes that no provider makes, over the global data module:
+// it begins the transaction through the module (its hooks hear of it),
+// commits on commit() and rolls back otherwise, an exception included.
+// Nested in a caller's transaction it does nothing, as a BeginTrans there
+// does: the work is the caller's to keep or undo.
+TEST_F(GlobalModuleTest, TheTransactionGuardCommitsOrRollsBackThroughTheModule)
+{
+    connectWithTable();
+    enum class End { Commit, NoCommit, Exception };
+    const struct
+    {
+        const char *name;
+        bool nested; // a second guard inside the first, which commits
+        End outer;   // how the outermost guard ends
+        int rowsAfter;
+    } cases[] = {
+        {"committed", false, End::Commit, 1},
+        {"left without commit", false, End::NoCommit, 0},
+        {"an exception", false, End::Exception, 0},
+        {"nested, the outermost commits", true, End::Commit, 2},
+        {"nested, the outermost is left", true, End::NoCommit, 0},
+        {"nested, an exception", true, End::Exception, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        try {
+            Transaction outer(*module);
+            EXPECT_TRUE(outer.owns());
+            insert(1);
+            if (c.nested) {
+                Transaction inner(*module);
+                EXPECT_FALSE(inner.owns());
+                insert(2);
+                inner.commit();
+                EXPECT_TRUE(module->InTrans()) << "only the outermost ends the transaction";
+            }
+            EXPECT_EQ(events, QStringList{QStringLiteral("start")});
+            if (c.outer == End::Exception)
+                throw std::runtime_error("refusée");
+            if (c.outer == End::Commit)
+                outer.commit();
+        } catch (const std::runtime_error &) {
+        }
+        EXPECT_FALSE(module->InTrans());
+        EXPECT_EQ(events, (QStringList{QStringLiteral("start"), c.outer == End::Commit ? QStringLiteral("commit")
+                                                                                       : QStringLiteral("rollback")}));
+        EXPECT_EQ(rows(), c.rowsAfter);
         module->SQLConnection().execute(QStringLiteral("DELETE FROM Essai"));
     }
 }

@@ -8,6 +8,7 @@
 #include "framework/data/ZEPHDbxData.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/databind/DBLineEdits.h"
+#include "platform/db/Transaction.h"
 #include "tests/accounting/RecordsTestSupport.h"
 #include "tests/support/ThrowsWithMessage.h"
 
@@ -330,6 +331,34 @@ TEST_F(Years, DeletingAYearAndItsAnnuities)
         module->CheckAnnuiteIdEx();
         EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM IM_Annuités WHERE Id_Exercice = ?"), {newId}), 2);
     }
+}
+
+// Attaching the annuities again inside a caller's transaction (a closing's)
+// leaves that transaction to the caller: it is neither committed nor ended.
+TEST_F(Years, AnnuitiesAreAttachedAgainInsideTheCallersTransaction)
+{
+    calendarYear(2023);
+    Query::run(other(),
+               QStringLiteral("INSERT INTO IM_Annuités (Id_Annuité, Id_Bien, Id_Exercice, DébutEx, FinEx) "
+                              "VALUES (1, 1, NULL, ?, ?)"),
+               {V(D(2024, 1, 1)), V(D(2024, 12, 31))});
+    auto module = open();
+    ASSERT_EQ(addYear(*module, D(2024, 1, 1), D(2024, 12, 31)), QString());
+    const auto unattached = [this] {
+        return countRows(QStringLiteral("SELECT COUNT(*) FROM IM_Annuités WHERE Id_Exercice IS NULL"));
+    };
+    const int begun = transactionsBegun;
+    {
+        Transaction caller(globals());
+        module->CheckAnnuiteIdEx();
+        EXPECT_TRUE(globals().InTrans());
+        EXPECT_EQ(transactionsBegun, begun + 1);
+    }
+    EXPECT_EQ(unattached(), 1) << "undone with the caller's transaction";
+
+    module->CheckAnnuiteIdEx();
+    EXPECT_FALSE(globals().InTrans());
+    EXPECT_EQ(unattached(), 0);
 }
 
 TEST_F(Years, ChangedDatesUnderAnnuitiesAreTold)
