@@ -62,11 +62,19 @@ function(riza_add_library name)
   riza_target_settings(${name})
 endfunction()
 
-# riza_add_test(<name> [SOURCES ...] [DEPENDS ...] [GUI] [DATABASE])
+# riza_use_test_scripts(<target>): the delivered Scripts tree, for a test or
+# a program beside the tests that lays folders (RIZA_TEST_SCRIPTS_DIR).
+function(riza_use_test_scripts target)
+  target_compile_definitions(${target} PRIVATE RIZA_TEST_SCRIPTS_DIR="${CMAKE_SOURCE_DIR}/Scripts")
+endfunction()
+
+# riza_add_test(<name> [SOURCES ...] [DEPENDS ...] [GUI] [DATABASE] [SCRIPTS])
 # One GoogleTest executable; DATABASE runs it once per engine (labels
-# sqlite and pg), GUI gives it a QApplication on the offscreen platform.
+# sqlite and pg), GUI gives it a QApplication on the offscreen platform,
+# SCRIPTS gives it the delivered Scripts tree (RIZA_TEST_SCRIPTS_DIR), from
+# which its tests lay their folders.
 function(riza_add_test name)
-  cmake_parse_arguments(ARG "GUI;DATABASE" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;DATABASE;SCRIPTS" "" "SOURCES;DEPENDS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS
       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
@@ -79,6 +87,9 @@ function(riza_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock)
   riza_target_settings(${name})
+  if(ARG_SCRIPTS)
+    riza_use_test_scripts(${name})
+  endif()
   # The code under test is built optimised in its library; the test code itself
   # gains nothing from -O3, which costs a third of its compile time. -O1 keeps
   # __OPTIMIZE__ defined, as the precompiled header needs.

@@ -7,9 +7,8 @@
 #include "platform/data/DataSet.h"
 #include "platform/databind/DBLineEdits.h"
 #include "platform/ui/WindowMessage.h"
-#include "tests/accounting/RecordsTestSupport.h"
+#include "tests/accounting/CardTestSupport.h"
 #include "tests/support/KeyEvents.h"
-#include "tests/support/MainWindowStage.h"
 #include "tests/support/WhenShown.h"
 
 #include <QtGui/QAction>
@@ -30,29 +29,22 @@ QString U(const char *text)
 
 /// The main window and its desk over a folder with a year and the leases L1
 /// ("Photocopieur") and L2 ("Véhicule").
-class LeasesCard : public RecordsTest
+class LeasesCard : public CardTest
 {
 protected:
+    LeasesCard() : CardTest(QSize(1000, 800), {2025, 2025}) {}
+
     void SetUp() override
     {
-        RecordsTest::SetUp();
+        CardTest::SetUp();
         if (HasFatalFailure())
             return;
-        Query::run(other(), U("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (1, ?, ?, 0)"),
-                   {QVariant::fromValue(DateTime::encodeDate(2025, 1, 1)),
-                    QVariant::fromValue(DateTime::encodeDate(2025, 12, 31))});
         Query::run(other(),
                    U("INSERT INTO IM_CreditsBails (Id_CreditBail, Code, Intitulé, Id_Nature, DébutContrat, "
                      "ValeurHT, DateModif) VALUES (901, 'L1', 'Photocopieur', 1201, ?, 1000, ?), "
                      "(902, 'L2', 'Véhicule', 1201, ?, 2000, ?)"),
                    {QVariant::fromValue(DateTime::encodeDate(2025, 3, 1)), QVariant::fromValue(DateTime::now()),
                     QVariant::fromValue(DateTime::encodeDate(2025, 3, 1)), QVariant::fromValue(DateTime::now())});
-        stage.open(globals(), QSize(1000, 800));
-    }
-    void TearDown() override
-    {
-        stage.close();
-        RecordsTest::TearDown();
     }
 
     TCreditsBails_Frm &card(qint32 id = 0, qint32 action = 0)
@@ -73,8 +65,6 @@ protected:
         return Query::scalar(
             other(), QStringLiteral("SELECT %1 FROM IM_CreditsBails WHERE Id_CreditBail = ?").arg(U(column)), {id});
     }
-
-    MainWindowStage stage;
 };
 
 TEST_F(LeasesCard, TheListOpensTheCardOnALeaseOrANewOne)

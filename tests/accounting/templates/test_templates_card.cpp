@@ -11,8 +11,7 @@
 #include "platform/ui/DeskArea.h"
 #include "platform/ui/FormRegistry.h"
 #include "shell/ShellGlobals.h"
-#include "tests/accounting/RecordsTestSupport.h"
-#include "tests/support/MainWindowStage.h"
+#include "tests/accounting/CardTestSupport.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -34,24 +33,19 @@ QString U(const char *text)
 /// The main window and its desk over a folder holding the templates T1
 /// ("Matériel de bureau", model ATELIER of the stand-in accounting, section
 /// FAB) and T2.
-class TemplatesCard : public RecordsTest
+class TemplatesCard : public CardTest
 {
 protected:
+    TemplatesCard() : CardTest(QSize(1000, 800), NoYears) {}
+
     void SetUp() override
     {
-        RecordsTest::SetUp();
+        CardTest::SetUp();
         if (HasFatalFailure())
             return;
         Query::run(other(), U("INSERT INTO IM_Profils (Id_Profil, Code, Intitulé, Id_TypeAnalytique, Id_AnaModele, "
                               "Id_AnaSection) VALUES (901, 'T1', 'Matériel de bureau', 1301, 1, 1), "
                               "(902, 'T2', 'Agencements', NULL, NULL, NULL)"));
-        stage.open(globals(), QSize(1000, 800));
-    }
-
-    void TearDown() override
-    {
-        stage.close();
-        RecordsTest::TearDown();
     }
 
     /// "Modèles": the card, made when none is open.
@@ -77,8 +71,6 @@ protected:
         QTest::keyClicks(box, text);
         QTest::keyClick(box, Qt::Key_Tab);
     }
-
-    MainWindowStage stage;
 };
 
 class IntegratedTemplatesCard : public TemplatesCard

@@ -8,9 +8,8 @@
 #include "assets/module/VazorDM.h"
 #include "platform/databind/DBControls.h"
 #include "platform/databind/DBGrid.h"
-#include "tests/accounting/RecordsTestSupport.h"
+#include "tests/accounting/CardTestSupport.h"
 #include "tests/assets/TestSupport.h"
-#include "tests/support/MainWindowStage.h"
 
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
@@ -33,20 +32,18 @@ QString U(const char *text)
 /// Assets 1 to 4 of an integrated folder, one per analytic type (1301 by
 /// model, 1302 on one section, 1303 of its own, none), asset 3 with a
 /// distributed historical date.
-class AnalyticCardTest : public RecordsTest
+class AnalyticCardTest : public CardTest
 {
 protected:
+    AnalyticCardTest() : CardTest(QSize(1200, 900), {2023, 2025}) {}
+
     bool integrated() const override { return true; }
 
     void SetUp() override
     {
-        RecordsTest::SetUp();
+        CardTest::SetUp();
         if (HasFatalFailure())
             return;
-        Query::run(other(), U("DELETE FROM IM_Exercices"));
-        for (int year = 2023; year <= 2025; ++year)
-            Query::run(other(), U("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, 0)"),
-                       {year, QVariant::fromValue(D(year, 1, 1)), QVariant::fromValue(D(year, 12, 31))});
         const struct
         {
             int id;
@@ -73,13 +70,6 @@ protected:
                        {r.id, r.asset, r.history, QVariant::fromValue(D(r.history ? 2023 : 2024, r.history ? 6 : 1, 1)),
                         r.section, QVariant::fromValue(testsupport::C(r.share))});
         StoredProc(other(), U("IM_spCheckIDs")).execProc();
-        stage.open(globals(), QSize(1200, 900));
-    }
-
-    void TearDown() override
-    {
-        stage.close();
-        RecordsTest::TearDown();
     }
 
     TVazor_Frm &card(qint32 id)
@@ -88,8 +78,6 @@ protected:
         EXPECT_NE(form, nullptr);
         return *form;
     }
-
-    MainWindowStage stage;
 };
 
 TEST_F(AnalyticCardTest, TheAnalyticPageFollowsTheAnalyticType)

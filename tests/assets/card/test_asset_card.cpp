@@ -23,11 +23,10 @@
 #include "reports/lists/ZEPHFullListDM.h"
 #include "reports/lists/ZEPHFullListFrm.h"
 #include "shell/ShellGlobals.h"
-#include "tests/accounting/RecordsTestSupport.h"
+#include "tests/accounting/CardTestSupport.h"
 #include "tests/assets/TestSupport.h"
 #include "tests/reports/lists/ListWindowTestSupport.h"
 #include "tests/support/KeyEvents.h"
-#include "tests/support/MainWindowStage.h"
 #include "tests/support/WhenShown.h"
 
 #include <QtCore/QPointer>
@@ -54,27 +53,22 @@ QString U(const char *text)
     return QString::fromUtf8(text);
 }
 
-class AssetCardTest : public RecordsTest
+class AssetCardTest : public CardTest
 {
 protected:
+    // The folder's years 2023 to 2026, open.
     void SetUp() override
     {
-        RecordsTest::SetUp();
+        CardTest::SetUp();
         if (HasFatalFailure())
             return;
-        // The folder's years 2023 to 2026, open.
-        for (int year = 2023; year <= 2026; ++year)
-            Query::run(other(), U("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, 0)"),
-                       {year, QVariant::fromValue(D(year, 1, 1)), QVariant::fromValue(D(year, 12, 31))});
-        stage.open(globals(), QSize(1200, 900));
         installFullListWindow();
     }
 
     void TearDown() override
     {
         m_lists.clear();
-        stage.close();
-        RecordsTest::TearDown();
+        CardTest::TearDown();
     }
 
     /// "&Fiche": the card, made when none is open.
@@ -180,7 +174,6 @@ protected:
                     QVariant::fromValue(C(value)), QVariant::fromValue(C(value)), QVariant::fromValue(C(value))});
     }
 
-    MainWindowStage stage;
     std::vector<std::unique_ptr<TZEPHFullList>> m_lists;
 };
 

@@ -8,11 +8,10 @@
 #include "platform/databind/DBGrid.h"
 #include "platform/databind/DBLineEdits.h"
 #include "platform/db/Procedures.h"
-#include "tests/accounting/RecordsTestSupport.h"
+#include "tests/accounting/CardTestSupport.h"
 #include "tests/assets/TestSupport.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/KeyEvents.h"
-#include "tests/support/MainWindowStage.h"
 #include "tests/support/WhenShown.h"
 
 #include <QtGui/QAction>
@@ -41,17 +40,14 @@ QString U(const char *text)
 
 /// The asset A1 of 1000.00 excluding VAT on a folder with open years, its
 /// card open and the split dialog made over its module.
-class SplitDialogTest : public RecordsTest
+class SplitDialogTest : public CardTest
 {
 protected:
     void SetUp() override
     {
-        RecordsTest::SetUp();
+        CardTest::SetUp();
         if (HasFatalFailure())
             return;
-        for (int year = 2023; year <= 2026; ++year)
-            Query::run(other(), U("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, 0)"),
-                       {year, QVariant::fromValue(D(year, 1, 1)), QVariant::fromValue(D(year, 12, 31))});
         Query::run(other(),
                    U("INSERT INTO IM_Biens (Id_Bien, Code, Intitulé, Id_TypeRiza, Id_Nature, DateAcquisition, "
                      "DateMiseEnService, Id_TypeAnnée, ValeurHT, MontantTVA, Quantité, Id_RègleCalculComptable, "
@@ -62,7 +58,6 @@ protected:
         StoredProc(other(), U("IM_spCheckIDs")).execProc();
         globals().SetEditTTC(false);
         globals().SetDefaultTauxTVA(C("20"));
-        stage.open(globals(), QSize(1200, 900));
         m_card = ShowVazorFrm(globals(), 1, 0);
         ASSERT_NE(m_card, nullptr);
     }
@@ -70,8 +65,7 @@ protected:
     void TearDown() override
     {
         m_dialog.reset();
-        stage.close();
-        RecordsTest::TearDown();
+        CardTest::TearDown();
     }
 
     TVazor_DM &module() { return m_card->Vazor_DM(); }
@@ -97,7 +91,6 @@ protected:
 
     TVazor_Frm *m_card = nullptr;
     std::unique_ptr<TEclatement_Frm> m_dialog;
-    MainWindowStage stage;
 };
 
 TEST_F(SplitDialogTest, TheMainButtonReadsEclaterWhileSomethingIsToApply)
