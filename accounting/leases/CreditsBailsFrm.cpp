@@ -4,6 +4,7 @@
 #include "framework/forms/KVAppOptions.h"
 #include "framework/forms/WindowCommands.h"
 #include "framework/forms/ZEPHFormsUtils.h"
+#include "framework/lists/CardHelpLists.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/core/Format.h"
 #include "platform/data/DataSet.h"
@@ -193,6 +194,7 @@ void TCreditsBails_Frm::CreateHelpList()
         displayed = true;
         retry = true;
     };
+    SetUpHelpLists(rz::cardHelpLists(*m_helpList));
 }
 
 // ---------------------------------------------------------------- state of the commands
@@ -238,21 +240,10 @@ void TCreditsBails_Frm::HandleMessage(rz::WindowMessage &message)
     rz::RecordCard::HandleMessage(message);
 }
 
-void TCreditsBails_Frm::UMShowForm(qint32 WParam, qint32 LParam)
+void TCreditsBails_Frm::SelectRecord(qint32 id)
 {
-    if (WParam != 0 && !FDataModule->SelectCreditBail(WParam))
+    if (id != 0 && !FDataModule->SelectCreditBail(id))
         throw ECreditsBails_DM(QStringLiteral("Le bien n'existe plus!"));
-    switch (LParam) {
-    case 1:
-        aAjouterExecute();
-        break;
-    case 2:
-        aSupprimerExecute();
-        break;
-    default:
-        break;
-    }
-    UpdateCommands();
 }
 
 void TCreditsBails_Frm::UMRecordChanged(qint32 /*WParam*/)
@@ -375,12 +366,6 @@ void TCreditsBails_Frm::aRafraichirExecute()
 {
     const rz::WaitCursor wait;
     FDataModule->RefreshAll();
-}
-
-void TCreditsBails_Frm::aListeAideExecute()
-{
-    m_helpList->SetResultData(CodeBox()->text().trimmed());
-    m_helpList->Execute();
 }
 
 void TCreditsBails_Frm::aAppliquerTVAExecute()

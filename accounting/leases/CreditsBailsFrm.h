@@ -48,23 +48,22 @@ public:
     /// The command of that object name ("aAjouter", "aOK" ...).
     QAction *Action(const QString &name) const;
     /// Enables and shows the commands for the card's state.
-    void UpdateCommands();
+    void UpdateCommands() override;
 
     /// The close query: the module's save; false keeps the card open.
     bool CanClose() override;
 
-    void aAjouterExecute();
-    void aSupprimerExecute();
+    void aAjouterExecute() override;
+    void aSupprimerExecute() override;
     void aOKExecute();
     void aAnnulerExecute();
     void aRafraichirExecute();
-    void aListeAideExecute();
     void aAppliquerTVAExecute();
     void aRecoderExecute();
 
 protected:
     void HandleMessage(rz::WindowMessage &message) override;
-    void UMShowForm(qint32 WParam, qint32 LParam) override;
+    void SelectRecord(qint32 id) override;
     void UMRecordChanged(qint32 WParam) override;
     void UMOptionsChanged() override;
 

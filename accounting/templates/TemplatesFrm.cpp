@@ -7,6 +7,7 @@
 #include "framework/forms/WindowCommands.h"
 #include "framework/forms/ZEPHDBActions.h"
 #include "framework/lists/AccountHelpList.h"
+#include "framework/lists/CardHelpLists.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetModel.h"
@@ -315,6 +316,12 @@ void TTemplates_Frm::CreateHelpLists()
         displayed = true;
         retry = true;
     };
+
+    // "Liste d'aide": the accounts on an account editor of an integrated
+    // folder (those of an independent folder are typed freely), the
+    // templates elsewhere.
+    SetUpHelpLists(
+        rz::cardHelpLists(*m_helpListProfils, m_helpListCpts, m_content, [this] { return m_globals.KVIntegrated(); }));
 }
 
 // ---------------------------------------------------------------- messages
@@ -397,22 +404,6 @@ void TTemplates_Frm::StartRecord(const QString &code)
 void TTemplates_Frm::aAnnulerExecute()
 {
     FDataModule->SynchroFrmCode();
-}
-
-void TTemplates_Frm::aListeAideExecute()
-{
-    if (rz::DBLineEdit *edit = FocusedAccountEditor()) {
-        rz::chooseAccount(*m_helpListCpts, *edit);
-        return;
-    }
-    m_helpListProfils->SetResultData(CodeBox()->text().trimmed());
-    m_helpListProfils->Execute();
-}
-
-rz::DBLineEdit *TTemplates_Frm::FocusedAccountEditor() const
-{
-    // The accounts of an independent folder are typed freely.
-    return m_globals.KVIntegrated() ? rz::focusedAccountEditor(m_content) : nullptr;
 }
 
 bool TTemplates_Frm::eventFilter(QObject *watched, QEvent *event)

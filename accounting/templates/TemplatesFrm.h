@@ -58,7 +58,6 @@ public:
     bool CanClose() override;
 
     void aAnnulerExecute();
-    void aListeAideExecute();
     /// Shows the analytic panels of the template's type; the distribution
     /// when \a modelFound.
     void ShowAnalyticPanels(bool modelFound);
@@ -77,9 +76,6 @@ private:
     void CreateActions();
     void BindControls();
     void CreateHelpLists();
-    /// The focused editor of an account of a modifiable template in an
-    /// integrated folder, or null.
-    rz::DBLineEdit *FocusedAccountEditor() const;
 
     TGlobalDataModule &m_globals;
     std::unique_ptr<TTemplates_DM> FDataModule;

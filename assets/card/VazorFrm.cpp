@@ -12,6 +12,7 @@
 #include "framework/forms/WindowCommands.h"
 #include "framework/forms/ZEPHFormsUtils.h"
 #include "framework/lists/AccountHelpList.h"
+#include "framework/lists/CardHelpLists.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/core/Format.h"
 #include "platform/data/DataSet.h"
@@ -645,6 +646,11 @@ void TVazor_Frm::CreateHelpLists()
             message = QStringLiteral("Le modèle n'a pas été trouvé");
         }
     };
+
+    // "Liste d'aide": the accounts on an account editor of an integrated
+    // folder, the assets elsewhere.
+    SetUpHelpLists(
+        rz::cardHelpLists(*m_helpListBiens, m_helpListCpts, m_content, [this] { return m_globals.KVIntegrated(); }));
 }
 
 // ---------------------------------------------------------------- state of the commands
@@ -845,23 +851,9 @@ void TVazor_Frm::HandleMessage(rz::WindowMessage &message)
     rz::RecordCard::HandleMessage(message);
 }
 
-void TVazor_Frm::UMShowForm(qint32 WParam, qint32 LParam)
+void TVazor_Frm::SelectRecord(qint32 id)
 {
-    FDataModule->SelectRizaById(WParam);
-    switch (LParam) {
-    case 1:
-        aAjouterExecute();
-        break;
-    case 2:
-        aSupprimerExecute();
-        break;
-    case 3:
-        aDupliquerExecute();
-        break;
-    default:
-        break;
-    }
-    UpdateCommands();
+    FDataModule->SelectRizaById(id);
 }
 
 void TVazor_Frm::UMRecordChanged(qint32 /*WParam*/)
@@ -1048,21 +1040,6 @@ void TVazor_Frm::aAjouterExecute()
     FDataModule->NewRiza();
     CodeBox()->setFocus();
     CodeBox()->clear();
-}
-
-void TVazor_Frm::aListeAideExecute()
-{
-    if (rz::DBLineEdit *edit = FocusedAccountEditor()) {
-        rz::chooseAccount(*m_helpListCpts, *edit);
-        return;
-    }
-    m_helpListBiens->SetResultData(CodeBox()->text().trimmed());
-    m_helpListBiens->Execute();
-}
-
-rz::DBLineEdit *TVazor_Frm::FocusedAccountEditor() const
-{
-    return m_globals.KVIntegrated() ? rz::focusedAccountEditor(m_content) : nullptr;
 }
 
 void TVazor_Frm::aAppliquerModeleExecute()

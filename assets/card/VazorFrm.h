@@ -74,7 +74,7 @@ public:
     /// What the commands depend on, now.
     rz::VazorCardState CardState() const;
     /// Enables and shows the commands for the card's state.
-    void UpdateCommands();
+    void UpdateCommands() override;
     /// The popup menu of the current page (the commands it shows).
     QMenu *PopupMenu();
     /// The grids of the plans and of the entries (their models style the cells).
@@ -97,12 +97,11 @@ public:
 
     // The commands.
     void aModifierExecute();
-    void aSupprimerExecute();
+    void aSupprimerExecute() override;
     void aOKExecute();
     void aAnnulerExecute();
     void aRafraichirExecute();
-    void aAjouterExecute();
-    void aListeAideExecute();
+    void aAjouterExecute() override;
     void aAppliquerModeleExecute();
     void aAppliquerTVAExecute();
     void aReinitPlanExecute(bool accounting, bool tax);
@@ -117,7 +116,7 @@ public:
     void AdaptAnaTabset();
     /// "Dupliquer l'immobilisation...": the duplication dialog, after the
     /// module's checks.
-    void aDupliquerExecute();
+    void aDupliquerExecute() override;
     /// "Eclatement...": the split dialog, then what entering the page shown starts.
     void aEclatementExecute();
     /// "Supprimer l'éclatement": the composite becomes a simple asset again.
@@ -130,7 +129,7 @@ public:
 
 protected:
     void HandleMessage(rz::WindowMessage &message) override;
-    void UMShowForm(qint32 WParam, qint32 LParam) override;
+    void SelectRecord(qint32 id) override;
     void UMOptionsChanged() override;
     void UMRecordChanged(qint32 WParam) override;
     void UMLookupChanged(qint32 WParam);
@@ -153,8 +152,6 @@ private:
     void RefreshStateTexts();
     void RefreshGroupingLists();
     void ApplyTabImages();
-    /// The focused editor of an account field of a modifiable record, or null.
-    rz::DBLineEdit *FocusedAccountEditor() const;
     /// Posts the revaluation or provision being typed (Enter, Ctrl+E in its frame).
     void PostDetail(rz::DataSet &details);
     /// The gross value of the components in service, under the component list.

@@ -209,6 +209,41 @@ bool RecordCard::RecodeRecord()
     return true;
 }
 
+void RecordCard::aListeAideExecute()
+{
+    if (DBLineEdit *edit = FocusedAccountEditor()) {
+        if (m_helpLists.chooseAccount)
+            m_helpLists.chooseAccount(*edit);
+        return;
+    }
+    if (m_helpLists.records)
+        m_helpLists.records(m_codeBox ? m_codeBox->text().trimmed() : QString());
+}
+
+DBLineEdit *RecordCard::FocusedAccountEditor() const
+{
+    return m_helpLists.focusedAccountEditor ? m_helpLists.focusedAccountEditor() : nullptr;
+}
+
+void RecordCard::UMShowForm(qint32 WParam, qint32 LParam)
+{
+    SelectRecord(WParam);
+    switch (LParam) {
+    case 1:
+        aAjouterExecute();
+        break;
+    case 2:
+        aSupprimerExecute();
+        break;
+    case 3:
+        aDupliquerExecute();
+        break;
+    default:
+        break;
+    }
+    UpdateCommands();
+}
+
 bool RecordCard::MoveToRecord(const QString &code)
 {
     return m_browse && m_browse->locate(QStringLiteral("Code"), code, CaseInsensitive);

@@ -7,12 +7,15 @@
 #include <QtGui/QAction>
 #include <QtWidgets/QLineEdit>
 
+#include <functional>
+
 class QAbstractButton;
 class QTabWidget;
 
 namespace rz {
 
 class DataSet;
+class DBLineEdit;
 class ValidationToolWindow;
 
 /// What leaving the code box of a record card does with its text.
@@ -27,6 +30,21 @@ enum class CodeBoxExit {
 /// "OK" or "Annuler"; \a text and \a code compared exactly.
 CodeBoxExit codeBoxExit(bool newRecord, bool toValidation, const QString &text, const QString &code);
 
+/// The help lists of a record card, which "Liste d'aide" opens. The lists
+/// sit above the cards' frame: a card hands them as these calls
+/// (rz::cardHelpLists makes them from its lists).
+struct CardHelpLists
+{
+    /// Opens the list of the card's records on \a code.
+    std::function<void(const QString &code)> records;
+    /// The account editor with the focus that the account list serves, or
+    /// null; empty: the card has no account list.
+    std::function<DBLineEdit *()> focusedAccountEditor;
+    /// Opens the account list on \a edit; the account chosen goes into its
+    /// field.
+    std::function<void(DBLineEdit &edit)> chooseAccount;
+};
+
 /// What a record card is made of beside its pages (the asset, template and
 /// lease cards):
 /// - the code box, a plain edit outside the bindings: left (or Enter), its
@@ -39,7 +57,12 @@ CodeBoxExit codeBoxExit(bool newRecord, bool toValidation, const QString &text, 
 /// - the validation tool window "Profil" (OK, Annuler, Aide), docked on any
 ///   of the four sides, its dock kept with the placement and the minimum
 ///   size following the docks;
-/// - the caption and the code box filled on UM_RECORD_CHANGED.
+/// - the caption and the code box filled on UM_RECORD_CHANGED;
+/// - "Liste d'aide" (aListeAideExecute): the account list on an account
+///   editor with the focus, elsewhere the list of the card's records on the
+///   code typed, the lists handed by the card (SetUpHelpLists);
+/// - UM_SHOW_FORM: the record asked for, then the command asked for on it
+///   (UMShowForm).
 /// The card's content is the central widget of its dock host; the window's
 /// own shortcuts win over the keys of its editors. Its pages scroll rather
 /// than push "Profil" out of a small window: the card's minimum size is the
@@ -64,6 +87,22 @@ public:
     /// then moves to the next (\a forward) or previous record when the
     /// matching command is available.
     void MoveInOrder(const QString &order, bool forward);
+    /// "Liste d'aide": on an account editor with the focus
+    /// (FocusedAccountEditor), the account list, whose account is written
+    /// into the editor's field; elsewhere the list of the card's records,
+    /// on the code typed in the code box.
+    void aListeAideExecute();
+    /// The account editor with the focus that the account list serves, or
+    /// null (always null without an account list).
+    DBLineEdit *FocusedAccountEditor() const;
+
+    // The commands UM_SHOW_FORM runs on the record it shows, and the update
+    // of the commands' states that follows; a card without one does nothing.
+    virtual void aAjouterExecute() {}
+    virtual void aSupprimerExecute() {}
+    virtual void aDupliquerExecute() {}
+    virtual void UpdateCommands() {}
+
     /// "Recoder ...": a code being typed in the code box is settled first,
     /// then the recoding dialog (TRecodingRiza_Frm) captioned "Recoder [code]
     /// [name]"; on OK the new code goes into the code box and the record's
@@ -71,6 +110,19 @@ public:
     bool RecodeRecord();
 
 protected:
+    /// The help lists "Liste d'aide" opens.
+    void SetUpHelpLists(CardHelpLists lists) { m_helpLists = std::move(lists); }
+
+    /// UM_SHOW_FORM: the card moves to the record \a WParam (SelectRecord),
+    /// then runs on it the command \a LParam asks for: 1 a new record
+    /// (aAjouterExecute), 2 its deletion (aSupprimerExecute), 3 its
+    /// duplication (aDupliquerExecute), any other nothing; the commands'
+    /// states follow (UpdateCommands). What they raise reaches the sender.
+    void UMShowForm(qint32 WParam, qint32 LParam) override;
+    /// Moves the card to the record \a id, or raises when it cannot; nothing
+    /// by default.
+    virtual void SelectRecord(qint32 /*id*/) {}
+
     /// \a content becomes the card's central widget (Qt child).
     void SetCardContent(QWidget *content);
     /// The content of each page of \a pages moves into a scroll area filling
@@ -135,6 +187,7 @@ private:
     QPointer<QAction> m_next;
     ValidationToolWindow *m_validToolWindow = nullptr; // Qt child of the dock host
     QList<QPair<QPointer<QWidget>, QString>> m_orderBoxes;
+    CardHelpLists m_helpLists;
     bool m_inCodeBoxExit = false;
 };
 

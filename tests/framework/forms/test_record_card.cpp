@@ -119,8 +119,19 @@ public:
     QAction *cancel;
     QAction *help;
     QStringList started;
+    /// What UM_SHOW_FORM ran, in order.
+    QStringList ran;
+
+    using RecordCard::UMShowForm;
+    void setHelpLists(CardHelpLists lists) { SetUpHelpLists(std::move(lists)); }
+
+    void aAjouterExecute() override { ran << QStringLiteral("ajouter"); }
+    void aSupprimerExecute() override { ran << QStringLiteral("supprimer"); }
+    void aDupliquerExecute() override { ran << QStringLiteral("dupliquer"); }
+    void UpdateCommands() override { ran << QStringLiteral("commandes"); }
 
 protected:
+    void SelectRecord(qint32 id) override { ran << QStringLiteral("fiche %1").arg(id); }
     bool IsNewRecord() const override { return m_records.state() == DataSetState::Insert; }
     QString RecordCode() const override { return m_records.fieldByName(QStringLiteral("Code")).asString(); }
     void RenameRecord(const QString &code) override { m_records.fieldByName(QStringLiteral("Code")).setAsString(code); }
@@ -299,6 +310,55 @@ TEST_F(RecordCardTest, ValidationToolWindowAndMinimumSize)
             EXPECT_EQ(tool->widget()->width(), 70);
         else
             EXPECT_EQ(tool->widget()->height(), 48);
+    }
+}
+
+// UM_SHOW_FORM: the record asked for, then the command asked for on it,
+// then the commands' states.
+TEST_F(RecordCardTest, ShowingARecordRunsTheCommandAskedFor)
+{
+    const struct
+    {
+        qint32 action;
+        const char *command; // nullptr: none
+    } cases[] = {{0, nullptr}, {1, "ajouter"}, {2, "supprimer"}, {3, "dupliquer"}, {4, nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        card->ran.clear();
+        card->UMShowForm(7, c.action);
+        QStringList expected{QStringLiteral("fiche 7")};
+        if (c.command)
+            expected << QString::fromUtf8(c.command);
+        expected << QStringLiteral("commandes");
+        EXPECT_EQ(card->ran, expected);
+    }
+}
+
+// "Liste d'aide": the account list on the account editor it serves, the
+// records' list on the code typed everywhere else.
+TEST_F(RecordCardTest, TheHelpListIsTheAccountsOnAnAccountEditorAndTheRecordsElsewhere)
+{
+    QStringList opened;
+    DBLineEdit account;
+    DBLineEdit *focused = nullptr;
+    CardHelpLists lists;
+    lists.records = [&](const QString &code) { opened << QStringLiteral("fiches: ") + code; };
+    card->setHelpLists(lists);
+    card->codeBox->setText(QStringLiteral("  b "));
+    card->aListeAideExecute();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("fiches: b")});
+    EXPECT_EQ(card->FocusedAccountEditor(), nullptr) << "no account list";
+
+    lists.focusedAccountEditor = [&] { return focused; };
+    lists.chooseAccount = [&](DBLineEdit &edit) {
+        opened << (&edit == &account ? QStringLiteral("comptes") : QString());
+    };
+    card->setHelpLists(lists);
+    for (DBLineEdit *editor : {static_cast<DBLineEdit *>(nullptr), &account}) {
+        opened.clear();
+        focused = editor;
+        card->aListeAideExecute();
+        EXPECT_EQ(opened, QStringList{editor ? QStringLiteral("comptes") : QStringLiteral("fiches: b")});
     }
 }
 
