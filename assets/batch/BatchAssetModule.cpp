@@ -6,6 +6,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 
+#include <QtCore/QThread>
+
 namespace rz {
 
 std::unique_ptr<TVazor_DM> openBatchAssetModule(TGlobalDataModule &globalData, const AssetModuleFactory &factory)
@@ -40,6 +42,7 @@ const QString BatchSaves::StatementFailedText =
 
 BatchSaves::BatchSaves(TransactionOwner &owner, MonotonicClock clock)
     : m_owner(owner), m_clock(clock ? std::move(clock) : steadyClock()),
+      m_pause([](qint64 milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }),
       m_blockMilliseconds(owner.transactionConnection().engine() == Engine::SQLite ? BlockMilliseconds : 0)
 {
 }
@@ -65,8 +68,13 @@ void BatchSaves::process(const std::function<Outcome()> &work)
             undone = StatementFailedText;
     }
     m_pending.emplace_back(std::move(outcome), undone);
-    if (m_clock() - m_blockStart >= m_blockMilliseconds)
+    if (m_clock() - m_blockStart >= m_blockMilliseconds) {
         commit();
+        // SQLite hands the lock to no one in particular: without the pause
+        // the next block begins before a waiting save wakes to try again.
+        if (m_pause)
+            m_pause(PauseMilliseconds);
+    }
 }
 
 void BatchSaves::commit()

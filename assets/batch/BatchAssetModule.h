@@ -2,6 +2,7 @@
 
 #include "framework/BatchRun.h"
 #include "platform/dataprovider/Provider.h"
+#include "platform/db/Connection.h"
 
 #include <QtCore/QStringList>
 
@@ -38,6 +39,11 @@ bool saveBatchAsset(TVazor_DM &module, QStringList &errors);
 /// stay. An asset's log lines wait for the end of its block, so that the log
 /// never calls saved what a refused commit undid.
 ///
+/// Between two blocks the run pauses a little longer than a waiting SQLite
+/// session sleeps between two tries of the lock: another user's save waiting
+/// behind a block takes the lock then, instead of finding the next block
+/// already begun; such a save waits about one block at most.
+///
 /// Blocks serve SQLite, where each commit waits for the disk. On PostgreSQL
 /// each asset's work runs on its own, as outside a batch (its save commits
 /// alone): a commit there is one more round trip, while inside a transaction
@@ -53,6 +59,11 @@ class BatchSaves
 public:
     /// How long a block lasts on SQLite before it is committed.
     static constexpr qint64 BlockMilliseconds = 1000;
+    /// The pause after each block committed within the run: the lock stays
+    /// free past a waiting session's next try.
+    static constexpr qint64 PauseMilliseconds = Connection::LockRetryMilliseconds + 25;
+    /// Waits the given milliseconds (tests give one that records).
+    using Pause = std::function<void(qint64 milliseconds)>;
     /// The reason an asset's work was undone when one of its statements
     /// failed outside the save's own guard.
     static const QString StatementFailedText;
@@ -70,11 +81,14 @@ public:
     /// The time a block lasts; 0: no block, each asset's work runs on its own.
     qint64 blockMilliseconds() const { return m_blockMilliseconds; }
     void setBlockMilliseconds(qint64 milliseconds) { m_blockMilliseconds = milliseconds; }
+    /// How the run pauses between two blocks (by default the thread sleeps).
+    void setPause(Pause pause) { m_pause = std::move(pause); }
 
     /// Runs the work of one asset, which tells how to log it, under the
     /// asset's savepoint in the open block (begun when none is). An exception
     /// of \a work undoes that asset alone and propagates. The block is
-    /// committed afterwards once it lasted blockMilliseconds(). Without
+    /// committed afterwards once it lasted blockMilliseconds(), then the run
+    /// pauses PauseMilliseconds for the other sessions waiting. Without
     /// blocks, the work runs as it is and its lines are written at once.
     void process(const std::function<Outcome()> &work);
     /// Commits the open block, then writes its assets' lines. A refused
@@ -84,6 +98,7 @@ public:
 private:
     TransactionOwner &m_owner;
     MonotonicClock m_clock;
+    Pause m_pause;
     qint64 m_blockMilliseconds;
     std::optional<ApplyTransaction> m_block;
     qint64 m_blockStart = 0;

@@ -137,6 +137,10 @@ public:
     /// outside a transaction: PostgreSQL undoes it with a rollback).
     std::chrono::milliseconds lockTimeout() const { return m_lockTimeout; }
     void setLockTimeout(std::chrono::milliseconds timeout);
+    /// SQLite: the longest a statement waiting for the lock sleeps between
+    /// two tries. A writer that lets go of the lock for longer than this
+    /// lets every waiting session take it.
+    static constexpr int LockRetryMilliseconds = 100;
     /// SQLite: times a statement of this connection found the folder locked
     /// by another session and waited. May be read from any thread. Always 0
     /// on PostgreSQL, where the server does the waiting.

@@ -199,7 +199,7 @@ int SqliteLockWait::busyHandler(void *self, int attempts)
     if (waited >= timeout)
         return 0;
     // Short sleeps first: most locks last a few milliseconds.
-    static constexpr int Delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static constexpr int Delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, Connection::LockRetryMilliseconds};
     const int delay = Delays[std::min<std::size_t>(std::size_t(attempts), std::size(Delays) - 1)];
     sqlite3_sleep(int(std::min<long long>(delay, timeout - waited)));
     return 1;

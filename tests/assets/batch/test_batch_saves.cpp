@@ -114,15 +114,25 @@ TEST_F(BatchSavesTest, ABlockIsCommittedOnceItLastedASecond)
     qint64 now = 0;
     BatchSaves saves(global(), [&now] { return now; });
     useBlocks(saves);
+    // Between two blocks the lock stays free past a waiting session's next
+    // try: the pause comes once the block is committed.
+    QList<qint64> pauses;
+    saves.setPause([&](qint64 milliseconds) {
+        EXPECT_FALSE(global().InTrans());
+        pauses << milliseconds;
+    });
     saves.process(rename(1, outcomes));
     now = BatchSaves::BlockMilliseconds - 1;
     saves.process(rename(2, outcomes));
     EXPECT_TRUE(outcomes.isEmpty());
+    EXPECT_TRUE(pauses.isEmpty());
     now = BatchSaves::BlockMilliseconds;
     saves.process(rename(3, outcomes));
     EXPECT_FALSE(global().InTrans());
     EXPECT_EQ(outcomes, (QStringList{U("B01 "), U("B02 "), U("B03 ")}));
     EXPECT_EQ(intitule(3), U("Recalculé"));
+    ASSERT_EQ(pauses.size(), 1);
+    EXPECT_GT(pauses.first(), qint64(Connection::LockRetryMilliseconds));
 }
 
 TEST_F(BatchSavesTest, ARefusedCommitLogsItsAssetsAsUndoneAndRaises)
