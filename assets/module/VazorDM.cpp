@@ -87,9 +87,9 @@ const QString AnnuiteTag6Fields[] = {col::DotationComptable, col::DotationFiscal
                                      col::DotCptReeval,      col::DotCptProv,        col::DotFiscAcquisition,
                                      col::DotFiscValResid,   col::DotFiscReeval,     col::DotFiscProv};
 // The flags a new asset starts with false.
-const QString MainFalseFlags[] = {col::Derogatoire,      col::DotationComp,   col::GenererAchat,
-                                  col::GenererDotation,  col::GenererCession, col::GenererReevaluation,
-                                  col::GenererProvision, col::SoumisTaxeProf, col::CalculRetrospectif};
+const QString MainFalseFlags[] = {col::Derogatoire,    col::GenererAchat,        col::GenererDotation,
+                                  col::GenererCession, col::GenererReevaluation, col::GenererProvision,
+                                  col::SoumisTaxeProf, col::CalculRetrospectif};
 
 rz::IndexDef indexOn(const char *indexName, const char *fields)
 {
@@ -799,6 +799,9 @@ void TVazor_DM::cldsMainAfterInsert()
         cldsMain.fieldByName(col::Id_TypeAnnee).setAsInteger(201);
         for (const QString &flag : MainFalseFlags)
             setFlag(cldsMain, flag, false);
+        // Depreciation runs up to the disposal date: a disposal takes its own
+        // year's depreciation unless a template or the user says otherwise.
+        setFlag(cldsMain, col::DotationComp, true);
         if (cldsRgCalc.isActive() && !cldsRgCalc.isEmpty()) {
             const QVariant rule = cldsRgCalc.fieldByName(col::Id_RegleCalcul).value();
             cldsMain.fieldByName(col::Id_RegleCalculComptable).setValue(rule);

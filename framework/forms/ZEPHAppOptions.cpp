@@ -36,12 +36,12 @@ void TZEPHCustomApplicationOptions::SetDialogCaption(const QString &caption)
     FsDialogCaption = caption.isEmpty() ? kDefaultDialogCaption : caption;
 }
 
-bool TZEPHCustomApplicationOptions::Confirmed(const QString &sMsg) const
+bool TZEPHCustomApplicationOptions::Confirmed(const QString &sMsg, rz::MessageButton defaultButton) const
 {
     if (FbInhibConfirmMsg)
         return true;
     return rz::showMessage(rz::MessageIcon::Question, sMsg, rz::MessageButton::Yes | rz::MessageButton::No,
-                           rz::MessageButton::Yes) == rz::MessageButton::Yes;
+                           defaultButton) == rz::MessageButton::Yes;
 }
 
 QString TZEPHCustomApplicationOptions::DefaultDeleteText() const
@@ -61,7 +61,7 @@ QString TZEPHCustomApplicationOptions::DefaultUpdateText() const
 
 bool TZEPHCustomApplicationOptions::DeleteRecordConfirmed(const QString &sMsg) const
 {
-    return !FbConfirmDeleteRecord || Confirmed(sMsg.isEmpty() ? DefaultDeleteText() : sMsg);
+    return !FbConfirmDeleteRecord || Confirmed(sMsg.isEmpty() ? DefaultDeleteText() : sMsg, rz::MessageButton::No);
 }
 
 bool TZEPHCustomApplicationOptions::InsertRecordConfirmed(const QString &sMsg) const

@@ -2,6 +2,7 @@
 
 #include "framework/ZEPHException.h"
 #include "framework/forms/ZEPHCustomizeDialogFrm.h"
+#include "platform/core/MessageBox.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -29,11 +30,13 @@ public:
     /// The program's options object, or null.
     static TZEPHCustomApplicationOptions *Instance();
 
-    /// Asks \a sMsg with Yes and No; true without asking while InhibConfirmMsg.
-    bool Confirmed(const QString &sMsg) const;
+    /// Asks \a sMsg with Yes and No, \a defaultButton taking Enter; true
+    /// without asking while InhibConfirmMsg.
+    bool Confirmed(const QString &sMsg, rz::MessageButton defaultButton = rz::MessageButton::Yes) const;
 
     // Each confirmation asks only when its switch is on (else answers true);
-    // an empty text takes the default one.
+    // an empty text takes the default one. A deletion's defaults to No: it is
+    // never one keystroke away.
     virtual bool DeleteRecordConfirmed(const QString &sMsg = {}) const;
     virtual bool InsertRecordConfirmed(const QString &sMsg = {}) const;
     virtual bool UpdateRecordConfirmed(const QString &sMsg = {}) const;

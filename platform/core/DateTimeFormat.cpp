@@ -2,6 +2,8 @@
 
 #include "platform/core/Exception.h"
 
+#include <algorithm>
+
 namespace rz {
 
 namespace {
@@ -248,7 +250,21 @@ QString TimeToStr(DateTime value)
 
 bool TryStrToDate(const QString &text, DateTime &out, const FormatSettings &settings)
 {
-    const QString t = text.trimmed();
+    QString t = text.trimmed();
+    // Eight digits alone are the date without its separators: the year on
+    // four digits, the day and the month on two, in the format's order.
+    if (t.size() == 8 && std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        QString separated;
+        qsizetype at = 0;
+        for (const QChar part : dateOrder(settings)) {
+            const qsizetype size = part == u'Y' ? 4 : 2;
+            if (!separated.isEmpty())
+                separated += settings.dateSeparator;
+            separated += t.mid(at, size);
+            at += size;
+        }
+        t = separated;
+    }
     QStringView s(t);
     qsizetype pos = 0;
     int values[3] = {0, 0, 0};

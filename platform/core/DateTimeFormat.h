@@ -30,7 +30,9 @@ QString TimeToStr(DateTime value);
 
 /// A date typed in the order of the short date format (day, month, year for
 /// French), with the date separator; the year may be left out (this year) or
-/// given on two digits (within 50 years of this one).
+/// given on two digits (within 50 years of this one). Eight digits alone are
+/// the date without its separators ("01032025", the year on four digits):
+/// every date entry of the program reads dates through here.
 bool TryStrToDate(const QString &text, DateTime &out, const FormatSettings &settings);
 bool TryStrToDate(const QString &text, DateTime &out);
 /// "hh:nn", "hh:nn:ss", "hh:nn:ss.zzz", optionally followed by am/pm.

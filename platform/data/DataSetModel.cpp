@@ -11,6 +11,9 @@ DataSetModel::DataSetModel(DataSet *dataSet, QObject *parent) : QAbstractTableMo
 {
     rebuildColumns();
     m_rowCount = m_dataSet && m_dataSet->isActive() ? m_dataSet->recordCount() : 0;
+    // A grid letting go of its dataset gets a model of none: nothing to hear.
+    if (!dataSet)
+        return;
     connect(dataSet, &DataSet::dataReset, this, &DataSetModel::onReset);
     connect(dataSet, &DataSet::fieldsChanged, this, &DataSetModel::onReset);
     connect(dataSet, &DataSet::rowInserted, this, &DataSetModel::onRowInserted);

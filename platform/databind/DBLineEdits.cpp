@@ -2,12 +2,14 @@
 
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/DateTimeFormat.h"
 #include "platform/core/Exception.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/ExceptionGuard.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QValidator>
+#include <QtWidgets/QLabel>
 
 namespace rz {
 
@@ -23,6 +25,24 @@ void report(const QString &message)
     runGuarded([&] { throw Exception(message); });
 }
 
+/// What the user calls the editor's field: the text of the label that names
+/// the editor (its buddy), else the field's label.
+QString captionOf(const QWidget *editor, const Field &field)
+{
+    for (const QLabel *label : editor->window()->findChildren<QLabel *>()) {
+        if (label->buddy() != editor)
+            continue;
+        QString caption = label->text();
+        caption.remove(QLatin1Char('&'));
+        caption = caption.trimmed();
+        if (caption.endsWith(QLatin1Char(':')))
+            caption.chop(1);
+        if (!caption.trimmed().isEmpty())
+            return caption.trimmed();
+    }
+    return field.displayLabel();
+}
+
 QString withoutSpaces(QString text)
 {
     text.remove(QLatin1Char(' '));
@@ -31,7 +51,17 @@ QString withoutSpaces(QString text)
     return text;
 }
 
-/// Digits, one separator (either), at most the set decimals.
+/// True when \a text (spaces left out) holds a character that no amount
+/// has: a letter typed for a digit ("85OO"), a symbol.
+bool unreadableAmount(const QString &text)
+{
+    static const QRegularExpression readable(QStringLiteral("^[-\\d.,]*$"));
+    return !readable.match(text).hasMatch();
+}
+
+/// Digits, one separator (either), at most the set decimals. A character no
+/// amount has is let in, so that leaving the editor reports it instead of
+/// the key vanishing without a word.
 class DecimalValidator : public QValidator
 {
 public:
@@ -40,7 +70,7 @@ public:
     State validate(QString &input, int &) const override
     {
         const QString s = withoutSpaces(input);
-        if (s.isEmpty())
+        if (s.isEmpty() || unreadableAmount(s))
             return Acceptable;
         static const QRegularExpression shape(QStringLiteral("^-?\\d*([.,](\\d*))?$"));
         const auto m = shape.match(s);
@@ -48,8 +78,11 @@ public:
             return Invalid;
         if (m.captured(2).size() > m_decimals || (m_decimals == 0 && m.capturedLength(1) > 0))
             return Invalid;
-        Currency c;
-        return Currency::tryParse(s, c) ? Acceptable : Intermediate;
+        // A lone sign or separator is on its way to a number; anything else
+        // that makes none (beyond what an amount holds) is reported when the
+        // editor is left.
+        static const QRegularExpression unfinished(QStringLiteral("^-?[.,]?$"));
+        return unfinished.match(s).hasMatch() ? Intermediate : Acceptable;
     }
 
 private:
@@ -122,6 +155,10 @@ void DBEditBase::onEditingFinished()
         return;
     }
     report(m_message);
+    // A text that cannot be read is corrected where it was typed: the
+    // editor keeps the focus.
+    if (typed.kind == Typed::Invalid && m_pending)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void DBEditBase::focusInEvent(QFocusEvent *event)
@@ -230,8 +267,15 @@ DBEditBase::Typed DBDecimalEdit::interpret(const QString &text) const
         s.chop(1); // "12," is 12 on its way to 12,5
     Currency amount;
     if (!Currency::tryParse(s, amount)) {
-        typed.kind = Typed::Incomplete; // "-" or ",": not a number yet
-        typed.refusal = QStringLiteral("'%1' n'est pas une valeur numérique correcte").arg(text.trimmed());
+        if (s.isEmpty() || s == QStringLiteral("-")) {
+            typed.kind = Typed::Incomplete; // "-" or ",": not a number yet
+            typed.refusal = QStringLiteral("'%1' n'est pas une valeur numérique correcte").arg(text.trimmed());
+        } else {
+            // A letter for a digit, or a number beyond what an amount holds.
+            typed.kind = Typed::Invalid;
+            typed.message = QStringLiteral("'%1' n'est pas une valeur numérique correcte pour le champ '%2'")
+                                .arg(text.trimmed(), field() ? captionOf(this, *field()) : QString());
+        }
         return typed;
     }
     typed.assign = [amount](Field &f) { f.setAsCurrency(amount); };
@@ -281,19 +325,17 @@ DBEditBase::Typed DBDateEdit::interpret(const QString &text) const
         typed.assign = [](Field &f) { f.clear(); };
         return typed;
     }
-    // Eight digits are the day, the month and the year: the separators go in.
-    static const QRegularExpression digits(QStringLiteral("^(\\d{2})(\\d{2})(\\d{4})$"));
-    if (const auto d = digits.match(t); d.hasMatch())
-        return interpret(d.captured(1) + u'/' + d.captured(2) + u'/' + d.captured(3));
-    static const QRegularExpression shape(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-    const auto m = shape.match(t);
+    // A whole date (its year on four digits, or eight digits alone) is read
+    // by the program's one date rule; anything shorter is on its way.
+    static const QRegularExpression whole(QStringLiteral("^(\\d{1,2}/\\d{1,2}/\\d{4}|\\d{8})$"));
     DateTime date;
-    if (!m.hasMatch()) {
+    if (!whole.match(t).hasMatch()) {
         typed.kind = Typed::Incomplete;
         typed.message = QStringLiteral("Date incomplète : saisissez la date sous la forme jj/mm/aaaa");
-    } else if (!DateTime::tryEncodeDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt(), date)) {
+    } else if (!TryStrToDate(t, date)) {
         typed.kind = Typed::Invalid;
-        typed.message = QStringLiteral("'%1' n'est pas une date correcte").arg(t);
+        const QString shown = t.contains(u'/') ? t : t.left(2) + u'/' + t.mid(2, 2) + u'/' + t.mid(4);
+        typed.message = QStringLiteral("'%1' n'est pas une date correcte").arg(shown);
     } else {
         typed.assign = [date](Field &f) { f.setAsDateTime(date); };
     }

@@ -1,6 +1,7 @@
 #include "reports/lists/ListFilter.h"
 
 #include "framework/lists/ZEPHList.h"
+#include "platform/core/Currency.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/core/FormatSettings.h"
 #include "reports/lists/ListColumns.h"
@@ -108,6 +109,12 @@ void checkListFilterRow(ListFilterRow &row, const ListColumns &columns)
         QLocale::c().toDouble(row.value, &ok);
         if (!ok)
             throw EZEPHFullList(QStringLiteral("La valeur doit être de type décimal (avec séparateur décimal '.')!"));
+        // An amount is exact: the query reads it as one, so a number beyond
+        // what an amount holds is refused here, where the row is typed.
+        Currency amount;
+        if (column->type == FieldType::Currency && !Currency::tryParse(row.value, amount))
+            throw EZEPHFullList(
+                QStringLiteral("Le montant doit être compris entre -922 337 203 685 477 et 922 337 203 685 477!"));
         break;
     }
     case FieldType::Date:

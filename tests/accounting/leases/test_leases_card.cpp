@@ -90,8 +90,10 @@ TEST_F(LeasesCard, TheListDeletesALeaseAfterTheConfirmation)
         if (msg == UM_LIST_REFRESH)
             refreshes << wParam;
     });
+    boxes.answer(MessageButton::Yes); // a deletion's default answer is "Non"
     card(902, 2);
     EXPECT_FALSE(stored("Code", 902).isValid());
+    EXPECT_EQ(boxes.shown().constLast().defaultButton, MessageButton::No);
     EXPECT_EQ(ds(form).fieldByName(U("Code")).asString(), U("L1")) << "the next lease of the list";
     EXPECT_EQ(refreshes, QList<qint32>{2}) << "an open leased goods list shows the change";
 }

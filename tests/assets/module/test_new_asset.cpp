@@ -20,10 +20,11 @@ protected:
         addYears(2022, 3);
         addRule(900, "Linéaire 5 ans");
         addRule(901, "Dégressif");
-        Query::run(db(), QStringLiteral("INSERT INTO IM_Profils (Id_Profil, Code, Intitulé, Id_Nature, AppId_Nature, "
-                                        "CompteRiza, AppCompteRiza, DuréeVieComptable, AppDuréeVieComptable, "
-                                        "GénérerDotation, AppGénérerDotation) "
-                                        "VALUES (1, 'T1', 'Matériel de bureau', 101, 1, '2183', 1, 60, 0, 1, 1)"));
+        Query::run(db(),
+                   QStringLiteral("INSERT INTO IM_Profils (Id_Profil, Code, Intitulé, Id_Nature, AppId_Nature, "
+                                  "CompteRiza, AppCompteRiza, DuréeVieComptable, AppDuréeVieComptable, "
+                                  "GénérerDotation, AppGénérerDotation, DotationComp, AppDotationComp) "
+                                  "VALUES (1, 'T1', 'Matériel de bureau', 101, 1, '2183', 1, 60, 0, 1, 1, 0, 1)"));
     }
 };
 
@@ -52,7 +53,7 @@ TEST_F(NewAssetTest, ANewAssetHoldsItsDefaultsAndIsNotAChange)
                     {"Id_RègleCalculComptable", 901},
                     {"Id_RègleCalculFiscale", 901},
                     {"Dérogatoire", 0},
-                    {"DotationComp", 0},
+                    {"DotationComp", 1},
                     {"GénérerAchat", 0},
                     {"GénérerDotation", 0},
                     {"GénérerCession", 0},
@@ -108,9 +109,11 @@ TEST_F(NewAssetTest, TheTemplateQuestionIsTheCardsAndFollowsThePreference)
             EXPECT_EQ(field(dm, "CompteRiza").asString(), U(c.compteRiza));
             EXPECT_EQ(field(dm, "Id_Nature").asInteger(), 101) << "the template's nature over the default";
             EXPECT_EQ(field(dm, "GénérerDotation").asInteger(), 1);
+            EXPECT_EQ(field(dm, "DotationComp").asInteger(), 0) << "the template's own value over the default";
         } else {
             EXPECT_TRUE(field(dm, "CompteRiza").isNull());
             EXPECT_EQ(field(dm, "Id_Nature").asInteger(), 102);
+            EXPECT_EQ(field(dm, "DotationComp").asInteger(), 1);
         }
         EXPECT_TRUE(field(dm, "DuréeVieComptable").isNull()) << "a value whose App flag is off";
         EXPECT_FALSE(dm.cldsMain.isModified()) << "a template chosen at creation is not a change either";

@@ -162,28 +162,30 @@ struct Confirmation
     void (TKVApplicationOptions::*setSwitch)(bool);
     Ask ask;
     const char *defaultText;
+    rz::MessageButton defaultButton; // the one Enter takes
 };
 
 const Confirmation kConfirmations[] = {
     {"Delete", &TKVApplicationOptions::SetConfirmDeleteRecord,
      [](const TKVApplicationOptions &o, const QString &m) { return o.DeleteRecordConfirmed(m); },
-     "Confirmez-vous la suppression?"},
+     "Confirmez-vous la suppression?", rz::MessageButton::No},
     {"Insert", &TKVApplicationOptions::SetConfirmInsertRecord,
      [](const TKVApplicationOptions &o, const QString &m) { return o.InsertRecordConfirmed(m); },
-     "Enregistrer la fiche?"},
+     "Enregistrer la fiche?", rz::MessageButton::Yes},
     {"Update", &TKVApplicationOptions::SetConfirmUpdateRecord,
      [](const TKVApplicationOptions &o, const QString &m) { return o.UpdateRecordConfirmed(m); },
-     "Enregistrer les modifications?"},
+     "Enregistrer les modifications?", rz::MessageButton::Yes},
     {"CancelInsert", &TKVApplicationOptions::SetConfirmCancelInsertRecord,
      [](const TKVApplicationOptions &o, const QString &m) { return o.CancelInsertRecordConfirmed(m); },
-     "Abandonner la création en cours?"},
+     "Abandonner la création en cours?", rz::MessageButton::Yes},
     {"CancelUpdate", &TKVApplicationOptions::SetConfirmCancelUpdateRecord,
      [](const TKVApplicationOptions &o, const QString &m) { return o.CancelUpdateRecordConfirmed(m); },
-     "Abandonner les modifications en cours?"},
+     "Abandonner les modifications en cours?", rz::MessageButton::Yes},
     {"EditOnDeleted", &TKVApplicationOptions::SetConfirmEditOnDeletedRecord,
      [](const TKVApplicationOptions &o, const QString &m) { return o.EditOnDeletedRecordConfirmed(m); },
      "Vous vous apprêtez à modifier une fiche à supprimer dés que possible. Est ce bien ce que vous souhaitez "
-     "faire?"},
+     "faire?",
+     rz::MessageButton::Yes},
 };
 
 } // namespace
@@ -209,6 +211,7 @@ TEST_F(OptionsTest, ConfirmationMatrix)
                         EXPECT_EQ(boxes.shown().first().buttons,
                                   rz::MessageButton::Yes | rz::MessageButton::No) << where;
                         EXPECT_EQ(boxes.shown().first().icon, rz::MessageIcon::Question) << where;
+                        EXPECT_EQ(boxes.shown().first().defaultButton, c.defaultButton) << where;
                     }
                 }
             }

@@ -93,7 +93,10 @@ TEST(StrToDateTime, ReadsTheLocaleOrder)
     EXPECT_EQ(rz::StrToDate(QStringLiteral("31/12/2004")), DateTime::encodeDate(2004, 12, 31));
     EXPECT_EQ(rz::StrToDate(QStringLiteral(" 1/2/04 ")), DateTime::encodeDate(2004, 2, 1));
     EXPECT_EQ(rz::StrToDate(QStringLiteral("31/12")), DateTime::encodeDate(QDate::currentDate().year(), 12, 31));
-    for (const char *bad : {"31/02/2004", "x", "", "12/2004/1/1", "1.2.2004"}) {
+    // Eight digits alone: the date typed without its separators.
+    EXPECT_EQ(rz::StrToDate(QStringLiteral("01032025")), DateTime::encodeDate(2025, 3, 1));
+    EXPECT_EQ(rz::StrToDate(QStringLiteral(" 29022024 ")), DateTime::encodeDate(2024, 2, 29));
+    for (const char *bad : {"31/02/2004", "x", "", "12/2004/1/1", "1.2.2004", "31022023", "0103202", "010320255"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(rz::StrToDate(QString::fromUtf8(bad)), rz::ConvertError);
     }
@@ -107,6 +110,7 @@ TEST(StrToDateTime, ReadsTheLocaleOrder)
 
     rz::ScopedFormatSettings english(rz::FormatSettings::english());
     EXPECT_EQ(rz::StrToDate(QStringLiteral("12/31/2004")), DateTime::encodeDate(2004, 12, 31));
+    EXPECT_EQ(rz::StrToDate(QStringLiteral("12312004")), DateTime::encodeDate(2004, 12, 31));
 }
 
 TEST(FormatMaskText, InsertsLiteralsAndBlanks)

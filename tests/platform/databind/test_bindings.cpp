@@ -8,6 +8,8 @@
 #include "tests/support/KeyEvents.h"
 #include "tests/support/data/DataSetTestSupport.h"
 
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -161,6 +163,52 @@ TEST_F(Bindings, DecimalEditShowsAndWritesExactAmountsWithItsDecimals)
     ds.post();
     ds.last();
     EXPECT_TRUE(edit.text().isEmpty()); // a null amount shows nothing
+}
+
+// A text no amount reads (a letter for a digit, digits beyond what an amount
+// holds) stays in the editor, is told with the name of its field when the
+// editor is left, keeps the focus there and is never posted.
+TEST_F(Bindings, AnUnreadableAmountRefusesToBeLeft)
+{
+    const char *const typedTexts[] = {"85OO", "85,OO", "99999999999999999999"};
+    for (const char *typedText : typedTexts) {
+        SCOPED_TRACE(typedText);
+        ScriptedMessageBoxes shown;
+        QWidget window;
+        auto *label = new QLabel(QStringLiteral("Montant HT:"), &window);
+        auto *edit = new DBDecimalEdit(&window);
+        auto *other = new QLineEdit(&window);
+        label->setBuddy(edit);
+        edit->setDataSet(&ds);
+        edit->setDataField(QStringLiteral("Montant"));
+        ds.first();
+        const QVariant before = field("Montant").value();
+        edit->setFocus();
+        edit->selectAll();
+        typeText(edit, QString::fromUtf8(typedText));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(typedText)); // no key vanished
+        ASSERT_TRUE(edit->hasPendingText());
+
+        other->setFocus();
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(edit, &leave);
+        const QString message =
+            QStringLiteral("'%1' n'est pas une valeur numérique correcte pour le champ 'Montant HT'")
+                .arg(QString::fromUtf8(typedText));
+        EXPECT_EQ(shown.texts(), QStringList{message});
+        EXPECT_EQ(window.focusWidget(), edit);
+        EXPECT_EQ(edit->text(), QString::fromUtf8(typedText));
+        try {
+            ds.post();
+            ADD_FAILURE() << "posted";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), message);
+        }
+        EXPECT_EQ(ds.state(), DataSetState::Edit);
+        EXPECT_EQ(ds.changeCount(), 0);
+        ds.cancel();
+        EXPECT_EQ(field("Montant").value(), before);
+    }
 }
 
 TEST_F(Bindings, MaskedEditWritesTheMaskedTextOrNothing)

@@ -127,6 +127,42 @@ TEST_F(Grid, ANewRowLeftEmptyGoesOnceAndTheGridFollows)
 
 // A field's attribute that changes (a format, a column shown or hidden)
 // rebuilds the columns: the grid stays on the dataset's row.
+QStringList g_warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        g_warnings << message;
+}
+
+// The model hears its dataset: a change made in the dataset reaches the
+// view; a grid letting go of its dataset connects nothing (no warning).
+TEST_F(Grid, TheModelsConnectionsAreLiveAndADetachedGridMakesNone)
+{
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    QStringList changed;
+    QObject::connect(grid.model(), &QAbstractItemModel::dataChanged, grid.model(),
+                     [&](const QModelIndex &from) { changed << from.data().toString(); });
+    const int column = grid.dataSetModel()->columnOf(&ds.fieldByName(QStringLiteral("Libellé")));
+    ASSERT_GE(column, 0);
+    ds.first();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("Libellé")).setAsString(QStringLiteral("Bâtiments neufs"));
+    ds.post();
+    EXPECT_EQ(grid.model()->index(0, column).data().toString(), QStringLiteral("Bâtiments neufs"));
+    EXPECT_FALSE(changed.isEmpty()) << "the view heard nothing";
+    ds.append();
+    EXPECT_EQ(grid.model()->rowCount(), 5);
+    ds.cancel();
+
+    grid.setDataSet(nullptr);
+    EXPECT_EQ(grid.model()->rowCount(), 0);
+    grid.setDataSet(&ds);
+    EXPECT_EQ(grid.model()->rowCount(), 4);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(u'\n').toStdString();
+}
+
 TEST_F(Grid, TheGridKeepsItsRowWhenTheFieldsChange)
 {
     ds.setRecNo(3);

@@ -119,6 +119,12 @@ TEST(ListFilterRowCheck, RefusesWhatTheColumnCannotTakeAndNormalisesTheRest)
         {"ValeurHT", ListFilterRow::Egale, "12,5", "", "12.5"},
         {"ValeurHT", ListFilterRow::Egale, "douze",
          "La valeur doit être de type décimal (avec séparateur décimal '.')!", ""},
+        // Beyond what an amount holds: refused by the row, not by the query.
+        {"ValeurHT", ListFilterRow::SuperieurA, "1e30",
+         "Le montant doit être compris entre -922 337 203 685 477 et 922 337 203 685 477!", ""},
+        {"ValeurHT", ListFilterRow::Egale, "-99999999999999999999",
+         "Le montant doit être compris entre -922 337 203 685 477 et 922 337 203 685 477!", ""},
+        {"ValeurHT", ListFilterRow::Egale, "922337203685477", "", "922337203685477"},
         {"DateAcquisition", ListFilterRow::Egale, "5/3/07", "", "05/03/2007"},
         {"DateAcquisition", ListFilterRow::Egale, "32/13/2007",
          "La valeur doit être de type date (avec séparateur '/')!", ""},
