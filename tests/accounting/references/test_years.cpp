@@ -129,6 +129,8 @@ TEST_F(Years, TheRulesOfAYearAsItIsSaved)
         {"end moved", {}, D(2024, 1, 1), D(2024, 12, 20), no, {}, calendar(2024), 1},
         {"an end before the start", {}, D(2024, 1, 1), D(2023, 12, 31), {}, reversed, {}, 0},
         {"before the closed years", closed, D(2021, 1, 1), D(2021, 12, 31), {}, beforeClosed, {}, 0},
+        // Its end is the first closed year's first day: still before it.
+        {"ending on the first closed day", closed, D(2021, 1, 1), D(2022, 1, 1), yes, beforeClosed, {}, 1},
         {"across a closed year", closed, D(2021, 7, 1), D(2022, 6, 30), {}, overlap, {}, 0},
         {"after the closed years", closed, D(2024, 1, 1), D(2024, 12, 31), {}, {}, calendar(2024), 0},
     };
@@ -182,6 +184,20 @@ TEST_F(Years, AYearAfterAGapAsksForTheYearsBetween)
             EXPECT_TRUE(lookups.isEmpty());
         }
     }
+}
+
+// A gap shorter than twelve months is filled, as the year typed is saved, by
+// one year ending the day before the year typed.
+TEST_F(Years, AGapOfLessThanAYearIsFilledByOneShortYear)
+{
+    calendarYear(2023);
+    ScriptedMessageBoxes answers({MessageButton::Yes});
+    auto module = open();
+    EXPECT_EQ(addYear(*module, D(2024, 7, 1), D(2025, 6, 30), answers), QString());
+    ASSERT_FALSE(answers.shown().isEmpty());
+    EXPECT_EQ(answers.shown()[0].text, ContinuityQuestion);
+    EXPECT_EQ(stored(),
+              (QStringList{calendar(2023), span(D(2024, 1, 1), D(2024, 6, 30)), span(D(2024, 7, 1), D(2025, 6, 30))}));
 }
 
 TEST_F(Years, ADeletionMayNotOpenAGap)

@@ -233,6 +233,34 @@ TEST_F(CalcPlansTest, ARefusedSaveIsLoggedAsFailedAndKeepsTheDecimals)
                 "recalculée(s)."));
 }
 
+// An asset whose own retrospective flag is set has its closed years
+// recomputed too, though the wizard's "forced" boxes are off; the others
+// keep their closed years as they are.
+TEST_F(CalcPlansTest, AnAssetsOwnRetrospectiveFlagRecomputesItsClosedYears)
+{
+    {
+        HeadlessRun headless;
+        compute(headless);
+    }
+    const std::map<int, Currency> computed1 = AssetModuleTest::annuities(1);
+    const std::map<int, Currency> computed2 = AssetModuleTest::annuities(2);
+    ASSERT_FALSE(computed1.at(2023).isZero());
+    ASSERT_FALSE(computed2.at(2023).isZero());
+    closeYear(2023);
+    // The closed year's annuities as an older plan left them.
+    Query::run(db(), U("UPDATE IM_Annuités SET DotCptAcquisition = 1 WHERE DébutEx = ?"),
+               {QVariant::fromValue(D(2023, 1, 1))});
+    Query::run(db(), U("UPDATE IM_Biens SET CalculRetrospectif = 1 WHERE Id_Bien = 1"));
+
+    HeadlessRun headless;
+    compute(headless);
+    EXPECT_EQ(headless.linesStartingWith(U("A0")),
+              (QStringList{BatchRun::recordLine(U("A01"), U("Bien A01")) + U(" - Plans recalculés"),
+                           BatchRun::recordLine(U("A02"), U("Bien A02")) + U(" - Plans recalculés")}));
+    EXPECT_EQ(AssetModuleTest::annuities(1).at(2023), computed1.at(2023)) << "its own flag: the closed year recomputed";
+    EXPECT_EQ(AssetModuleTest::annuities(2).at(2023), C("1")) << "no flag: the closed year kept";
+}
+
 /// A module whose save of one asset is refused halfway by the folder: a
 /// provision it writes after the asset's row and plans has a key that
 /// another user's row took meanwhile.

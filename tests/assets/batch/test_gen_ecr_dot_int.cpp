@@ -244,6 +244,24 @@ TEST_F(IntegratedGenEcrDotIntTest, OnlyASavedEntryIsPostedToTheAccounting)
     EXPECT_FALSE(headless.log.text().contains(U("ZUZuzevu"))) << "no posting refused";
 }
 
+// An asset whose save is refused posts nothing, not even the entry an
+// earlier run left waiting at that date.
+TEST_F(IntegratedGenEcrDotIntTest, ARefusedSavePostsNotTheEntryWaitingFromAnEarlierRun)
+{
+    {
+        HeadlessRun first;
+        compute(first, false, m_date, false);
+    }
+    ASSERT_GT(entries(1, m_date), 0);
+    ASSERT_EQ(posted(1, m_date), 0);
+    m_factory = [](TGlobalDataModule &g) { return std::make_unique<RefusingModule>(g, 1); };
+    HeadlessRun headless;
+    compute(headless, false, m_date, true);
+    EXPECT_TRUE(headless.has(line("A01", U("Erreur de mise à jour")))) << headless.log.text().toStdString();
+    EXPECT_EQ(posted(1, m_date), 0);
+    EXPECT_GT(posted(2, m_date), 0) << "the other asset is posted";
+}
+
 TEST_F(IntegratedGenEcrDotIntTest, AComputationThatFailsIsLoggedWithItsCauseAndNothingPosted)
 {
     // The accounting does not know A02's depreciation account.
