@@ -277,6 +277,7 @@ TEST_F(DuplicateProcedureTest, AFailureWritesNothing)
     } cases[] = {
         {"a code taken, case ignored", "PC%N", 3, DuplicateCodeExists},
         {"a mask without number", "PC", 2, DuplicateCodeExists},
+        {"a mask without number on a free code", "PZ", 2, DuplicateCodeExists},
         {"a code too long", "ABCDEFGHIJKLMNOPQR%N", 3, DuplicateCodeTooLong},
         {"no clone", "PC%N", 0, DuplicateBadCount},
         {"too many clones", "PC%N", 101, DuplicateBadCount},

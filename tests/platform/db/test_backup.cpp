@@ -524,13 +524,20 @@ TEST_F(BackupTest, PostgresProgramsNeverSeeThePassword)
     EXPECT_FALSE(text.contains(password.toUtf8()));
 }
 
-TEST(BackupFileFormat, AnotherFileIsRefusedAndAFailedAppendLeavesNoFile)
+/// The header of a set made by the format's own tests.
+BackupSet formatHeader()
 {
-    const QTemporaryDir dir;
     BackupSet header;
     header.databaseName = QStringLiteral("Compta");
     header.backupDate = DateTime::now();
     header.engine = Engine::SQLite;
+    return header;
+}
+
+TEST(BackupFileFormat, AnotherFileIsRefusedAndAFailedAppendLeavesNoFile)
+{
+    const QTemporaryDir dir;
+    const BackupSet header = formatHeader();
     const QString path = dir.filePath(QStringLiteral("a.bak"));
     // The image is read in chunks; an empty one is a set too.
     QFile image(dir.filePath(QStringLiteral("image")));
@@ -568,6 +575,64 @@ TEST(BackupFileFormat, AnotherFileIsRefusedAndAFailedAppendLeavesNoFile)
     EXPECT_THROW(BackupFile::append(dir.filePath(QStringLiteral("b.bak")), header, dir.filePath(QStringLiteral("x"))),
                  DbError);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("b.bak"))));
+}
+
+TEST(BackupFileFormat, AnImageOfTheRightSizeButWrongBytesIsRefused)
+{
+    const QTemporaryDir dir;
+    const BackupSet header = formatHeader();
+    // Two chunks of different bytes, so that their order shows in the image.
+    QFile image(dir.filePath(QStringLiteral("image")));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray(int(BackupFile::ChunkBytes), 'a') + QByteArray(int(BackupFile::ChunkBytes), 'b'));
+    image.close();
+    const QString pristine = dir.filePath(QStringLiteral("intacte.bak"));
+    ASSERT_EQ(BackupFile::append(pristine, header, image.fileName()), 1);
+
+    // Each damage keeps the image's size: only the digest or the chunks'
+    // sequence can tell.
+    const struct
+    {
+        const char *what;
+        QStringList damage;
+    } cases[] = {
+        {"one byte changed",
+         {QStringLiteral(
+             "UPDATE backup_chunks SET data = CAST(CAST('c' AS BLOB) || substr(data, 2) AS BLOB) WHERE chunk = 1")}},
+        {"chunks out of order",
+         {QStringLiteral("UPDATE backup_chunks SET chunk = chunk + 10"),
+          QStringLiteral("UPDATE backup_chunks SET chunk = 1 WHERE chunk = 10"),
+          QStringLiteral("UPDATE backup_chunks SET chunk = 0 WHERE chunk = 11")}},
+        {"a chunk out of sequence", {QStringLiteral("UPDATE backup_chunks SET chunk = 2 WHERE chunk = 1")}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("abimee%1.bak").arg(++n));
+        ASSERT_TRUE(QFile::copy(pristine, path));
+        {
+            auto file = Connection::sqliteFile(path);
+            file->open();
+            for (const QString &statement : c.damage)
+                file->execute(statement);
+        }
+        ASSERT_EQ(BackupFile::set(path, 1).imageSize, 2 * BackupFile::ChunkBytes);
+        const QString target = dir.filePath(QStringLiteral("sortie%1").arg(n));
+        try {
+            BackupFile::extract(path, 1, target);
+            ADD_FAILURE() << "accepted";
+        } catch (const DbError &error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("est incomplète ou endommagée")))
+                << error.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    // The pristine file gives its image back.
+    BackupFile::extract(pristine, 1, dir.filePath(QStringLiteral("sortie")));
+    QFile out(dir.filePath(QStringLiteral("sortie")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(),
+              QByteArray(int(BackupFile::ChunkBytes), 'a') + QByteArray(int(BackupFile::ChunkBytes), 'b'));
 }
 
 TEST(ScramVerifier, HasTheServersForm)
