@@ -72,6 +72,15 @@ void TGlobalDataModule::afterConnect()
         rz::ScriptsTree(scriptsRoot()).registerNames(m_connection.names());
         m_namesRegistered = true;
     }
+    // An administrator's connection settles what a restore cut short left
+    // (a copy of a folder, a folder moved aside): it has the rights to. A
+    // failure leaves it for the next one and never stops the connection.
+    if (ISAdminUser()) {
+        try {
+            rz::ServerAdmin::forConnection(m_connection)->settleInterruptedRestores();
+        } catch (const std::exception &) {
+        }
+    }
 }
 
 void TGlobalDataModule::BeginTrans()

@@ -72,6 +72,16 @@ QString serverSpelling(Connection &server, const QString &name)
     return found.size() == 1 ? found.constFirst() : QString();
 }
 
+const QString CopyPrefix = QStringLiteral("rz_restauration_");
+const QString ReplacedPrefix = QStringLiteral("rz_remplace_");
+
+/// The key of the advisory lock that a restore holds while it runs: its
+/// token (16 hexadecimal digits) read as a number.
+qint64 restoreLockKey(const QString &token)
+{
+    return qint64(token.toULongLong(nullptr, 16));
+}
+
 /// Any number of ours: the key of the lock under which a catalogue's
 /// tables are laid.
 constexpr qint64 CatalogueLayingLock = 0x527a436174;
@@ -359,6 +369,7 @@ void PostgresServerAdmin::restoreDatabase(const QString &file, int position, con
     const PostgresClientPrograms programs = clientPrograms();
     if (!programs.found())
         throw DbError(programs.missingReason());
+    settleInterruptedRestores();
     const bool exists = checkRestoreTarget(target);
     auto server = openServer();
     const QString spelling = exists ? serverSpelling(*server, target.trimmed()) : target.trimmed();
@@ -366,8 +377,8 @@ void PostgresServerAdmin::restoreDatabase(const QString &file, int position, con
         throw DbError(QStringLiteral("Le dossier '%1' n'existe pas sur ce serveur").arg(target.trimmed()));
     const QString role = groupRole(spelling);
     const QString token = QString::fromLatin1(PasswordHash::randomSalt(8).toHex());
-    const QString temporary = QStringLiteral("rz_restauration_") + token;
-    const QString replaced = QStringLiteral("rz_remplace_") + token;
+    const QString temporary = CopyPrefix + token;
+    const QString replaced = ReplacedPrefix + token;
 
     const QTemporaryDir work;
     if (!work.isValid())
@@ -377,9 +388,12 @@ void PostgresServerAdmin::restoreDatabase(const QString &file, int position, con
 
     // The image is restored into a new database laid as the target's, which
     // takes the target's place only once it is complete and proved a folder.
+    // This session holds the restore's lock until it ends or the program
+    // dies, so that the settling of another program leaves it alone.
+    Query::scalar(*server, QStringLiteral("SELECT COUNT(*) FROM (SELECT pg_advisory_lock(?)) AS held"),
+                  {QVariant::fromValue(restoreLockKey(token))});
     bool roleCreated = false;
     bool temporaryCreated = false;
-    bool movedAside = false;
     try {
         if (!roleExists(*server, role)) {
             server->execute(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(Dialect::quoteCatalogueName(role)));
@@ -396,6 +410,12 @@ void PostgresServerAdmin::restoreDatabase(const QString &file, int position, con
         PostgresClientPrograms::run(programs.pgRestore(), arguments, connection());
         if (databaseKind(temporary) != tbIMM)
             throw DbError(QStringLiteral("La sauvegarde ne contient pas un dossier d'immobilisations indépendant"));
+        reachRestoreStep(RestoreStep::CopyReady);
+
+        // Both renames in one transaction (the server allows it for a
+        // rename): the folder's name holds the old database or the new one,
+        // never nothing.
+        Transaction transaction(*server);
         if (exists) {
             try {
                 server->execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
@@ -407,25 +427,27 @@ void PostgresServerAdmin::restoreDatabase(const QString &file, int position, con
                     inUse(spelling, std::max(1, sessionsOnDatabase(spelling)), QStringLiteral("restauré")).message(),
                     error.code());
             }
-            movedAside = true;
         }
+        reachRestoreStep(RestoreStep::Swapping);
         server->execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
                             .arg(Dialect::quoteCatalogueName(temporary), Dialect::quoteCatalogueName(spelling)));
-    } catch (...) {
+        reachRestoreStep(RestoreStep::Swapped);
+        transaction.commit();
+    } catch (const std::exception &) {
+        // The renames were rolled back with their transaction.
         try {
-            if (movedAside)
-                server->execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
-                                    .arg(Dialect::quoteCatalogueName(replaced), Dialect::quoteCatalogueName(spelling)));
             if (temporaryCreated)
                 server->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
                                     .arg(Dialect::quoteCatalogueName(temporary)));
             if (roleCreated)
                 server->execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(Dialect::quoteCatalogueName(role)));
         } catch (...) {
-            // The first failure is the one to report.
+            // The first failure is the one to report; the settling removes
+            // what stays.
         }
         throw;
     }
+    reachRestoreStep(RestoreStep::Committed);
     // The restore is done: what follows cannot undo it.
     try {
         if (exists)
@@ -434,8 +456,65 @@ void PostgresServerAdmin::restoreDatabase(const QString &file, int position, con
         else
             recordFolder(*server, spelling);
     } catch (const DbError &) {
-        // A replaced database left behind, or a folder without its creation
-        // date: neither changes the restored folder.
+        // A replaced database left behind (the settling removes it), or a
+        // folder without its creation date: neither changes the restored
+        // folder.
+    }
+}
+
+void PostgresServerAdmin::settleInterruptedRestores()
+{
+    auto server = openServer();
+    // The databases of restores, with the group role that owns them: the
+    // role of the folder that they were restored for. Those of a restore
+    // that moved its folder aside come first, so that the folder is back
+    // before its copies are judged.
+    struct Leftover
+    {
+        QString database, owner;
+    };
+    QList<Leftover> leftovers;
+    {
+        Query query(*server,
+                    QStringLiteral("SELECT d.datname, r.rolname FROM pg_database d JOIN pg_roles r ON r.oid = "
+                                   "d.datdba WHERE d.datname LIKE 'rz!_remplace!_%' ESCAPE '!' OR d.datname LIKE "
+                                   "'rz!_restauration!_%' ESCAPE '!' ORDER BY d.datname"));
+        query.exec();
+        while (query.next())
+            leftovers.append({query.text(0), query.text(1)});
+    }
+    const QString folderRolePrefix = groupRole(QString());
+    for (const Leftover &leftover : leftovers) {
+        const bool replaced = leftover.database.startsWith(ReplacedPrefix);
+        const QString token = leftover.database.mid(replaced ? ReplacedPrefix.size() : CopyPrefix.size());
+        const qint64 key = restoreLockKey(token);
+        if (!Query::scalar(*server, QStringLiteral("SELECT pg_try_advisory_lock(?)"), {QVariant::fromValue(key)})
+                 .toBool())
+            continue; // a restore under way
+        try {
+            const QString folder =
+                leftover.owner.startsWith(folderRolePrefix) ? leftover.owner.mid(folderRolePrefix.size()) : QString();
+            const QString quoted = Dialect::quoteCatalogueName(leftover.database);
+            if (replaced && !folder.isEmpty() && !databaseExists(*server, folder)) {
+                server->execute(
+                    QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoted, Dialect::quoteCatalogueName(folder)));
+            } else {
+                server->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted));
+                // The role made for a new folder that never came.
+                if (!folder.isEmpty() && !databaseExists(*server, folder)) {
+                    try {
+                        server->execute(
+                            QStringLiteral("DROP ROLE IF EXISTS %1").arg(Dialect::quoteCatalogueName(leftover.owner)));
+                    } catch (const DbError &) {
+                        // Still owning something: it stays.
+                    }
+                }
+            }
+        } catch (...) {
+            Query::scalar(*server, QStringLiteral("SELECT pg_advisory_unlock(?)"), {QVariant::fromValue(key)});
+            throw;
+        }
+        Query::scalar(*server, QStringLiteral("SELECT pg_advisory_unlock(?)"), {QVariant::fromValue(key)});
     }
 }
 

@@ -29,6 +29,7 @@ public:
     void restoreDatabase(const QString &file, int position, const QString &target,
                          const QString &location = {}) override;
     QString restoreLocation(const QString &) override { return {}; }
+    void settleInterruptedRestores() override;
     QStringList folderLogins(const QString &folder) override;
     QStringList administratorLogins() override;
     void createLogin(const QString &folder, const QString &login, const QString &password) override;

@@ -8,12 +8,66 @@
 #include "platform/db/Query.h"
 #include "platform/db/SqliteServerAdmin.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 
 namespace rz {
+
+namespace {
+
+std::function<void(ServerAdmin::RestoreStep)> &restoreStepHook()
+{
+    static std::function<void(ServerAdmin::RestoreStep)> hook;
+    return hook;
+}
+
+const QString BackupWorkPrefix = QStringLiteral(".rz-sauvegarde-");
+/// The lock that a backup holds in its working folder while it runs.
+const QString BackupWorkLock = QStringLiteral("verrou");
+
+/// Removes the working folders that earlier backups left in \a directory
+/// when they were cut short: each holds a full image of a folder. A folder
+/// whose lock is held belongs to a backup under way; one without a lock is
+/// left alone for a while, the time for its backup to take the lock.
+void removeAbandonedBackupWork(const QDir &directory)
+{
+    const QStringList names =
+        directory.entryList({BackupWorkPrefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QString path = directory.filePath(name);
+        const QString lockPath = QDir(path).filePath(BackupWorkLock);
+        if (QFileInfo::exists(lockPath)) {
+            QLockFile probe(lockPath);
+            // Only a dead process makes the lock stale, never its age.
+            probe.setStaleLockTime(0);
+            if (!probe.tryLock(0))
+                continue;
+            probe.unlock();
+        } else if (QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < 600) {
+            continue;
+        }
+        QDir(path).removeRecursively();
+    }
+}
+
+} // namespace
+
+void ServerAdmin::setRestoreStepHook(std::function<void(RestoreStep)> hook)
+{
+    restoreStepHook() = std::move(hook);
+}
+
+void ServerAdmin::reachRestoreStep(RestoreStep step)
+{
+    // A copy: the hook may remove itself.
+    const auto hook = restoreStepHook();
+    if (hook)
+        hook(step);
+}
 
 std::unique_ptr<ServerAdmin> ServerAdmin::forConnection(Connection &connection)
 {
@@ -93,11 +147,18 @@ int ServerAdmin::backupDatabase(const QString &name, const QString &file, Backup
     }
     // The image is written beside the backup file (the same disk, which
     // must hold it anyway), in a folder only this user may read, removed
-    // whatever happens.
-    QTemporaryDir work(target.absoluteDir().filePath(QStringLiteral(".rz-sauvegarde-XXXXXX")));
+    // whatever happens; what a backup cut short left there goes first.
+    removeAbandonedBackupWork(target.absoluteDir());
+    QTemporaryDir work(target.absoluteDir().filePath(BackupWorkPrefix + QStringLiteral("XXXXXX")));
     if (!work.isValid())
         throw DbError(QStringLiteral("Le répertoire '%1' n'est pas accessible en écriture : %2")
                           .arg(target.absolutePath(), work.errorString()));
+    // Held while the backup runs, so that another backup leaves the folder
+    // alone; released (and removed) before the folder goes.
+    QLockFile busy(work.filePath(BackupWorkLock));
+    busy.setStaleLockTime(0);
+    if (!busy.tryLock(0))
+        throw DbError(QStringLiteral("Le répertoire '%1' n'est pas accessible en écriture").arg(work.path()));
     int position = 0;
     readImage(spelling, work.filePath(QStringLiteral("image")),
               [&](QIODevice &image) { position = BackupFile::append(path, header, image); });

@@ -132,6 +132,26 @@ public:
     /// only): the target's file, empty for restoreLocation().
     virtual void restoreDatabase(const QString &file, int position, const QString &target,
                                  const QString &location = {}) = 0;
+    /// Settles what a restore cut short (a crash, a kill) left on the server:
+    /// a copy of a folder that never took its place is removed, the folder
+    /// that a restore of an earlier version had moved aside is brought back
+    /// under its name, a replaced folder kept aside is removed. A restore
+    /// under way in another program is left alone. Runs at the start of
+    /// every restore; the program runs it when an administrator connects.
+    virtual void settleInterruptedRestores() = 0;
+    /// The steps of a restore at which a test stops it as a kill would (see
+    /// setRestoreStepHook()).
+    enum class RestoreStep {
+        CopyReady, ///< the copy restored and checked, nothing swapped yet
+        Swapping,  ///< midway through the swap, nothing committed
+        Swapped,   ///< the copy in the folder's place, not yet committed
+        Committed, ///< committed, the replaced folder not yet removed
+    };
+    /// For tests: \a hook is called at each step of a restore. An exception
+    /// that is not a std::exception thrown from it leaves everything as a
+    /// kill at that step would (nothing is cleaned up), for
+    /// settleInterruptedRestores() to find. Empty to remove it.
+    static void setRestoreStepHook(std::function<void(RestoreStep)> hook);
     /// Where a restore onto \a target puts it: on SQLite the target's
     /// registered file, or where a new folder of that name would go; empty on
     /// PostgreSQL, where the server chooses.
@@ -211,6 +231,8 @@ protected:
     bool checkRestoreTarget(const QString &target);
     /// "Le dossier '%1' est ouvert par %2 connexion(s) : il ne peut pas être %3"
     static DbError inUse(const QString &name, int sessions, const QString &participle);
+    /// Calls the hook of setRestoreStepHook(), if any.
+    static void reachRestoreStep(RestoreStep step);
     /// The header of the set to restore, refused when another engine made it.
     BackupSet setToRestore(const QString &file, int position);
 

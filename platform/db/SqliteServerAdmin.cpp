@@ -17,8 +17,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace rz {
 
@@ -94,6 +98,57 @@ bool removeFiles(const QString &file)
             removed = false;
     }
     return removed;
+}
+
+const QString CopyMark = QStringLiteral(".restauration-");
+const QString ReplacedMark = QStringLiteral(".remplace-");
+
+/// The name under which a restore under way registers its session, so that
+/// the settling of another program leaves its files alone.
+QString restoreSession(const QString &token)
+{
+    return QStringLiteral("restauration-") + token;
+}
+
+/// Removes a restore's copy with everything named after it (its
+/// companions, the half-written file of an extraction cut short).
+void removeCopy(const QString &copy)
+{
+    const QFileInfo info(copy);
+    const QDir dir = info.absoluteDir();
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (name.startsWith(info.fileName()))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+/// Puts everything the log of a database file holds into the file and
+/// removes its companions, so that a file renamed over it meets no log of
+/// another database (which SQLite would apply to it) and the file loses
+/// nothing meanwhile.
+void emptyCompanions(const QString &databaseFile)
+{
+    {
+        auto database = Connection::sqliteFile(databaseFile);
+        database->open();
+        database->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        database->close();
+    }
+    for (const QString &part : filesOf(databaseFile).mid(1)) {
+        if (QFileInfo::exists(part) && !QFile::remove(part))
+            throw DbError(QStringLiteral("Le fichier '%1' ne peut pas être remplacé").arg(part));
+    }
+}
+
+/// Renames \a from to \a to in one step, replacing a file there.
+void replaceFile(const QString &from, const QString &to)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            error);
+    if (error)
+        throw DbError(QStringLiteral("Le fichier '%1' ne peut pas être écrit : %2")
+                          .arg(to, QString::fromLocal8Bit(error.message().c_str())));
 }
 
 int administratorCount(Connection &catalogue)
@@ -249,6 +304,7 @@ void SqliteServerAdmin::restoreDatabase(const QString &file, int position, const
 {
     const QString backupFile = QFileInfo(file.trimmed()).absoluteFilePath();
     setToRestore(backupFile, position);
+    settleInterruptedRestores();
     const bool exists = checkRestoreTarget(target);
     auto catalogue = openCatalogue();
     const auto [spelling, current] =
@@ -271,11 +327,16 @@ void SqliteServerAdmin::restoreDatabase(const QString &file, int position, const
     }
 
     // The image goes into a copy beside its place, which takes the target's
-    // place once it proved sound: until then the target is left alone.
-    const QString token = QString::number(QDateTime::currentMSecsSinceEpoch(), 36);
+    // place once it proved sound: until then the target is left alone. The
+    // restore is recorded first, and marked as this program's while it
+    // runs, so that what a kill leaves is found and settled.
+    const QString token = QString::fromLatin1(PasswordHash::randomSalt(8).toHex());
     const QString copy = destination + QStringLiteral(".restauration-") + token;
-    const QString aside = current + QStringLiteral(".remplace-") + token;
-    bool movedAside = false;
+    const auto running = SessionRegistry(connection().sqliteDirectory()).enter(restoreSession(token));
+    Query::run(*catalogue,
+               QStringLiteral("INSERT INTO sys_restores (token, name, copy_path, old_path, new_path, state) VALUES "
+                              "(?, ?, ?, ?, ?, 0)"),
+               {token, spelling, copy, current.isEmpty() ? QVariant() : QVariant(current), destination});
     bool inPlace = false;
     try {
         BackupFile::extract(backupFile, position, copy);
@@ -291,47 +352,124 @@ void SqliteServerAdmin::restoreDatabase(const QString &file, int position, const
             image->execute(QStringLiteral("PRAGMA journal_mode=WAL"));
             image->close();
         }
+        reachRestoreStep(RestoreStep::CopyReady);
 
-        // The catalogue's write lock holds the registrations while the files
-        // change places; a session opened meanwhile refuses the swap.
+        // The catalogue's write lock holds the registrations while the file
+        // takes its place; a session opened meanwhile refuses the swap.
         Transaction transaction(*catalogue);
         if (exists) {
             const int sessions = sessionsOnDatabase(spelling);
             if (sessions > 0)
                 throw inUse(spelling, sessions, QStringLiteral("restauré"));
+            if (destination == current)
+                emptyCompanions(current);
             Query::run(*catalogue, QStringLiteral("DELETE FROM sys_databases WHERE UPPER(name) = UPPER(?)"),
                        {spelling});
         }
         Query::run(*catalogue, QStringLiteral("INSERT INTO sys_databases (name, path, create_date) VALUES (?, ?, ?)"),
                    {spelling, destination, QVariant::fromValue(DateTime::now())});
-        if (exists) {
-            // The old files step aside whole (a log left by a crash with them).
-            for (const QString &part : filesOf(current)) {
-                const QString suffix = part.mid(current.size());
-                if (QFileInfo::exists(part) && !QFile::rename(part, aside + suffix))
-                    throw DbError(QStringLiteral("Le fichier '%1' ne peut pas être remplacé").arg(part));
-                movedAside = true;
-            }
-        }
-        if (!QFile::rename(copy, destination))
-            throw DbError(QStringLiteral("Le fichier '%1' ne peut pas être écrit").arg(destination));
+        Query::run(*catalogue, QStringLiteral("UPDATE sys_restores SET state = 1 WHERE token = ?"), {token});
+        reachRestoreStep(RestoreStep::Swapping);
+        // One rename: the folder's file is the old one or the new one,
+        // never missing.
+        replaceFile(copy, destination);
         inPlace = true;
+        reachRestoreStep(RestoreStep::Swapped);
         transaction.commit();
-    } catch (...) {
-        if (inPlace)
+    } catch (const std::exception &) {
+        // A replaced file is gone for good; a new place is given up.
+        if (inPlace && destination != current)
             QFile::rename(destination, copy);
-        if (movedAside) {
-            for (const QString &part : filesOf(current)) {
-                const QString suffix = part.mid(current.size());
+        removeCopy(copy);
+        try {
+            Query::run(*catalogue, QStringLiteral("DELETE FROM sys_restores WHERE token = ?"), {token});
+        } catch (const DbError &) {
+            // The settling removes the record.
+        }
+        throw;
+    }
+    reachRestoreStep(RestoreStep::Committed);
+    try {
+        if (exists && destination != current)
+            removeFiles(current);
+        Query::run(*catalogue, QStringLiteral("DELETE FROM sys_restores WHERE token = ?"), {token});
+    } catch (const DbError &) {
+        // The restore is done; the settling finishes the rest.
+    }
+}
+
+void SqliteServerAdmin::settleInterruptedRestores()
+{
+    auto catalogue = openCatalogue();
+    const SessionRegistry sessions(connection().sqliteDirectory());
+    QSet<QString> registeredFiles;
+    QSet<QString> directories{QDir::cleanPath(connection().sqliteDirectory())};
+    {
+        Query folders(*catalogue, QStringLiteral("SELECT path FROM sys_databases"));
+        folders.exec();
+        while (folders.next()) {
+            registeredFiles.insert(QDir::cleanPath(folders.text(0)));
+            directories.insert(QFileInfo(folders.text(0)).absolutePath());
+        }
+    }
+
+    // The restores recorded: before the swap was committed (state 0) the
+    // copy and a file laid at a new place go; after it (state 1) the file
+    // that a moved folder left.
+    struct Restore
+    {
+        QString token, copy, oldPath, newPath;
+        qint64 state = 0;
+    };
+    QList<Restore> restores;
+    {
+        Query query(*catalogue, QStringLiteral("SELECT token, copy_path, old_path, new_path, state FROM sys_restores"));
+        query.exec();
+        while (query.next())
+            restores.append({query.text(0), query.text(1), query.text(2), query.text(3), query.integer(4)});
+    }
+    for (const Restore &restore : restores) {
+        if (sessions.count(restoreSession(restore.token)) > 0)
+            continue;
+        removeCopy(restore.copy);
+        const QString gone = restore.state == 0 ? restore.newPath : restore.oldPath;
+        if (!gone.isEmpty() && restore.oldPath != restore.newPath && !registeredFiles.contains(QDir::cleanPath(gone)))
+            removeFiles(gone);
+        Query::run(*catalogue, QStringLiteral("DELETE FROM sys_restores WHERE token = ?"), {restore.token});
+    }
+
+    // What restores that kept no record left beside the folders: a folder
+    // moved aside whose place is empty comes back; every other copy goes.
+    for (const QString &directory : directories) {
+        const QDir dir(directory);
+        const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : names) {
+            const qsizetype mark = name.indexOf(ReplacedMark);
+            if (mark <= 0 || name.mid(mark + ReplacedMark.size()).contains(u'-'))
+                continue; // not the main file
+            const QString original = dir.filePath(name.left(mark));
+            if (!registeredFiles.contains(QDir::cleanPath(original)) || QFileInfo::exists(original))
+                continue;
+            const QString aside = dir.filePath(name);
+            for (const QString &part : filesOf(original)) {
+                const QString suffix = part.mid(original.size());
                 if (QFileInfo::exists(aside + suffix))
                     QFile::rename(aside + suffix, part);
             }
         }
-        removeFiles(copy);
-        throw;
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+            for (const QString &marker : {ReplacedMark, CopyMark}) {
+                const qsizetype at = name.indexOf(marker);
+                if (at <= 0)
+                    continue;
+                const QString token =
+                    name.mid(at + marker.size()).section(QRegularExpression(QStringLiteral("[-.]")), 0, 0);
+                if (sessions.count(restoreSession(token)) == 0)
+                    QFile::remove(dir.filePath(name));
+                break;
+            }
+        }
     }
-    if (exists)
-        removeFiles(aside);
 }
 
 void SqliteServerAdmin::attachDatabase(const QString &name, const QString &file)

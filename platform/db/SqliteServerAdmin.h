@@ -24,6 +24,7 @@ public:
     void restoreDatabase(const QString &file, int position, const QString &target,
                          const QString &location = {}) override;
     QString restoreLocation(const QString &target) override;
+    void settleInterruptedRestores() override;
     void attachDatabase(const QString &name, const QString &file) override;
     void detachDatabase(const QString &name) override;
     QStringList folderLogins(const QString &folder) override;

@@ -15,10 +15,17 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSysInfo>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 
 using namespace rz;
 
@@ -355,6 +362,224 @@ TEST_F(BackupTest, RefusedRestoresLeaveTheTargetAsItWas)
 
     EXPECT_EQ(dumpOf(db(), folder), changed);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+}
+
+/// What a test throws from the restore's step hook: no std::exception, so
+/// that the restore stops there as a kill would, cleaning nothing up.
+struct SimulatedKill
+{
+};
+
+// A restore cut short at any step leaves the folder under its name, wholly
+// old or wholly new; the next restore (or the settling at the next
+// connection) removes what the cut restore left and restores.
+TEST_F(BackupTest, ARestoreKilledAtAnyStepLeavesTheFolderWhole)
+{
+    using Step = ServerAdmin::RestoreStep;
+    const struct
+    {
+        const char *what;
+        Step step;
+        bool sqliteNew; // the data of the backup is in the existing folder after the kill
+        bool postgresNew;
+    } steps[] = {
+        {"copy ready", Step::CopyReady, false, false},
+        {"midway through the swap", Step::Swapping, false, false},
+        {"swapped, not committed", Step::Swapped, true, false},
+        {"committed", Step::Committed, true, true},
+    };
+    const QString folder = createFolder("coupe");
+    const QString saved = dumpOf(db(), folder);
+    admin().backupDatabase(folder, backupFile(), header());
+    change(folder);
+    const QString changed = dumpOf(db(), folder);
+    int n = 0;
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.what);
+        // Onto the existing folder, and onto a new name.
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(existing ? "existing folder" : "new name");
+            const QString target = existing ? folder : owned(QStringLiteral("neuf%1").arg(++n).toUtf8().constData());
+            if (existing) {
+                admin().restoreDatabase(backupFile(), 1, folder);
+                change(folder);
+                ASSERT_EQ(dumpOf(db(), folder), changed);
+            }
+            ServerAdmin::setRestoreStepHook([&](Step reached) {
+                if (reached == s.step)
+                    throw SimulatedKill{};
+            });
+            EXPECT_THROW(admin().restoreDatabase(backupFile(), 1, target), SimulatedKill);
+            ServerAdmin::setRestoreStepHook({});
+
+            // A new folder stands once the restore committed.
+            const bool restored =
+                existing ? (engine() == Engine::SQLite ? s.sqliteNew : s.postgresNew) : s.step == Step::Committed;
+            if (existing) {
+                // Never missing: the old data or the restored data.
+                ASSERT_EQ(admin().databaseKind(folder), tbIMM);
+                EXPECT_EQ(dumpOf(db(), folder), restored ? saved : changed);
+            } else if (restored) {
+                EXPECT_EQ(dumpOf(db(), target), saved);
+            }
+            admin().settleInterruptedRestores();
+            EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+            if (existing) {
+                EXPECT_EQ(dumpOf(db(), folder), restored ? saved : changed);
+            } else {
+                EXPECT_EQ(admin().nameInUse(target), restored);
+                if (restored) {
+                    EXPECT_EQ(dumpOf(db(), target), saved);
+                }
+            }
+            if (engine() == Engine::SQLite && !existing && !restored) {
+                EXPECT_FALSE(QFileInfo::exists(admin().restoreLocation(target)));
+            }
+            // The next restore goes through.
+            admin().restoreDatabase(backupFile(), 1, target);
+            EXPECT_EQ(dumpOf(db(), target), saved);
+            EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+        }
+    }
+}
+
+// On SQLite a restore may move a folder's file: cut short, the folder stays
+// at one place, and the file at the other goes.
+TEST_F(BackupTest, SqliteARestoreMovingTheFolderKilledAtAnyStep)
+{
+    if (engine() != Engine::SQLite)
+        GTEST_SKIP() << "the server places PostgreSQL folders";
+    using Step = ServerAdmin::RestoreStep;
+    const QString folder = createFolder("deplace");
+    const QString saved = dumpOf(db(), folder);
+    admin().backupDatabase(folder, backupFile(), header());
+    change(folder);
+    const QString changed = dumpOf(db(), folder);
+    const QString home = admin().restoreLocation(folder);
+    QDir(m_files.path()).mkdir(QStringLiteral("ailleurs"));
+    const QString away = m_files.filePath(QStringLiteral("ailleurs/") + folder + QStringLiteral(".sqlite"));
+    for (const Step step : {Step::CopyReady, Step::Swapping, Step::Swapped, Step::Committed}) {
+        SCOPED_TRACE(int(step));
+        ServerAdmin::setRestoreStepHook([&](Step reached) {
+            if (reached == step)
+                throw SimulatedKill{};
+        });
+        EXPECT_THROW(admin().restoreDatabase(backupFile(), 1, folder, away), SimulatedKill);
+        ServerAdmin::setRestoreStepHook({});
+        admin().settleInterruptedRestores();
+        const bool moved = step == Step::Committed;
+        EXPECT_EQ(admin().restoreLocation(folder), moved ? away : home);
+        EXPECT_EQ(dumpOf(db(), folder), moved ? saved : changed);
+        EXPECT_NE(QFileInfo::exists(home), moved);
+        EXPECT_EQ(QFileInfo::exists(away), moved);
+        EXPECT_TRUE(QDir(m_files.filePath(QStringLiteral("ailleurs")))
+                        .entryList({QStringLiteral("*.restauration-*")}, QDir::Files)
+                        .isEmpty());
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+        if (moved) {
+            // Back home for the next step.
+            admin().restoreDatabase(backupFile(), 1, folder, home);
+            change(folder);
+            ASSERT_EQ(admin().restoreLocation(folder), home);
+            ASSERT_FALSE(QFileInfo::exists(away));
+        }
+    }
+}
+
+// A restore of an earlier version moved the folder aside, then was killed
+// before its copy took the folder's place: the folder comes back.
+TEST_F(BackupTest, AFolderMovedAsideByACutRestoreComesBack)
+{
+    const QString folder = createFolder("aparte");
+    admin().backupDatabase(folder, backupFile(), header());
+    change(folder);
+    const QString changed = dumpOf(db(), folder);
+    const QString token = QStringLiteral("0123456789abcdef");
+    if (engine() == Engine::SQLite) {
+        const QString file = admin().restoreLocation(folder);
+        ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".remplace-") + token));
+        BackupFile::extract(backupFile(), 1, file + QStringLiteral(".restauration-") + token);
+    } else {
+        db().execute(QStringLiteral("ALTER DATABASE %1 RENAME TO rz_remplace_%2")
+                         .arg(Dialect::quoteCatalogueName(folder), token));
+        db().execute(QStringLiteral("CREATE DATABASE rz_restauration_%1 OWNER %2")
+                         .arg(token, Dialect::quoteCatalogueName(QStringLiteral("RZ_") + folder)));
+    }
+    ASSERT_NE(admin().databaseKind(folder), tbIMM);
+    ASSERT_EQ(leftovers().size(), 2);
+    // The next restore finds it back before it runs.
+    admin().settleInterruptedRestores();
+    EXPECT_EQ(dumpOf(db(), folder), changed);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+}
+
+// The settling leaves alone the copy of a restore that another program is
+// running.
+TEST_F(BackupTest, TheSettlingLeavesARestoreUnderWayAlone)
+{
+    const QString folder = createFolder("enCours");
+    const QString saved = dumpOf(db(), folder);
+    admin().backupDatabase(folder, backupFile(), header());
+    change(folder);
+    auto other = ServerAdmin::forConnection(db());
+    int settled = 0;
+    ServerAdmin::setRestoreStepHook([&](ServerAdmin::RestoreStep reached) {
+        if (reached != ServerAdmin::RestoreStep::CopyReady)
+            return;
+        ServerAdmin::setRestoreStepHook({});
+        EXPECT_EQ(leftovers().size(), 1);
+        other->settleInterruptedRestores();
+        settled = int(leftovers().size());
+    });
+    admin().restoreDatabase(backupFile(), 1, folder);
+    ServerAdmin::setRestoreStepHook({});
+    EXPECT_EQ(settled, 1);
+    EXPECT_EQ(dumpOf(db(), folder), saved);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// A backup cut short leaves its working folder, a full image of a folder,
+// beside the backup file: the next backup there removes it, and leaves alone
+// the folder of a backup under way.
+TEST_F(BackupTest, ABackupRemovesWhatACutBackupLeft)
+{
+    const QString folder = createFolder("reste");
+    const QDir files(m_files.path());
+    const auto workFolder = [&](const char *name) {
+        const QString path = files.filePath(QString::fromUtf8(name));
+        EXPECT_TRUE(QDir().mkpath(path));
+        QFile image(QDir(path).filePath(QStringLiteral("image")));
+        EXPECT_TRUE(image.open(QIODevice::WriteOnly));
+        image.write("une copie du dossier");
+        return path;
+    };
+    // Killed: its lock names a process that is gone.
+    const QString killed = workFolder(".rz-sauvegarde-tuee01");
+    const pid_t child = fork();
+    if (child == 0) {
+        QLockFile lock(QDir(killed).filePath(QStringLiteral("verrou")));
+        lock.tryLock(0);
+        _exit(0); // the lock stays, as a kill leaves it
+    }
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(QFileInfo::exists(QDir(killed).filePath(QStringLiteral("verrou"))));
+    // Left by a program that took no lock, long ago.
+    const QString old = workFolder(".rz-sauvegarde-vieux1");
+    std::filesystem::last_write_time(std::filesystem::path(old.toStdString()),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    // Under way: its lock is held.
+    const QString running = workFolder(".rz-sauvegarde-encour");
+    QLockFile held(QDir(running).filePath(QStringLiteral("verrou")));
+    ASSERT_TRUE(held.tryLock(0));
+    // Just made, its lock not yet taken.
+    const QString fresh = workFolder(".rz-sauvegarde-neuf01");
+
+    admin().backupDatabase(folder, backupFile(), header());
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(QDir(running).filePath(QStringLiteral("image"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(fresh).filePath(QStringLiteral("image"))));
 }
 
 TEST_F(BackupTest, AFailedBackupAppendsNothing)
