@@ -19,8 +19,10 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSysInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -440,6 +442,55 @@ TEST_F(BackupTest, ARestoreKilledAtAnyStepLeavesTheFolderWhole)
             EXPECT_EQ(dumpOf(db(), target), saved);
             EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
         }
+    }
+}
+
+// The same with a real kill: a child process restores and is killed
+// (SIGKILL) midway through the swap, with nothing of its own cleaned up.
+TEST_F(BackupTest, ARestoreReallyKilledMidwayLeavesTheFolderWhole)
+{
+    const QString folder = createFolder("tuee");
+    const QString saved = dumpOf(db(), folder);
+    admin().backupDatabase(folder, backupFile(), header());
+    change(folder);
+    const QString changed = dumpOf(db(), folder);
+    for (const auto step : {ServerAdmin::RestoreStep::Swapping, ServerAdmin::RestoreStep::Swapped}) {
+        SCOPED_TRACE(int(step));
+        const pid_t child = fork();
+        if (child == 0) {
+            // Connections of its own: none of the parent's is used here.
+            auto own = db().clone(database().name());
+            own->open();
+            ServerAdmin::setRestoreStepHook([step](ServerAdmin::RestoreStep reached) {
+                if (reached == step)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            try {
+                ServerAdmin::forConnection(*own)->restoreDatabase(backupFile(), 1, folder);
+            } catch (...) {
+            }
+            _exit(3); // never killed: the test fails below
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const bool restored = engine() == Engine::SQLite && step == ServerAdmin::RestoreStep::Swapped;
+        ASSERT_EQ(admin().databaseKind(folder), tbIMM);
+        EXPECT_EQ(dumpOf(db(), folder), restored ? saved : changed);
+        // The server may take a moment to see the session die and release
+        // the restore's lock: until then the settling leaves it alone.
+        for (int wait = 0; wait < 100 && !leftovers().isEmpty(); ++wait) {
+            admin().settleInterruptedRestores();
+            if (!leftovers().isEmpty())
+                QThread::msleep(100);
+        }
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+        // The next restore goes through.
+        admin().restoreDatabase(backupFile(), 1, folder);
+        EXPECT_EQ(dumpOf(db(), folder), saved);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+        change(folder);
     }
 }
 
