@@ -153,8 +153,8 @@ public:
     /// Where new backups of the folder whose data file is \a sMdfPath go
     /// when it has none: SQLite, the "Backup" folder beside its data folder
     /// when that exists, else the data folder's parent; PostgreSQL, the
-    /// user's documents folder (the backup files are written by this
-    /// workstation).
+    /// user's documents folder when it exists, else the user's home (the
+    /// backup files are written by this workstation).
     QString DefaultBackupFolder(const QString &sMdfPath) const;
     /// Backs up the current row of jvmBases with its BackupFileName and
     /// BackupDescription.

@@ -145,8 +145,12 @@ QString TAdmin_DM::getLastBackupFileName(const QString &sBaseName, const QString
 
 QString TAdmin_DM::DefaultBackupFolder(const QString &sMdfPath) const
 {
-    if (m_connection.engine() == rz::Engine::PostgreSQL)
-        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (m_connection.engine() == rz::Engine::PostgreSQL) {
+        // A new account may have no documents folder yet: its home then,
+        // which exists, so that the proposal can be used as it is.
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return folderExists(documents) ? documents : QDir::homePath();
+    }
     return rz::BackupFileNames::defaultFolderBeside(sMdfPath, folderExists);
 }
 

@@ -62,6 +62,18 @@ void TAdmin_DM::defineTables()
         field.setTag(f.editable ? 1 : 0);
         field.setReadOnly(!f.editable);
     }
+    // A restore under another name goes where a folder of that name goes,
+    // unless the user chose a place of his own: the place of the folder
+    // saved is taken, and would be refused.
+    m_jvmBackupFile.fieldByName(QStringLiteral("DataBaseName")).onValidate = [this](rz::Field &name,
+                                                                                    const QVariant &newName) {
+        if (FbGettingBackupInfo)
+            return;
+        rz::Field &path = m_jvmBackupFile.fieldByName(QStringLiteral("MdfPhysicalPath"));
+        rz::ServerAdmin &server = ServerAdministration();
+        if (path.asString().trimmed() == server.restoreLocation(name.asString()))
+            path.setValue(server.restoreLocation(newName.toString()));
+    };
     // The sets come from the backup file only: a row the user would add is
     // cancelled without a word.
     m_jvmBackupFile.beforeInsert = [this](rz::DataSet &) {

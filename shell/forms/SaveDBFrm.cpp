@@ -49,15 +49,36 @@ QString TSaveDB_Frm::FileName() const
     return admin().jvmBases().fieldByName(QStringLiteral("BackupFileName")).asString().trimmed();
 }
 
+QString TSaveDB_Frm::UnavailableReason() const
+{
+    if (admin().SelectedBaseName().isEmpty())
+        return QStringLiteral("Choisissez le dossier à sauvegarder dans la liste.");
+    const QString file = FileName();
+    if (file.isEmpty())
+        return QStringLiteral("Indiquez le fichier de sauvegarde.");
+    const QFileInfo info(file);
+    if (!fnIsValidFileName(info.fileName()))
+        return QStringLiteral("Le nom du fichier '%1' n'est pas valide.").arg(info.fileName());
+    const QString folder = info.path();
+    if (!fnIsValidPath(folder))
+        return QStringLiteral("Le chemin '%1' n'est pas valide.").arg(QDir::toNativeSeparators(folder));
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("Le répertoire '%1' n'existe pas : choisissez-en un autre avec \"...\" ou créez-le.")
+            .arg(QDir::toNativeSeparators(folder));
+    return {};
+}
+
 bool TSaveDB_Frm::ActionEnabled() const
 {
     const QString file = FileName();
     const QFileInfo info(file);
-    const QString folder = info.path();
-    const bool ready = !admin().SelectedBaseName().isEmpty() && fnIsValidFileName(info.fileName()) &&
-                       fnIsValidPath(folder) && QFileInfo(folder).isDir();
     m_params->btFileInfo->setEnabled(!file.isEmpty() && info.isFile());
-    return ready;
+    // Why the command is unavailable, said where the file is typed.
+    const QString reason = UnavailableReason();
+    m_params->lbUnavailable->setText(reason);
+    m_params->lbUnavailable->setVisible(!reason.isEmpty());
+    btAction()->setToolTip(reason);
+    return reason.isEmpty();
 }
 
 void TSaveDB_Frm::btBrowseClick()

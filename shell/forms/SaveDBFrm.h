@@ -33,6 +33,9 @@ protected:
 
 private:
     QString FileName() const;
+    /// Why the backup cannot run as the dialog stands, in French; empty
+    /// when it can.
+    QString UnavailableReason() const;
 
     std::unique_ptr<Ui::TSaveDB_Frm> m_params;
 };

@@ -12,6 +12,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QObject>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <gtest/gtest.h>
 
@@ -239,6 +240,73 @@ TEST_F(AdminServerTest, NameInUseAndDefaultLocation)
         EXPECT_EQ(admin().GetDefaultSQLFilesPath(), db().sqliteDirectory());
     else
         EXPECT_TRUE(admin().GetDefaultSQLFilesPath().isEmpty());
+}
+
+// A restore under another name is proposed the place of a folder of that
+// name: the place of the folder saved, which exists, would be refused.
+TEST_F(AdminServerTest, ARestoreUnderANewNameGoesWhereAFolderOfThatNameGoes)
+{
+    ServerAdmin &server = admin().ServerAdministration();
+    const QString folder = own("nomA");
+    server.createDatabase(folder);
+    m_created.append(folder);
+    {
+        auto connection = db().clone(folder);
+        // On PostgreSQL as the folder's group role, as the program works.
+        if (engine() == Engine::PostgreSQL)
+            ServerAdmin::installLoginCheck(*connection, {});
+        connection->open();
+        for (const QString &table : assets())
+            connection->execute(QStringLiteral("CREATE TABLE %1 (Id INT)").arg(table));
+    }
+    const QTemporaryDir files;
+    const QString file = files.filePath(QStringLiteral("a.bak"));
+    server.backupDatabase(folder, file, BackupSet{});
+    admin().SetBackupInfoReadOnly(false);
+    admin().GetBackupInfo(file);
+    DataSet &sets = admin().jvmBackupFile();
+    Field &path = sets.fieldByName(QStringLiteral("MdfPhysicalPath"));
+    EXPECT_EQ(path.asString(), server.restoreLocation(folder));
+
+    const QString copy = own("nomB");
+    sets.edit();
+    sets.fieldByName(QStringLiteral("DataBaseName")).setValue(copy);
+    EXPECT_EQ(path.asString(), server.restoreLocation(copy));
+    m_created.append(copy);
+    admin().RestoreOnSelectedDataBase(file);
+    EXPECT_EQ(server.databaseKind(copy), tbIMM);
+    EXPECT_EQ(server.databaseKind(folder), tbIMM);
+
+    if (engine() == Engine::SQLite) {
+        // A place the user chose stays when the name changes.
+        const QString chosen = files.filePath(QStringLiteral("choisi.sqlite"));
+        sets.edit();
+        path.setValue(chosen);
+        sets.fieldByName(QStringLiteral("DataBaseName")).setValue(own("nomC"));
+        EXPECT_EQ(path.asString(), chosen);
+        sets.cancel();
+    }
+}
+
+// A new account may have no documents folder: the proposed backup file then
+// lies in its home, which exists, not in a folder that does not.
+TEST_F(AdminServerTest, APostgresBackupIsProposedInAFolderThatExists)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite backups go beside the folders";
+    const QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
+    const QString withoutDocuments = admin().DefaultBackupFolder({});
+    QDir(home.path()).mkdir(QStringLiteral("Documents"));
+    const QString withDocuments = admin().DefaultBackupFolder({});
+    qputenv("HOME", oldHome);
+    if (!oldConfig.isEmpty())
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    EXPECT_EQ(withoutDocuments, home.path());
+    EXPECT_EQ(withDocuments, QDir(home.path()).filePath(QStringLiteral("Documents")));
 }
 
 TEST_F(AdminServerTest, ConnectionCountsIncludeThisOne)

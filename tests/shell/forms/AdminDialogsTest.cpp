@@ -12,12 +12,15 @@
 #include "shell/AdminDM.h"
 #include "shell/forms/AttachDBFrm.h"
 #include "shell/forms/DropDBFrm.h"
+#include "shell/forms/SaveDBFrm.h"
 #include "shell/forms/UsersFrm.h"
 
 #include <QtCore/QAbstractItemModel>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
@@ -114,6 +117,46 @@ TEST_F(AdminDialogsTest, TheUsersDialogClosesOnceSavedOrFromTheSecondFailedTryOn
 
 // The lists of folders show their locations only where the server lets the
 // user choose them: a PostgreSQL server places its folders itself.
+// The backup command says why it is unavailable, where the file is typed.
+TEST_F(AdminDialogsTest, TheBackupSaysWhyItCannotRun)
+{
+    // The list holds the independent folders only.
+    for (const char *table : {"IM_Biens", "IM_Annuités", "IM_RèglesCalcul"})
+        m_globals.SQLConnection().execute(QStringLiteral("CREATE TABLE %1 (Id INT)").arg(QString::fromUtf8(table)));
+    TSaveDB_Frm dialog(context());
+    dialog.show();
+    DataSet &bases = m_admin->jvmBases();
+    ASSERT_FALSE(m_admin->SelectedBaseName().isEmpty());
+    auto *command = child<QPushButton>(&dialog, "btAction");
+    auto *reason = child<QLabel>(&dialog, "lbUnavailable");
+    ASSERT_NE(command, nullptr);
+    ASSERT_NE(reason, nullptr);
+    const QTemporaryDir files;
+    const auto typeFile = [&](const QString &file) {
+        if (bases.state() == DataSetState::Browse)
+            bases.edit();
+        bases.fieldByName(QStringLiteral("BackupFileName")).setValue(file);
+    };
+
+    const QString missing = files.filePath(QStringLiteral("Documents"));
+    typeFile(QDir(missing).filePath(QStringLiteral("dossier.bak")));
+    EXPECT_FALSE(command->isEnabled());
+    EXPECT_FALSE(reason->isHidden());
+    EXPECT_EQ(reason->text(),
+              QStringLiteral("Le répertoire '%1' n'existe pas : choisissez-en un autre avec \"...\" ou créez-le.")
+                  .arg(QDir::toNativeSeparators(missing)));
+    EXPECT_EQ(command->toolTip(), reason->text());
+
+    typeFile(QString());
+    EXPECT_FALSE(command->isEnabled());
+    EXPECT_EQ(reason->text(), QStringLiteral("Indiquez le fichier de sauvegarde."));
+
+    typeFile(files.filePath(QStringLiteral("dossier.bak")));
+    EXPECT_TRUE(command->isEnabled());
+    EXPECT_TRUE(reason->isHidden());
+    bases.cancel();
+}
+
 TEST_F(AdminDialogsTest, TheFolderListsShowLocationsOnlyWhereTheyAreChosen)
 {
     TDropDB_Frm dialog(context());

@@ -88,6 +88,14 @@ int main(int argc, char **argv)
     {
         TSaveDB_Frm dialog(context);
         save(dialog, out, engine + QStringLiteral("-save"));
+        // A file in a folder that does not exist: the command says why it
+        // is unavailable.
+        rz::DataSet &bases = admin.jvmBases();
+        bases.edit();
+        bases.fieldByName(QStringLiteral("BackupFileName"))
+            .setValue(files.filePath(QStringLiteral("Documents/%1.bak").arg(database.name())));
+        save(dialog, out, engine + QStringLiteral("-save-missing-folder"));
+        bases.cancel();
     }
     {
         TRestoreDB_Frm dialog(context);
@@ -102,6 +110,14 @@ int main(int argc, char **argv)
         if (pages && pages->count() > 1) {
             pages->setCurrentIndex(1);
             save(dialog, out, name + QStringLiteral("-locations"));
+            if (!readOnly) {
+                // Restored under another name: the place follows the name.
+                rz::DataSet &sets = admin.jvmBackupFile();
+                sets.edit();
+                sets.fieldByName(QStringLiteral("DataBaseName")).setValue(database.name() + QStringLiteral("_copie"));
+                save(dialog, out, name + QStringLiteral("-locations-new-name"));
+                sets.cancel();
+            }
         }
     }
     {
