@@ -440,14 +440,18 @@ void SqliteServerAdmin::settleInterruptedRestores()
 
     // What restores that kept no record left beside the folders: a folder
     // moved aside whose place is empty comes back; every other copy goes.
+    // "<file>.remplace-<token>" or "<file>.restauration-<token>", with the
+    // companion's suffix or the six letters of a file half written.
+    static const QRegularExpression leftover(
+        QStringLiteral(R"(^(.+)\.(remplace|restauration)-([0-9a-z]+)(-wal|-shm|-journal|\.[0-9A-Za-z]{6})?$)"));
     for (const QString &directory : directories) {
         const QDir dir(directory);
         const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
         for (const QString &name : names) {
-            const qsizetype mark = name.indexOf(ReplacedMark);
-            if (mark <= 0 || name.mid(mark + ReplacedMark.size()).contains(u'-'))
-                continue; // not the main file
-            const QString original = dir.filePath(name.left(mark));
+            const QRegularExpressionMatch match = leftover.match(name);
+            if (!match.hasMatch() || match.captured(2) != u"remplace" || match.hasCaptured(4))
+                continue;
+            const QString original = dir.filePath(match.captured(1));
             if (!registeredFiles.contains(QDir::cleanPath(original)) || QFileInfo::exists(original))
                 continue;
             const QString aside = dir.filePath(name);
@@ -458,16 +462,9 @@ void SqliteServerAdmin::settleInterruptedRestores()
             }
         }
         for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
-            for (const QString &marker : {ReplacedMark, CopyMark}) {
-                const qsizetype at = name.indexOf(marker);
-                if (at <= 0)
-                    continue;
-                const QString token =
-                    name.mid(at + marker.size()).section(QRegularExpression(QStringLiteral("[-.]")), 0, 0);
-                if (sessions.count(restoreSession(token)) == 0)
-                    QFile::remove(dir.filePath(name));
-                break;
-            }
+            const QRegularExpressionMatch match = leftover.match(name);
+            if (match.hasMatch() && sessions.count(restoreSession(match.captured(3))) == 0)
+                QFile::remove(dir.filePath(name));
         }
     }
 }
