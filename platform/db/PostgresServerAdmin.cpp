@@ -82,6 +82,45 @@ qint64 restoreLockKey(const QString &token)
     return qint64(token.toULongLong(nullptr, 16));
 }
 
+/// The advisory lock that a restore holds on its session while it runs,
+/// released when this object goes.
+class RestoreLock
+{
+public:
+    /// Waits for the lock with \a wait; else takes it only when it is free
+    /// (held() says whether it was).
+    RestoreLock(Connection &server, qint64 key, bool wait) : m_server(server), m_key(key)
+    {
+        if (wait) {
+            Query::scalar(m_server, QStringLiteral("SELECT COUNT(*) FROM (SELECT pg_advisory_lock(?)) AS held"),
+                          {QVariant::fromValue(m_key)});
+            m_held = true;
+        } else {
+            m_held =
+                Query::scalar(m_server, QStringLiteral("SELECT pg_try_advisory_lock(?)"), {QVariant::fromValue(m_key)})
+                    .toBool();
+        }
+    }
+    ~RestoreLock()
+    {
+        if (!m_held)
+            return;
+        try {
+            Query::scalar(m_server, QStringLiteral("SELECT pg_advisory_unlock(?)"), {QVariant::fromValue(m_key)});
+        } catch (...) {
+            // The end of the session releases it.
+        }
+    }
+    RestoreLock(const RestoreLock &) = delete;
+    RestoreLock &operator=(const RestoreLock &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    Connection &m_server;
+    qint64 m_key;
+    bool m_held = false;
+};
+
 /// Any number of ours: the key of the lock under which a catalogue's
 /// tables are laid.
 constexpr qint64 CatalogueLayingLock = 0x527a436174;
@@ -390,8 +429,9 @@ void PostgresServerAdmin::restoreDatabase(const QString &file, int position, con
     // takes the target's place only once it is complete and proved a folder.
     // This session holds the restore's lock until it ends or the program
     // dies, so that the settling of another program leaves it alone.
-    Query::scalar(*server, QStringLiteral("SELECT COUNT(*) FROM (SELECT pg_advisory_lock(?)) AS held"),
-                  {QVariant::fromValue(restoreLockKey(token))});
+    // Released as soon as the restore ends, whichever way: the server
+    // would release it only once the session is gone, a moment later.
+    const RestoreLock running(*server, restoreLockKey(token), true);
     bool roleCreated = false;
     bool temporaryCreated = false;
     try {
@@ -487,34 +527,27 @@ void PostgresServerAdmin::settleInterruptedRestores()
     for (const Leftover &leftover : leftovers) {
         const bool replaced = leftover.database.startsWith(ReplacedPrefix);
         const QString token = leftover.database.mid(replaced ? ReplacedPrefix.size() : CopyPrefix.size());
-        const qint64 key = restoreLockKey(token);
-        if (!Query::scalar(*server, QStringLiteral("SELECT pg_try_advisory_lock(?)"), {QVariant::fromValue(key)})
-                 .toBool())
+        const RestoreLock settling(*server, restoreLockKey(token), false);
+        if (!settling.held())
             continue; // a restore under way
-        try {
-            const QString folder =
-                leftover.owner.startsWith(folderRolePrefix) ? leftover.owner.mid(folderRolePrefix.size()) : QString();
-            const QString quoted = Dialect::quoteCatalogueName(leftover.database);
-            if (replaced && !folder.isEmpty() && !databaseExists(*server, folder)) {
-                server->execute(
-                    QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoted, Dialect::quoteCatalogueName(folder)));
-            } else {
-                server->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted));
-                // The role made for a new folder that never came.
-                if (!folder.isEmpty() && !databaseExists(*server, folder)) {
-                    try {
-                        server->execute(
-                            QStringLiteral("DROP ROLE IF EXISTS %1").arg(Dialect::quoteCatalogueName(leftover.owner)));
-                    } catch (const DbError &) {
-                        // Still owning something: it stays.
-                    }
-                }
-            }
-        } catch (...) {
-            Query::scalar(*server, QStringLiteral("SELECT pg_advisory_unlock(?)"), {QVariant::fromValue(key)});
-            throw;
+        const QString folder =
+            leftover.owner.startsWith(folderRolePrefix) ? leftover.owner.mid(folderRolePrefix.size()) : QString();
+        const QString quoted = Dialect::quoteCatalogueName(leftover.database);
+        if (replaced && !folder.isEmpty() && !databaseExists(*server, folder)) {
+            server->execute(
+                QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoted, Dialect::quoteCatalogueName(folder)));
+            continue;
         }
-        Query::scalar(*server, QStringLiteral("SELECT pg_advisory_unlock(?)"), {QVariant::fromValue(key)});
+        server->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted));
+        // The role made for a new folder that never came.
+        if (!folder.isEmpty() && !databaseExists(*server, folder)) {
+            try {
+                server->execute(
+                    QStringLiteral("DROP ROLE IF EXISTS %1").arg(Dialect::quoteCatalogueName(leftover.owner)));
+            } catch (const DbError &) {
+                // Still owning something: it stays.
+            }
+        }
     }
 }
 

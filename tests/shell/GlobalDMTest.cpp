@@ -10,6 +10,9 @@
 #include "shell/GlobalDM.h"
 #include "tests/support/db/OtherUser.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -135,6 +138,36 @@ TEST_F(GlobalModuleTest, LookupRefreshWaitsForTheFirstConnection)
     EXPECT_EQ(module->BaseName(), database().name());
     // The test server runs on this machine (a data directory or a local socket).
     EXPECT_FALSE(module->ISSQLServerDistant());
+}
+
+// An administrator's connection settles what a restore cut short left on
+// the server: here the copy of a folder that never took its place.
+TEST_F(GlobalModuleTest, AnAdministratorsConnectionRemovesTheCopyOfACutRestore)
+{
+    Connection &connection = module->SQLConnection();
+    database().configure(connection);
+    connection.setUserName(QStringLiteral("sa"));
+    ASSERT_TRUE(connection.isAdministratorName(QStringLiteral("sa")));
+    QString copy;
+    const auto copyExists = [&] {
+        if (engine() == Engine::SQLite)
+            return QFileInfo::exists(copy);
+        return Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"), {copy})
+                   .toInt() > 0;
+    };
+    if (engine() == Engine::SQLite) {
+        copy =
+            QDir(connection.sqliteDirectory()).filePath(QStringLiteral("perdu.sqlite.restauration-0123456789abcdef"));
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("une copie");
+    } else {
+        copy = QStringLiteral("rz_restauration_0123456789abcdef");
+        db().execute(QStringLiteral("CREATE DATABASE ") + copy);
+    }
+    ASSERT_TRUE(copyExists());
+    connection.open();
+    EXPECT_FALSE(copyExists());
 }
 
 TEST_F(GlobalModuleTest, OneTransactionWithoutNesting)

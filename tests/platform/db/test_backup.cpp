@@ -172,13 +172,31 @@ protected:
         if (engine() == Engine::SQLite)
             return QDir(db().sqliteDirectory())
                 .entryList({QStringLiteral("*.restauration-*"), QStringLiteral("*.remplace-*")}, QDir::Files);
+        // Those of this test's folders only (their group roles own them):
+        // other programs of the run share the server.
         QStringList names;
-        Query query(db(), QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE 'rz_restauration_%' OR "
-                                         "datname LIKE 'rz_remplace_%'"));
+        Query query(db(), QStringLiteral("SELECT d.datname FROM pg_database d JOIN pg_roles r ON r.oid = d.datdba "
+                                         "WHERE (d.datname LIKE 'rz_restauration_%' OR d.datname LIKE "
+                                         "'rz_remplace_%') AND UPPER(r.rolname) LIKE UPPER(?)"));
+        query.bind(0, QStringLiteral("RZ_") + own("") + u'%');
         query.exec();
         while (query.next())
             names << query.text(0);
         return names;
+    }
+
+    /// Settles what cut restores left, as the next restore does. A restore's
+    /// lock is held a moment after a real kill (until the server sees the
+    /// session die), or while another program of the run settles the same
+    /// leftover: the settling leaves it alone meanwhile, so it is tried again.
+    void settle()
+    {
+        for (int tries = 0; tries < 100; ++tries) {
+            admin().settleInterruptedRestores();
+            if (leftovers().isEmpty())
+                return;
+            QThread::msleep(100);
+        }
     }
 
     void expectRefused(const std::function<void()> &call, const QString &expected)
@@ -424,7 +442,7 @@ TEST_F(BackupTest, ARestoreKilledAtAnyStepLeavesTheFolderWhole)
             } else if (restored) {
                 EXPECT_EQ(dumpOf(db(), target), saved);
             }
-            admin().settleInterruptedRestores();
+            settle();
             EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
             if (existing) {
                 EXPECT_EQ(dumpOf(db(), folder), restored ? saved : changed);
@@ -478,13 +496,7 @@ TEST_F(BackupTest, ARestoreReallyKilledMidwayLeavesTheFolderWhole)
         const bool restored = engine() == Engine::SQLite && step == ServerAdmin::RestoreStep::Swapped;
         ASSERT_EQ(admin().databaseKind(folder), tbIMM);
         EXPECT_EQ(dumpOf(db(), folder), restored ? saved : changed);
-        // The server may take a moment to see the session die and release
-        // the restore's lock: until then the settling leaves it alone.
-        for (int wait = 0; wait < 100 && !leftovers().isEmpty(); ++wait) {
-            admin().settleInterruptedRestores();
-            if (!leftovers().isEmpty())
-                QThread::msleep(100);
-        }
+        settle();
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
         // The next restore goes through.
         admin().restoreDatabase(backupFile(), 1, folder);
@@ -517,7 +529,7 @@ TEST_F(BackupTest, SqliteARestoreMovingTheFolderKilledAtAnyStep)
         });
         EXPECT_THROW(admin().restoreDatabase(backupFile(), 1, folder, away), SimulatedKill);
         ServerAdmin::setRestoreStepHook({});
-        admin().settleInterruptedRestores();
+        settle();
         const bool moved = step == Step::Committed;
         EXPECT_EQ(admin().restoreLocation(folder), moved ? away : home);
         EXPECT_EQ(dumpOf(db(), folder), moved ? saved : changed);
@@ -556,10 +568,9 @@ TEST_F(BackupTest, AFolderMovedAsideByACutRestoreComesBack)
         db().execute(QStringLiteral("CREATE DATABASE rz_restauration_%1 OWNER %2")
                          .arg(token, Dialect::quoteCatalogueName(QStringLiteral("RZ_") + folder)));
     }
-    ASSERT_NE(admin().databaseKind(folder), tbIMM);
-    ASSERT_EQ(leftovers().size(), 2);
-    // The next restore finds it back before it runs.
-    admin().settleInterruptedRestores();
+    // The next restore finds it back before it runs (or another program of
+    // the run connecting as an administrator did).
+    settle();
     EXPECT_EQ(dumpOf(db(), folder), changed);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
 }
