@@ -36,6 +36,7 @@ namespace rz {
 
 class FolderCalendar;
 class IdentifierPool;
+struct MemberAnnuity;
 class Query;
 class RecordSaver;
 class RowGuard;
@@ -856,6 +857,10 @@ private:
     /// The plans \a DotTypes of every component of the current composite
     /// recomputed, their entries rebuilt, and the composite's aggregated.
     void ReinitFamilyPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot);
+    /// The current member's annuities as an aggregation reads them.
+    void appendAnnuities(std::vector<rz::MemberAnnuity> &annuities);
+    /// The days of a year in the current member's month spans.
+    double daysPerYear() const;
     /// The Id_Bien of the family's components, those detached since the last save left out.
     std::vector<int> familyComponents() const;
     /// The fields a component inherits from its composite are read-only on

@@ -330,13 +330,25 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
                 m.Lines[k] = readLines(this->*DetailKinds[k].Details, DetailKinds[k]);
         };
         read(compositeMember);
-        if (!retrospective) {
+        // With attached components, the composite's stored plan also holds
+        // theirs: the plan its split components share is theirs aggregated.
+        const bool attached = std::any_of(members.begin(), members.end(),
+                                          [](const Member &m) { return m.Type == rz::AssetTexts::AttachedComponent; });
+        if (!retrospective && !attached) {
             const rz::AnnuityRows &plan = annuityRows();
             for (int i = 0; i < plan.rowCount(); ++i)
                 compositePlan.push_back(plan.row(i));
         }
-        for (Member &m : members)
+        std::vector<rz::MemberAnnuity> splitAnnuities;
+        for (Member &m : members) {
             read(m);
+            if (!retrospective && attached && m.Type == rz::AssetTexts::SplitComponent)
+                appendAnnuities(splitAnnuities);
+        }
+        if (!retrospective && attached) {
+            cldsMain.locate(col::Id_Bien, compositeId);
+            compositePlan = rz::CompositePlans::aggregate(splitAnnuities, true, m_years, daysPerYear());
+        }
         for (Member &m : detached) {
             read(m);
             const auto refuse = [&] {
@@ -605,6 +617,23 @@ bool TVazor_DM::writeSharedPlan(const std::vector<rz::AnnuityRow> &plan)
     return changed;
 }
 
+void TVazor_DM::appendAnnuities(std::vector<rz::MemberAnnuity> &annuities)
+{
+    // The last annuity of a member disposed of is that of its disposal year.
+    const int id = intOf(cldsMain.fieldByName(col::Id_Bien));
+    const int type = intOf(cldsMain.fieldByName(col::Id_TypeRiza));
+    const bool disposed = intOf(cldsMain.fieldByName(col::Id_TypeCession)) > 0;
+    const rz::AnnuityRows &rows = annuityRows();
+    for (int i = 0; i < rows.rowCount(); ++i)
+        annuities.push_back({id, type, disposed && i == rows.rowCount() - 1, false, rows.row(i)});
+}
+
+double TVazor_DM::daysPerYear() const
+{
+    // Exact-day years count 365 days; the others, 360.
+    return intOf(cldsMain.fieldByName(col::Id_TypeAnnee)) == 202 ? 365 : 360;
+}
+
 std::vector<int> TVazor_DM::familyComponents() const
 {
     std::vector<int> ids;
@@ -623,7 +652,6 @@ void TVazor_DM::CheckAgregatePlans()
     if (!FbAgregatePlans || !IsComposite())
         return;
     const int composite = intOf(cldsMain.fieldByName(col::Id_Bien));
-    const int typeAnnee = intOf(cldsMain.fieldByName(col::Id_TypeAnnee));
     std::vector<rz::MemberAnnuity> annuities;
     Currency gainCT, gainLT, closedCpt, closedFisc;
     bool hasGain[2] = {false, false};
@@ -633,11 +661,7 @@ void TVazor_DM::CheckAgregatePlans()
         for (int id : familyComponents()) {
             if (!cldsMain.locate(col::Id_Bien, id))
                 continue;
-            const int type = intOf(cldsMain.fieldByName(col::Id_TypeRiza));
-            const bool disposed = intOf(cldsMain.fieldByName(col::Id_TypeCession)) > 0;
-            const rz::AnnuityRows &rows = annuityRows();
-            for (int i = 0; i < rows.rowCount(); ++i)
-                annuities.push_back({id, type, disposed && i == rows.rowCount() - 1, false, rows.row(i)});
+            appendAnnuities(annuities);
             for (auto [column, total, seen] : {std::tuple{col::PlusOuMoinsValueCT, &gainCT, &hasGain[0]},
                                                std::tuple{col::PlusOuMoinsValueLT, &gainLT, &hasGain[1]}}) {
                 const Field &f = cldsMain.fieldByName(column);
@@ -651,8 +675,7 @@ void TVazor_DM::CheckAgregatePlans()
         held.Restore();
     }
 
-    const std::vector<rz::AnnuityRow> plan =
-        rz::CompositePlans::aggregate(annuities, false, m_years, typeAnnee == 202 ? 365 : 360);
+    const std::vector<rz::AnnuityRow> plan = rz::CompositePlans::aggregate(annuities, false, m_years, daysPerYear());
     {
         const QScopedValueRollback<bool> writing(FbEclComponentsSaving, true);
         const QScopedValueRollback<bool> building(FbPlansIsInBuild, true);

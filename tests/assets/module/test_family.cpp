@@ -272,6 +272,43 @@ TEST_F(PropagationTest, AFamilyRefusalKeepsWhatWasTyped)
     EXPECT_TRUE(dm->DataModified());
 }
 
+TEST_F(PropagationTest, TheSharedPlanOfAFamilyWithAnAttachedComponentIsItsSplitComponentsOwn)
+{
+    // C34, attached, counts in the composite's stored plan but not in the
+    // plan its split components share: their closed year stays as it was
+    // saved after save.
+    addAsset({.id = 34,
+              .code = U("C34"),
+              .type = 1003,
+              .parent = 30,
+              .acquisition = D(2023, 4, 1),
+              .service = D(2023, 4, 1),
+              .valeurHT = C("500")});
+    setPlans(34, "500", LinearRule, 60, LinearRule, 60);
+    StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+    TZEPHDBXErrors errors;
+    {
+        auto dm = cardOn(30, 30);
+        dm->ReinitPlan({dtComptable, dtFiscale}, false, false);
+        ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    }
+    closeYear(2023);
+    const std::map<int, Currency> closed = {{30, C("225")}, {31, C("90")}, {32, C("60")}, {34, C("75")}};
+    for (const auto &[id, amount] : closed)
+        ASSERT_EQ(annuities(id).at(2023), amount) << id;
+
+    for (const DateTime date : {D(2024, 6, 30), D(2024, 9, 30)}) {
+        auto dm = cardOn(30, 30);
+        dm->cldsProv.append();
+        dm->cldsProv.fieldByName(U("DateProvision")).setAsDateTime(date);
+        dm->cldsProv.fieldByName(U("Montant")).setAsCurrency(C("50"));
+        dm->cldsProv.post();
+        ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+        for (const auto &[id, amount] : closed)
+            EXPECT_EQ(annuities(id).at(2023), amount) << id << " after the provision of " << date.year();
+    }
+}
+
 /// The revaluations (provisions) of \a id: date, amount and induced part.
 struct DetailAmounts
 {
