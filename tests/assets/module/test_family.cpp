@@ -4,6 +4,7 @@
 #include "platform/db/Procedures.h"
 
 #include <map>
+#include <tuple>
 
 namespace rz::test {
 namespace {
@@ -528,13 +529,15 @@ protected:
                 annuity[a.integer(0)] = d;
         }
         Query e(db(), U("SELECT Id_RefExt, Débit FROM IM_Ecritures WHERE Id_Bien = ? AND Id_Type = ? "
-                        "AND Compte = '6811' AND Annulée = 0"));
-        e.bindAll({id, EcrTypeId(etDotation)});
+                        "AND Compte = ? AND Annulée = 0"));
+        e.bindAll({id, EcrTypeId(etDotation), m_dotationAccount});
         e.exec();
         while (e.next())
             booked[e.integer(0)] += e.currency(1);
         return {annuity, booked};
     }
+
+    QString m_dotationAccount = U("6811");
 };
 
 TEST_F(FamilyEntriesTest, TheSaveBooksTheComponentsNewDepreciation)
@@ -549,6 +552,68 @@ TEST_F(FamilyEntriesTest, TheSaveBooksTheComponentsNewDepreciation)
         EXPECT_EQ(booked, annuity) << id;
     }
     // The composite's depreciation is booked by its components only.
+    const auto [annuity, booked] = dotations(30);
+    EXPECT_FALSE(annuity.empty());
+    EXPECT_TRUE(booked.empty());
+}
+
+/// The same family in a folder integrated with the accounting stand-in,
+/// on the depreciation accounts of its chart.
+class IntegratedFamilyEntriesTest : public FamilyEntriesTest
+{
+protected:
+    bool integratedFolder() const override { return true; }
+    void SetUp() override
+    {
+        FamilyEntriesTest::SetUp();
+        Query::run(db(), U("UPDATE IM_Biens SET CompteAmortissement = '28154', CompteDotation = '68112' "
+                           "WHERE Id_Bien IN (30, 31, 32)"));
+        m_dotationAccount = U("68112");
+    }
+};
+
+TEST_F(IntegratedFamilyEntriesTest, AComponentsNewPlanLeavesTheCompositeNoDepreciationEntry)
+{
+    ASSERT_TRUE(global().KVIntegrated());
+    TZEPHDBXErrors errors;
+    {
+        auto dm = cardOn(30, 30);
+        dm->ReinitPlan({dtComptable, dtFiscale}, false, false);
+        ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    }
+    // The depreciation the composite booked on its annuities while it was a
+    // simple asset, before its split.
+    {
+        Query a(db(), U("SELECT Id_Annuité, FinEx, DotCptAcquisition FROM IM_Annuités WHERE Id_Bien = 30"));
+        a.exec();
+        std::vector<std::tuple<qint64, DateTime, Currency>> kept;
+        while (a.next())
+            kept.emplace_back(a.integer(0), a.dateTime(1), a.currency(2));
+        int entry = 9000;
+        for (const auto &[annuity, end, amount] : kept)
+            for (const char *side : {"Crédit", "Débit"})
+                Query::run(db(),
+                           U("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Type, Id_Bien, DateEffet, Compte, %1, Annulée, "
+                             "LocSeq, Id_RefExt) VALUES (?, ?, 30, ?, ?, ?, 0, 1, ?)")
+                               .arg(U(side)),
+                           {entry++, EcrTypeId(etDotation), QVariant::fromValue(end),
+                            U(side) == U("Débit") ? U("68112") : U("28154"), QVariant::fromValue(amount), annuity});
+        StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+    }
+    ASSERT_FALSE(dotations(30).second.empty());
+
+    auto dm = cardOn(31, 30);
+    dm->cldsMain.edit();
+    dm->cldsMain.fieldByName(U("DuréeVieComptable")).setAsInteger(48);
+    dm->cldsMain.post();
+    ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+
+    for (int id : {31, 32}) {
+        const auto [annuity, booked] = dotations(id);
+        EXPECT_FALSE(annuity.empty()) << id;
+        EXPECT_EQ(booked, annuity) << id;
+    }
+    EXPECT_EQ(annuities(31).at(2023), C("112.5")) << "four years from April 2023";
     const auto [annuity, booked] = dotations(30);
     EXPECT_FALSE(annuity.empty());
     EXPECT_TRUE(booked.empty());
