@@ -818,6 +818,8 @@ private:
     /// Writes the change log in one transaction holding the row of the asset
     /// \a ownerId; false with FDbxErrors filled.
     bool applyMainUpdates(int ownerId);
+    /// Holds the row of the asset \a id for the transaction, its family's
+    /// composite's row first.
     void lockMainRow(int id);
     rz::RowGuard &rowGuard();
     /// A detail-only save: the asset's row takes a change of its own (a new

@@ -363,6 +363,18 @@ void TVazor_DM::collectFailure(const std::exception_ptr &failure)
 
 void TVazor_DM::lockMainRow(int id)
 {
+    // A family's save writes every member: each save of a family holds its
+    // composite's row first, so that two of them queue instead of each
+    // holding a member the other writes.
+    const Field &type = cldsMain.fieldByName(col::Id_TypeRiza);
+    const Field &key = cldsMain.fieldByName(col::Id_Bien);
+    for (int row = 0; row < cldsMain.recordCount(); ++row)
+        if (rz::fields::intAt(cldsMain, row, type) == rz::AssetTexts::CompositeAsset) {
+            const int composite = rz::fields::intAt(cldsMain, row, key);
+            if (composite != id)
+                rowGuard().lock(composite);
+            break;
+        }
     rowGuard().lock(id);
 }
 

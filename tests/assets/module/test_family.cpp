@@ -2,8 +2,13 @@
 
 #include "platform/core/MessageBox.h"
 #include "platform/db/Procedures.h"
+#include "shell/RowGuard.h"
+#include "tests/support/db/OtherUser.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <tuple>
 
 namespace rz::test {
@@ -257,6 +262,49 @@ TEST_F(PropagationTest, AComponentChangedByAnotherUserStopsTheSave)
     EXPECT_EQ(stored("ValeurHT", 31), C("600"));
     EXPECT_EQ(stored("ValeurHT", 30), C("1000"));
     EXPECT_TRUE(annuities(30).empty());
+}
+
+TEST_F(PropagationTest, TwoSavesOfOneFamilyQueueAndTheSecondIsRefused)
+{
+    // Another user saves the family (the composite's row held first, as
+    // every family save holds it) and writes C32, then C31 once this save
+    // waits. This save of C31 writes the whole family too: it must queue
+    // behind the other and then be refused, never cross it.
+    auto dm = cardOn(31, 30);
+    dm->cldsMain.edit();
+    dm->cldsMain.fieldByName(U("ValeurHT")).setAsCurrency(C("650"));
+    dm->cldsMain.post();
+    Connection &mine = global().SQLConnection();
+    const qint64 backend =
+        mine.engine() == Engine::PostgreSQL ? Query::scalar(mine, U("SELECT pg_backend_pid()")).toLongLong() : 0;
+    std::atomic<bool> holding{false};
+    OtherUser other(database(), [&](Connection &connection) {
+        const auto stamp = [&connection](int id) {
+            Query::run(connection, U("UPDATE IM_Biens SET Intitulé = 'Autre poste', DateModif = ? WHERE Id_Bien = ?"),
+                       {QVariant::fromValue(DateTime::now()), id});
+        };
+        auto observer = database().connect();
+        connection.beginTrans();
+        RowGuard(connection, U("IM_Biens"), U("Id_Bien")).lock(30);
+        stamp(32);
+        holding = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!waitsForALock(*observer, mine, backend) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stamp(31);
+        connection.endTrans();
+    });
+    for (int i = 0; i < 6000 && !holding; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(holding);
+
+    TZEPHDBXErrors errors;
+    EXPECT_FALSE(dm->ApplyPost(&errors));
+    const QString failure = other.join();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(longTexts(errors), QStringList{U("L'immobilisation vient d'être modifiée par un autre utilisateur")});
+    EXPECT_EQ(stored("ValeurHT", 31), C("600"));
+    EXPECT_EQ(Query::scalar(db(), U("SELECT Intitulé FROM IM_Biens WHERE Id_Bien = 31")).toString(), U("Autre poste"));
 }
 
 TEST_F(PropagationTest, AFamilyRefusalKeepsWhatWasTyped)

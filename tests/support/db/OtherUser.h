@@ -15,6 +15,20 @@
 
 namespace rz::test {
 
+/// True when the session of \a watched waits for a lock another session
+/// holds: on PostgreSQL its backend \a backend waits on a lock (seen from
+/// \a observer, outside any transaction); on SQLite its busy handler has run.
+inline bool waitsForALock(Connection &observer, const Connection &watched, qint64 backend)
+{
+    if (observer.engine() == Engine::PostgreSQL)
+        return Query::scalar(observer,
+                             QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ? AND "
+                                            "wait_event_type = 'Lock'"),
+                             {backend})
+                   .toInt() > 0;
+    return watched.lockWaits() > 0;
+}
+
 /// A second user: its own connection, in its own thread (a connection belongs
 /// to the thread that opens it). No exception leaves the thread: a failure is
 /// kept for the test to report. The connection lives until join(), so that
@@ -53,18 +67,8 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline && !m_done) {
-            if (m_ready && m_connection) {
-                const bool blocked =
-                    observer.engine() == Engine::PostgreSQL
-                        ? Query::scalar(observer,
-                                        QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ? AND "
-                                                       "wait_event_type = 'Lock'"),
-                                        {m_backend.load()})
-                                  .toInt() > 0
-                        : m_connection.load()->lockWaits() > 0;
-                if (blocked)
-                    return true;
-            }
+            if (m_ready && m_connection && waitsForALock(observer, *m_connection.load(), m_backend.load()))
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
