@@ -658,6 +658,9 @@ private:
     void DateAcquisitionChange();
     void SoumisTaxeProfChange();
     void ValeurHTChange();
+    /// The bases of \a record (the asset, or a row of the split) follow its
+    /// amount: both plans' bases, and the business-tax base when it is subject.
+    void BasesFollowAmount(rz::DataSet &record);
     void IntituleChange();
     void CompteRizaChange();
     void GenererChange(const rz::Field &flag);

@@ -240,7 +240,12 @@ void TVazor_DM::openSplitTables()
         d.fieldByName(QStringLiteral("ValeurTTC"))
             .setAsCurrency(currencyOf(d.fieldByName(col::ValeurHT)) + currencyOf(d.fieldByName(col::MontantTVA)));
     };
-    // A row's lives and rules stay in step as the asset's do.
+    // A row's bases follow its amount, and its lives and rules stay in
+    // step, as the asset's do.
+    JvMdEclComponents.fieldByName(col::ValeurHT).onChange = [this](Field &) {
+        if (!FbEclComponentsLoading)
+            BasesFollowAmount(JvMdEclComponents);
+    };
     for (TDotType dt : {dtComptable, dtFiscale}) {
         const QString lives[2][4] = {
             {col::DureeVieComptable, col::DureeVieComptableAn, col::DureeVieComptableMois,

@@ -837,13 +837,17 @@ void TVazor_DM::SoumisTaxeProfChange()
 
 void TVazor_DM::ValeurHTChange()
 {
-    if (!OwnedByCard())
-        return;
-    const QVariant value = cldsMain.fieldByName(col::ValeurHT).value();
-    cldsMain.fieldByName(col::BaseComptable).setValue(value);
-    cldsMain.fieldByName(col::BaseFiscale).setValue(value);
-    if (flagOf(cldsMain.fieldByName(col::SoumisTaxeProf)))
-        setFree(cldsMain.fieldByName(col::BaseTaxeProf), value);
+    if (OwnedByCard())
+        BasesFollowAmount(cldsMain);
+}
+
+void TVazor_DM::BasesFollowAmount(DataSet &record)
+{
+    const QVariant value = record.fieldByName(col::ValeurHT).value();
+    record.fieldByName(col::BaseComptable).setValue(value);
+    record.fieldByName(col::BaseFiscale).setValue(value);
+    if (flagOf(record.fieldByName(col::SoumisTaxeProf)))
+        setFree(record.fieldByName(col::BaseTaxeProf), value);
 }
 
 void TVazor_DM::IntituleChange()

@@ -202,6 +202,28 @@ TEST_F(SplitDialogTest, CtrlPGivesTheRowItsShareOfTheAsset)
     EXPECT_EQ(shownAt, code->mapToGlobal(QPoint(0, code->height())));
 }
 
+TEST_F(SplitDialogTest, ARowsBasesFollowItsAmount)
+{
+    // Typed amounts carry the bases along, as on the card; a base typed
+    // after its amount stays as typed.
+    TEclatement_Frm &form = dialog();
+    action("aAjouter")->trigger();
+    auto *amount = child<DBDecimalEdit>(&form, "edValeurHT");
+    amount->setFocus();
+    amount->selectAll();
+    typeText(amount, U("700"));
+    auto *base = child<DBDecimalEdit>(&form, "edBaseCpt");
+    base->setFocus();
+    const DataSet &rows = module().JvMdEclComponents;
+    for (const char *field : {"ValeurHT", "BaseComptable", "BaseFiscale"})
+        EXPECT_EQ(rows.fieldByName(U(field)).asCurrency(), C("700")) << field;
+    base->selectAll();
+    typeText(base, U("650"));
+    child<DBDecimalEdit>(&form, "edBaseFisc")->setFocus();
+    EXPECT_EQ(rows.fieldByName(U("BaseComptable")).asCurrency(), C("650"));
+    EXPECT_EQ(rows.fieldByName(U("BaseFiscale")).asCurrency(), C("700"));
+}
+
 TEST_F(SplitDialogTest, ARefusedSplitIsShownAndTheDialogKeepsTheRow)
 {
     TEclatement_Frm &form = dialog();

@@ -222,6 +222,24 @@ TEST_F(SplitTest, TotalsOfAnAmountLockedByAClosedYearBlock)
     EXPECT_EQ(m_dm->cldsMain.fieldByName(U("Id_TypeRiza")).asInteger(), 1001);
 }
 
+TEST_F(SplitTest, ARowsBasesFollowItsAmount)
+{
+    for (const bool subject : {false, true}) {
+        Query::run(db(), U("UPDATE IM_Biens SET SoumisTaxeProf = ?, BaseTaxeProf = ? WHERE Id_Bien = 40"),
+                   {subject ? 1 : 0, subject ? QVariant::fromValue(C("1000")) : QVariant::fromValue(C("0"))});
+        m_dm = cardOn(40);
+        m_dm->PrepareSplit();
+        addRow(*m_dm, U("C41"), 60);
+        DataSet &row = m_dm->JvMdEclComponents;
+        row.edit();
+        row.fieldByName(U("ValeurHT")).setAsCurrency(C("700"));
+        for (const char *base : {"BaseComptable", "BaseFiscale"})
+            EXPECT_EQ(row.fieldByName(U(base)).asCurrency(), C("700")) << base << subject;
+        EXPECT_EQ(row.fieldByName(U("BaseTaxeProf")).asCurrency(), C(subject ? "700" : "0")) << subject;
+        row.cancel();
+    }
+}
+
 TEST_F(SplitTest, WhatMayBeSplit)
 {
     addAsset({.id = 60, .code = U("P60"), .plafond = 1});
