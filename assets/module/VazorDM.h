@@ -862,6 +862,9 @@ private:
     /// The plans \a DotTypes of every component of the current composite
     /// recomputed, their entries rebuilt, and the composite's aggregated.
     void ReinitFamilyPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot);
+    /// Moves onto the member \a id of the family read; a member missing
+    /// raises the programming error of a broken family.
+    void locateMember(int id);
     /// The current member's annuities as an aggregation reads them.
     void appendAnnuities(std::vector<rz::MemberAnnuity> &annuities);
     /// The days of a year in the current member's month spans.

@@ -324,8 +324,7 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
     {
         const rz::DetailControlsHeld controls(*this);
         const auto read = [this](Member &m) {
-            if (!cldsMain.locate(col::Id_Bien, m.Id))
-                return;
+            locateMember(m.Id);
             for (std::size_t k = 0; k < std::size(DetailKinds); ++k)
                 m.Lines[k] = readLines(this->*DetailKinds[k].Details, DetailKinds[k]);
         };
@@ -537,8 +536,7 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
     try {
         const rz::DetailControlsHeld controls(*this);
         const auto write = [this, &held, current](const Member &m) {
-            if (!cldsMain.locate(col::Id_Bien, m.Id))
-                return;
+            locateMember(m.Id);
             held.RestoreFlags();
             bool changed = false;
             for (const auto &[column, value] : m.Values.values()) {
@@ -580,6 +578,14 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
     }
     FbUpdateComponentsNeeded = false;
     FbAgregatePlans = true;
+}
+
+void TVazor_DM::locateMember(int id)
+{
+    // A member missing from the family read is a broken family: nothing of
+    // it may be saved as if it were whole.
+    if (!cldsMain.locate(col::Id_Bien, id))
+        throw EVazor_DM(QStringLiteral("Le composite n'a pas été trouvé - Anormal!"), EZEPHException::ErrorProgIndex);
 }
 
 bool TVazor_DM::writeSharedPlan(const std::vector<rz::AnnuityRow> &plan)

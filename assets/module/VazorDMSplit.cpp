@@ -619,7 +619,7 @@ void TVazor_DM::CheckSplit()
                                    {blocking.join(QStringLiteral(", "))}));
     if (!questions.isEmpty()) {
         const QString text = rz::Format(
-            questions.size() == 1 ? QStringLiteral("Le cumul '%s' ne correspondent pas aux valeurs du composé! "
+            questions.size() == 1 ? QStringLiteral("Le cumul '%s' ne correspond pas à la valeur du composé! "
                                                    "Voulez-vous appliquer cette valeur au composé?")
                                   : QStringLiteral("Le cumul '%s' ne correspondent pas aux valeurs du composé! "
                                                    "Voulez-vous appliquer ces valeurs au composé?"),

@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 namespace rz::test {
 namespace {
@@ -472,36 +473,56 @@ TEST_F(FamilyMembersTest, ADetachedComponentGivesBackWhatTheCompositeInducedInIt
     EXPECT_FALSE(Query::scalar(db(), U("SELECT Id_Parent FROM IM_Biens WHERE Id_Bien = 12")).isValid());
 }
 
-/// A module whose rebuild of one member fails, as a write-back failing halfway.
+/// A module whose rebuild of one member fails, or loses another member of
+/// the family read, as a write-back failing halfway.
 class FailingModule : public TVazor_DM
 {
 public:
     using TVazor_DM::TVazor_DM;
     int failOn = 0;
+    int lost = 0; ///< the member the rebuild of failOn hides instead of failing
     void CheckEcrs(bool bToDelete) override
     {
-        if (failOn && cldsMain.fieldByName(U("Id_Bien")).asInteger() == failOn)
-            throw EVazor_DM(U("Echec simulé"));
+        if (failOn && cldsMain.fieldByName(U("Id_Bien")).asInteger() == failOn) {
+            if (!lost)
+                throw EVazor_DM(U("Echec simulé"));
+            const int gone = std::exchange(lost, 0);
+            cldsMain.setFilter([gone](DataSet &d) { return d.fieldByName(U("Id_Bien")).asInteger() != gone; });
+            cldsMain.setFiltered(true);
+            cldsMain.locate(U("Id_Bien"), std::exchange(failOn, 0));
+        }
         TVazor_DM::CheckEcrs(bToDelete);
     }
 };
 
 TEST_F(PropagationTest, AWriteBackFailingHalfwayLeavesTheFamilyAsLoaded)
 {
-    RecordingOwner owner(AssetOwnerKind::Card);
-    FailingModule dm(global(), &owner);
-    owner.module = &dm;
-    dm.OpenDataSets(true);
-    ASSERT_TRUE(dm.LoadCldsMain(30, 30));
-    retype(dm, "1200");
-    dm.failOn = 32; // C31 is written first, then C32 fails
-    EXPECT_TRUE(throwsWithMessage<EVazor_DM>([&] { dm.CheckPlans(); }, U("Echec simulé")));
-    dm.failOn = 0;
+    const struct
+    {
+        int failOn, lost;
+        const char *message;
+    } cases[] = {
+        {32, 0, "Echec simulé"},                                // C31 is written first, then C32 fails
+        {31, 32, "Le composite n'a pas été trouvé - Anormal!"}, // C32 is missing once C31 is written
+    };
+    for (const auto &c : cases) {
+        RecordingOwner owner(AssetOwnerKind::Card);
+        FailingModule dm(global(), &owner);
+        owner.module = &dm;
+        dm.OpenDataSets(true);
+        ASSERT_TRUE(dm.LoadCldsMain(30, 30));
+        retype(dm, "1200");
+        dm.failOn = c.failOn;
+        dm.lost = c.lost;
+        EXPECT_TRUE(throwsWithMessage<EVazor_DM>([&] { dm.CheckPlans(); }, U(c.message))) << c.message;
+        dm.failOn = 0;
+        dm.cldsMain.setFiltered(false);
 
-    EXPECT_FALSE(dm.DataModified());
-    for (const auto &[id, value] : {std::pair{30, "1000"}, std::pair{31, "600"}, std::pair{32, "400"}}) {
-        ASSERT_TRUE(dm.cldsMain.locate(U("Id_Bien"), id));
-        EXPECT_EQ(dm.cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C(value)) << id;
+        EXPECT_FALSE(dm.DataModified()) << c.message;
+        for (const auto &[id, value] : {std::pair{30, "1000"}, std::pair{31, "600"}, std::pair{32, "400"}}) {
+            ASSERT_TRUE(dm.cldsMain.locate(U("Id_Bien"), id));
+            EXPECT_EQ(dm.cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C(value)) << id << c.message;
+        }
     }
 }
 

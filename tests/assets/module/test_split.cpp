@@ -209,6 +209,25 @@ TEST_F(SplitTest, TotalsBelowTheAssetAreAskedFor)
     }
 }
 
+TEST_F(SplitTest, OneTotalBelowTheAssetIsAskedForAlone)
+{
+    Query::run(db(), U("UPDATE IM_Biens SET DateAcquisition = ?, DateMiseEnService = ? WHERE Id_Bien = 40"),
+               {QVariant::fromValue(D(2023, 1, 1)), QVariant::fromValue(D(2023, 1, 1))});
+    Query::run(db(), U("DELETE FROM IM_Annuités"));
+    m_dm = cardOn(40);
+    m_dm->PrepareSplit();
+    addRow(*m_dm, U("C41"), 100);
+    m_dm->JvMdEclComponents.edit();
+    m_dm->JvMdEclComponents.fieldByName(U("BaseComptable")).setAsCurrency(C("990"));
+    m_dm->JvMdEclComponents.post();
+    ScriptedMessageBoxes boxes({MessageButton::Yes});
+    m_dm->SplitComposite();
+    EXPECT_EQ(boxes.texts(), QStringList{U("Le cumul 'Base Cpt.' ne correspond pas à la valeur du composé! "
+                                           "Voulez-vous appliquer cette valeur au composé?")});
+    EXPECT_EQ(m_dm->cldsMain.fieldByName(U("BaseComptable")).asCurrency(), C("990"));
+    EXPECT_EQ(m_dm->cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C("1000"));
+}
+
 TEST_F(SplitTest, TotalsOfAnAmountLockedByAClosedYearBlock)
 {
     m_dm = cardOn(40);
