@@ -220,13 +220,61 @@ TEST(CompositePlans, SingleComponentTakesTheWholePlan)
 
 TEST(CompositePlans, DisposedCompositeKeepsItsLastValue)
 {
+    // Disposed of on or before the end of the last annuity, the composite
+    // keeps what is left; disposed of later, the last annuity takes it.
     using Bases = CompositePlans::Bases;
     const Bases composite{C("300"), C("300"), C("300"), Currency()};
-    const auto shares =
-        CompositePlans::shareCompositePlan(compositePlan(2, "300", "100"), composite,
-                                           {{C("300"), C("300"), C("300"), Currency()}}, D(2021, 6, 30), sharing);
-    EXPECT_EQ(shares[0][1].plan(dtComptable).VNCFin, amount("100"));
-    EXPECT_EQ(shares[0][1].plan(dtComptable).Dotation, amount("100"));
+    const struct
+    {
+        DateTime disposal;
+        const char *vncFin, *dotation;
+    } cases[] = {
+        {D(2021, 6, 30), "100", "100"},
+        {D(2021, 12, 31), "100", "100"}, // the last annuity's end
+        {D(2022, 1, 1), "0", "200"},
+    };
+    for (const auto &c : cases) {
+        const auto shares =
+            CompositePlans::shareCompositePlan(compositePlan(2, "300", "100"), composite,
+                                               {{C("300"), C("300"), C("300"), Currency()}}, c.disposal, sharing);
+        EXPECT_EQ(shares[0][1].plan(dtComptable).VNCFin, amount(c.vncFin)) << testing::PrintToString(c.disposal);
+        EXPECT_EQ(shares[0][1].plan(dtComptable).Dotation, amount(c.dotation)) << testing::PrintToString(c.disposal);
+    }
+}
+
+TEST(CompositePlans, ShareCarriesTheProvisions)
+{
+    // A provision's parts go by the HT ratio, the acquisition's by the
+    // accounting base's: the first component holds a third of the value and
+    // half of the base.
+    using Bases = CompositePlans::Bases;
+    std::vector<AnnuityRow> plan = compositePlan(2, "300", "100");
+    AnnuityPlanColumns &first = plan[0].plan(dtComptable);
+    first.DotProv = C("30");
+    first.Prov = C("60");
+    first.Dotation = C("70");
+    first.VNCFin = C("170");
+    const Bases composite{C("300"), C("300"), C("300"), Currency()};
+    const auto shares = CompositePlans::shareCompositePlan(
+        plan, composite, {{C("100"), C("150"), C("150"), Currency()}, {C("200"), C("150"), C("150"), Currency()}},
+        DateTime(), sharing);
+    const struct
+    {
+        const char *acquisition, *dotProv, *prov, *dotation, *vncDebut, *vncFin;
+    } expected[] = {
+        {"50", "10", "20", "40", "150", "90"},
+        {"50", "20", "40", "30", "150", "80"},
+    };
+    for (std::size_t c = 0; c < 2; ++c) {
+        const AnnuityPlanColumns &p = shares[c][0].plan(dtComptable);
+        EXPECT_EQ(p.DotAcquisition, amount(expected[c].acquisition)) << c;
+        EXPECT_EQ(p.DotProv, amount(expected[c].dotProv)) << c;
+        EXPECT_EQ(p.Prov, amount(expected[c].prov)) << c;
+        EXPECT_EQ(p.Dotation, amount(expected[c].dotation)) << c;
+        EXPECT_EQ(p.VNCDebut, amount(expected[c].vncDebut)) << c;
+        EXPECT_EQ(p.VNCFin, amount(expected[c].vncFin)) << c;
+        EXPECT_EQ(shares[c][1].plan(dtComptable).VNCDebut, amount(expected[c].vncFin)) << c;
+    }
 }
 
 TEST(CompositePlans, ZeroCompositeValueIsRefused)

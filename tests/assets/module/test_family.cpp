@@ -359,6 +359,75 @@ TEST_F(PropagationTest, TheSharedPlanOfAFamilyWithAnAttachedComponentIsItsSplitC
     }
 }
 
+TEST_F(PropagationTest, AnAttachedComponentKeepsWhatIsItsOwn)
+{
+    // C34, attached after the composite, has its own dates and plan (three
+    // years), its own residual value and its own disposal account: the
+    // composite's sale shares its price over the three components and
+    // copies its account to those without one; its residual value is shared
+    // over all three.
+    addAsset({.id = 34,
+              .code = U("C34"),
+              .type = 1003,
+              .parent = 30,
+              .acquisition = D(2023, 7, 1),
+              .service = D(2023, 7, 1),
+              .valeurHT = C("500")});
+    setPlans(34, "500", LinearRule, 36, LinearRule, 36);
+    Query::run(db(), U("UPDATE IM_Biens SET ValeurRésiduelle = 50, CompteCession = '775100' WHERE Id_Bien = 34"));
+    Query::run(db(), U("UPDATE IM_Biens SET ValeurRésiduelle = 50, CompteCession = '775000' WHERE Id_Bien = 30"));
+    StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+    TZEPHDBXErrors errors;
+    {
+        auto dm = cardOn(30, 30);
+        dm->ReinitPlan({dtComptable, dtFiscale}, false, false);
+        ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    }
+    const std::map<int, Currency> ownPlan = annuities(34);
+    ASSERT_EQ(ownPlan.at(2023), C("83.33")) << "six months of its three years";
+
+    auto dm = cardOn(30, 30);
+    dm->cldsMain.edit();
+    dm->cldsMain.fieldByName(U("Id_TypeCession")).setAsInteger(301);
+    dm->cldsMain.fieldByName(U("DateCession")).setAsDateTime(D(2024, 6, 30));
+    dm->cldsMain.fieldByName(U("MontantCession")).setAsCurrency(C("750"));
+    dm->cldsMain.fieldByName(U("CompteCession")).setAsString(U("775000"));
+    dm->cldsMain.fieldByName(U("ValeurRésiduelle")).setAsCurrency(C("100"));
+    dm->cldsMain.post();
+    ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+
+    const struct
+    {
+        int id;
+        const char *price, *account;
+        std::optional<const char *> residual;
+        DateTime acquisition;
+    } cases[] = {
+        {31, "300", "775000", std::nullopt, D(2023, 4, 1)},
+        {32, "200", "775000", std::nullopt, D(2023, 4, 1)},
+        {34, "250", "775100", "100", D(2023, 7, 1)}, // the last component takes the residual value's rest
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(stored("MontantCession", c.id), C(c.price)) << c.id;
+        EXPECT_EQ(stored("CessionInduite", c.id), C(c.price)) << c.id;
+        EXPECT_EQ(Query::scalar(db(), U("SELECT CompteCession FROM IM_Biens WHERE Id_Bien = ?"), {c.id}).toString(),
+                  U(c.account))
+            << c.id;
+        const QVariant residual =
+            Query::scalar(db(), U("SELECT ValeurRésiduelle FROM IM_Biens WHERE Id_Bien = ?"), {c.id});
+        EXPECT_EQ(residual.isValid() && !residual.value<Currency>().isZero(), c.residual.has_value()) << c.id;
+        if (c.residual) {
+            EXPECT_EQ(residual.value<Currency>(), C(*c.residual)) << c.id;
+        }
+        EXPECT_EQ(
+            Query::scalar(db(), U("SELECT DateAcquisition FROM IM_Biens WHERE Id_Bien = ?"), {c.id}).value<DateTime>(),
+            c.acquisition)
+            << c.id;
+    }
+    const std::map<int, Currency> after = annuities(34);
+    EXPECT_EQ(after.at(2023), ownPlan.at(2023)) << "its own plan, not a share of the composite's";
+}
+
 /// The revaluations (provisions) of \a id: date, amount and induced part.
 struct DetailAmounts
 {

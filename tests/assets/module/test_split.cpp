@@ -230,15 +230,28 @@ TEST_F(SplitTest, OneTotalBelowTheAssetIsAskedForAlone)
 
 TEST_F(SplitTest, TotalsOfAnAmountLockedByAClosedYearBlock)
 {
-    m_dm = cardOn(40);
-    m_dm->PrepareSplit();
-    addRow(*m_dm, U("C41"), 99);
-    ScriptedMessageBoxes boxes;
-    EXPECT_TRUE(throwsWithMessage<EVazor_DM>(
-        [&] { m_dm->SplitComposite(); },
-        U("Les cumuls 'Montant HT, Montant TVA' ne correspondent pas aux valeurs du composé!")));
-    EXPECT_TRUE(boxes.texts().isEmpty());
-    EXPECT_EQ(m_dm->cldsMain.fieldByName(U("Id_TypeRiza")).asInteger(), 1001);
+    const struct
+    {
+        const char *amount; // typed on a row holding the whole asset; none: a row of 99 %
+        const char *message;
+    } cases[] = {
+        {nullptr, "Les cumuls 'Montant HT, Montant TVA' ne correspondent pas aux valeurs du composé!"},
+        {"990", "Le cumul 'Montant HT' ne correspond pas à la valeur du composé!"},
+    };
+    for (const auto &c : cases) {
+        m_dm = cardOn(40);
+        m_dm->PrepareSplit();
+        addRow(*m_dm, U("C41"), c.amount ? 100 : 99);
+        if (c.amount) {
+            m_dm->JvMdEclComponents.edit();
+            m_dm->JvMdEclComponents.fieldByName(U("ValeurHT")).setAsCurrency(C(c.amount));
+            m_dm->JvMdEclComponents.post();
+        }
+        ScriptedMessageBoxes boxes;
+        EXPECT_TRUE(throwsWithMessage<EVazor_DM>([&] { m_dm->SplitComposite(); }, U(c.message))) << c.message;
+        EXPECT_TRUE(boxes.texts().isEmpty());
+        EXPECT_EQ(m_dm->cldsMain.fieldByName(U("Id_TypeRiza")).asInteger(), 1001);
+    }
 }
 
 TEST_F(SplitTest, ARowsBasesFollowItsAmount)
