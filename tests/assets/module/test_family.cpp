@@ -215,6 +215,30 @@ protected:
             .value<Currency>();
     }
 
+    /// C34 of 500, attached to C30, in service from \a from, depreciated
+    /// over \a months on both plans.
+    void attach34(DateTime from, int months)
+    {
+        addAsset({.id = 34,
+                  .code = U("C34"),
+                  .type = 1003,
+                  .parent = 30,
+                  .acquisition = from,
+                  .service = from,
+                  .valeurHT = C("500")});
+        setPlans(34, "500", LinearRule, months, LinearRule, months);
+        StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+    }
+
+    /// Every member's plans computed and saved from the composite's card.
+    void computeFamilyPlans()
+    {
+        auto dm = cardOn(30, 30);
+        dm->ReinitPlan({dtComptable, dtFiscale}, false, false);
+        TZEPHDBXErrors errors;
+        ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    }
+
     /// The composite's value, both bases, typed on its card.
     static void retype(TVazor_DM &dm, const char *value)
     {
@@ -327,21 +351,9 @@ TEST_F(PropagationTest, TheSharedPlanOfAFamilyWithAnAttachedComponentIsItsSplitC
     // C34, attached, counts in the composite's stored plan but not in the
     // plan its split components share: their closed year stays as it was
     // saved after save.
-    addAsset({.id = 34,
-              .code = U("C34"),
-              .type = 1003,
-              .parent = 30,
-              .acquisition = D(2023, 4, 1),
-              .service = D(2023, 4, 1),
-              .valeurHT = C("500")});
-    setPlans(34, "500", LinearRule, 60, LinearRule, 60);
-    StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+    attach34(D(2023, 4, 1), 60);
+    ASSERT_NO_FATAL_FAILURE(computeFamilyPlans());
     TZEPHDBXErrors errors;
-    {
-        auto dm = cardOn(30, 30);
-        dm->ReinitPlan({dtComptable, dtFiscale}, false, false);
-        ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
-    }
     closeYear(2023);
     const std::map<int, Currency> closed = {{30, C("225")}, {31, C("90")}, {32, C("60")}, {34, C("75")}};
     for (const auto &[id, amount] : closed)
@@ -366,23 +378,11 @@ TEST_F(PropagationTest, AnAttachedComponentKeepsWhatIsItsOwn)
     // composite's sale shares its price over the three components and
     // copies its account to those without one; its residual value is shared
     // over all three.
-    addAsset({.id = 34,
-              .code = U("C34"),
-              .type = 1003,
-              .parent = 30,
-              .acquisition = D(2023, 7, 1),
-              .service = D(2023, 7, 1),
-              .valeurHT = C("500")});
-    setPlans(34, "500", LinearRule, 36, LinearRule, 36);
+    attach34(D(2023, 7, 1), 36);
     Query::run(db(), U("UPDATE IM_Biens SET ValeurRésiduelle = 50, CompteCession = '775100' WHERE Id_Bien = 34"));
     Query::run(db(), U("UPDATE IM_Biens SET ValeurRésiduelle = 50, CompteCession = '775000' WHERE Id_Bien = 30"));
-    StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+    ASSERT_NO_FATAL_FAILURE(computeFamilyPlans());
     TZEPHDBXErrors errors;
-    {
-        auto dm = cardOn(30, 30);
-        dm->ReinitPlan({dtComptable, dtFiscale}, false, false);
-        ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
-    }
     const std::map<int, Currency> ownPlan = annuities(34);
     ASSERT_EQ(ownPlan.at(2023), C("83.33")) << "six months of its three years";
 
@@ -713,12 +713,7 @@ protected:
 TEST_F(IntegratedFamilyEntriesTest, AComponentsNewPlanLeavesTheCompositeNoDepreciationEntry)
 {
     ASSERT_TRUE(global().KVIntegrated());
-    TZEPHDBXErrors errors;
-    {
-        auto dm = cardOn(30, 30);
-        dm->ReinitPlan({dtComptable, dtFiscale}, false, false);
-        ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(computeFamilyPlans());
     // The depreciation the composite booked on its annuities while it was a
     // simple asset, before its split.
     {
@@ -744,6 +739,7 @@ TEST_F(IntegratedFamilyEntriesTest, AComponentsNewPlanLeavesTheCompositeNoDeprec
     dm->cldsMain.edit();
     dm->cldsMain.fieldByName(U("DuréeVieComptable")).setAsInteger(48);
     dm->cldsMain.post();
+    TZEPHDBXErrors errors;
     ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
 
     for (int id : {31, 32}) {
