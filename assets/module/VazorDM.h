@@ -862,6 +862,15 @@ private:
     /// The plans \a DotTypes of every component of the current composite
     /// recomputed, their entries rebuilt, and the composite's aggregated.
     void ReinitFamilyPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvalideForcedDot);
+    /// The family as a propagation reads it, and what it writes on each member.
+    struct FamilyPropagation;
+    /// UpdateComponents in three steps: the family read from the datasets
+    /// (a detach that closed years forbid is refused), its values shared
+    /// over its components through rz::CompositeSharing, and written back
+    /// member by member, each rebuilt.
+    FamilyPropagation readFamily();
+    static void shareFamily(FamilyPropagation &family);
+    void writeFamily(const FamilyPropagation &family);
     /// Moves onto the member \a id of the family read; a member missing
     /// raises the programming error of a broken family.
     void locateMember(int id);

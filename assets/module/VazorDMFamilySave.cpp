@@ -167,7 +167,8 @@ struct Member
     int Row = 0;
     int Id = 0;
     int Type = 0;
-    MemberValues Values;
+    MemberValues Stored; ///< its values as read, that the sharing reads
+    MemberValues Values; ///< the values the propagation writes
     std::array<std::vector<DetailLine>, 2> Lines;
     std::array<std::vector<DetailWrite>, 2> Writes;
     std::vector<rz::AnnuityRow> Plan; ///< its share of the composite's plan (non-retrospective)
@@ -180,6 +181,13 @@ constexpr int SaleDisposal = 301;
 /// The fields a propagation may change on a component.
 const QString SplitAmounts[] = {col::ValeurHT, col::MontantTVA, col::BaseTaxeProf, col::BaseComptable,
                                 col::BaseFiscale};
+
+/// The composite's and a component's values, as read, that the sharing reads.
+const QString CompositeStored[] = {col::ValeurHT,       col::MontantTVA,       col::BaseTaxeProf,   col::BaseComptable,
+                                   col::BaseFiscale,    col::ValeurResiduelle, col::Id_TypeCession, col::DateCession,
+                                   col::MontantCession, col::TVAReversee,      col::CompteCession,  col::DotationComp};
+const QString ComponentStored[] = {col::MontantCession, col::TVAReversee, col::CessionInduite, col::TVAReversInduite,
+                                   col::CompteCession};
 
 /// An amount and the part of it that the family induces.
 struct InducedPair
@@ -203,6 +211,23 @@ void TVazor_DM::UpdateInducedAmounts()
                        split ? cldsMain.fieldByName(col::MontantTVA).value() : QVariant());
 }
 
+/// The family as a propagation reads it, and what the propagation writes on
+/// each member.
+struct TVazor_DM::FamilyPropagation
+{
+    int CompositeId = 0;
+    int Current = 0; ///< the member the propagation started from
+    rz::CompositeIdentity Identity;
+    rz::CompositeFacts Composite;
+    bool Retrospective = false;
+    Member CompositeMember;
+    std::vector<Member> Members;  ///< the components still in the family
+    std::vector<Member> Detached; ///< the components detached since the last save
+    std::vector<rz::ComponentFacts> Facts;
+    rz::CompositeTotals Old;                   ///< the totals before the propagation
+    std::vector<rz::AnnuityRow> CompositePlan; ///< the plan split components share (non-retrospective)
+};
+
 void TVazor_DM::UpdateComponents(bool bSinceEcl)
 {
     if (bSinceEcl)
@@ -214,6 +239,15 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
     if (!IsComposite() && !IsComponent())
         throw EVazor_DM(QStringLiteral("Update component : mauvais type"));
 
+    FamilyPropagation family = readFamily();
+    shareFamily(family);
+    writeFamily(family);
+    FbUpdateComponentsNeeded = false;
+    FbAgregatePlans = true;
+}
+
+TVazor_DM::FamilyPropagation TVazor_DM::readFamily()
+{
     // The family as it stands: the composite, the components still in it and
     // those detached since the last save.
     const Field &idField = cldsMain.fieldByName(col::Id_Bien);
@@ -231,6 +265,10 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
         const QVariant v = at(row, column);
         return v.isValid() ? v.value<DateTime>() : DateTime();
     };
+    const auto stored = [&at](Member &m, const auto &columns) {
+        for (const QString &column : columns)
+            m.Stored.set(column, at(m.Row, column));
+    };
     int compositeRow = -1;
     std::vector<int> rows;
     std::vector<int> detachedRows;
@@ -244,23 +282,25 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
     if (compositeRow < 0)
         throw EVazor_DM(QStringLiteral("Composé non retrouvé - Anormal"), EZEPHException::ErrorProgIndex);
 
-    const auto valueOf = [](const std::optional<Currency> &v) { return v.value_or(Currency()); };
-    const rz::CompositeSharing sharing(rz::CompositeIdentity{at(compositeRow, col::Code).toString(),
-                                                             at(compositeRow, col::Intitule).toString(),
-                                                             m_globalData.nbDecDossier()});
-    rz::CompositeFacts composite;
-    composite.ValeurHT = valueOf(amountAt(compositeRow, col::ValeurHT));
+    FamilyPropagation family;
+    family.Identity = rz::CompositeIdentity{at(compositeRow, col::Code).toString(),
+                                            at(compositeRow, col::Intitule).toString(), m_globalData.nbDecDossier()};
+    rz::CompositeFacts &composite = family.Composite;
+    composite.ValeurHT = amountAt(compositeRow, col::ValeurHT).value_or(Currency());
     composite.DateAcquisition = dateAt(compositeRow, col::DateAcquisition);
     composite.DateMiseEnService = dateAt(compositeRow, col::DateMiseEnService);
     composite.Id_TypeCession = intAt(cldsMain, compositeRow, cldsMain.fieldByName(col::Id_TypeCession));
     composite.DateCession = dateAt(compositeRow, col::DateCession);
-    const int compositeId = intAt(cldsMain, compositeRow, idField);
-    const int current = intOf(idField);
+    family.CompositeId = intAt(cldsMain, compositeRow, idField);
+    family.Current = intOf(idField);
+    family.Retrospective = at(compositeRow, col::CalculRetrospectif).toBool();
+    Member &compositeMember = family.CompositeMember;
+    compositeMember.Row = compositeRow;
+    compositeMember.Id = family.CompositeId;
+    compositeMember.Type = rz::AssetTexts::CompositeAsset;
+    stored(compositeMember, CompositeStored);
 
     // The totals before the propagation, and what each component holds.
-    rz::CompositeTotals old;
-    std::vector<rz::ComponentFacts> facts;
-    std::vector<Member> members;
     for (int row : rows) {
         rz::CompositeTotals::Row t;
         t.Id_TypeRiza = intAt(cldsMain, row, typeField);
@@ -273,22 +313,23 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
         t.Id_TypeCession = intAt(cldsMain, row, cldsMain.fieldByName(col::Id_TypeCession));
         t.CessionInduite = amountAt(row, col::CessionInduite);
         t.TVAReversInduite = amountAt(row, col::TVAReversInduite);
-        old.add(t, false);
+        family.Old.add(t, false);
 
         rz::ComponentFacts f;
         f.Id_TypeRiza = t.Id_TypeRiza;
-        f.ValeurHT = valueOf(t.ValeurHT);
+        f.ValeurHT = t.ValeurHT.value_or(Currency());
         f.DateAcquisition = dateAt(row, col::DateAcquisition);
         f.DateMiseEnService = dateAt(row, col::DateMiseEnService);
         f.Id_TypeCession = t.Id_TypeCession;
         f.DateCession = dateAt(row, col::DateCession);
         f.CessionInduite = t.CessionInduite;
-        facts.push_back(f);
+        family.Facts.push_back(f);
 
         Member m;
         m.Row = row;
         m.Id = intAt(cldsMain, row, idField);
         m.Type = t.Id_TypeRiza;
+        stored(m, ComponentStored);
         for (const QString &column : SplitAmounts)
             m.Values.set(column, at(row, column));
         m.Values.set(col::ValeurResiduelle, at(row, col::ValeurResiduelle));
@@ -297,95 +338,101 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
         if (m.Type == rz::AssetTexts::SplitComponent)
             for (const QString &column : {col::CalculRetrospectif, col::DateAcquisition, col::DateMiseEnService})
                 m.Values.set(column, at(compositeRow, column));
-        members.push_back(std::move(m));
+        family.Members.push_back(std::move(m));
     }
-    std::vector<Member> detached;
     for (int row : detachedRows) {
         Member m;
         m.Row = row;
         m.Id = intAt(cldsMain, row, idField);
         m.Type = intAt(cldsMain, row, typeField);
-        detached.push_back(std::move(m));
+        family.Detached.push_back(std::move(m));
     }
-    Member compositeMember;
-    compositeMember.Row = compositeRow;
-    compositeMember.Id = compositeId;
-    compositeMember.Type = rz::AssetTexts::CompositeAsset;
 
     // The refusals that depend on the family alone come before anything changes.
-    rz::CompositeSharing::checkSplitDisposals(facts);
-    rz::CompositeSharing::checkDisposalFollowers(composite, facts);
+    rz::CompositeSharing::checkSplitDisposals(family.Facts);
+    rz::CompositeSharing::checkDisposalFollowers(composite, family.Facts);
 
     // The revaluations and provisions of every member, the composite's plan,
     // and what the members detached since the last save give back; a
     // detached member whose amounts closed years fix refuses the detach.
-    const bool retrospective = at(compositeRow, col::CalculRetrospectif).toBool();
-    std::vector<rz::AnnuityRow> compositePlan;
-    {
-        const rz::DetailControlsHeld controls(*this);
-        const auto read = [this](Member &m) {
-            locateMember(m.Id);
-            for (std::size_t k = 0; k < std::size(DetailKinds); ++k)
-                m.Lines[k] = readLines(this->*DetailKinds[k].Details, DetailKinds[k]);
-        };
-        read(compositeMember);
-        // With attached components, the composite's stored plan also holds
-        // theirs: the plan its split components share is theirs aggregated.
-        const bool attached = std::any_of(members.begin(), members.end(),
-                                          [](const Member &m) { return m.Type == rz::AssetTexts::AttachedComponent; });
-        if (!retrospective && !attached) {
-            const rz::AnnuityRows &plan = annuityRows();
-            for (int i = 0; i < plan.rowCount(); ++i)
-                compositePlan.push_back(plan.row(i));
-        }
-        std::vector<rz::MemberAnnuity> splitAnnuities;
-        for (Member &m : members) {
-            read(m);
-            if (!retrospective && attached && m.Type == rz::AssetTexts::SplitComponent)
-                appendAnnuities(splitAnnuities);
-        }
-        if (!retrospective && attached) {
-            cldsMain.locate(col::Id_Bien, compositeId);
-            compositePlan = rz::CompositePlans::aggregate(splitAnnuities, true, m_years, daysPerYear());
-        }
-        for (Member &m : detached) {
-            read(m);
-            const auto refuse = [&] {
-                throw EVazor_DM(rz::Format(
-                    QStringLiteral("Impossible de détacher l'immobilisation [%s] [%s] des "
-                                   "écritures ont été passées sur des exercices clos"),
-                    {cldsMain.fieldByName(col::Code).asString(), cldsMain.fieldByName(col::Intitule).asString()}));
-            };
-            for (const InducedPair &pair : InducedPairs) {
-                const std::optional<Currency> induced = amountOf(cldsMain.fieldByName(pair.Induced));
-                if (!induced)
-                    continue;
-                const Field &own = cldsMain.fieldByName(pair.Own);
-                if (own.isReadOnly())
-                    refuse();
-                m.Values.set(pair.Own, amountValue(rz::CompositeSharing::withoutInducedPart(currencyOf(own), induced)));
-                m.Values.set(pair.Induced, QVariant());
-            }
-            for (std::size_t k = 0; k < std::size(DetailKinds); ++k)
-                for (const DetailLine &line : m.Lines[k]) {
-                    if (!line.hasInducedPart())
-                        continue;
-                    if (line.Locked)
-                        refuse();
-                    m.Writes[k].push_back(withoutInducedPart(line));
-                }
-        }
-        cldsMain.locate(col::Id_Bien, current);
+    const bool retrospective = family.Retrospective;
+    const rz::DetailControlsHeld controls(*this);
+    const auto read = [this](Member &m) {
+        locateMember(m.Id);
+        for (std::size_t k = 0; k < std::size(DetailKinds); ++k)
+            m.Lines[k] = readLines(this->*DetailKinds[k].Details, DetailKinds[k]);
+    };
+    read(compositeMember);
+    // With attached components, the composite's stored plan also holds
+    // theirs: the plan its split components share is theirs aggregated.
+    const bool attached = std::any_of(family.Members.begin(), family.Members.end(),
+                                      [](const Member &m) { return m.Type == rz::AssetTexts::AttachedComponent; });
+    if (!retrospective && !attached) {
+        const rz::AnnuityRows &plan = annuityRows();
+        for (int i = 0; i < plan.rowCount(); ++i)
+            family.CompositePlan.push_back(plan.row(i));
     }
+    std::vector<rz::MemberAnnuity> splitAnnuities;
+    for (Member &m : family.Members) {
+        read(m);
+        if (!retrospective && attached && m.Type == rz::AssetTexts::SplitComponent)
+            appendAnnuities(splitAnnuities);
+    }
+    if (!retrospective && attached) {
+        cldsMain.locate(col::Id_Bien, family.CompositeId);
+        family.CompositePlan = rz::CompositePlans::aggregate(splitAnnuities, true, m_years, daysPerYear());
+    }
+    for (Member &m : family.Detached) {
+        read(m);
+        const auto refuse = [&] {
+            throw EVazor_DM(rz::Format(
+                QStringLiteral("Impossible de détacher l'immobilisation [%s] [%s] des "
+                               "écritures ont été passées sur des exercices clos"),
+                {cldsMain.fieldByName(col::Code).asString(), cldsMain.fieldByName(col::Intitule).asString()}));
+        };
+        for (const InducedPair &pair : InducedPairs) {
+            const std::optional<Currency> induced = amountOf(cldsMain.fieldByName(pair.Induced));
+            if (!induced)
+                continue;
+            const Field &own = cldsMain.fieldByName(pair.Own);
+            if (own.isReadOnly())
+                refuse();
+            m.Values.set(pair.Own, amountValue(rz::CompositeSharing::withoutInducedPart(currencyOf(own), induced)));
+            m.Values.set(pair.Induced, QVariant());
+        }
+        for (std::size_t k = 0; k < std::size(DetailKinds); ++k)
+            for (const DetailLine &line : m.Lines[k]) {
+                if (!line.hasInducedPart())
+                    continue;
+                if (line.Locked)
+                    refuse();
+                m.Writes[k].push_back(withoutInducedPart(line));
+            }
+    }
+    cldsMain.locate(col::Id_Bien, family.Current);
+    return family;
+}
+
+void TVazor_DM::shareFamily(FamilyPropagation &family)
+{
+    const rz::CompositeSharing sharing(family.Identity);
+    const rz::CompositeFacts &composite = family.Composite;
+    const rz::CompositeTotals &old = family.Old;
+    const MemberValues &stored = family.CompositeMember.Stored;
+    std::vector<Member> &members = family.Members;
+    const auto currencyIn = [](const QVariant &v) { return v.isValid() ? v.value<Currency>() : Currency(); };
+    const auto amountIn = [](const QVariant &v) {
+        return v.isValid() ? std::optional<Currency>(v.value<Currency>()) : std::nullopt;
+    };
 
     // The composite's revaluations and provisions shared over the components
     // in service at their dates; a date where none is refuses the whole.
     for (std::size_t k = 0; k < std::size(DetailKinds); ++k) {
         std::vector<rz::CompositeSharing::DetailRow> own;
-        for (const DetailLine &line : compositeMember.Lines[k])
+        for (const DetailLine &line : family.CompositeMember.Lines[k])
             own.push_back({line.Date, line.Montant, line.Induit});
         const auto dates = rz::CompositeSharing::compositeDates(own);
-        const auto shares = sharing.shareDated(DetailKinds[k].Kind, dates, composite, facts);
+        const auto shares = sharing.shareDated(DetailKinds[k].Kind, dates, composite, family.Facts);
         for (std::size_t c = 0; c < members.size(); ++c) {
             Member &m = members[c];
             for (const DetailLine &line : m.Lines[k]) {
@@ -412,18 +459,15 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
         {col::BaseTaxeProf, old.CumBaseTaxeProf}, {col::BaseComptable, old.CumBaseComptable},
         {col::BaseFiscale, old.CumBaseFiscale},   {col::ValeurResiduelle, old.CumValeurResiduelle},
     };
-    const auto currencyIn = [](const QVariant &v) { return v.isValid() ? v.value<Currency>() : Currency(); };
     const auto share = [&](const QString &column, const std::vector<std::size_t> &group, Currency extra) {
         rz::CompositeSharing::GroupAmount g;
-        g.CompositeValue = valueOf(amountAt(compositeRow, column));
+        g.CompositeValue = currencyIn(stored.get(column));
         g.OldTotal = oldTotals.at(column);
         g.CompositeValeurHT = composite.ValeurHT;
         g.ExtraBase = extra;
-        for (std::size_t i : group) {
-            const QVariant v = members[i].Values.get(column);
-            g.Members.push_back({v.isValid() ? std::optional<Currency>(v.value<Currency>()) : std::nullopt,
-                                 currencyIn(members[i].Values.get(col::ValeurHT))});
-        }
+        for (std::size_t i : group)
+            g.Members.push_back(
+                {amountIn(members[i].Values.get(column)), currencyIn(members[i].Values.get(col::ValeurHT))});
         const auto shared = sharing.shareGroup(g);
         for (std::size_t k = 0; k < group.size(); ++k)
             members[group[k]].Values.set(column, amountValue(shared[k]));
@@ -436,18 +480,18 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
     share(col::ValeurResiduelle, all, old.CumNonEclValeurHT);
 
     // A non-retrospective composite's plan shared into its split components.
-    if (!retrospective && !compositePlan.empty() && !split.empty()) {
-        const auto bases = [&currencyIn](const auto &value) {
-            return rz::CompositePlans::Bases{currencyIn(value(col::ValeurHT)), currencyIn(value(col::BaseComptable)),
-                                             currencyIn(value(col::BaseFiscale)),
-                                             currencyIn(value(col::ValeurResiduelle))};
+    if (!family.Retrospective && !family.CompositePlan.empty() && !split.empty()) {
+        const auto bases = [&currencyIn](const MemberValues &values) {
+            return rz::CompositePlans::Bases{
+                currencyIn(values.get(col::ValeurHT)), currencyIn(values.get(col::BaseComptable)),
+                currencyIn(values.get(col::BaseFiscale)), currencyIn(values.get(col::ValeurResiduelle))};
         };
         std::vector<rz::CompositePlans::Bases> parts;
         for (std::size_t i : split)
-            parts.push_back(bases([&](const QString &c) { return members[i].Values.get(c); }));
+            parts.push_back(bases(members[i].Values));
         const auto plans = rz::CompositePlans::shareCompositePlan(
-            compositePlan, bases([&](const QString &c) { return at(compositeRow, c); }), parts,
-            composite.isDisposed() ? composite.DateCession : DateTime(), sharing);
+            family.CompositePlan, bases(stored), parts, composite.isDisposed() ? composite.DateCession : DateTime(),
+            sharing);
         for (std::size_t k = 0; k < split.size(); ++k) {
             members[split[k]].Plan = plans[k];
             members[split[k]].SharesPlan = true;
@@ -457,22 +501,22 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
     // The composite's disposal copied down to the components that follow it.
     std::vector<std::size_t> followers;
     for (std::size_t i = 0; i < members.size(); ++i)
-        if (facts[i].followsDisposal())
+        if (family.Facts[i].followsDisposal())
             followers.push_back(i);
     if (composite.Id_TypeCession == SaleDisposal) {
         for (const auto &[amountColumn, inducedColumn, oldCum] :
              {std::tuple{col::MontantCession, col::CessionInduite, old.CumCession},
               std::tuple{col::TVAReversee, col::TVAReversInduite, old.CumTVAReversee}}) {
             rz::CompositeSharing::DisposalAmount amount;
-            amount.CompositeValue = valueOf(amountAt(compositeRow, amountColumn));
+            amount.CompositeValue = currencyIn(stored.get(amountColumn));
             amount.CompositeValeurHT = composite.ValeurHT;
             amount.OldCumValeurHT = old.CumValeurHT;
             amount.OldCumValHTCedeInduit = old.CumValHTCedeInduit;
             amount.OldCum = oldCum;
             for (std::size_t i : followers)
                 amount.Members.push_back({currencyIn(members[i].Values.get(col::ValeurHT)),
-                                          amountAt(members[i].Row, amountColumn),
-                                          amountAt(members[i].Row, inducedColumn)});
+                                          amountIn(members[i].Stored.get(amountColumn)),
+                                          amountIn(members[i].Stored.get(inducedColumn))});
             const auto shared = sharing.shareDisposal(amount);
             for (std::size_t k = 0; k < followers.size(); ++k) {
                 members[followers[k]].Values.set(amountColumn, amountValue(shared[k].Montant));
@@ -484,26 +528,26 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
         Member &m = members[i];
         // The type first: its change empties the fields it does not carry.
         MemberValues disposal;
-        disposal.set(col::Id_TypeCession, at(compositeRow, col::Id_TypeCession));
+        disposal.set(col::Id_TypeCession, stored.get(col::Id_TypeCession));
         if (!composite.isDisposed()) {
             for (const QString &column : {col::DateCession, col::MontantCession, col::TVAReversee, col::CompteCession,
                                           col::CessionInduite, col::TVAReversInduite})
                 disposal.set(column, QVariant());
         } else {
-            disposal.set(col::DateCession, at(compositeRow, col::DateCession));
-            disposal.set(col::DotationComp, at(compositeRow, col::DotationComp));
+            disposal.set(col::DateCession, stored.get(col::DateCession));
+            disposal.set(col::DotationComp, stored.get(col::DotationComp));
             if (composite.Id_TypeCession == SaleDisposal) {
-                if (at(m.Row, col::CompteCession).toString().trimmed().isEmpty())
-                    disposal.set(col::CompteCession, at(compositeRow, col::CompteCession));
+                if (m.Stored.get(col::CompteCession).toString().trimmed().isEmpty())
+                    disposal.set(col::CompteCession, stored.get(col::CompteCession));
                 for (const QString &column :
                      {col::MontantCession, col::CessionInduite, col::TVAReversee, col::TVAReversInduite})
                     disposal.set(column, m.Values.get(column));
             } else {
                 for (const QString &column : {col::CompteCession, col::MontantCession, col::TVAReversee})
                     disposal.set(column, QVariant());
-                const bool sameType = facts[i].Id_TypeCession == composite.Id_TypeCession;
+                const bool sameType = family.Facts[i].Id_TypeCession == composite.Id_TypeCession;
                 for (const QString &column : {col::CessionInduite, col::TVAReversInduite})
-                    disposal.set(column, sameType ? at(m.Row, column) : QVariant::fromValue(Currency()));
+                    disposal.set(column, sameType ? m.Stored.get(column) : QVariant::fromValue(Currency()));
             }
         }
         for (const auto &[column, value] : m.Values.values())
@@ -514,13 +558,14 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
 
     // Without the detached members, the composite's induced parts are its
     // remaining components' own parts, date by date.
-    if (!detached.empty())
+    if (!family.Detached.empty())
         for (std::size_t k = 0; k < std::size(DetailKinds); ++k) {
             std::vector<rz::CompositeSharing::DetailRow> parts;
             for (const Member &m : members)
                 for (const DetailLine &line : m.Lines[k])
                     parts.push_back({line.Date, line.Montant, line.Induit});
             const auto raised = rz::CompositeSharing::compositeDates(parts);
+            Member &compositeMember = family.CompositeMember;
             for (const DetailLine &line : compositeMember.Lines[k])
                 if (line.hasInducedPart() &&
                     std::none_of(raised.begin(), raised.end(), [&line](const auto &d) { return d.Date == line.Date; }))
@@ -528,13 +573,17 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
             for (const auto &d : raised)
                 induce(compositeMember.Writes[k], compositeMember.Lines[k], d.Date, d.Total);
         }
+}
 
+void TVazor_DM::writeFamily(const FamilyPropagation &family)
+{
     // The new values written member by member, each rebuilt before the next;
     // the asset this started from gets its own flags back, this need met.
     FbUpdateComponentsNeeded = false;
     TSavedFlags held(*this);
     try {
         const rz::DetailControlsHeld controls(*this);
+        const int current = family.Current;
         const auto write = [this, &held, current](const Member &m) {
             locateMember(m.Id);
             held.RestoreFlags();
@@ -563,11 +612,11 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
                 CheckEcrs(false);
             held.StoreFlags();
         };
-        for (const Member &m : detached)
+        for (const Member &m : family.Detached)
             write(m);
-        for (const Member &m : members)
+        for (const Member &m : family.Members)
             write(m);
-        write(compositeMember);
+        write(family.CompositeMember);
         cldsMain.locate(col::Id_Bien, current);
         held.Restore();
     } catch (...) {
@@ -576,8 +625,6 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
         ApplyCancel(false);
         throw;
     }
-    FbUpdateComponentsNeeded = false;
-    FbAgregatePlans = true;
 }
 
 void TVazor_DM::locateMember(int id)
