@@ -157,6 +157,7 @@ protected:
 
     void TearDown() override
     {
+        m_other.reset();
         m_global.reset();
         ShellDatabaseTest::TearDown();
     }
@@ -166,15 +167,26 @@ protected:
     /// The global data module, connected and with its preferences loaded at first use.
     TGlobalDataModule &global()
     {
-        if (!m_global) {
-            m_global = std::make_unique<TGlobalDataModule>();
-            m_global->SetProgramDir(QFileInfo(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)).absolutePath());
-            database().configure(m_global->SQLConnection());
-            m_global->SQLConnection().open();
-            m_global->CheckBaseVersion();
-            m_global->LoadPreferences();
-        }
+        if (!m_global)
+            m_global = connectedGlobal();
         return *m_global;
+    }
+    /// The global data module of another user's workstation, on the same folder.
+    TGlobalDataModule &otherGlobal()
+    {
+        if (!m_other)
+            m_other = connectedGlobal();
+        return *m_other;
+    }
+    std::unique_ptr<TGlobalDataModule> connectedGlobal()
+    {
+        auto global = std::make_unique<TGlobalDataModule>();
+        global->SetProgramDir(QFileInfo(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)).absolutePath());
+        database().configure(global->SQLConnection());
+        global->SQLConnection().open();
+        global->CheckBaseVersion();
+        global->LoadPreferences();
+        return global;
     }
 
     /// A module opened as the asset card opens it, on the asset \a id of the
@@ -296,6 +308,7 @@ protected:
     }
 
     std::unique_ptr<TGlobalDataModule> m_global;
+    std::unique_ptr<TGlobalDataModule> m_other;
     std::vector<std::unique_ptr<RecordingOwner>> m_cardOwners;
 };
 

@@ -289,6 +289,29 @@ TEST_F(PropagationTest, AComponentChangedByAnotherUserStopsTheSave)
     EXPECT_TRUE(annuities(30).empty());
 }
 
+TEST_F(PropagationTest, TheSecondOfTwoUsersChangingOneFamilyGetsTheConflict)
+{
+    // Both start typing on the family; the first saves, which rewrites every
+    // member: the second's save is refused as another user's change.
+    for (const int secondOn : {32, 31}) {
+        auto first = cardOn(31, 30);
+        RecordingOwner owner(AssetOwnerKind::Card);
+        TVazor_DM second(otherGlobal(), &owner);
+        second.OpenDataSets(true);
+        ASSERT_TRUE(second.LoadCldsMain(secondOn, 30));
+        for (TVazor_DM *dm : {first.get(), &second})
+            dm->cldsMain.edit();
+        first->cldsMain.fieldByName(U("ValeurHT")).setAsCurrency(C("650"));
+        second.cldsMain.fieldByName(U("MontantTVA")).setAsCurrency(C("90"));
+        TZEPHDBXErrors errors;
+        ASSERT_TRUE(first->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+        EXPECT_FALSE(second.ApplyPost(&errors)) << secondOn;
+        EXPECT_EQ(longTexts(errors), QStringList{U("L'immobilisation vient d'être modifiée par un autre utilisateur")})
+            << secondOn;
+        EXPECT_NE(stored("MontantTVA", secondOn), C("90")) << secondOn;
+    }
+}
+
 TEST_F(PropagationTest, TwoSavesOfOneFamilyQueueAndTheSecondIsRefused)
 {
     // Another user saves the family (the composite's row held first, as

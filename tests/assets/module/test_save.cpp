@@ -59,26 +59,6 @@ protected:
         // New identifiers follow the rows written here.
         StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
     }
-    void TearDown() override
-    {
-        m_other.reset();
-        AssetModuleTest::TearDown();
-    }
-
-    /// The global data module of another user's workstation, on the same folder.
-    TGlobalDataModule &otherGlobal()
-    {
-        if (!m_other) {
-            m_other = std::make_unique<TGlobalDataModule>();
-            m_other->SetProgramDir(QFileInfo(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)).absolutePath());
-            database().configure(m_other->SQLConnection());
-            m_other->SQLConnection().open();
-            m_other->CheckBaseVersion();
-            m_other->LoadPreferences();
-        }
-        return *m_other;
-    }
-
     /// A batch module standing on asset \a id.
     static std::unique_ptr<TVazor_DM> batchOn(TGlobalDataModule &global, int id)
     {
@@ -91,8 +71,6 @@ protected:
     QVariant scalar(const char *sql, const QVariantList &values = {}) { return Query::scalar(db(), U(sql), values); }
     int count(const char *sql, const QVariantList &values = {}) { return int(scalar(sql, values).toLongLong()); }
     QString intitule(int id) { return scalar("SELECT Intitulé FROM IM_Biens WHERE Id_Bien = ?", {id}).toString(); }
-
-    std::unique_ptr<TGlobalDataModule> m_other;
 };
 
 // ---------------------------------------------------------------- concurrency
