@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/report/ReportModel.h"
+
+#include <QtCore/QList>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+
+namespace rz::report {
+
+/// One object placed on a prepared page, its values computed and its look resolved.
+struct PreparedItem
+{
+    ObjectKind kind = ObjectKind::Text;
+    QString band;  // the name of the band that printed it
+    QString name;  // the layout object's name
+    QRectF rectMm; // millimetres from the page's top left corner
+    QString style;
+    QString text; // Text and RichText: the text shown; empty for the other kinds
+    Font font;
+    QColor fill;
+    Frame frame;
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    bool wordWrap = false;
+    bool checked = false; // CheckBox
+    QByteArray picture;   // Picture: the image bytes
+};
+
+struct PreparedPage
+{
+    double widthMm = 210; // millimetres
+    double heightMm = 297;
+    QList<PreparedItem> items;
+};
+
+/// The pages a layout and its sources give: what every output draws.
+struct PreparedReport
+{
+    QString name;
+    QList<PreparedPage> pages;
+
+    /// One line per item: page, band, rectangle (x, y, width, height in tenths of a
+    /// millimetre), style, text; what the tests compare with their golden files.
+    QString dump() const;
+    /// The text items of the pages, in page order: the source of the text exports.
+    QList<const PreparedItem *> textItems() const;
+};
+
+} // namespace rz::report

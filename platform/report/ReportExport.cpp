@@ -1,0 +1,330 @@
+#include "platform/report/ReportExport.h"
+
+#include "platform/core/Exception.h"
+#include "platform/report/ReportRenderer.h"
+#include "platform/report/ReportXml.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QPageSize>
+#include <QtGui/QPainter>
+#include <QtGui/QPdfWriter>
+
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <map>
+
+namespace rz::report {
+
+namespace {
+/// Texts whose left edges are this close (millimetres) share a column.
+constexpr double ColumnSnapMm = 1.0;
+
+[[noreturn]] void cannotWrite(const QString &path, const QString &reason)
+{
+    throw Exception(QStringLiteral("Impossible d'enregistrer le fichier « %1 » : %2").arg(path, reason));
+}
+
+QString htmlEscape(const QString &text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
+}
+
+QString cssColor(const QColor &color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+QString mm(double value)
+{
+    return QString::number(value, 'f', 2) + QLatin1String("mm");
+}
+} // namespace
+
+void exportPdf(const PreparedReport &document, const QString &path, const std::function<bool(int)> &progress)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        cannotWrite(path, file.errorString());
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(document.name);
+        writer.setCreator(QStringLiteral("Riza"));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter;
+        PainterRenderer renderer;
+        for (qsizetype i = 0; i < document.pages.size(); ++i) {
+            const PreparedPage &page = document.pages[i];
+            writer.setPageSize(QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter));
+            if (i == 0) {
+                if (!painter.begin(&writer)) {
+                    file.cancelWriting();
+                    cannotWrite(path, QStringLiteral("le document PDF ne peut pas être commencé"));
+                }
+            } else {
+                writer.newPage();
+            }
+            if (progress && !progress(static_cast<int>(i) + 1)) {
+                painter.end();
+                file.cancelWriting();
+                throw Abort();
+            }
+            RenderContext context;
+            context.painter = &painter;
+            context.target = QRectF(0, 0, writer.width(), writer.height());
+            renderer.render(context, document, static_cast<int>(i));
+        }
+        if (painter.isActive())
+            painter.end();
+    }
+    if (!file.commit())
+        cannotWrite(path, file.errorString());
+}
+
+TextGrid textGrid(const PreparedReport &document)
+{
+    TextGrid grid;
+    // Columns: the left edges of the texts, near ones taken as one.
+    std::vector<double> lefts;
+    for (const PreparedItem *item : document.textItems())
+        lefts.push_back(item->rectMm.left());
+    std::sort(lefts.begin(), lefts.end());
+    for (double left : lefts) {
+        if (grid.columnLeftsMm.isEmpty() || left - grid.columnLeftsMm.last() > ColumnSnapMm)
+            grid.columnLeftsMm.append(left);
+    }
+    const auto columnOf = [&](double left) {
+        qsizetype c = 0;
+        while (c + 1 < grid.columnLeftsMm.size() && grid.columnLeftsMm[c + 1] <= left + ColumnSnapMm)
+            ++c;
+        return c;
+    };
+    grid.columnWidthsMm = QList<double>(grid.columnLeftsMm.size(), 0.0);
+    // Rows: per page, the tops of the items; a line of lines or boxes gives an empty row.
+    for (const PreparedPage &page : document.pages) {
+        std::map<long long, QList<const PreparedItem *>> lines;
+        for (const PreparedItem &item : page.items)
+            lines[std::llround(item.rectMm.top() * 10)].append(&item);
+        for (const auto &[top, items] : lines) {
+            QList<TextGrid::Cell> row(grid.columnLeftsMm.size());
+            for (const PreparedItem *item : items) {
+                if (item->kind != ObjectKind::Text && item->kind != ObjectKind::RichText)
+                    continue;
+                const qsizetype c = columnOf(item->rectMm.left());
+                TextGrid::Cell &cell = row[c];
+                const QString text = plainText(*item);
+                cell.text = cell.text.isEmpty() ? text : cell.text + QLatin1Char(' ') + text;
+                if (!cell.item)
+                    cell.item = item;
+                grid.columnWidthsMm[c] = std::max(grid.columnWidthsMm[c], item->rectMm.width());
+            }
+            grid.rows.append(row);
+        }
+    }
+    return grid;
+}
+
+QByteArray csvBytes(const PreparedReport &document)
+{
+    const TextGrid grid = textGrid(document);
+    QString out;
+    for (const QList<TextGrid::Cell> &row : grid.rows) {
+        if (std::all_of(row.begin(), row.end(), [](const TextGrid::Cell &c) { return c.text.isEmpty(); }))
+            continue;
+        QStringList values;
+        for (const TextGrid::Cell &cell : row) {
+            QString value = cell.text;
+            if (value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('"')) ||
+                value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
+                value.replace(QLatin1Char('"'), QLatin1String("\"\""));
+                value = QLatin1Char('"') + value + QLatin1Char('"');
+            }
+            values.append(value);
+        }
+        out += values.join(QLatin1Char(';')) + QLatin1String("\r\n");
+    }
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+void exportCsv(const PreparedReport &document, const QString &path)
+{
+    writeFileAtomically(path, csvBytes(document));
+}
+
+void exportHtml(const PreparedReport &document, const QString &path)
+{
+    const QFileInfo info(path);
+    QList<std::pair<QString, QByteArray>> pictures; // file name, JPEG bytes
+    QString html;
+    html += QLatin1String("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
+            htmlEscape(document.name) +
+            QLatin1String("</title>\n<style>\n.page{position:relative;overflow:hidden;margin:0 auto 5mm auto;}\n"
+                          ".page div,.page img{position:absolute;box-sizing:border-box;overflow:hidden;"
+                          "padding:0 0.5mm;}\n</style>\n</head>\n<body>\n");
+    for (const PreparedPage &page : document.pages) {
+        html += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2;\">\n")
+                    .arg(mm(page.widthMm), mm(page.heightMm));
+        for (const PreparedItem &item : page.items) {
+            const QRectF &r = item.rectMm;
+            QString style = QStringLiteral("left:%1;top:%2;width:%3;height:%4;")
+                                .arg(mm(r.left()), mm(r.top()), mm(r.width()), mm(r.height()));
+            // The frame's sides and the fill, as texts, boxes and check boxes draw them.
+            const auto frameAndFill = [&] {
+                static const std::pair<int, const char *> sides[] = {{LeftSide, "left"},
+                                                                     {TopSide, "top"},
+                                                                     {RightSide, "right"},
+                                                                     {BottomSide, "bottom"}};
+                for (const auto &[flag, name] : sides) {
+                    if (item.frame.sides & flag) {
+                        style += QStringLiteral("border-%1:%2pt solid %3;")
+                                     .arg(QLatin1String(name), QString::number(item.frame.widthPt),
+                                          cssColor(item.frame.color));
+                    }
+                }
+                if (item.fill.isValid())
+                    style += QStringLiteral("background:%1;").arg(cssColor(item.fill));
+            };
+            switch (item.kind) {
+            case ObjectKind::Text:
+            case ObjectKind::RichText: {
+                frameAndFill();
+                style += QStringLiteral("font-family:'%1';font-size:%2pt;color:%3;")
+                             .arg(item.font.family, QString::number(item.font.sizePt), cssColor(item.font.color));
+                if (item.font.bold)
+                    style += QLatin1String("font-weight:bold;");
+                if (item.font.italic)
+                    style += QLatin1String("font-style:italic;");
+                if (item.font.underline || item.font.strikeOut) {
+                    style += QLatin1String("text-decoration:") +
+                             (item.font.underline ? QLatin1String("underline ") : QLatin1String("")) +
+                             (item.font.strikeOut ? QLatin1String("line-through") : QLatin1String("")) +
+                             QLatin1Char(';');
+                }
+                static const char *const aligns[] = {"left", "center", "right", "justify"};
+                style += QStringLiteral("text-align:%1;").arg(QLatin1String(aligns[static_cast<int>(item.hAlign)]));
+                if (!item.wordWrap)
+                    style += QLatin1String("white-space:pre;");
+                const QString body = item.kind == ObjectKind::RichText ? item.text : htmlEscape(item.text);
+                html += QStringLiteral("<div style=\"%1\">%2</div>\n").arg(style, body);
+                break;
+            }
+            case ObjectKind::Line:
+                style += QStringLiteral("padding:0;border-top:%1pt solid %2;")
+                             .arg(QString::number(item.frame.widthPt), cssColor(item.frame.color));
+                html += QStringLiteral("<div style=\"%1\"></div>\n").arg(style);
+                break;
+            case ObjectKind::Rectangle:
+            case ObjectKind::CheckBox:
+                frameAndFill();
+                html += QStringLiteral("<div style=\"%1\">%2</div>\n")
+                            .arg(style, item.kind == ObjectKind::CheckBox && item.checked ? QStringLiteral("&#10004;")
+                                                                                          : QString());
+                break;
+            case ObjectKind::Picture: {
+                QImage image;
+                if (!image.loadFromData(item.picture))
+                    break;
+                QByteArray jpeg;
+                QBuffer buffer(&jpeg);
+                buffer.open(QIODevice::WriteOnly);
+                image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 95);
+                const QString name = QStringLiteral("%1_%2.jpg").arg(info.completeBaseName()).arg(pictures.size() + 1);
+                pictures.append({name, jpeg});
+                html += QStringLiteral("<img src=\"%1\" style=\"%2padding:0;\">\n").arg(name.toHtmlEscaped(), style);
+                break;
+            }
+            }
+        }
+        html += QLatin1String("</div>\n");
+    }
+    html += QLatin1String("</body>\n</html>\n");
+    // The pictures first, so that a page is never written without them.
+    QStringList written;
+    try {
+        for (const auto &[name, bytes] : pictures) {
+            const QString picturePath = info.dir().filePath(name);
+            writeFileAtomically(picturePath, bytes);
+            written.append(picturePath);
+        }
+        writeFileAtomically(path, html.toUtf8());
+    } catch (...) {
+        for (const QString &p : written)
+            QFile::remove(p);
+        throw;
+    }
+}
+
+void exportXlsx(const PreparedReport &document, const QString &path)
+{
+    // libxlsxwriter writes to a file name: the workbook is made in a temporary folder
+    // and copied in one piece, so that a failure leaves nothing at the path.
+    QTemporaryDir temporary;
+    if (!temporary.isValid())
+        cannotWrite(path, temporary.errorString());
+    const QByteArray temporaryPath = QFile::encodeName(temporary.filePath(QStringLiteral("export.xlsx")));
+    const TextGrid grid = textGrid(document);
+    lxw_workbook *workbook = workbook_new(temporaryPath.constData());
+    if (!workbook)
+        cannotWrite(path, QStringLiteral("le classeur ne peut pas être créé"));
+    QString sheetName = document.name.left(31);
+    for (const QChar c : QStringLiteral("[]:*?/\\"))
+        sheetName.replace(c, QLatin1Char(' '));
+    if (sheetName.trimmed().isEmpty())
+        sheetName = QStringLiteral("Etat");
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
+    std::map<std::tuple<QRgb, bool, bool, QRgb>, lxw_format *> formats;
+    const auto formatOf = [&](const PreparedItem *item) -> lxw_format * {
+        if (!item)
+            return nullptr;
+        const QRgb fill = item->fill.isValid() ? item->fill.rgb() : 0;
+        const auto key = std::make_tuple(fill, item->font.bold, item->font.italic, item->font.color.rgb());
+        auto found = formats.find(key);
+        if (found != formats.end())
+            return found->second;
+        lxw_format *format = workbook_add_format(workbook);
+        if (item->fill.isValid()) {
+            format_set_pattern(format, LXW_PATTERN_SOLID);
+            format_set_bg_color(format, item->fill.rgb() & 0xFFFFFF);
+        }
+        if (item->font.bold)
+            format_set_bold(format);
+        if (item->font.italic)
+            format_set_italic(format);
+        format_set_font_color(format, item->font.color.rgb() & 0xFFFFFF);
+        formats.emplace(key, format);
+        return format;
+    };
+    for (qsizetype c = 0; c < grid.columnWidthsMm.size(); ++c) {
+        // A column of width 1 holds about one digit: some 1.9 mm of Calibri 11.
+        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                             std::max(2.0, grid.columnWidthsMm[c] / 1.9), nullptr);
+    }
+    for (qsizetype r = 0; r < grid.rows.size(); ++r) {
+        for (qsizetype c = 0; c < grid.rows[r].size(); ++c) {
+            const TextGrid::Cell &cell = grid.rows[r][c];
+            if (cell.text.isEmpty() && !(cell.item && cell.item->fill.isValid()))
+                continue;
+            if (cell.text.isEmpty()) {
+                worksheet_write_blank(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), formatOf(cell.item));
+            } else {
+                worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                       cell.text.toUtf8().constData(), formatOf(cell.item));
+            }
+        }
+    }
+    const lxw_error error = workbook_close(workbook);
+    if (error != LXW_NO_ERROR)
+        cannotWrite(path, QString::fromUtf8(lxw_strerror(error)));
+    QFile made(temporary.filePath(QStringLiteral("export.xlsx")));
+    if (!made.open(QIODevice::ReadOnly))
+        cannotWrite(path, made.errorString());
+    writeFileAtomically(path, made.readAll());
+}
+
+} // namespace rz::report

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <memory>
+
+namespace rz::report {
+
+class DataSourceRegistry;
+
+/// The totals a layout may ask for over the rows of a data band.
+enum class AggregateKind { Sum, Count, Min, Max, Avg };
+
+/// One total inside an expression: its kind and the expression totalled per row.
+struct AggregateCall
+{
+    AggregateKind kind = AggregateKind::Sum;
+    QString argument;
+};
+
+/// What the engine knows while it evaluates an expression: the page, the row of each
+/// source and the totals it keeps. The host reads field values through it, never
+/// from the sources themselves, since a group footer sees the row before the break.
+class ExpressionScope
+{
+public:
+    virtual ~ExpressionScope() = default;
+    /// The 1-based page being prepared.
+    virtual int page() const = 0;
+    /// The number of pages: 0 in a first pass, known in the second.
+    virtual int totalPages() const = 0;
+    /// The 1-based row number of the data band being printed.
+    virtual int line() const = 0;
+    virtual QVariant fieldValue(const QString &source, const QString &field) const = 0;
+    /// The value of the aggregate of this index in the expression's aggregates():
+    /// an rz::Currency for Sum, Min, Max and Avg, an int for Count.
+    virtual QVariant aggregate(int index) const = 0;
+};
+
+/// An expression compiled once by the host and evaluated for each row.
+class CompiledExpression
+{
+public:
+    virtual ~CompiledExpression() = default;
+    /// Raises rz::Exception with the host's message when the value cannot be had.
+    virtual QVariant evaluate(const ExpressionScope &scope) const = 0;
+    /// True when the expression reads TotalPages (the engine then prepares twice).
+    virtual bool usesTotalPages() const = 0;
+    /// The totals the expression reads, in the order of ExpressionScope::aggregate.
+    virtual QList<AggregateCall> aggregates() const = 0;
+};
+
+/// The expression language of the host. The engine compiles through it every
+/// expression of a layout (texts' "[...]" parts, visibility, group conditions)
+/// before it prepares anything; the language itself is never in the engine.
+class ReportExpressions
+{
+public:
+    virtual ~ReportExpressions() = default;
+    /// Gives nullptr and the reason in error when the text does not parse or names a
+    /// source or field that the registry does not hold.
+    virtual std::unique_ptr<CompiledExpression> compile(const QString &text, const DataSourceRegistry &sources,
+                                                        QString &error) const = 0;
+};
+
+} // namespace rz::report

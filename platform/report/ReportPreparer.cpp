@@ -1,0 +1,782 @@
+#include "platform/report/ReportPreparer.h"
+
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/DateTimeFormat.h"
+#include "platform/core/Exception.h"
+#include "platform/core/FloatFormat.h"
+#include "platform/core/Format.h"
+#include "platform/report/ReportDataSource.h"
+#include "platform/report/ReportExpressions.h"
+#include "platform/report/ReportRenderer.h"
+
+#include <QtCore/QHash>
+
+#include <vector>
+
+namespace rz::report {
+
+namespace {
+/// Room, in millimetres, under which a band still counts as fitting (rounding of sums).
+constexpr double FitToleranceMm = 0.001;
+
+bool toCurrency(const QVariant &value, Currency &out)
+{
+    if (value.metaType() == QMetaType::fromType<Currency>()) {
+        out = value.value<Currency>();
+        return true;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        out = Currency::fromUnits(value.toLongLong());
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        out = Currency::fromDouble(value.toDouble());
+        return true;
+    case QMetaType::Bool:
+        out = Currency::fromUnits(value.toBool() ? 1 : 0);
+        return true;
+    case QMetaType::QString:
+        return Currency::tryParse(value.toString(), out);
+    default:
+        return false;
+    }
+}
+
+bool truthy(const QVariant &value)
+{
+    if (value.isNull())
+        return false;
+    if (value.metaType() == QMetaType::fromType<Currency>())
+        return !value.value<Currency>().isZero();
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+               text.compare(QLatin1String("vrai"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1");
+    }
+    return value.toBool();
+}
+
+struct Accumulator
+{
+    Currency sum;
+    Currency min;
+    Currency max;
+    int count = 0;  // rows met
+    int valued = 0; // rows with a value
+};
+
+struct Expr
+{
+    QString text;
+    QString owner; // "L'objet « X »" or "La bande « X »"
+    std::unique_ptr<CompiledExpression> compiled;
+    std::vector<std::unique_ptr<CompiledExpression>> arguments;
+    std::vector<AggregateKind> kinds;
+    std::vector<Accumulator> totals;
+    int feedBand = -1; // the data band whose rows the totals run over
+};
+
+struct Part
+{
+    QString literal;
+    int expr = -1;
+};
+
+struct Obj
+{
+    const ReportObject *object = nullptr;
+    std::vector<Part> parts;
+    int visible = -1;
+    int value = -1; // check box and picture from data
+};
+
+struct BandRt
+{
+    const Band *band = nullptr;
+    int visible = -1;
+    int condition = -1;
+    ReportDataSource *source = nullptr;
+    std::vector<Obj> objects;
+    std::vector<int> exprs; // every expression of the band, for resetting its totals
+};
+
+struct Block
+{
+    int master = -1;
+    std::vector<int> groups;  // headers, outer first
+    std::vector<int> footers; // footers of groups[i], -1 when none
+    std::vector<int> details;
+    int dataFooter = -1;
+};
+
+struct PageRt
+{
+    const Page *page = nullptr;
+    std::vector<BandRt> bands;
+    std::vector<Block> blocks;
+    std::vector<int> order; // what the main walk meets: blocks (index) in layout order
+    int title = -1, pageHeader = -1, pageFooter = -1, columnHeader = -1, columnFooter = -1, summary = -1;
+};
+} // namespace
+
+QString formatValue(const QVariant &value, const QString &format)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.metaType() == QMetaType::fromType<Currency>())
+        return FormatFloat(format, value.value<Currency>());
+    DateTime date;
+    bool isDate = false;
+    if (value.metaType() == QMetaType::fromType<DateTime>()) {
+        date = value.value<DateTime>();
+        isDate = true;
+    } else if (value.typeId() == QMetaType::QDate) {
+        date = DateTime::fromDate(value.toDate());
+        isDate = true;
+    } else if (value.typeId() == QMetaType::QDateTime) {
+        date = DateTime::fromDateTime(value.toDateTime());
+        isDate = true;
+    }
+    if (isDate) {
+        if (date.isNull())
+            return {};
+        if (!format.isEmpty())
+            return FormatDateTime(format, date);
+        return date.timePart().serial() == 0 ? DateToStr(date) : DateTimeToStr(date);
+    }
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return format.isEmpty() ? FloatToStr(value.toDouble()) : FormatFloat(format, value.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        return format.isEmpty() ? QString::number(value.toLongLong())
+                                : FormatFloat(format, static_cast<long double>(value.toLongLong()));
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("Vrai") : QStringLiteral("Faux");
+    case QMetaType::QByteArray:
+        return {};
+    default:
+        return value.toString();
+    }
+}
+
+struct ReportPreparer::Impl : ExpressionScope
+{
+    const Report &report;
+    const DataSourceRegistry &sources;
+    const ReportExpressions &expressions;
+    std::function<bool(int, int)> progress;
+
+    std::vector<Expr> exprs;
+    std::vector<PageRt> pages;
+
+    // The walk.
+    PreparedReport out;
+    int pass = 1;
+    int passCount = 0;
+    int total = 0;
+    int lineNo = 0;
+    const Expr *current = nullptr;
+    bool snapshotActive = false;
+    QHash<QString, QHash<QString, QVariant>> snapshot; // source, field (lower case) -> value
+    PageRt *pageRt = nullptr;
+    double curYMm = 0;
+    double limitMm = 0;
+    double bodyTopMm = 0;
+
+    Impl(const Report &r, const DataSourceRegistry &s, const ReportExpressions &e)
+        : report(r), sources(s), expressions(e)
+    {
+    }
+
+    // ExpressionScope
+    int page() const override { return static_cast<int>(out.pages.size()); }
+    int totalPages() const override { return total; }
+    int line() const override { return lineNo; }
+    QVariant fieldValue(const QString &source, const QString &field) const override
+    {
+        if (snapshotActive) {
+            const auto s = snapshot.constFind(source.toLower());
+            if (s != snapshot.constEnd()) {
+                const auto v = s->constFind(field.toLower());
+                if (v != s->constEnd())
+                    return *v;
+            }
+        }
+        const ReportDataSource *cursor = sources.find(source);
+        return cursor ? cursor->value(field) : QVariant();
+    }
+    QVariant aggregate(int index) const override
+    {
+        if (!current || index < 0 || index >= static_cast<int>(current->totals.size()))
+            return {};
+        const Accumulator &a = current->totals[static_cast<size_t>(index)];
+        switch (current->kinds[static_cast<size_t>(index)]) {
+        case AggregateKind::Sum:
+            return QVariant::fromValue(a.sum);
+        case AggregateKind::Count:
+            return a.count;
+        case AggregateKind::Min:
+            return QVariant::fromValue(a.min);
+        case AggregateKind::Max:
+            return QVariant::fromValue(a.max);
+        case AggregateKind::Avg:
+            return QVariant::fromValue(a.valued == 0 ? Currency() : a.sum / a.valued);
+        }
+        return {};
+    }
+
+    // Compilation.
+    int compile(const QString &text, const QString &owner, int feedBand)
+    {
+        QString error;
+        std::unique_ptr<CompiledExpression> compiled = expressions.compile(text, sources, error);
+        if (!compiled)
+            throw Exception(QStringLiteral("%1 : l'expression « %2 » est incorrecte : %3").arg(owner, text, error));
+        Expr e;
+        e.text = text;
+        e.owner = owner;
+        e.feedBand = feedBand;
+        for (const AggregateCall &call : compiled->aggregates()) {
+            std::unique_ptr<CompiledExpression> argument = expressions.compile(call.argument, sources, error);
+            if (!argument) {
+                throw Exception(
+                    QStringLiteral("%1 : l'expression « %2 » est incorrecte : %3").arg(owner, call.argument, error));
+            }
+            e.arguments.push_back(std::move(argument));
+            e.kinds.push_back(call.kind);
+        }
+        e.totals.resize(e.kinds.size());
+        e.compiled = std::move(compiled);
+        exprs.push_back(std::move(e));
+        return static_cast<int>(exprs.size()) - 1;
+    }
+
+    std::vector<Part> splitText(const QString &text, const QString &owner, int feedBand, std::vector<int> &bandExprs)
+    {
+        std::vector<Part> parts;
+        QString literal;
+        qsizetype i = 0;
+        while (i < text.size()) {
+            const QChar c = text[i];
+            if (c != QLatin1Char('[')) {
+                literal += c;
+                ++i;
+                continue;
+            }
+            int depth = 0;
+            QChar quote;
+            qsizetype j = i;
+            for (; j < text.size(); ++j) {
+                const QChar k = text[j];
+                if (!quote.isNull()) {
+                    if (k == quote)
+                        quote = QChar();
+                } else if (k == QLatin1Char('"') || k == QLatin1Char('\'')) {
+                    quote = k;
+                } else if (k == QLatin1Char('[')) {
+                    ++depth;
+                } else if (k == QLatin1Char(']') && --depth == 0) {
+                    break;
+                }
+            }
+            if (j >= text.size()) {
+                throw Exception(
+                    QStringLiteral("%1 : le texte « %2 » ouvre un crochet qu'il ne ferme pas.").arg(owner, text));
+            }
+            if (!literal.isEmpty()) {
+                parts.push_back({literal, -1});
+                literal.clear();
+            }
+            const int e = compile(text.mid(i + 1, j - i - 1), owner, feedBand);
+            bandExprs.push_back(e);
+            parts.push_back({{}, e});
+            i = j + 1;
+        }
+        if (!literal.isEmpty())
+            parts.push_back({literal, -1});
+        return parts;
+    }
+
+    static QString objectOwner(const ReportObject &o) { return QStringLiteral("L'objet « %1 »").arg(o.name); }
+    static QString bandOwner(const Band &b) { return QStringLiteral("La bande « %1 »").arg(b.name); }
+
+    void compileAll()
+    {
+        exprs.clear();
+        pages.clear();
+        for (const Page &page : report.pages) {
+            PageRt rt;
+            rt.page = &page;
+            const int count = static_cast<int>(page.bands.size());
+            // Structure first: which data band feeds the totals of each band.
+            std::vector<int> feed(static_cast<size_t>(count), -1);
+            int firstMaster = -1;
+            for (int i = 0; i < count; ++i) {
+                const Band &b = page.bands[i];
+                if (b.kind != BandKind::MasterData)
+                    continue;
+                if (firstMaster < 0)
+                    firstMaster = i;
+                Block block;
+                block.master = i;
+                int g = i - 1;
+                while (g >= 0 && page.bands[g].kind == BandKind::GroupHeader)
+                    --g;
+                for (int h = g + 1; h < i; ++h)
+                    block.groups.push_back(h);
+                int k = i + 1;
+                while (k < count && page.bands[k].kind == BandKind::DetailData)
+                    block.details.push_back(k++);
+                if (k < count && page.bands[k].kind == BandKind::DataFooter)
+                    block.dataFooter = k++;
+                block.footers.assign(block.groups.size(), -1);
+                for (size_t level = block.groups.size(); level > 0 && k < count; --level) {
+                    if (page.bands[k].kind != BandKind::GroupFooter)
+                        break;
+                    block.footers[level - 1] = k++;
+                }
+                for (int h : block.groups)
+                    feed[static_cast<size_t>(h)] = i;
+                for (int f : block.footers) {
+                    if (f >= 0)
+                        feed[static_cast<size_t>(f)] = i;
+                }
+                for (int d : block.details)
+                    feed[static_cast<size_t>(d)] = d;
+                if (block.dataFooter >= 0)
+                    feed[static_cast<size_t>(block.dataFooter)] = i;
+                feed[static_cast<size_t>(i)] = i;
+                rt.order.push_back(static_cast<int>(rt.blocks.size()));
+                rt.blocks.push_back(std::move(block));
+            }
+            for (int i = 0; i < count; ++i) {
+                const Band &b = page.bands[i];
+                switch (b.kind) {
+                case BandKind::ReportTitle:
+                    rt.title = i;
+                    break;
+                case BandKind::PageHeader:
+                    rt.pageHeader = i;
+                    break;
+                case BandKind::PageFooter:
+                    rt.pageFooter = i;
+                    break;
+                case BandKind::ColumnHeader:
+                    rt.columnHeader = i;
+                    break;
+                case BandKind::ColumnFooter:
+                    rt.columnFooter = i;
+                    break;
+                case BandKind::Summary:
+                    rt.summary = i;
+                    break;
+                default:
+                    break;
+                }
+                if (feed[static_cast<size_t>(i)] < 0)
+                    feed[static_cast<size_t>(i)] = firstMaster;
+            }
+            for (int i = 0; i < count; ++i) {
+                const Band &b = page.bands[i];
+                const int feedBand = feed[static_cast<size_t>(i)];
+                BandRt band;
+                band.band = &b;
+                if (b.kind == BandKind::MasterData || b.kind == BandKind::DetailData) {
+                    if (!b.dataSource.isEmpty()) {
+                        band.source = sources.find(b.dataSource);
+                        if (!band.source) {
+                            throw Exception(QStringLiteral("%1 : la source de données « %2 » n'existe pas.")
+                                                .arg(bandOwner(b), b.dataSource));
+                        }
+                    }
+                }
+                if (!b.visibleIf.trimmed().isEmpty()) {
+                    band.visible = compile(b.visibleIf, bandOwner(b), feedBand);
+                    band.exprs.push_back(band.visible);
+                }
+                if (b.kind == BandKind::GroupHeader) {
+                    if (b.condition.trimmed().isEmpty())
+                        throw Exception(QStringLiteral("%1 : le groupe n'a pas de condition.").arg(bandOwner(b)));
+                    band.condition = compile(b.condition, bandOwner(b), feedBand);
+                }
+                for (const ReportObject &o : b.objects) {
+                    Obj obj;
+                    obj.object = &o;
+                    if (!o.visibleIf.trimmed().isEmpty()) {
+                        obj.visible = compile(o.visibleIf, objectOwner(o), feedBand);
+                        band.exprs.push_back(obj.visible);
+                    }
+                    switch (o.kind) {
+                    case ObjectKind::Text:
+                    case ObjectKind::RichText:
+                        obj.parts = splitText(o.text, objectOwner(o), feedBand, band.exprs);
+                        break;
+                    case ObjectKind::CheckBox:
+                    case ObjectKind::Picture:
+                        if (!o.text.trimmed().isEmpty()) {
+                            obj.value = compile(o.text, objectOwner(o), feedBand);
+                            band.exprs.push_back(obj.value);
+                        }
+                        break;
+                    default:
+                        break;
+                    }
+                    band.objects.push_back(std::move(obj));
+                }
+                rt.bands.push_back(std::move(band));
+            }
+            pages.push_back(std::move(rt));
+        }
+    }
+
+    // Evaluation.
+    QVariant evaluate(int index)
+    {
+        const Expr &e = exprs[static_cast<size_t>(index)];
+        current = &e;
+        try {
+            QVariant v = e.compiled->evaluate(*this);
+            current = nullptr;
+            return v;
+        } catch (const Exception &error) {
+            current = nullptr;
+            throw Exception(QStringLiteral("%1 : l'expression « %2 » ne peut pas être évaluée : %3")
+                                .arg(e.owner, e.text, error.message()));
+        }
+    }
+
+    void feed(int band)
+    {
+        for (Expr &e : exprs) {
+            if (e.feedBand != band || e.kinds.empty())
+                continue;
+            for (size_t i = 0; i < e.kinds.size(); ++i) {
+                Accumulator &a = e.totals[i];
+                ++a.count;
+                if (e.kinds[i] == AggregateKind::Count)
+                    continue;
+                QVariant v;
+                try {
+                    v = e.arguments[i]->evaluate(*this);
+                } catch (const Exception &error) {
+                    throw Exception(QStringLiteral("%1 : l'expression « %2 » ne peut pas être évaluée : %3")
+                                        .arg(e.owner, e.text, error.message()));
+                }
+                if (v.isNull())
+                    continue;
+                Currency c;
+                if (!toCurrency(v, c)) {
+                    throw Exception(QStringLiteral("%1 : l'expression « %2 » totalise « %3 », qui n'est pas un nombre.")
+                                        .arg(e.owner, e.text, v.toString()));
+                }
+                a.sum += c;
+                if (a.valued == 0 || c < a.min)
+                    a.min = c;
+                if (a.valued == 0 || c > a.max)
+                    a.max = c;
+                ++a.valued;
+            }
+        }
+    }
+
+    void resetTotals(const BandRt &band)
+    {
+        for (int e : band.exprs) {
+            for (Accumulator &a : exprs[static_cast<size_t>(e)].totals)
+                a = Accumulator();
+        }
+    }
+
+    void resetAllTotals()
+    {
+        for (Expr &e : exprs) {
+            for (Accumulator &a : e.totals)
+                a = Accumulator();
+        }
+    }
+
+    void takeSnapshot(const BandRt &band)
+    {
+        if (!band.source)
+            return;
+        QHash<QString, QVariant> row;
+        for (const SourceField &f : band.source->fields())
+            row.insert(f.name.toLower(), band.source->value(f.name));
+        snapshot.insert(band.band->dataSource.toLower(), row);
+    }
+
+    // Pages.
+    bool fits(double heightMm) const { return curYMm + heightMm <= limitMm + FitToleranceMm; }
+
+    QList<PreparedItem> buildBand(BandRt &band, double &heightMm)
+    {
+        QList<PreparedItem> items;
+        heightMm = band.band->heightMm;
+        for (const Obj &obj : band.objects) {
+            const ReportObject &o = *obj.object;
+            if (obj.visible >= 0 && !truthy(evaluate(obj.visible)))
+                continue;
+            PreparedItem item;
+            item.kind = o.kind;
+            item.band = band.band->name;
+            item.name = o.name;
+            item.rectMm = o.rectMm;
+            item.style = o.style;
+            item.font = o.font;
+            item.fill = o.fill;
+            item.frame = o.frame;
+            item.hAlign = o.hAlign;
+            item.vAlign = o.vAlign;
+            item.wordWrap = o.wordWrap;
+            switch (o.kind) {
+            case ObjectKind::Text:
+            case ObjectKind::RichText:
+                for (const Part &p : obj.parts)
+                    item.text += p.expr >= 0 ? formatValue(evaluate(p.expr), o.format) : p.literal;
+                if (o.stretch) {
+                    const double needed = measureTextHeightMm(item.text, item.font, o.rectMm.width(), o.wordWrap,
+                                                              o.kind == ObjectKind::RichText);
+                    if (needed > item.rectMm.height())
+                        item.rectMm.setHeight(needed);
+                }
+                break;
+            case ObjectKind::CheckBox:
+                item.checked = obj.value >= 0 && truthy(evaluate(obj.value));
+                break;
+            case ObjectKind::Picture:
+                item.picture = obj.value >= 0 ? evaluate(obj.value).toByteArray() : o.picture;
+                break;
+            default:
+                break;
+            }
+            heightMm = std::max(heightMm, item.rectMm.bottom());
+            items.append(std::move(item));
+        }
+        return items;
+    }
+
+    void place(QList<PreparedItem> items, double yMm)
+    {
+        const double left = pageRt->page->leftMarginMm;
+        for (PreparedItem &item : items) {
+            item.rectMm.translate(left, yMm);
+            out.pages.last().items.append(std::move(item));
+        }
+    }
+
+    /// Prints the band at the current place, on a new page when it does not fit.
+    void printBand(int index, bool mayBreak = true)
+    {
+        if (index < 0)
+            return;
+        BandRt &band = pageRt->bands[static_cast<size_t>(index)];
+        if (band.visible >= 0 && !truthy(evaluate(band.visible)))
+            return;
+        double height = 0;
+        QList<PreparedItem> items = buildBand(band, height);
+        if (mayBreak && !fits(height) && curYMm > bodyTopMm + FitToleranceMm) {
+            newPage();
+            items = buildBand(band, height);
+        }
+        place(std::move(items), curYMm);
+        curYMm += height;
+    }
+
+    void startPage(bool first)
+    {
+        const Page &page = *pageRt->page;
+        PreparedPage prepared;
+        prepared.widthMm = page.widthMm();
+        prepared.heightMm = page.heightMm();
+        out.pages.append(prepared);
+        if (progress && !progress(static_cast<int>(out.pages.size()), pass))
+            throw Abort();
+        curYMm = page.topMarginMm;
+        limitMm = page.heightMm() - page.bottomMarginMm;
+        if (pageRt->pageFooter >= 0)
+            limitMm -= pageRt->bands[static_cast<size_t>(pageRt->pageFooter)].band->heightMm;
+        if (pageRt->columnFooter >= 0)
+            limitMm -= pageRt->bands[static_cast<size_t>(pageRt->columnFooter)].band->heightMm;
+        bodyTopMm = curYMm;
+        printBand(pageRt->pageHeader, false);
+        if (first)
+            printBand(pageRt->title, false);
+        printBand(pageRt->columnHeader, false);
+        bodyTopMm = curYMm;
+    }
+
+    void endPage()
+    {
+        const Page &page = *pageRt->page;
+        if (pageRt->columnFooter >= 0) {
+            printBand(pageRt->columnFooter, false);
+            resetTotals(pageRt->bands[static_cast<size_t>(pageRt->columnFooter)]);
+        }
+        if (pageRt->pageFooter >= 0) {
+            const BandRt &footer = pageRt->bands[static_cast<size_t>(pageRt->pageFooter)];
+            curYMm = page.heightMm() - page.bottomMarginMm - footer.band->heightMm;
+            printBand(pageRt->pageFooter, false);
+            resetTotals(footer);
+        }
+    }
+
+    void newPage()
+    {
+        endPage();
+        startPage(false);
+    }
+
+    void runDetail(int index)
+    {
+        BandRt &band = pageRt->bands[static_cast<size_t>(index)];
+        if (!band.source) {
+            printBand(index);
+            return;
+        }
+        const int masterLine = lineNo;
+        int detailLine = 0;
+        for (band.source->first(); !band.source->eof(); band.source->next()) {
+            lineNo = ++detailLine;
+            feed(index);
+            printBand(index);
+        }
+        lineNo = masterLine;
+    }
+
+    void runBlock(const Block &block)
+    {
+        BandRt &master = pageRt->bands[static_cast<size_t>(block.master)];
+        snapshotActive = false;
+        if (!master.source) {
+            lineNo = 1;
+            feed(block.master);
+            printBand(block.master);
+            for (int d : block.details)
+                runDetail(d);
+            return;
+        }
+        ReportDataSource &cursor = *master.source;
+        const size_t levels = block.groups.size();
+        QVariantList previous;
+        bool first = true;
+        int masterLine = 0;
+        for (cursor.first(); !cursor.eof(); cursor.next()) {
+            if (cursor.rowChanged)
+                cursor.rowChanged();
+            QVariantList values;
+            for (int g : block.groups)
+                values.append(evaluate(pageRt->bands[static_cast<size_t>(g)].condition));
+            size_t level = 0;
+            if (!first) {
+                while (level < levels &&
+                       values[static_cast<qsizetype>(level)] == previous[static_cast<qsizetype>(level)])
+                    ++level;
+                closeGroups(block, level);
+            }
+            for (size_t g = level; g < levels; ++g) {
+                const int header = block.groups[g];
+                if (!first && pageRt->bands[static_cast<size_t>(header)].band->newPageOnBreak)
+                    newPage();
+                printBand(header);
+            }
+            lineNo = ++masterLine;
+            feed(block.master);
+            printBand(block.master);
+            for (int d : block.details)
+                runDetail(d);
+            takeSnapshot(master);
+            previous = values;
+            first = false;
+        }
+        if (first)
+            return;
+        closeGroups(block, 0);
+        snapshotActive = true;
+        printBand(block.dataFooter);
+        if (block.dataFooter >= 0)
+            resetTotals(pageRt->bands[static_cast<size_t>(block.dataFooter)]);
+        snapshotActive = false;
+    }
+
+    /// Prints the footers of the groups from the innermost down to level, on the
+    /// values of the row before the break.
+    void closeGroups(const Block &block, size_t level)
+    {
+        snapshotActive = true;
+        for (size_t g = block.groups.size(); g > level; --g) {
+            const int footer = block.footers[g - 1];
+            if (footer >= 0) {
+                printBand(footer);
+                resetTotals(pageRt->bands[static_cast<size_t>(footer)]);
+            }
+        }
+        snapshotActive = false;
+    }
+
+    void run()
+    {
+        out = PreparedReport();
+        out.name = report.fileName;
+        resetAllTotals();
+        snapshot.clear();
+        for (PageRt &page : pages) {
+            pageRt = &page;
+            lineNo = 0;
+            startPage(true);
+            for (int b : page.order)
+                runBlock(page.blocks[static_cast<size_t>(b)]);
+            printBand(page.summary);
+            endPage();
+        }
+        pageRt = nullptr;
+    }
+};
+
+ReportPreparer::ReportPreparer(const Report &report, const DataSourceRegistry &sources,
+                               const ReportExpressions &expressions)
+    : d(std::make_unique<Impl>(report, sources, expressions))
+{
+}
+
+ReportPreparer::~ReportPreparer() = default;
+
+void ReportPreparer::setProgress(std::function<bool(int page, int pass)> progress)
+{
+    d->progress = std::move(progress);
+}
+
+PreparedReport ReportPreparer::prepare()
+{
+    d->compileAll();
+    const bool twoPasses =
+        std::any_of(d->exprs.begin(), d->exprs.end(), [](const Expr &e) { return e.compiled->usesTotalPages(); });
+    d->pass = 1;
+    d->total = 0;
+    d->passCount = 1;
+    d->run();
+    if (twoPasses) {
+        d->total = static_cast<int>(d->out.pages.size());
+        d->pass = 2;
+        d->passCount = 2;
+        d->run();
+    }
+    return std::move(d->out);
+}
+
+int ReportPreparer::passes() const
+{
+    return d->passCount;
+}
+
+} // namespace rz::report

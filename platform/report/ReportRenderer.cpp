@@ -1,0 +1,229 @@
+#include "platform/report/ReportRenderer.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPen>
+#include <QtGui/QTextDocument>
+
+#include <cmath>
+
+namespace rz::report {
+
+namespace {
+constexpr double LayoutUnitsPerPt = 254.0 / 72.0;
+
+Qt::PenStyle penStyle(LineStyle style)
+{
+    switch (style) {
+    case LineStyle::Solid:
+        return Qt::SolidLine;
+    case LineStyle::Dash:
+        return Qt::DashLine;
+    case LineStyle::Dot:
+        return Qt::DotLine;
+    case LineStyle::DashDot:
+        return Qt::DashDotLine;
+    }
+    return Qt::SolidLine;
+}
+
+QRectF toUnits(const QRectF &mm)
+{
+    return {mm.x() * LayoutUnitsPerMm, mm.y() * LayoutUnitsPerMm, mm.width() * LayoutUnitsPerMm,
+            mm.height() * LayoutUnitsPerMm};
+}
+
+QRectF textBox(const QRectF &unitsRect)
+{
+    const double gap = TextGapMm * LayoutUnitsPerMm;
+    return unitsRect.adjusted(gap, 0, -gap, 0);
+}
+
+void setupRichText(QTextDocument &doc, const QString &html, const Font &font, double widthUnits)
+{
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(layoutFont(font));
+    doc.setHtml(html);
+    doc.setTextWidth(widthUnits);
+}
+} // namespace
+
+QFont layoutFont(const Font &font)
+{
+    QFont f(font.family);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(font.sizePt * LayoutUnitsPerPt))));
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
+    f.setStrikeOut(font.strikeOut);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+QFont toQFont(const Font &font, QPaintDevice *)
+{
+    QFont f(font.family);
+    f.setPointSizeF(font.sizePt);
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
+    f.setStrikeOut(font.strikeOut);
+    return f;
+}
+
+int textFlags(HAlign hAlign, VAlign vAlign, bool wordWrap)
+{
+    int flags = 0;
+    switch (hAlign) {
+    case HAlign::Left:
+        flags |= Qt::AlignLeft;
+        break;
+    case HAlign::Center:
+        flags |= Qt::AlignHCenter;
+        break;
+    case HAlign::Right:
+        flags |= Qt::AlignRight;
+        break;
+    case HAlign::Justify:
+        flags |= Qt::AlignJustify;
+        break;
+    }
+    switch (vAlign) {
+    case VAlign::Top:
+        flags |= Qt::AlignTop;
+        break;
+    case VAlign::Center:
+        flags |= Qt::AlignVCenter;
+        break;
+    case VAlign::Bottom:
+        flags |= Qt::AlignBottom;
+        break;
+    }
+    if (wordWrap)
+        flags |= Qt::TextWordWrap;
+    return flags;
+}
+
+double measureTextHeightMm(const QString &text, const Font &font, double widthMm, bool wordWrap, bool richText)
+{
+    const double width = std::max(1.0, (widthMm - 2 * TextGapMm) * LayoutUnitsPerMm);
+    if (richText) {
+        QTextDocument doc;
+        setupRichText(doc, text, font, width);
+        return doc.size().height() / LayoutUnitsPerMm;
+    }
+    // The painter draws through the same font and flags, so what fits here fits there.
+    QImage device(1, 1, QImage::Format_RGB32);
+    QPainter painter(&device);
+    painter.setFont(layoutFont(font));
+    const QRectF bounds = painter.boundingRect(QRectF(0, 0, width, 1e6), textFlags(HAlign::Left, VAlign::Top, wordWrap),
+                                               text.isEmpty() ? QStringLiteral(" ") : text);
+    return bounds.height() / LayoutUnitsPerMm;
+}
+
+QString plainText(const PreparedItem &item)
+{
+    if (item.kind != ObjectKind::RichText)
+        return item.text;
+    QTextDocument doc;
+    doc.setHtml(item.text);
+    return doc.toPlainText();
+}
+
+void drawFrame(QPainter &painter, const QRectF &rect, const Frame &frame, double unitsPerPt)
+{
+    if (frame.sides == NoSide)
+        return;
+    QPen pen(frame.color, frame.widthPt * unitsPerPt, penStyle(frame.style));
+    pen.setCapStyle(Qt::SquareCap);
+    painter.setPen(pen);
+    if (frame.sides & LeftSide)
+        painter.drawLine(rect.topLeft(), rect.bottomLeft());
+    if (frame.sides & TopSide)
+        painter.drawLine(rect.topLeft(), rect.topRight());
+    if (frame.sides & RightSide)
+        painter.drawLine(rect.topRight(), rect.bottomRight());
+    if (frame.sides & BottomSide)
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+}
+
+void PainterRenderer::render(const RenderContext &context, const PreparedReport &document, int pageIndex)
+{
+    if (!context.painter || pageIndex < 0 || pageIndex >= document.pages.size())
+        return;
+    QPainter &painter = *context.painter;
+    const PreparedPage &page = document.pages[pageIndex];
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(context.target.topLeft());
+    const double scale = context.target.width() / (page.widthMm * LayoutUnitsPerMm);
+    painter.scale(scale, scale);
+    if (context.paper) {
+        painter.fillRect(QRectF(0, 0, page.widthMm * LayoutUnitsPerMm, page.heightMm * LayoutUnitsPerMm), Qt::white);
+    }
+    for (const PreparedItem &item : page.items) {
+        const QRectF rect = toUnits(item.rectMm);
+        switch (item.kind) {
+        case ObjectKind::Text:
+        case ObjectKind::RichText: {
+            if (item.fill.isValid())
+                painter.fillRect(rect, item.fill);
+            if (!context.highlight.isEmpty() && plainText(item).contains(context.highlight, Qt::CaseInsensitive))
+                painter.fillRect(rect, QColor(255, 230, 0, 160));
+            if (item.kind == ObjectKind::Text) {
+                painter.setFont(layoutFont(item.font));
+                painter.setPen(item.font.color);
+                painter.drawText(textBox(rect), textFlags(item.hAlign, item.vAlign, item.wordWrap), item.text);
+            } else {
+                QTextDocument doc;
+                setupRichText(doc, item.text, item.font, textBox(rect).width());
+                painter.save();
+                painter.translate(textBox(rect).topLeft());
+                doc.drawContents(&painter, QRectF(0, 0, textBox(rect).width(), rect.height()));
+                painter.restore();
+            }
+            drawFrame(painter, rect, item.frame, LayoutUnitsPerPt);
+            break;
+        }
+        case ObjectKind::Line: {
+            QPen pen(item.frame.color, item.frame.widthPt * LayoutUnitsPerPt, penStyle(item.frame.style));
+            painter.setPen(pen);
+            painter.drawLine(rect.topLeft(), rect.bottomRight());
+            break;
+        }
+        case ObjectKind::Rectangle:
+            if (item.fill.isValid())
+                painter.fillRect(rect, item.fill);
+            drawFrame(painter, rect, item.frame, LayoutUnitsPerPt);
+            break;
+        case ObjectKind::Picture: {
+            QImage image;
+            if (image.loadFromData(item.picture)) {
+                const QSizeF size = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+                painter.drawImage(QRectF(rect.topLeft(), size), image);
+            }
+            drawFrame(painter, rect, item.frame, LayoutUnitsPerPt);
+            break;
+        }
+        case ObjectKind::CheckBox: {
+            const double side = std::min(rect.width(), rect.height());
+            const QRectF box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+            painter.setPen(QPen(item.font.color, LayoutUnitsPerPt));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(box);
+            if (item.checked) {
+                painter.drawLine(box.topLeft() + QPointF(side * 0.2, side * 0.5),
+                                 box.topLeft() + QPointF(side * 0.4, side * 0.8));
+                painter.drawLine(box.topLeft() + QPointF(side * 0.4, side * 0.8),
+                                 box.topLeft() + QPointF(side * 0.8, side * 0.2));
+            }
+            drawFrame(painter, rect, item.frame, LayoutUnitsPerPt);
+            break;
+        }
+        }
+    }
+    painter.restore();
+}
+
+} // namespace rz::report

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/report/PreparedReport.h"
+
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+#include <QtGui/QFont>
+
+class QPainter;
+class QPaintDevice;
+
+namespace rz::report {
+
+/// Text is laid out, measured and drawn in layout units of a tenth of a millimetre
+/// (254 per inch), with fonts sized in those units: the preparation measures with
+/// the very fonts and flags the painter draws with, whatever the device.
+constexpr double LayoutUnitsPerMm = 10;
+/// The gap, in millimetres, between a text and the left and right sides of its box.
+constexpr double TextGapMm = 0.5;
+
+/// The font of a report text in layout units.
+QFont layoutFont(const Font &font);
+/// The font of a report text in points, for a device's own coordinates.
+QFont toQFont(const Font &font, QPaintDevice *device = nullptr);
+/// The QPainter text flags of an item's alignment and word wrap.
+int textFlags(HAlign hAlign, VAlign vAlign, bool wordWrap);
+/// The height in millimetres the text needs in a box of that width (millimetres).
+double measureTextHeightMm(const QString &text, const Font &font, double widthMm, bool wordWrap, bool richText);
+/// The plain text of a text or rich-text item.
+QString plainText(const PreparedItem &item);
+/// Draws the frame's sides; unitsPerPt converts the frame's width in points into the
+/// painter's units.
+void drawFrame(QPainter &painter, const QRectF &rect, const Frame &frame, double unitsPerPt);
+
+/// Where and how one prepared page is drawn.
+struct RenderContext
+{
+    QPainter *painter = nullptr;
+    /// The page's place on the painter's device, in device pixels.
+    QRectF target;
+    /// Texts containing this (without regard to case) are highlighted: the preview's find.
+    QString highlight;
+    /// Draw the page's white paper and its border (the preview) or not (printer, PDF).
+    bool paper = false;
+};
+
+/// Draws a prepared page. One painter serves the preview, the printer and the PDF
+/// writer; the other outputs are written from the text items (ReportExport.h).
+class ReportRenderer
+{
+public:
+    virtual ~ReportRenderer() = default;
+    virtual void render(const RenderContext &context, const PreparedReport &document, int page) = 0;
+};
+
+class PainterRenderer : public ReportRenderer
+{
+public:
+    void render(const RenderContext &context, const PreparedReport &document, int page) override;
+};
+
+} // namespace rz::report

@@ -1,0 +1,506 @@
+#include "platform/report/ReportXml.h"
+
+#include "platform/core/Exception.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QSaveFile>
+#include <QtCore/QXmlStreamReader>
+#include <QtCore/QXmlStreamWriter>
+
+namespace rz::report {
+
+namespace {
+QString number(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString colorText(const QColor &color)
+{
+    return color.isValid() ? color.name(QColor::HexArgb) : QString();
+}
+
+template <typename E> struct Names
+{
+    E value;
+    const char *name;
+};
+
+const Names<ObjectKind> objectKinds[] = {
+    {ObjectKind::Text, "Text"},           {ObjectKind::RichText, "RichText"}, {ObjectKind::Line, "Line"},
+    {ObjectKind::Rectangle, "Rectangle"}, {ObjectKind::Picture, "Picture"},   {ObjectKind::CheckBox, "CheckBox"},
+};
+const Names<HAlign> hAligns[] = {
+    {HAlign::Left, "Left"}, {HAlign::Center, "Center"}, {HAlign::Right, "Right"}, {HAlign::Justify, "Justify"}};
+const Names<VAlign> vAligns[] = {{VAlign::Top, "Top"}, {VAlign::Center, "Center"}, {VAlign::Bottom, "Bottom"}};
+const Names<LineStyle> lineStyles[] = {
+    {LineStyle::Solid, "Solid"}, {LineStyle::Dash, "Dash"}, {LineStyle::Dot, "Dot"}, {LineStyle::DashDot, "DashDot"}};
+const Names<Orientation> orientations[] = {{Orientation::Portrait, "Portrait"}, {Orientation::Landscape, "Landscape"}};
+
+template <typename E, size_t N> QString nameOf(const Names<E> (&table)[N], E value)
+{
+    for (const auto &entry : table) {
+        if (entry.value == value)
+            return QString::fromLatin1(entry.name);
+    }
+    return {};
+}
+
+template <typename E, size_t N> E valueOf(const Names<E> (&table)[N], const QString &name, const QString &what)
+{
+    for (const auto &entry : table) {
+        if (name == QLatin1String(entry.name))
+            return entry.value;
+    }
+    throw Exception(QStringLiteral("La valeur « %1 » n'est pas permise pour « %2 ».").arg(name, what));
+}
+
+// Writing.
+void writeFont(QXmlStreamWriter &w, const Font &font)
+{
+    w.writeStartElement(QStringLiteral("Font"));
+    w.writeAttribute(QStringLiteral("family"), font.family);
+    w.writeAttribute(QStringLiteral("sizePt"), number(font.sizePt));
+    w.writeAttribute(QStringLiteral("bold"), boolText(font.bold));
+    w.writeAttribute(QStringLiteral("italic"), boolText(font.italic));
+    w.writeAttribute(QStringLiteral("underline"), boolText(font.underline));
+    w.writeAttribute(QStringLiteral("strikeOut"), boolText(font.strikeOut));
+    w.writeAttribute(QStringLiteral("color"), colorText(font.color));
+    w.writeEndElement();
+}
+
+void writeFrame(QXmlStreamWriter &w, const Frame &frame)
+{
+    w.writeStartElement(QStringLiteral("Frame"));
+    w.writeAttribute(QStringLiteral("sides"), QString::number(frame.sides));
+    w.writeAttribute(QStringLiteral("widthPt"), number(frame.widthPt));
+    w.writeAttribute(QStringLiteral("color"), colorText(frame.color));
+    w.writeAttribute(QStringLiteral("style"), nameOf(lineStyles, frame.style));
+    w.writeEndElement();
+}
+
+void writeStyle(QXmlStreamWriter &w, const Style &style)
+{
+    w.writeStartElement(QStringLiteral("Style"));
+    w.writeAttribute(QStringLiteral("name"), style.name);
+    w.writeAttribute(QStringLiteral("fill"), colorText(style.fill));
+    writeFont(w, style.font);
+    writeFrame(w, style.frame);
+    w.writeEndElement();
+}
+
+void writeStyles(QXmlStreamWriter &w, const StyleSheet &sheet)
+{
+    for (const Style &style : sheet.styles())
+        writeStyle(w, style);
+}
+
+void writeObject(QXmlStreamWriter &w, const ReportObject &o)
+{
+    w.writeStartElement(QStringLiteral("Object"));
+    w.writeAttribute(QStringLiteral("kind"), nameOf(objectKinds, o.kind));
+    w.writeAttribute(QStringLiteral("name"), o.name);
+    w.writeAttribute(QStringLiteral("leftMm"), number(o.rectMm.x()));
+    w.writeAttribute(QStringLiteral("topMm"), number(o.rectMm.y()));
+    w.writeAttribute(QStringLiteral("widthMm"), number(o.rectMm.width()));
+    w.writeAttribute(QStringLiteral("heightMm"), number(o.rectMm.height()));
+    w.writeAttribute(QStringLiteral("format"), o.format);
+    w.writeAttribute(QStringLiteral("hAlign"), nameOf(hAligns, o.hAlign));
+    w.writeAttribute(QStringLiteral("vAlign"), nameOf(vAligns, o.vAlign));
+    w.writeAttribute(QStringLiteral("wordWrap"), boolText(o.wordWrap));
+    w.writeAttribute(QStringLiteral("stretch"), boolText(o.stretch));
+    w.writeAttribute(QStringLiteral("style"), o.style);
+    w.writeAttribute(QStringLiteral("fill"), colorText(o.fill));
+    w.writeAttribute(QStringLiteral("visibleIf"), o.visibleIf);
+    w.writeTextElement(QStringLiteral("Text"), o.text);
+    writeFont(w, o.font);
+    writeFrame(w, o.frame);
+    if (!o.picture.isEmpty())
+        w.writeTextElement(QStringLiteral("Picture"), QString::fromLatin1(o.picture.toBase64()));
+    w.writeEndElement();
+}
+
+void writeBand(QXmlStreamWriter &w, const Band &b)
+{
+    w.writeStartElement(QStringLiteral("Band"));
+    w.writeAttribute(QStringLiteral("kind"), bandKindName(b.kind));
+    w.writeAttribute(QStringLiteral("name"), b.name);
+    w.writeAttribute(QStringLiteral("heightMm"), number(b.heightMm));
+    w.writeAttribute(QStringLiteral("stretch"), boolText(b.stretch));
+    w.writeAttribute(QStringLiteral("visibleIf"), b.visibleIf);
+    w.writeAttribute(QStringLiteral("dataSource"), b.dataSource);
+    w.writeAttribute(QStringLiteral("condition"), b.condition);
+    w.writeAttribute(QStringLiteral("newPageOnBreak"), boolText(b.newPageOnBreak));
+    w.writeAttribute(QStringLiteral("columns"), QString::number(b.columns));
+    for (const ReportObject &o : b.objects)
+        writeObject(w, o);
+    w.writeEndElement();
+}
+
+void writePage(QXmlStreamWriter &w, const Page &p)
+{
+    w.writeStartElement(QStringLiteral("Page"));
+    w.writeAttribute(QStringLiteral("paperWidthMm"), number(p.paperWidthMm));
+    w.writeAttribute(QStringLiteral("paperHeightMm"), number(p.paperHeightMm));
+    w.writeAttribute(QStringLiteral("orientation"), nameOf(orientations, p.orientation));
+    w.writeAttribute(QStringLiteral("leftMarginMm"), number(p.leftMarginMm));
+    w.writeAttribute(QStringLiteral("topMarginMm"), number(p.topMarginMm));
+    w.writeAttribute(QStringLiteral("rightMarginMm"), number(p.rightMarginMm));
+    w.writeAttribute(QStringLiteral("bottomMarginMm"), number(p.bottomMarginMm));
+    for (const Band &b : p.bands)
+        writeBand(w, b);
+    w.writeEndElement();
+}
+
+// Reading.
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &data) : r(data), empty(data.trimmed().isEmpty()) {}
+
+    /// Checks the root element and its version.
+    void open(const QString &root, int version, const QString &what)
+    {
+        if (empty)
+            throw Exception(QStringLiteral("%1 est vide.").arg(what));
+        if (!r.readNextStartElement()) {
+            throw Exception(r.hasError() ? QStringLiteral("%1 n'est pas lisible : %2").arg(what, r.errorString())
+                                         : QStringLiteral("%1 est vide.").arg(what));
+        }
+        const QString name = r.name().toString();
+        if (name.startsWith(QLatin1String("Tfrx"))) {
+            throw Exception(QStringLiteral("%1 a été enregistré par l'ancien générateur d'états (« %2 ») : "
+                                           "ce programme ne peut pas le lire.")
+                                .arg(what, name));
+        }
+        if (name != root)
+            throw Exception(
+                QStringLiteral("%1 est au format « %2 », que ce programme ne connaît pas.").arg(what, name));
+        bool ok = false;
+        const int found = r.attributes().value(QStringLiteral("version")).toInt(&ok);
+        if (!ok || found < 1)
+            throw Exception(QStringLiteral("%1 n'indique pas la version de son format « %2 ».").arg(what, root));
+        if (found > version) {
+            throw Exception(QStringLiteral("%1 est au format « %2 » version %3, plus récente que la version %4 "
+                                           "que ce programme sait lire.")
+                                .arg(what, root)
+                                .arg(found)
+                                .arg(version));
+        }
+    }
+
+    QXmlStreamReader r;
+    bool empty;
+
+    QString text(const char *name) const { return r.attributes().value(QLatin1String(name)).toString(); }
+    bool flag(const char *name) const { return text(name) == QLatin1String("1"); }
+    double real(const char *name, double fallback) const
+    {
+        bool ok = false;
+        const double v = text(name).toDouble(&ok);
+        return ok ? v : fallback;
+    }
+    int integer(const char *name, int fallback) const
+    {
+        bool ok = false;
+        const int v = text(name).toInt(&ok);
+        return ok ? v : fallback;
+    }
+    QColor color(const char *name) const
+    {
+        const QString t = text(name);
+        return t.isEmpty() ? QColor() : QColor::fromString(t);
+    }
+
+    Font font()
+    {
+        Font f;
+        f.family = text("family");
+        f.sizePt = real("sizePt", f.sizePt);
+        f.bold = flag("bold");
+        f.italic = flag("italic");
+        f.underline = flag("underline");
+        f.strikeOut = flag("strikeOut");
+        f.color = color("color");
+        r.skipCurrentElement();
+        return f;
+    }
+
+    Frame frame()
+    {
+        Frame f;
+        f.sides = integer("sides", NoSide);
+        f.widthPt = real("widthPt", f.widthPt);
+        f.color = color("color");
+        f.style = valueOf(lineStyles, text("style"), QStringLiteral("style"));
+        r.skipCurrentElement();
+        return f;
+    }
+
+    Style style()
+    {
+        Style s;
+        s.name = text("name");
+        s.fill = color("fill");
+        while (r.readNextStartElement()) {
+            if (r.name() == QLatin1String("Font"))
+                s.font = font();
+            else if (r.name() == QLatin1String("Frame"))
+                s.frame = frame();
+            else
+                r.skipCurrentElement();
+        }
+        return s;
+    }
+
+    ReportObject object()
+    {
+        ReportObject o;
+        o.kind = valueOf(objectKinds, text("kind"), QStringLiteral("kind"));
+        o.name = text("name");
+        o.rectMm = QRectF(real("leftMm", 0), real("topMm", 0), real("widthMm", 0), real("heightMm", 0));
+        o.format = text("format");
+        o.hAlign = valueOf(hAligns, text("hAlign"), QStringLiteral("hAlign"));
+        o.vAlign = valueOf(vAligns, text("vAlign"), QStringLiteral("vAlign"));
+        o.wordWrap = flag("wordWrap");
+        o.stretch = flag("stretch");
+        o.style = text("style");
+        o.fill = color("fill");
+        o.visibleIf = text("visibleIf");
+        while (r.readNextStartElement()) {
+            if (r.name() == QLatin1String("Text"))
+                o.text = r.readElementText();
+            else if (r.name() == QLatin1String("Font"))
+                o.font = font();
+            else if (r.name() == QLatin1String("Frame"))
+                o.frame = frame();
+            else if (r.name() == QLatin1String("Picture"))
+                o.picture = QByteArray::fromBase64(r.readElementText().toLatin1());
+            else
+                r.skipCurrentElement();
+        }
+        return o;
+    }
+
+    Band band()
+    {
+        Band b;
+        if (!bandKindFromName(text("kind"), b.kind))
+            throw Exception(QStringLiteral("La valeur « %1 » n'est pas permise pour « kind ».").arg(text("kind")));
+        b.name = text("name");
+        b.heightMm = real("heightMm", b.heightMm);
+        b.stretch = flag("stretch");
+        b.visibleIf = text("visibleIf");
+        b.dataSource = text("dataSource");
+        b.condition = text("condition");
+        b.newPageOnBreak = flag("newPageOnBreak");
+        b.columns = integer("columns", 1);
+        while (r.readNextStartElement()) {
+            if (r.name() == QLatin1String("Object"))
+                b.objects.append(object());
+            else
+                r.skipCurrentElement();
+        }
+        return b;
+    }
+
+    Page page()
+    {
+        Page p;
+        p.paperWidthMm = real("paperWidthMm", p.paperWidthMm);
+        p.paperHeightMm = real("paperHeightMm", p.paperHeightMm);
+        p.orientation = valueOf(orientations, text("orientation"), QStringLiteral("orientation"));
+        p.leftMarginMm = real("leftMarginMm", p.leftMarginMm);
+        p.topMarginMm = real("topMarginMm", p.topMarginMm);
+        p.rightMarginMm = real("rightMarginMm", p.rightMarginMm);
+        p.bottomMarginMm = real("bottomMarginMm", p.bottomMarginMm);
+        while (r.readNextStartElement()) {
+            if (r.name() == QLatin1String("Band"))
+                p.bands.append(band());
+            else
+                r.skipCurrentElement();
+        }
+        return p;
+    }
+
+    void checkEnd(const QString &what)
+    {
+        if (r.hasError())
+            throw Exception(QStringLiteral("%1 n'est pas lisible : %2").arg(what, r.errorString()));
+    }
+};
+
+const QString reportWhat = QStringLiteral("L'état");
+const QString sheetWhat = QStringLiteral("La feuille de styles");
+
+void refuseOldFile(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("fr3") || suffix == QLatin1String("fs3") || suffix == QLatin1String("rpe")) {
+        throw Exception(QStringLiteral("Le fichier « %1 » est un fichier « .%2 » de l'ancien générateur d'états : "
+                                       "ce programme ne peut pas le lire.")
+                            .arg(QFileInfo(path).fileName(), suffix));
+    }
+}
+
+QByteArray readFile(const QString &path)
+{
+    refuseOldFile(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Impossible de lire le fichier « %1 » : %2").arg(path, file.errorString()));
+    return file.readAll();
+}
+} // namespace
+
+QByteArray writeReport(const Report &report)
+{
+    QByteArray data;
+    QXmlStreamWriter w(&data);
+    w.setAutoFormatting(true);
+    w.writeStartDocument();
+    w.writeStartElement(xml::reportRoot());
+    w.writeAttribute(QStringLiteral("version"), QString::number(xml::ReportVersion));
+    w.writeAttribute(QStringLiteral("fileName"), report.fileName);
+    w.writeStartElement(QStringLiteral("Styles"));
+    writeStyles(w, report.styles);
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("Queries"));
+    for (const ReportQuery &q : report.queries) {
+        w.writeStartElement(QStringLiteral("Query"));
+        w.writeAttribute(QStringLiteral("name"), q.name);
+        w.writeTextElement(QStringLiteral("Sql"), q.sql);
+        for (const ReportQuery::Parameter &p : q.parameters) {
+            w.writeStartElement(QStringLiteral("Parameter"));
+            w.writeAttribute(QStringLiteral("name"), p.name);
+            w.writeAttribute(QStringLiteral("expression"), p.expression);
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    for (const Page &p : report.pages)
+        writePage(w, p);
+    w.writeEndElement();
+    w.writeEndDocument();
+    return data;
+}
+
+Report readReport(const QByteArray &data)
+{
+    Reader reader(data);
+    reader.open(xml::reportRoot(), xml::ReportVersion, reportWhat);
+    Report report;
+    report.pages.clear();
+    report.fileName = reader.text("fileName");
+    QXmlStreamReader &r = reader.r;
+    while (r.readNextStartElement()) {
+        if (r.name() == QLatin1String("Styles")) {
+            QList<Style> styles;
+            while (r.readNextStartElement()) {
+                if (r.name() == QLatin1String("Style"))
+                    styles.append(reader.style());
+                else
+                    r.skipCurrentElement();
+            }
+            report.styles = StyleSheet(styles);
+        } else if (r.name() == QLatin1String("Queries")) {
+            while (r.readNextStartElement()) {
+                if (r.name() != QLatin1String("Query")) {
+                    r.skipCurrentElement();
+                    continue;
+                }
+                ReportQuery q;
+                q.name = reader.text("name");
+                while (r.readNextStartElement()) {
+                    if (r.name() == QLatin1String("Sql")) {
+                        q.sql = r.readElementText();
+                    } else if (r.name() == QLatin1String("Parameter")) {
+                        q.parameters.append({reader.text("name"), reader.text("expression")});
+                        r.skipCurrentElement();
+                    } else {
+                        r.skipCurrentElement();
+                    }
+                }
+                report.queries.append(q);
+            }
+        } else if (r.name() == QLatin1String("Page")) {
+            report.pages.append(reader.page());
+        } else {
+            r.skipCurrentElement();
+        }
+    }
+    reader.checkEnd(reportWhat);
+    if (report.pages.isEmpty())
+        report.pages.append(Page());
+    return report;
+}
+
+QByteArray writeStyleSheet(const StyleSheet &sheet)
+{
+    QByteArray data;
+    QXmlStreamWriter w(&data);
+    w.setAutoFormatting(true);
+    w.writeStartDocument();
+    w.writeStartElement(xml::styleSheetRoot());
+    w.writeAttribute(QStringLiteral("version"), QString::number(xml::StyleSheetVersion));
+    writeStyles(w, sheet);
+    w.writeEndElement();
+    w.writeEndDocument();
+    return data;
+}
+
+StyleSheet readStyleSheet(const QByteArray &data)
+{
+    Reader reader(data);
+    reader.open(xml::styleSheetRoot(), xml::StyleSheetVersion, sheetWhat);
+    QList<Style> styles;
+    QXmlStreamReader &r = reader.r;
+    while (r.readNextStartElement()) {
+        if (r.name() == QLatin1String("Style"))
+            styles.append(reader.style());
+        else
+            r.skipCurrentElement();
+    }
+    reader.checkEnd(sheetWhat);
+    return StyleSheet(styles);
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw Exception(QStringLiteral("Impossible d'enregistrer le fichier « %1 » : %2").arg(path, reason));
+    }
+}
+
+Report loadReportFile(const QString &path)
+{
+    return readReport(readFile(path));
+}
+
+void saveReportFile(const QString &path, const Report &report)
+{
+    writeFileAtomically(path, writeReport(report));
+}
+
+StyleSheet loadStyleSheetFile(const QString &path)
+{
+    return readStyleSheet(readFile(path));
+}
+
+void saveStyleSheetFile(const QString &path, const StyleSheet &sheet)
+{
+    writeFileAtomically(path, writeStyleSheet(sheet));
+}
+
+} // namespace rz::report
