@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/report/PreparedReport.h"
+
+#include <QtWidgets/QDialog>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class PreviewWindow;
+}
+
+namespace rz {
+class SettingsStore;
+}
+
+namespace rz::report {
+
+class PageView;
+
+/// The preview of prepared pages: zoom (whole page, page width, 100 %, a percentage),
+/// find with the hits highlighted, a page navigator, page setup (the report is
+/// prepared again), printing and the exports. Modal.
+class PreviewWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class ZoomMode { WholePage, PageWidth, Percent };
+
+    /// Prepares the report again on the page setup given (paper, orientation and
+    /// margins of a Page; its bands are not read).
+    using Reprepare = std::function<PreparedReport(const Page &setup)>;
+
+    explicit PreviewWindow(PreparedReport document, QWidget *parent = nullptr);
+    ~PreviewWindow() override;
+
+    /// The key under which the preview keeps its settings.
+    static QString settingsKey();
+    /// Reads the zoom and the placement from the store, and writes them there on closing.
+    void setSettings(SettingsStore *store);
+    /// Offers page setup, on the current setup of the report.
+    void setReprepare(Reprepare reprepare, const Page &setup);
+
+    const PreparedReport &document() const { return m_document; }
+    void setDocument(PreparedReport document);
+
+    ZoomMode zoomMode() const { return m_zoomMode; }
+    /// The zoom in percent of the real size.
+    double zoomPercent() const;
+    void setZoom(ZoomMode mode, double percent = 100);
+
+    /// 0-based.
+    int currentPage() const;
+    void showPage(int page);
+
+    /// Highlights the texts containing text and shows the first page holding one;
+    /// gives the number of texts found.
+    int find(const QString &text);
+    /// Shows the next page holding a hit after the current one, wrapping around.
+    bool findNext();
+
+    /// The exports the window offers, by kind ("pdf", "html", "xlsx", "csv"), to the path;
+    /// a failure is shown to the user and gives false.
+    bool exportTo(const QString &kind, const QString &path);
+
+    /// Prepares the report again on that page setup and shows it (what the page
+    /// setup dialog does once accepted); a failure is shown and keeps the pages.
+    bool applyPageSetup(const Page &setup);
+    const Page &pageSetup() const { return m_setup; }
+
+    void aPrintExecute();
+    void aPageSetupExecute();
+
+protected:
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateView();
+    void updateNavigator();
+    void exportAs(const QString &kind);
+
+    std::unique_ptr<Ui::PreviewWindow> ui;
+    PageView *m_view = nullptr;
+    PreparedReport m_document;
+    ZoomMode m_zoomMode = ZoomMode::WholePage;
+    double m_percent = 100;
+    QString m_findText;
+    QList<int> m_hitPages;
+    SettingsStore *m_settings = nullptr;
+    Reprepare m_reprepare;
+    Page m_setup;
+};
+
+} // namespace rz::report

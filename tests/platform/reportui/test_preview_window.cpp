@@ -1,0 +1,170 @@
+#include "platform/core/Exception.h"
+#include "platform/core/MessageBox.h"
+#include "platform/reportui/PreviewWindow.h"
+#include "platform/reportui/ReportPrinting.h"
+#include "platform/settings/SettingsStore.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSpinBox>
+
+#include <gtest/gtest.h>
+
+using namespace rz;
+using namespace rz::report;
+
+namespace {
+
+/// Pages of the given size, each with a text "Page n" and, on the even ones, "MACH00n".
+PreparedReport pages(int count, double widthMm = 210, double heightMm = 297)
+{
+    PreparedReport report;
+    report.name = QStringLiteral("Liste des immobilisations");
+    for (int i = 1; i <= count; ++i) {
+        PreparedPage page;
+        page.widthMm = widthMm;
+        page.heightMm = heightMm;
+        PreparedItem item;
+        item.text = QStringLiteral("Page %1").arg(i);
+        item.rectMm = QRectF(10, 10, 50, 5);
+        page.items.append(item);
+        if (i % 2 == 0) {
+            item.text = QStringLiteral("MACH00%1").arg(i);
+            item.rectMm.translate(0, 10);
+            page.items.append(item);
+        }
+        report.pages.append(page);
+    }
+    return report;
+}
+
+} // namespace
+
+TEST(PreviewWindow, ZoomModes)
+{
+    PreviewWindow window(pages(3));
+    window.resize(900, 700);
+    window.show();
+    window.setZoom(PreviewWindow::ZoomMode::Percent, 100);
+    EXPECT_NEAR(window.zoomPercent(), 100, 0.01);
+    window.setZoom(PreviewWindow::ZoomMode::Percent, 37);
+    EXPECT_NEAR(window.zoomPercent(), 37, 0.01);
+    window.setZoom(PreviewWindow::ZoomMode::PageWidth);
+    const double width = window.zoomPercent();
+    window.setZoom(PreviewWindow::ZoomMode::WholePage);
+    const double whole = window.zoomPercent();
+    // A portrait page in a landscape window: the whole page is smaller than the page width.
+    EXPECT_LT(whole, width);
+    EXPECT_GT(whole, 10);
+}
+
+TEST(PreviewWindow, FindHighlightsAndWalksThePagesWithHits)
+{
+    PreviewWindow window(pages(6));
+    window.resize(900, 700);
+    window.show();
+    window.setZoom(PreviewWindow::ZoomMode::Percent, 50);
+    EXPECT_EQ(window.find(QStringLiteral("mach")), 3);
+    EXPECT_EQ(window.currentPage(), 1);
+    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblFound"))->text(), QStringLiteral("3 trouvé(s)"));
+    EXPECT_TRUE(window.findNext());
+    EXPECT_EQ(window.currentPage(), 3);
+    EXPECT_TRUE(window.findNext());
+    EXPECT_EQ(window.currentPage(), 5);
+    EXPECT_TRUE(window.findNext()); // around to the first
+    EXPECT_EQ(window.currentPage(), 1);
+    EXPECT_EQ(window.find(QStringLiteral("absent")), 0);
+    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblFound"))->text(), QStringLiteral("Texte introuvable"));
+}
+
+TEST(PreviewWindow, Navigator)
+{
+    PreviewWindow window(pages(5));
+    window.resize(900, 700);
+    window.show();
+    window.setZoom(PreviewWindow::ZoomMode::WholePage);
+    window.showPage(4);
+    EXPECT_EQ(window.currentPage(), 4);
+    EXPECT_EQ(window.findChild<QSpinBox *>(QStringLiteral("sbPage"))->value(), 5);
+    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblPageCount"))->text(), QStringLiteral("/ 5"));
+    window.showPage(99);
+    EXPECT_EQ(window.currentPage(), 4);
+    window.showPage(0);
+    EXPECT_EQ(window.currentPage(), 0);
+}
+
+TEST(PreviewWindow, PageSetupPreparesTheReportAgain)
+{
+    PreviewWindow window(pages(2));
+    Page asked;
+    window.setReprepare(
+        [&](const Page &setup) {
+            asked = setup;
+            return pages(3, setup.widthMm(), setup.heightMm());
+        },
+        Page());
+    Page landscape;
+    landscape.orientation = Orientation::Landscape;
+    ASSERT_TRUE(window.applyPageSetup(landscape));
+    EXPECT_EQ(asked.orientation, Orientation::Landscape);
+    EXPECT_EQ(window.document().pages.size(), 3);
+    EXPECT_EQ(window.document().pages[0].widthMm, 297);
+    // A preparation that fails keeps the pages shown.
+    window.setReprepare(
+        [](const Page &) -> PreparedReport { throw Exception(QStringLiteral("Préparation impossible")); }, landscape);
+    ScriptedMessageBoxes boxes;
+    const ScopedMessageBoxHandler install(&boxes);
+    EXPECT_FALSE(window.applyPageSetup(Page()));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Préparation impossible")});
+    EXPECT_EQ(window.document().pages.size(), 3);
+}
+
+TEST(PreviewWindow, AnExportThatFailsSaysSo)
+{
+    PreviewWindow window(pages(2));
+    QTemporaryDir dir;
+    ScriptedMessageBoxes boxes;
+    const ScopedMessageBoxHandler install(&boxes);
+    const QString path = dir.filePath(QStringLiteral("absent/liste.pdf"));
+    EXPECT_FALSE(window.exportTo(QStringLiteral("pdf"), path));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(
+        boxes.texts().first().startsWith(QStringLiteral("Impossible d'enregistrer le fichier « %1 »").arg(path)));
+    EXPECT_TRUE(window.exportTo(QStringLiteral("csv"), dir.filePath(QStringLiteral("liste.csv"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("liste.csv"))));
+}
+
+TEST(PreviewWindow, SettingsAreKeptUnderOneKey)
+{
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(QStringLiteral("Riza.ini")));
+    {
+        PreviewWindow window(pages(1));
+        window.setSettings(&store);
+        window.setZoom(PreviewWindow::ZoomMode::Percent, 150);
+        window.accept();
+    }
+    EXPECT_EQ(store.keyNames(QStringLiteral("Software/ZEPH/Riza")), QStringList{QStringLiteral("Fast Reports")});
+    PreviewWindow again(pages(1));
+    again.setSettings(&store);
+    EXPECT_EQ(again.zoomMode(), PreviewWindow::ZoomMode::Percent);
+    EXPECT_NEAR(again.zoomPercent(), 150, 0.01);
+}
+
+TEST(ReportPrinting, EveryPageReachesThePrinter)
+{
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("print.pdf")));
+    ASSERT_TRUE(printDocument(printer, pages(4), 1, 3));
+    QFile file(dir.filePath(QStringLiteral("print.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+    EXPECT_EQ(QString::fromLatin1(file.readAll()).count(page), 3);
+}
