@@ -61,4 +61,14 @@ QList<const PreparedItem *> PreparedReport::textItems() const
     return items;
 }
 
+QStringList PreparedReport::texts(const QString &band) const
+{
+    QStringList out;
+    for (const PreparedItem *item : textItems()) {
+        if (item->band == band)
+            out.append(item->text);
+    }
+    return out;
+}
+
 } // namespace rz::report

@@ -5,6 +5,7 @@
 #include <QtCore/QList>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 namespace rz::report {
 
@@ -45,6 +46,8 @@ struct PreparedReport
     QString dump() const;
     /// The text items of the pages, in page order: the source of the text exports.
     QList<const PreparedItem *> textItems() const;
+    /// The texts the band of that name printed, in page order.
+    QStringList texts(const QString &band) const;
 };
 
 } // namespace rz::report

@@ -182,18 +182,6 @@ TableSource groupedRows()
          row("Véhicules", "VEH001", "15000.999")});
 }
 
-QStringList texts(const PreparedReport &report, const QString &band)
-{
-    QStringList out;
-    for (const PreparedPage &page : report.pages) {
-        for (const PreparedItem &item : page.items) {
-            if (item.band == band)
-                out.append(item.text);
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(Groups, FootersTotalTheirRowsExactly)
@@ -203,15 +191,15 @@ TEST(Groups, FootersTotalTheirRowsExactly)
     sources.add(Rows, &source);
     const Prepared p = prepare(groupedReport(false), sources);
     ASSERT_EQ(p.report.pages.size(), 1);
-    EXPECT_EQ(texts(p.report, QStringLiteral("GroupHead")),
+    EXPECT_EQ(p.report.texts(QStringLiteral("GroupHead")),
               (QStringList{QStringLiteral("Groupe Atelier"), QStringLiteral("Groupe Bureau"),
                            QStringLiteral("Groupe Véhicules")}));
     // The footer reads the last row of its group, not the row that broke it.
-    EXPECT_EQ(texts(p.report, QStringLiteral("GroupFoot")),
+    EXPECT_EQ(p.report.texts(QStringLiteral("GroupFoot")),
               (QStringList{QStringLiteral("Total Atelier (3)"), QStringLiteral("101233,425"),
                            QStringLiteral("Total Bureau (2)"), QStringLiteral("2,336"),
                            QStringLiteral("Total Véhicules (1)"), QStringLiteral("15000,999")}));
-    EXPECT_EQ(texts(p.report, QStringLiteral("Summary")), QStringList{QStringLiteral("116236,760")});
+    EXPECT_EQ(p.report.texts(QStringLiteral("Summary")), QStringList{QStringLiteral("116236,760")});
 }
 
 TEST(Groups, NewPageOnBreak)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/report/ReportDataSource.h"
+
+#include <QtCore/QList>
+
+namespace rz {
+
+class DataSet;
+class Field;
+
+/// A report source over the rows of an rz::DataSet, read by row index: the
+/// dataset's own cursor never moves, so it stands where it stood after printing.
+/// With displayTexts, each value is the text the field shows (its display format
+/// and lookups), as a grid shows it.
+class DataSetReportSource : public report::ReportDataSource
+{
+public:
+    explicit DataSetReportSource(const DataSet &dataSet, bool displayTexts = false);
+
+    QList<report::SourceField> fields() const override;
+    void first() override { m_row = 0; }
+    void next() override { ++m_row; }
+    bool eof() const override;
+    QVariant value(const QString &field) const override;
+    int recordNumber() const override { return m_row + 1; }
+
+private:
+    const DataSet &m_dataSet;
+    bool m_displayTexts;
+    int m_row = 0;
+};
+
+} // namespace rz
