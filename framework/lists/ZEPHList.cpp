@@ -270,7 +270,7 @@ void TZEPHFullList::TargetShowFrm(int iID, int iAction)
     }
 }
 
-void TZEPHFullList::ConfigReport(QObject *frxReport)
+void TZEPHFullList::ConfigReport(rz::report::Report *frxReport)
 {
     if (OnConfigReport)
         OnConfigReport(this, frxReport);

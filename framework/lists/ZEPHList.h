@@ -14,6 +14,10 @@
 
 class TZEPHHelpList_Frm;
 
+namespace rz::report {
+struct Report;
+}
+
 namespace rz {
 class Connection;
 class SettingsStore;
@@ -219,7 +223,7 @@ public:
     using TTargetShowFrmEvent = std::function<void(TZEPHFullList *Sender, int iID, int iAction)>;
     using TRecordEvent = std::function<void(TZEPHFullList *Sender, rz::DataSet &aDataSet)>;
     /// Lets the owner adjust the list report before it is prepared.
-    using TConfigReportEvent = std::function<void(TZEPHFullList *Sender, QObject *frxReport)>;
+    using TConfigReportEvent = std::function<void(TZEPHFullList *Sender, rz::report::Report *frxReport)>;
     /// Creates the list window of a component (takes ownership of nothing;
     /// the component owns the widget it returns). Null: the window closed
     /// before it was shown (the user chose to create no profile).
@@ -291,7 +295,7 @@ public:
     /// asking to refresh the list; other errors pass unchanged.
     void TargetShowFrm(int iID, int iAction);
     /// Runs OnConfigReport when assigned.
-    void ConfigReport(QObject *frxReport);
+    void ConfigReport(rz::report::Report *frxReport);
 
     rz::FullListWindow *FullListForm() const;
 

@@ -1,51 +1,99 @@
 #include "reports/lists/ListPrinter.h"
 
 #include "framework/lists/ZEPHList.h"
+#include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/databind/DBGrid.h"
-#include "platform/ui/ExceptionGuard.h"
+#include "platform/report/ReportBuilder.h"
+#include "platform/report/ReportDataSource.h"
+#include "platform/report/ReportExport.h"
+#include "platform/report/ReportPreparer.h"
+#include "platform/report/ReportRenderer.h"
+#include "platform/reportui/PreviewWindow.h"
+#include "platform/reportui/ReportPrinting.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/ui/WaitCursor.h"
+#include "reports/lists/DataSetReportSource.h"
+#include "reports/lists/ReportEvalExpressions.h"
 #include "reports/lists/ZEPHFullListDM.h"
 #include "reports/lists/ZEPHFullListFrm.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QFile>
-#include <QtGui/QAction>
-#include <QtGui/QPainter>
-#include <QtPrintSupport/QPrintPreviewDialog>
+#include <QtGui/QFontMetricsF>
 #include <QtPrintSupport/QPrinter>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHeaderView>
-#include <QtWidgets/QToolBar>
+#include <QtWidgets/QProgressDialog>
+
+#include <cmath>
 
 namespace rz {
 
 namespace {
 
-constexpr double TitleHeight = 24;  // points
-constexpr double LineHeight = 13;   // points, a line of the header
-constexpr double TitlesHeight = 18; // points, the band of the column titles
-constexpr double CellPadding = 2;   // points
-constexpr double BodyPointSize = 8;
+using report::BandKind;
+using report::HAlign;
 
-QFont font(double points, bool bold = false)
+const QString RowsSource = QStringLiteral("Rows");
+const QString TitleStyle = QStringLiteral("EntPage_Titre1");
+const QString FolderStyle = QStringLiteral("EntPage_Titre2");
+const QString OtherStyle = QStringLiteral("EntPage_AutreTrans");
+const QString CriteriaStyle = QStringLiteral("Crit_Autre");
+const QString ColumnStyle = QStringLiteral("Col_Titre");
+const QString RowStyle = QStringLiteral("Maitre_Autre");
+
+constexpr double DefaultPointSize = 8; // points
+constexpr double HeaderHeight = 60;    // layout units (ListPrinter::UnitMm)
+constexpr double LineHeight = 20;
+constexpr double ColumnHeaderHeight = 30;
+constexpr double DataHeight = 20;
+constexpr double DataTextHeight = 16;
+/// Codes this long or shorter print whole: their column is widened to them.
+constexpr int CodeLength = 30;
+
+report::Style style(const QString &name, double sizePt, bool bold, int frameSides = report::NoSide,
+                    double frameWidthPt = 1)
 {
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
+    report::Style s;
+    s.name = name;
+    s.font.family = QStringLiteral("Arial");
+    s.font.sizePt = sizePt;
+    s.font.bold = bold;
+    s.frame.sides = frameSides;
+    s.frame.widthPt = frameWidthPt;
+    return s;
 }
 
-/// Lines of \a text wrapped within \a width (device units) with the painter's font.
-int lineCount(QPainter &painter, const QString &text, double width)
+/// The builder's own look of the six styles, which a folder's sheet may replace.
+QList<report::Style> listStyles()
 {
-    if (text.isEmpty() || width <= 0)
-        return 1;
-    const QRectF bounds = painter.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
-    const double line = painter.fontMetrics().lineSpacing();
-    return std::max(1, int(std::ceil(bounds.height() / line - 0.01)));
+    report::Style columns = style(ColumnStyle, DefaultPointSize, true, report::BottomSide);
+    columns.fill = QColor(230, 230, 230);
+    return {style(TitleStyle, DefaultPointSize + 2, true, report::AllSides, 2),
+            style(FolderStyle, DefaultPointSize + 1, true),
+            style(OtherStyle, DefaultPointSize, false),
+            style(CriteriaStyle, DefaultPointSize, false),
+            columns,
+            style(RowStyle, DefaultPointSize, false)};
+}
+
+/// The width in millimetres a text takes in the style, with the gaps of its box.
+double textWidthMm(const QFontMetricsF &metrics, const QString &text)
+{
+    return metrics.horizontalAdvance(text) / report::LayoutUnitsPerMm + 2 * report::TextGapMm + 0.2;
+}
+
+HAlign alignmentOf(const Field &field)
+{
+    const Qt::Alignment a = field.alignment();
+    if (a & Qt::AlignRight)
+        return HAlign::Right;
+    if (a & Qt::AlignHCenter)
+        return HAlign::Center;
+    if (a & Qt::AlignLeft)
+        return HAlign::Left;
+    return field.isNumeric() ? HAlign::Right : HAlign::Left;
 }
 
 } // namespace
@@ -106,14 +154,20 @@ QStringList ListPrinter::ColumnTitles() const
     return titles;
 }
 
-void ListPrinter::PrepareColumns(double pageWidth)
+QList<ListPrinter::Column> ListPrinter::Columns(double pageWidthMm) const
 {
-    m_columns.clear();
+    QList<Column> columns;
     const DBGrid *grid = m_list.Grid();
     const QHeaderView *header = grid->horizontalHeader();
     const DataSetModel *model = grid->dataSetModel();
     if (!model)
-        return;
+        return columns;
+    const QList<report::Style> styles = listStyles();
+    const QFontMetricsF titleMetrics(report::layoutFont(styles[4].font));
+    const QFontMetricsF rowMetrics(report::layoutFont(styles[5].font));
+    const DataSet &rows = m_list.DM().cldsDetail();
+    const int count = rows.isActive() ? rows.recordCount() : 0;
+    QList<double> minimums;
     double total = 0;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
@@ -123,211 +177,182 @@ void ListPrinter::PrepareColumns(double pageWidth)
         Column column;
         column.title = fnStripNumPrefix(grid->titleCaption(logical));
         column.field = field;
-        // Screen pixels at 96 per inch become points.
-        column.width = header->sectionSize(logical) * 72.0 / 96.0;
-        column.left = total;
-        const Qt::Alignment alignment = field->alignment();
-        column.alignment = alignment ? alignment : (field->isNumeric() ? Qt::AlignRight : Qt::AlignLeft);
-        total += column.width;
-        m_columns.append(column);
+        column.alignment = alignmentOf(*field);
+        // A printed column is at least as wide as its title and its widest code,
+        // so that no code loses its last characters.
+        double minimum = textWidthMm(titleMetrics, column.title);
+        for (int row = 0; row < count; ++row) {
+            const QString text = field->textOf(rows.valueAt(row, field->index()), true);
+            if (text.size() <= CodeLength && !text.contains(QLatin1Char(' ')))
+                minimum = std::max(minimum, textWidthMm(rowMetrics, text));
+        }
+        column.widthMm = std::max(header->sectionSize(logical) * ListPrinter::UnitMm, minimum);
+        minimums.append(minimum);
+        total += column.widthMm;
+        columns.append(column);
     }
-    // Columns wider than the page are narrowed together to fit it.
-    if (total > pageWidth && total > 0) {
-        const double scale = pageWidth / total;
-        for (Column &column : m_columns) {
-            column.left *= scale;
-            column.width *= scale;
+    // Columns wider than the page give back what they have beyond their minimum;
+    // what is still too wide wraps inside its column.
+    if (total > pageWidthMm) {
+        double spare = 0;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            spare += columns[i].widthMm - minimums[i];
+        const double excess = total - pageWidthMm;
+        const double share = spare > 0 ? std::min(1.0, excess / spare) : 0;
+        total = 0;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            columns[i].widthMm -= (columns[i].widthMm - minimums[i]) * share;
+            total += columns[i].widthMm;
+        }
+        if (total > pageWidthMm) {
+            const double scale = pageWidthMm / total;
+            for (Column &column : columns)
+                column.widthMm *= scale;
         }
     }
+    double left = 0;
+    for (Column &column : columns) {
+        column.leftMm = left;
+        left += column.widthMm;
+    }
+    return columns;
 }
 
-double ListPrinter::HeaderHeight(QPainter &painter, double pageWidth) const
+report::Page ListPrinter::DefaultPage()
 {
-    double height = TitleHeight + 4 + LineHeight; // title, then folder and date
-    if (!Criteria().isEmpty())
-        height += LineHeight;
+    report::Page page;
+    page.orientation = report::Orientation::Landscape;
+    return page;
+}
+
+report::Report ListPrinter::BuildReport(const report::Page &setup) const
+{
+    report::Report r;
+    r.fileName = ReportName();
+    r.pages = {setup};
+    r.pages[0].bands.clear();
+    report::ReportBuilder b(r);
+    for (const report::Style &s : listStyles())
+        b.setStyle(s);
+    const double width = setup.widthMm() - setup.leftMarginMm - setup.rightMarginMm; // millimetres
+    const double u = UnitMm;
+
+    // The page header: 60 units, plus the lines of the filter.
     const QString filter = FilterLine();
+    double filterHeight = 0;
     if (!filter.isEmpty()) {
-        painter.setFont(font(BodyPointSize));
-        const double scale = painter.device()->logicalDpiX() / 72.0;
-        height += LineHeight * lineCount(painter, filter, pageWidth * scale);
+        const QFontMetricsF metrics(report::layoutFont(listStyles()[3].font));
+        const double textMm = metrics.horizontalAdvance(filter) / report::LayoutUnitsPerMm;
+        filterHeight = LineHeight + LineHeight * std::floor(textMm / (width * 0.75));
     }
-    return height + LineHeight; // "Page: x/y"
-}
-
-double ListPrinter::RowHeight(QPainter &painter, int row) const
-{
-    const DataSet &rows = m_list.DM().cldsDetail();
-    const double scale = painter.device()->logicalDpiX() / 72.0;
-    int lines = 1;
-    for (const Column &column : m_columns) {
-        const QString text = column.field->textOf(rows.valueAt(row, column.field->index()), true);
-        if (text.size() * BodyPointSize * 0.45 > column.width - 2 * CellPadding) // may wrap: measure it
-            lines = std::max(lines, lineCount(painter, text, (column.width - 2 * CellPadding) * scale));
-    }
-    return lines * (painter.fontMetrics().lineSpacing() / scale) + 2 * CellPadding;
-}
-
-void ListPrinter::Paginate(QPainter &painter, const QRectF &page)
-{
-    m_pages.clear();
-    const double scale = painter.device()->logicalDpiX() / 72.0;
-    const double pageWidth = page.width() / scale;
-    const double pageHeight = page.height() / scale;
-    PrepareColumns(pageWidth);
-    const double body = pageHeight - HeaderHeight(painter, pageWidth) - TitlesHeight;
-    painter.setFont(font(BodyPointSize));
-    const DataSet &rows = m_list.DM().cldsDetail();
-    const int count = rows.isActive() ? rows.recordCount() : 0;
-    int first = 0;
-    double used = 0;
-    for (int row = 0; row < count; ++row) {
-        const double height = RowHeight(painter, row);
-        if (used + height > body && row > first) {
-            m_pages.append({first, row - 1});
-            first = row;
-            used = 0;
-        }
-        used += height;
-    }
-    m_pages.append({first, count - 1}); // the last page (an empty list prints its header)
-}
-
-double ListPrinter::PaintHeader(QPainter &painter, const QRectF &page, int index) const
-{
-    const double scale = painter.device()->logicalDpiX() / 72.0;
-    const auto pt = [scale](double points) { return points * scale; };
-    double y = page.top();
-
-    // The title, centred, bold, framed.
-    painter.setFont(font(BodyPointSize + 5, true));
-    const QRectF titleBox(page.left(), y, page.width(), pt(TitleHeight));
-    painter.setPen(QPen(Qt::black, pt(2)));
-    painter.drawRect(titleBox.adjusted(pt(1), pt(1), -pt(1), -pt(1)));
-    painter.drawText(titleBox, Qt::AlignCenter, Title());
-    y += pt(TitleHeight + 4);
-
-    painter.setPen(QPen(Qt::black, pt(0.5)));
-    painter.setFont(font(BodyPointSize + 1, true));
-    const QRectF line(page.left(), y, page.width(), pt(LineHeight));
-    painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Dossier: ") + m_list.Owner().Etablishment());
-    painter.setFont(font(BodyPointSize));
-    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, m_printedAt);
-    y += pt(LineHeight);
-
-    painter.setFont(font(BodyPointSize, false));
-    const QString criteria = Criteria();
-    if (!criteria.isEmpty()) {
-        painter.drawText(QRectF(page.left(), y, page.width(), pt(LineHeight)), Qt::AlignLeft | Qt::AlignVCenter,
-                         criteria);
-        y += pt(LineHeight);
-    }
-    const QString filter = FilterLine();
+    const int header = b.addBand(BandKind::PageHeader, (HeaderHeight + filterHeight) * u, QStringLiteral("PageHeader"));
+    report::ReportObject &title = b.addText(header, {0, 0, width, 20 * u}, Title(), TitleStyle);
+    title.hAlign = HAlign::Center;
+    title.vAlign = report::VAlign::Center;
+    b.addText(header, {0, 20 * u, width / 2, LineHeight * u},
+              QStringLiteral("Dossier: ") + m_list.Owner().Etablishment(), FolderStyle)
+        .vAlign = report::VAlign::Center;
+    b.addText(header, {width / 2, 20 * u, width / 2, LineHeight * u}, m_printedAt, OtherStyle, report::NoSide, 1,
+              HAlign::Right)
+        .vAlign = report::VAlign::Center;
+    b.addText(header, {0, 40 * u, width * 0.75, LineHeight * u}, Criteria(), CriteriaStyle).vAlign =
+        report::VAlign::Center;
     if (!filter.isEmpty()) {
-        const int lines = lineCount(painter, filter, page.width());
-        painter.drawText(QRectF(page.left(), y, page.width(), pt(LineHeight) * lines),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, filter);
-        y += pt(LineHeight) * lines;
+        report::ReportObject &f = b.addText(header, {0, 60 * u, width * 0.75, filterHeight * u}, filter, CriteriaStyle);
+        f.wordWrap = true;
     }
-    painter.drawText(QRectF(page.left(), y, page.width(), pt(LineHeight)), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("Page: %1/%2").arg(index + 1).arg(m_pages.size()));
-    y += pt(LineHeight);
+    b.addText(header, {width * 0.75, (HeaderHeight + filterHeight - LineHeight) * u, width * 0.25, LineHeight * u},
+              QStringLiteral("Page: [Page]/[TotalPages]"), OtherStyle, report::NoSide, 1, HAlign::Right)
+        .vAlign = report::VAlign::Center;
 
-    // The column titles.
-    painter.setFont(font(BodyPointSize, true));
-    const QRectF band(page.left(), y, page.width(), pt(TitlesHeight));
-    painter.fillRect(band, QColor(230, 230, 230));
-    for (const Column &column : m_columns) {
-        const QRectF cell(page.left() + pt(column.left + CellPadding), y, pt(column.width - 2 * CellPadding),
-                          pt(TitlesHeight));
-        painter.drawText(cell, column.alignment | Qt::AlignVCenter, column.title);
+    // The column titles and the rows.
+    const int titles = b.addBand(BandKind::ColumnHeader, ColumnHeaderHeight * u, QStringLiteral("ColumnHeader"));
+    b.band(titles).stretch = true;
+    const int data = b.addBand(BandKind::MasterData, DataHeight * u, QStringLiteral("MasterData"));
+    b.band(data).stretch = true;
+    b.bindSource(data, RowsSource);
+    for (const Column &column : Columns(width)) {
+        report::ReportObject &t =
+            b.addText(titles, {column.leftMm, 0, column.widthMm, ColumnHeaderHeight * u}, column.title, ColumnStyle);
+        t.hAlign = column.alignment;
+        t.vAlign = report::VAlign::Center;
+        t.wordWrap = true;
+        t.stretch = true;
+        report::ReportObject &cell =
+            b.addText(data, {column.leftMm, 0, column.widthMm, DataTextHeight * u},
+                      QStringLiteral("[<%1.\"%2\">]").arg(RowsSource, column.field->fieldName()), RowStyle);
+        cell.hAlign = column.alignment;
+        cell.wordWrap = true;
+        cell.stretch = true;
     }
-    painter.drawLine(QPointF(page.left(), band.bottom()), QPointF(page.right(), band.bottom()));
-    return band.bottom();
+    return r;
 }
 
-void ListPrinter::PaintPage(QPainter &painter, const QRectF &page, int index) const
+report::PreparedReport ListPrinter::Prepare(const report::Page &setup)
 {
-    const double scale = painter.device()->logicalDpiX() / 72.0;
-    double y = PaintHeader(painter, page, index);
-    const auto [first, last] = m_pages.value(index, {0, -1});
-    const DataSet &rows = m_list.DM().cldsDetail();
-    painter.setFont(font(BodyPointSize));
-    for (int row = first; row <= last; ++row) {
-        const double height = RowHeight(painter, row) * scale;
-        if (row % 2 == 1)
-            painter.fillRect(QRectF(page.left(), y, page.width(), height), QColor(245, 245, 245));
-        for (const Column &column : m_columns) {
-            const QString text = column.field->textOf(rows.valueAt(row, column.field->index()), true);
-            const QRectF cell(page.left() + (column.left + CellPadding) * scale, y + CellPadding * scale,
-                              (column.width - 2 * CellPadding) * scale, height - 2 * CellPadding * scale);
-            painter.drawText(cell, column.alignment | Qt::AlignTop | Qt::TextWordWrap, text);
-        }
-        y += height;
+    report::Report r = BuildReport(setup);
+    // The owner may adjust the report before it is prepared (its style sheet).
+    m_list.Owner().ConfigReport(&r);
+    report::DataSourceRegistry sources;
+    DataSetReportSource rows(m_list.DM().cldsDetail(), true);
+    sources.add(RowsSource, &rows, Title());
+    const ReportEvalExpressions expressions;
+    report::ReportPreparer preparer(r, sources, expressions);
+    std::unique_ptr<QProgressDialog> progress;
+    if (m_showProgress) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Préparation de l'état..."),
+                                                     QStringLiteral("Annuler"), 0, 0, &m_list);
+        progress->setWindowTitle(ReportName());
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(500);
+        preparer.setProgress([&](int page, int pass) {
+            progress->setLabelText(QStringLiteral("Préparation de l'état... page %1 (passe %2)").arg(page).arg(pass));
+            progress->setValue(0);
+            return !progress->wasCanceled();
+        });
     }
+    const WaitCursor wait;
+    report::PreparedReport prepared = preparer.prepare();
+    prepared.name = ReportName();
+    return prepared;
+}
+
+report::PreparedReport ListPrinter::Prepare()
+{
+    return Prepare(DefaultPage());
 }
 
 int ListPrinter::Print(QPrinter &printer)
 {
-    const WaitCursor wait;
-    // The owner may adjust the report before it is prepared (its styles).
-    m_list.Owner().ConfigReport(nullptr);
-    printer.setDocName(ReportName());
-    QPainter painter;
-    if (!painter.begin(&printer))
+    const report::PreparedReport prepared = Prepare();
+    if (!report::printDocument(printer, prepared, 0, static_cast<int>(prepared.pages.size()) - 1))
         return 0;
-    const QRectF page = printer.pageLayout()
-                            .paintRectPixels(printer.resolution())
-                            .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
-    Paginate(painter, page);
-    for (int index = 0; index < m_pages.size(); ++index) {
-        if (index > 0)
-            printer.newPage();
-        PaintPage(painter, page, index);
-    }
-    painter.end();
-    return int(m_pages.size());
+    return static_cast<int>(prepared.pages.size());
 }
 
 bool ListPrinter::ExportPdf(const QString &fileName)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(fileName);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    if (Print(printer) == 0)
-        return false;
-    return QFile::exists(fileName);
+    report::exportPdf(Prepare(), fileName);
+    return true;
 }
 
 void ListPrinter::Preview()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    QPrintPreviewDialog preview(&printer, &m_list);
-    preview.setWindowTitle(ReportName());
-    preview.resize(1000, 720);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [this](QPrinter *target) { runGuarded([&] { Print(*target); }); });
-    if (auto *bar = preview.findChild<QToolBar *>()) {
-        bar->addSeparator();
-        QAction *pdf = bar->addAction(QStringLiteral("Exporter en PDF..."));
-        pdf->setObjectName(QStringLiteral("aExportPdf"));
-        QObject::connect(pdf, &QAction::triggered, &preview, [this, &preview] {
-            const QString file =
-                QFileDialog::getSaveFileName(&preview, QStringLiteral("Exporter en PDF"),
-                                             Title() + QStringLiteral(".pdf"), QStringLiteral("Documents PDF (*.pdf)"));
-            if (!file.isEmpty())
-                runGuarded([&] {
-                    if (!ExportPdf(file))
-                        throw Exception(QStringLiteral("Le fichier '%1' n'a pas pu être écrit.").arg(file));
-                });
-        });
+    m_showProgress = true;
+    report::PreparedReport prepared;
+    try {
+        prepared = Prepare();
+    } catch (const Abort &) {
+        m_showProgress = false;
+        return;
     }
+    report::PreviewWindow preview(std::move(prepared), &m_list);
+    preview.setWindowTitle(ReportName());
+    preview.setReprepare([this](const report::Page &setup) { return Prepare(setup); }, DefaultPage());
+    SettingsStore settings;
+    preview.setSettings(&settings);
     preview.exec();
+    m_showProgress = false;
 }
 
 } // namespace rz

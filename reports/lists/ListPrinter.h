@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportModel.h"
+
 #include <QtCore/QList>
-#include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-class QPainter;
 class QPrinter;
 class TZEPHFullList_Frm;
 
@@ -13,18 +14,21 @@ namespace rz {
 
 class Field;
 
-/// Prints the rows of a list window as they show: a page header with the
-/// list's title framed, the folder, the date, the selected branch, the sort
-/// and the filter in words, and "Page: x/y"; the titles of the shown columns
-/// in grid order; one line per row, each text aligned as its column. The
-/// pages are laid out first (so that the page count is known), then painted
-/// by one painter for the preview, the printer and PDF files.
+/// Prints the rows of a list window as they show, through the report engine: a
+/// report built in code (page header with the list's title framed, the folder,
+/// the date, the selected branch, the sort and the filter in words, and
+/// "Page: x/y"; the titles of the shown columns in grid order; one line per row,
+/// each text aligned as its column), styled by the six style names the folder's
+/// style sheet may define, prepared in two passes and shown in the engine's preview.
 ///
-/// Lengths are in points (1/72 inch) unless said otherwise. Does NOT take
-/// ownership of the window, which must outlive the printer.
+/// The layout's own lengths are in units of the report layouts: screen pixels at
+/// 96 per inch (UnitMm millimetres each). Does NOT take ownership of the window,
+/// which must outlive the printer.
 class ListPrinter
 {
 public:
+    static constexpr double UnitMm = 25.4 / 96;
+
     explicit ListPrinter(TZEPHFullList_Frm &list);
     ~ListPrinter();
 
@@ -40,33 +44,38 @@ public:
     /// The titles of the printed columns, in grid order.
     QStringList ColumnTitles() const;
 
-    /// Shows the print preview (print, page setup and "Exporter en PDF...").
+    /// The report of the list on that page setup, its own styles set, before the
+    /// owner's OnConfigReport.
+    report::Report BuildReport(const report::Page &setup) const;
+    /// Builds the report, lets the owner configure it (its style sheet), and
+    /// prepares it on the rows; raises rz::Exception when it cannot be prepared.
+    report::PreparedReport Prepare(const report::Page &setup);
+    /// Prepare on the list's default page: A4 landscape, margins of 10 mm.
+    report::PreparedReport Prepare();
+    static report::Page DefaultPage();
+
+    /// Shows the engine's preview (zoom, find, page setup, print, exports).
     void Preview();
-    /// Writes the list into a PDF file; false when the file cannot be written.
+    /// Writes the list into a PDF file; a file that cannot be written raises
+    /// rz::Exception with the reason and leaves no file behind.
     bool ExportPdf(const QString &fileName);
-    /// Lays the list out for \a printer and paints every page; returns the page count.
+    /// Prints every page on \a printer; returns the page count.
     int Print(QPrinter &printer);
 
 private:
     struct Column
     {
         QString title;
-        const Field *field;
-        double left = 0;  // points from the page's left margin
-        double width = 0; // points
-        Qt::Alignment alignment;
+        const Field *field = nullptr;
+        double leftMm = 0;
+        double widthMm = 0;
+        report::HAlign alignment = report::HAlign::Left;
     };
-    void PrepareColumns(double pageWidth);
-    double HeaderHeight(QPainter &painter, double pageWidth) const;
-    double RowHeight(QPainter &painter, int row) const;
-    void Paginate(QPainter &painter, const QRectF &page);
-    void PaintPage(QPainter &painter, const QRectF &page, int index) const;
-    double PaintHeader(QPainter &painter, const QRectF &page, int index) const;
+    QList<Column> Columns(double pageWidthMm) const;
 
     TZEPHFullList_Frm &m_list;
-    QList<Column> m_columns;
-    QList<QPair<int, int>> m_pages; // first and last row of each page
     QString m_printedAt;
+    bool m_showProgress = false;
 };
 
 } // namespace rz

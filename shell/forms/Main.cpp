@@ -251,7 +251,7 @@ void TMainFrm::CreateLists()
         list->SetShowRTFOnReport(true);
         list->SetErrorFullDisplay(false);
         list->OnTargetShowFrm = [this, card](TZEPHFullList *, int iID, int iAction) { OpenRecord(card, iID, iAction); };
-        list->OnConfigReport = [this](TZEPHFullList *sender, QObject *report) {
+        list->OnConfigReport = [this](TZEPHFullList *sender, rz::report::Report *report) {
             if (m_reportHooks.configListReport)
                 m_reportHooks.configListReport(sender, report);
         };

@@ -29,6 +29,9 @@ class RibbonGroup;
 class RibbonPage;
 class SettingsStore;
 } // namespace rz
+namespace rz::report {
+class Report;
+}
 
 /// The report pieces of the main window. They sit above it (they read the
 /// folder's report repository and drive the report engine), so the program
@@ -43,7 +46,7 @@ struct MainReportHooks
     std::function<void(rz::RibbonPage &page)> clearReportsPage;
     /// Prepares the report of a printed list before it is laid out (the
     /// OnConfigReport of the two lists).
-    std::function<void(TZEPHFullList *list, QObject *report)> configListReport;
+    std::function<void(TZEPHFullList *list, rz::report::Report *report)> configListReport;
 };
 
 /// The program's main window: an MDI frame with the ribbon of its two modes

@@ -8,6 +8,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/databind/DBGrid.h"
 #include "platform/db/Query.h"
+#include "platform/report/ReportRenderer.h"
 #include "platform/settings/SettingsStore.h"
 #include "reports/lists/ListPrinter.h"
 #include "reports/lists/ZEPHFullListClassicFilterFrm.h"
@@ -27,6 +28,7 @@
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
+#include <QtGui/QFontMetricsF>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
@@ -364,6 +366,60 @@ TEST_F(ListWindowTest, TheSameViewComesBackWhenTheListOpensAgain)
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5) == "%PDF-");
+}
+
+// The list prints through the report engine: its three bands, a text per shown
+// column, the page count, the owner's style sheet; and a narrow column still
+// prints its codes and its title whole (they were cut before).
+TEST_F(ListWindowTest, PrintedListGoesThroughTheEngine)
+{
+    TZEPHFullList &list = assetsList();
+    int configured = 0;
+    list.OnConfigReport = [&](TZEPHFullList *, rz::report::Report *report) {
+        ASSERT_NE(report, nullptr);
+        ++configured;
+        rz::report::StyleSheet sheet = report->styles;
+        sheet.find(QStringLiteral("Maitre_Autre"))->font.color = Qt::darkBlue;
+        rz::report::replaceStyles(*report, sheet);
+    };
+    TZEPHFullList_Frm &window = open(list);
+    choose(window, QStringLiteral("Standard"));
+    rz::DBGrid *grid = window.Grid();
+    int code = -1;
+    for (int logical = 0; logical < grid->horizontalHeader()->count(); ++logical) {
+        if (fnStripNumPrefix(grid->titleCaption(logical)) == QLatin1String("Code"))
+            code = logical;
+    }
+    ASSERT_GE(code, 0);
+    grid->horizontalHeader()->resizeSection(code, 8); // narrower than "Code" and "M001"
+
+    rz::ListPrinter printer(window);
+    const rz::report::PreparedReport prepared = printer.Prepare();
+    EXPECT_EQ(configured, 1);
+    ASSERT_EQ(prepared.pages.size(), 1);
+    QStringList bands;
+    for (const rz::report::PreparedItem &item : prepared.pages[0].items) {
+        if (!bands.contains(item.band))
+            bands.append(item.band);
+    }
+    EXPECT_EQ(bands, (QStringList{QStringLiteral("PageHeader"), QStringLiteral("ColumnHeader"),
+                                  QStringLiteral("MasterData")}));
+    EXPECT_EQ(prepared.texts(QStringLiteral("ColumnHeader")), printer.ColumnTitles());
+    const QStringList cells = prepared.texts(QStringLiteral("MasterData"));
+    EXPECT_EQ(cells.size(), printer.ColumnTitles().size() * codes(window).size());
+    EXPECT_TRUE(prepared.texts(QStringLiteral("PageHeader")).contains(QStringLiteral("Page: 1/1")));
+    for (const rz::report::PreparedItem &item : prepared.pages[0].items) {
+        if (item.band == QLatin1String("MasterData")) {
+            EXPECT_EQ(item.font.color, QColor(Qt::darkBlue)) << item.text.toStdString();
+        }
+        // Every text fits its box on one line or wraps inside it: none is cut.
+        if (item.band != QLatin1String("PageHeader") && !item.text.contains(QLatin1Char(' '))) {
+            const QFontMetricsF metrics(rz::report::layoutFont(item.font));
+            EXPECT_LE(metrics.horizontalAdvance(item.text) / rz::report::LayoutUnitsPerMm,
+                      item.rectMm.width() - 2 * rz::report::TextGapMm)
+                << item.text.toStdString();
+        }
+    }
 }
 
 TEST_F(ListWindowTest, WizardCreatesAProfileWithItsLevelsAndTheListShowsIt)

@@ -447,7 +447,7 @@ TEST_F(MainWindowTest, TheReportHooksBuildThePrintPageAndPrepareTheListReports)
             calls << QStringLiteral("clear ") + page.objectName();
             page.clear();
         };
-        hooks.configListReport = [&calls](TZEPHFullList *list, QObject *) {
+        hooks.configListReport = [&calls](TZEPHFullList *list, rz::report::Report *) {
             calls << QStringLiteral("config ") + list->objectName();
         };
         main.SetReportHooks(std::move(hooks));
