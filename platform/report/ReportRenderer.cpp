@@ -1,5 +1,7 @@
 #include "platform/report/ReportRenderer.h"
 
+#include <QtCore/QRegularExpression>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
@@ -71,7 +73,7 @@ QFont toQFont(const Font &font, QPaintDevice *)
     return f;
 }
 
-int textFlags(HAlign hAlign, VAlign vAlign, bool wordWrap)
+int textFlags(HAlign hAlign, VAlign vAlign, bool wordWrap, const QString &text, const QFont &font, double widthUnits)
 {
     int flags = 0;
     switch (hAlign) {
@@ -99,8 +101,16 @@ int textFlags(HAlign hAlign, VAlign vAlign, bool wordWrap)
         flags |= Qt::AlignBottom;
         break;
     }
-    if (wordWrap)
-        flags |= Qt::TextWordWrap;
+    if (wordWrap) {
+        bool wordTooWide = false;
+        if (widthUnits > 0) {
+            const QFontMetricsF metrics(font);
+            const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            wordTooWide = std::any_of(words.begin(), words.end(),
+                                      [&](const QString &w) { return metrics.horizontalAdvance(w) > widthUnits; });
+        }
+        flags |= wordTooWide ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
+    }
     return flags;
 }
 
@@ -116,8 +126,9 @@ double measureTextHeightMm(const QString &text, const Font &font, double widthMm
     QImage device(1, 1, QImage::Format_RGB32);
     QPainter painter(&device);
     painter.setFont(layoutFont(font));
-    const QRectF bounds = painter.boundingRect(QRectF(0, 0, width, 1e6), textFlags(HAlign::Left, VAlign::Top, wordWrap),
-                                               text.isEmpty() ? QStringLiteral(" ") : text);
+    const QRectF bounds = painter.boundingRect(
+        QRectF(0, 0, width, 1e6), textFlags(HAlign::Left, VAlign::Top, wordWrap, text, painter.font(), width),
+        text.isEmpty() ? QStringLiteral(" ") : text);
     return bounds.height() / LayoutUnitsPerMm;
 }
 
@@ -174,7 +185,10 @@ void PainterRenderer::render(const RenderContext &context, const PreparedReport 
             if (item.kind == ObjectKind::Text) {
                 painter.setFont(layoutFont(item.font));
                 painter.setPen(item.font.color);
-                painter.drawText(textBox(rect), textFlags(item.hAlign, item.vAlign, item.wordWrap), item.text);
+                const QRectF box = textBox(rect);
+                painter.drawText(
+                    box, textFlags(item.hAlign, item.vAlign, item.wordWrap, item.text, painter.font(), box.width()),
+                    item.text);
             } else {
                 QTextDocument doc;
                 setupRichText(doc, item.text, item.font, textBox(rect).width());

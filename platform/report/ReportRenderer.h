@@ -22,8 +22,11 @@ constexpr double TextGapMm = 0.5;
 QFont layoutFont(const Font &font);
 /// The font of a report text in points, for a device's own coordinates.
 QFont toQFont(const Font &font, QPaintDevice *device = nullptr);
-/// The QPainter text flags of an item's alignment and word wrap.
-int textFlags(HAlign hAlign, VAlign vAlign, bool wordWrap);
+/// The QPainter text flags of an item's alignment and word wrap; a wrapped text
+/// with a word wider than its box (widthUnits, layout units) breaks inside that
+/// word rather than losing its end.
+int textFlags(HAlign hAlign, VAlign vAlign, bool wordWrap, const QString &text = {}, const QFont &font = {},
+              double widthUnits = 0);
 /// The height in millimetres the text needs in a box of that width (millimetres).
 double measureTextHeightMm(const QString &text, const Font &font, double widthMm, bool wordWrap, bool richText);
 /// The plain text of a text or rich-text item.

@@ -14,6 +14,7 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QShortcut>
 #include <QtPrintSupport/QPageSetupDialog>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
@@ -118,6 +119,11 @@ PreviewWindow::PreviewWindow(PreparedReport document, QWidget *parent)
     }
     ui->btnExport->setMenu(exportMenu);
 
+    auto *findShortcut = new QShortcut(QKeySequence::Find, this);
+    connect(findShortcut, &QShortcut::activated, this, [this] {
+        ui->edFind->setFocus();
+        ui->edFind->selectAll();
+    });
     connect(ui->btnPrint, &QToolButton::clicked, this, &PreviewWindow::aPrintExecute);
     connect(ui->btnPageSetup, &QToolButton::clicked, this, &PreviewWindow::aPageSetupExecute);
     connect(ui->btnClose, &QToolButton::clicked, this, &QDialog::accept);
