@@ -86,4 +86,14 @@ void replaceStyles(Report &report, const StyleSheet &sheet)
     applyStyles(report);
 }
 
+bool applyActiveSheet(Report &report, const StyleSheet &active)
+{
+    if (active.isEmpty())
+        return false;
+    if (!report.styles.isEmpty() && !active.definesAll(usedStyleNames(report)))
+        return false;
+    replaceStyles(report, active);
+    return true;
+}
+
 } // namespace rz::report

@@ -133,5 +133,10 @@ QStringList usedStyleNames(const Report &report);
 void applyStyles(Report &report);
 /// Replaces the report's collection by the sheet and applies it.
 void replaceStyles(Report &report, const StyleSheet &sheet);
+/// What a preview does with the folder's active sheet: the sheet replaces the
+/// report's styles when it defines every style the report's objects use, and a
+/// report without styles takes it; an empty sheet, or one missing a used style,
+/// leaves the report as it is. Gives true when the sheet was applied.
+bool applyActiveSheet(Report &report, const StyleSheet &active);
 
 } // namespace rz::report

@@ -6,6 +6,7 @@
 #include "platform/report/ReportBuilder.h"
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportPreparer.h"
+#include "platform/report/ReportRenderer.h"
 #include "tests/support/ThrowsWithMessage.h"
 
 #include "tests/support/QtPrinters.h"
@@ -145,6 +146,21 @@ TEST(Pagination, StretchingTextGrowsItsBandAndMovesToTheNextPage)
     EXPECT_GT(longItem.rectMm.height(), 10);
     // The next row starts where the grown band ends.
     EXPECT_DOUBLE_EQ(p.report.pages[1].items[1].rectMm.top(), longItem.rectMm.bottom());
+}
+
+TEST(Pagination, AWordWiderThanItsBoxBreaksRatherThanLosingItsEnd)
+{
+    Report report;
+    ReportBuilder b(report);
+    const int data = b.addBand(BandKind::ReportTitle, 5, QStringLiteral("Title"));
+    ReportObject &memo = text(b, data, {0, 0, 8, 5}, QStringLiteral("Immobilisation"));
+    memo.wordWrap = true;
+    memo.stretch = true;
+    DataSourceRegistry sources;
+    const Prepared p = prepare(report, sources);
+    const PreparedItem &item = p.report.pages[0].items[0];
+    // Seven millimetres take some five letters of 8 points: the word needs three lines.
+    EXPECT_GT(item.rectMm.height(), 3 * measureTextHeightMm(QStringLiteral("I"), item.font, 8, true, false) - 0.01);
 }
 
 namespace {

@@ -203,3 +203,41 @@ TEST(StyleSheet, ReplacingTheCollectionRestylesTheObjects)
     // Objects without a style keep their own look.
     EXPECT_EQ(report.pages[0].bands[1].objects[1].frame, Frame());
 }
+
+TEST(StyleSheet, TheActiveSheetReplacesTheStylesOnlyWhenItDefinesEveryOneUsed)
+{
+    Style used = titleStyle();
+    Style other;
+    other.name = QStringLiteral("Col_Titre");
+    Style red = titleStyle();
+    red.font.color = Qt::red;
+    struct Case
+    {
+        const char *name;
+        bool reportHasStyles;
+        StyleSheet active;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"every used style defined", true, StyleSheet({red, other}), true},
+        {"a used style missing", true, StyleSheet({other}), false},
+        {"a report without styles takes it", false, StyleSheet({other}), true},
+        {"an empty sheet", true, StyleSheet(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Report report = fullReport();
+        if (!c.reportHasStyles)
+            report.styles.clear();
+        const Report before = report;
+        EXPECT_EQ(applyActiveSheet(report, c.active), c.applied);
+        if (c.applied) {
+            EXPECT_TRUE(report.styles == c.active);
+        } else {
+            EXPECT_TRUE(report == before);
+        }
+    }
+    Report report = fullReport();
+    ASSERT_TRUE(applyActiveSheet(report, StyleSheet({red})));
+    EXPECT_EQ(report.pages[0].bands[1].objects[0].font.color, QColor(Qt::red));
+}
