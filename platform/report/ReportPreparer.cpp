@@ -188,7 +188,8 @@ struct ReportPreparer::Impl : ExpressionScope
     int lineNo = 0;
     const Expr *current = nullptr;
     bool snapshotActive = false;
-    QHash<QString, QHash<QString, QVariant>> snapshot; // source, field (lower case) -> value
+    QHash<QString, QHash<QString, QVariant>> snapshot;                // source, field (lower case) -> value
+    QHash<std::pair<const ReportObject *, QString>, double> measured; // millimetres, per object and text
     PageRt *pageRt = nullptr;
     double curYMm = 0;
     double limitMm = 0;
@@ -545,8 +546,14 @@ struct ReportPreparer::Impl : ExpressionScope
                 for (const Part &p : obj.parts)
                     item.text += p.expr >= 0 ? formatValue(evaluate(p.expr), o.format) : p.literal;
                 if (o.stretch) {
-                    const double needed = measureTextHeightMm(item.text, item.font, o.rectMm.width(), o.wordWrap,
-                                                              o.kind == ObjectKind::RichText);
+                    // The second pass meets the texts of the first: measured once.
+                    const auto key = std::make_pair(&o, item.text);
+                    auto known = measured.constFind(key);
+                    if (known == measured.constEnd()) {
+                        known = measured.insert(key, measureTextHeightMm(item.text, item.font, o.rectMm.width(),
+                                                                         o.wordWrap, o.kind == ObjectKind::RichText));
+                    }
+                    const double needed = *known;
                     if (needed > item.rectMm.height())
                         item.rectMm.setHeight(needed);
                 }
@@ -695,7 +702,10 @@ struct ReportPreparer::Impl : ExpressionScope
             printBand(block.master);
             for (int d : block.details)
                 runDetail(d);
-            takeSnapshot(master);
+            // Footers read the row before a break: keep it only where a footer follows.
+            if (block.dataFooter >= 0 ||
+                std::any_of(block.footers.begin(), block.footers.end(), [](int f) { return f >= 0; }))
+                takeSnapshot(master);
             previous = values;
             first = false;
         }
@@ -764,6 +774,7 @@ PreparedReport ReportPreparer::prepare()
     d->pass = 1;
     d->total = 0;
     d->passCount = 1;
+    d->measured.clear();
     d->run();
     if (twoPasses) {
         d->total = static_cast<int>(d->out.pages.size());
@@ -771,6 +782,7 @@ PreparedReport ReportPreparer::prepare()
         d->passCount = 2;
         d->run();
     }
+    d->measured.clear();
     return std::move(d->out);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/report/ReportRenderer.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
@@ -105,7 +106,8 @@ int textFlags(HAlign hAlign, VAlign vAlign, bool wordWrap, const QString &text, 
         bool wordTooWide = false;
         if (widthUnits > 0) {
             const QFontMetricsF metrics(font);
-            const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            static const QRegularExpression spaces(QStringLiteral("\\s+"));
+            const QStringList words = text.split(spaces, Qt::SkipEmptyParts);
             wordTooWide = std::any_of(words.begin(), words.end(),
                                       [&](const QString &w) { return metrics.horizontalAdvance(w) > widthUnits; });
         }
@@ -113,6 +115,35 @@ int textFlags(HAlign hAlign, VAlign vAlign, bool wordWrap, const QString &text, 
     }
     return flags;
 }
+
+namespace {
+/// The metrics of the fonts a preparation measures with, kept across its rows.
+struct MeasureFont
+{
+    QFont font;
+    QFontMetricsF metrics;
+    double lineHeight = 0; // layout units, one line as the painter lays it
+};
+
+const MeasureFont &measureFont(const Font &font)
+{
+    thread_local QHash<QString, std::shared_ptr<MeasureFont>> cache;
+    const QString key =
+        font.family + QLatin1Char('/') + QString::number(font.sizePt) + QLatin1Char('/') +
+        QString::number(int(font.bold) | int(font.italic) << 1 | int(font.underline) << 2 | int(font.strikeOut) << 3);
+    auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return **found;
+    const QFont f = layoutFont(font);
+    auto m = std::make_shared<MeasureFont>(MeasureFont{f, QFontMetricsF(f), 0});
+    m->lineHeight =
+        m->metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("X")).height();
+    if (cache.size() > 64)
+        cache.clear();
+    cache.insert(key, m);
+    return *m;
+}
+} // namespace
 
 double measureTextHeightMm(const QString &text, const Font &font, double widthMm, bool wordWrap, bool richText)
 {
@@ -123,12 +154,12 @@ double measureTextHeightMm(const QString &text, const Font &font, double widthMm
         return doc.size().height() / LayoutUnitsPerMm;
     }
     // The painter draws through the same font and flags, so what fits here fits there.
-    QImage device(1, 1, QImage::Format_RGB32);
-    QPainter painter(&device);
-    painter.setFont(layoutFont(font));
-    const QRectF bounds = painter.boundingRect(
-        QRectF(0, 0, width, 1e6), textFlags(HAlign::Left, VAlign::Top, wordWrap, text, painter.font(), width),
-        text.isEmpty() ? QStringLiteral(" ") : text);
+    const MeasureFont &m = measureFont(font);
+    const bool oneLine = !text.contains(QLatin1Char('\n')) && (!wordWrap || m.metrics.horizontalAdvance(text) <= width);
+    if (oneLine)
+        return m.lineHeight / LayoutUnitsPerMm;
+    const QRectF bounds = m.metrics.boundingRect(
+        QRectF(0, 0, width, 1e6), textFlags(HAlign::Left, VAlign::Top, wordWrap, text, m.font, width), text);
     return bounds.height() / LayoutUnitsPerMm;
 }
 

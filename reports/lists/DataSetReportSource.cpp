@@ -52,7 +52,10 @@ bool DataSetReportSource::eof() const
 
 QVariant DataSetReportSource::value(const QString &name) const
 {
-    const Field *f = m_dataSet.findField(name);
+    auto found = m_fields.constFind(name);
+    if (found == m_fields.constEnd())
+        found = m_fields.insert(name, m_dataSet.findField(name));
+    const Field *f = *found;
     if (!f || eof())
         return {};
     const QVariant v = m_dataSet.valueAt(m_row, f->index());

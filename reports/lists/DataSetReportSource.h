@@ -2,6 +2,7 @@
 
 #include "platform/report/ReportDataSource.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 
 namespace rz {
@@ -29,6 +30,7 @@ private:
     const DataSet &m_dataSet;
     bool m_displayTexts;
     int m_row = 0;
+    mutable QHash<QString, const Field *> m_fields; // by name as asked
 };
 
 } // namespace rz
