@@ -16,7 +16,8 @@ inline ::testing::AssertionResult matchesGolden(const QString &actual, const QSt
 {
     const QString path = QDir(qEnvironmentVariable("RIZA_FIXTURES")).filePath(QStringLiteral("reports/") + name);
     const QString regenerate =
-        QStringLiteral("RIZA_UPDATE_GOLDEN=1 build/tests/platform/report/test_platform_report --gtest_filter='%1'")
+        QStringLiteral("RIZA_UPDATE_GOLDEN=1 RIZA_FIXTURES=tests/fixtures QT_QPA_PLATFORM=offscreen "
+                       "build/tests/platform/report/test_platform_report --gtest_filter='%1'")
             .arg(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
                  QLatin1Char('.') + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     if (qEnvironmentVariableIsSet("RIZA_UPDATE_GOLDEN")) {
