@@ -1,8 +1,11 @@
 #include "apps/riza/RizaApplication.h"
 
 #include "apps/riza/RizaCommands.h"
+#include "framework/lists/ZEPHList.h"
 #include "platform/ui/Ribbon.h"
+#include "reports/lists/FolderStyleSheet.h"
 #include "reports/lists/ZEPHFullListFrm.h"
+#include "shell/GlobalDM.h"
 #include "shell/forms/Main.h"
 
 #include <QtCore/QLibraryInfo>
@@ -35,12 +38,19 @@ std::unique_ptr<TMainFrm> createRizaMainWindow(SettingsStore &settings)
     auto window = std::make_unique<TMainFrm>(settings);
     registerRizaCommands(window->Commands());
     // The report pieces of the window. The "&Impression" page has no builder
-    // yet (the report repository's menu will be it) and a printed list keeps
-    // its own look until style sheets come with the repository; whatever a
-    // builder puts on the page goes with the page's groups.
+    // yet (the report repository's menu will be it); whatever a builder puts
+    // on the page goes with the page's groups.
     MainReportHooks reports;
     reports.clearReportsPage = [](RibbonPage &page) { page.clear(); };
     window->SetReportHooks(std::move(reports));
+    // The folder's default style sheet: its name read with the preferences and
+    // stored again before each disconnection; the printed lists take its look.
+    auto sheetName = std::make_shared<QString>();
+    TGlobalDataModule *global = &window->GlobalData();
+    global->SetStyleSheetHooks(
+        {[sheetName] { return *sheetName; }, [sheetName](const QString &name) { *sheetName = name; }});
+    installFolderStyleSheetHook([global] { return &global->SQLConnection(); }, [sheetName] { return *sheetName; });
+    QObject::connect(window.get(), &QObject::destroyed, [] { TZEPHFullList::SetDefaultConfigReport({}); });
     return window;
 }
 

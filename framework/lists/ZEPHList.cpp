@@ -154,6 +154,12 @@ TZEPHFullList::WindowFactory &fullListWindowFactory()
     return factory;
 }
 
+TZEPHFullList::TConfigReportEvent &defaultConfigReport()
+{
+    static TZEPHFullList::TConfigReportEvent hook;
+    return hook;
+}
+
 } // namespace
 
 TZEPHFullList::TZEPHFullList(QObject *AOwner)
@@ -274,4 +280,11 @@ void TZEPHFullList::ConfigReport(rz::report::Report *frxReport)
 {
     if (OnConfigReport)
         OnConfigReport(this, frxReport);
+    else if (defaultConfigReport())
+        defaultConfigReport()(this, frxReport);
+}
+
+void TZEPHFullList::SetDefaultConfigReport(TConfigReportEvent hook)
+{
+    defaultConfigReport() = std::move(hook);
 }

@@ -294,8 +294,11 @@ public:
     /// 1001 (a record deleted by someone else) comes out as EZEPHFullList
     /// asking to refresh the list; other errors pass unchanged.
     void TargetShowFrm(int iID, int iAction);
-    /// Runs OnConfigReport when assigned.
+    /// Runs OnConfigReport when assigned, else the default hook.
     void ConfigReport(rz::report::Report *frxReport);
+    /// What the lists without an OnConfigReport of their own run: the main
+    /// window's (set by the program, which loads the folder's style sheet).
+    static void SetDefaultConfigReport(TConfigReportEvent hook);
 
     rz::FullListWindow *FullListForm() const;
 

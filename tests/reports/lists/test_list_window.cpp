@@ -9,7 +9,9 @@
 #include "platform/databind/DBGrid.h"
 #include "platform/db/Query.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/report/ReportXml.h"
 #include "platform/settings/SettingsStore.h"
+#include "reports/lists/FolderStyleSheet.h"
 #include "reports/lists/ListPrinter.h"
 #include "reports/lists/ZEPHFullListClassicFilterFrm.h"
 #include "reports/lists/ZEPHFullListDM.h"
@@ -420,6 +422,46 @@ TEST_F(ListWindowTest, PrintedListGoesThroughTheEngine)
                 << item.text.toStdString();
         }
     }
+}
+
+// The lists without a hook of their own take the look of the folder's default
+// style sheet, read among the applicable style sheets of the folder.
+TEST_F(ListWindowTest, PrintedListTakesTheFolderStyleSheet)
+{
+    rz::report::StyleSheet sheet;
+    for (const char *name :
+         {"EntPage_Titre1", "EntPage_Titre2", "EntPage_AutreTrans", "Crit_Autre", "Col_Titre", "Maitre_Autre"}) {
+        rz::report::Style style;
+        style.name = QString::fromLatin1(name);
+        style.font.color = Qt::darkGreen;
+        sheet.add(style);
+    }
+    const auto insertSheet = [&](int id, const char *description, int applicable, const QByteArray &layout) {
+        rz::Query::run(db(),
+                       QStringLiteral("INSERT INTO IM_SysReportLayout (Id_ReportLayout, Description, TypeObjet, "
+                                      "FeuillesStylesApplicables, Layout) VALUES (?, ?, 2, ?, ?)"),
+                       {id, QString::fromLatin1(description), applicable, layout});
+    };
+    insertSheet(65537, "Standard", 1, rz::report::writeStyleSheet(sheet));
+    insertSheet(65538, "Retirée", 0, rz::report::writeStyleSheet(sheet));
+    EXPECT_TRUE(rz::loadFolderStyleSheet(db(), QStringLiteral("Standard")) == sheet);
+    EXPECT_TRUE(rz::loadFolderStyleSheet(db(), QStringLiteral("Retirée")).isEmpty());
+    EXPECT_TRUE(rz::loadFolderStyleSheet(db(), QStringLiteral("Absente")).isEmpty());
+
+    QString name = QStringLiteral("Standard");
+    rz::installFolderStyleSheetHook([this] { return &db(); }, [&] { return name; });
+    const auto resetHook = qScopeGuard([] { TZEPHFullList::SetDefaultConfigReport({}); });
+    TZEPHFullList_Frm &window = open(assetsList());
+    choose(window, QStringLiteral("Standard"));
+    const auto colours = [&] {
+        QSet<QRgb> out;
+        for (const rz::report::PreparedItem &item : rz::ListPrinter(window).Prepare().pages[0].items)
+            out.insert(item.font.color.rgb());
+        return out;
+    };
+    EXPECT_EQ(colours(), QSet<QRgb>{QColor(Qt::darkGreen).rgb()});
+    name.clear(); // a folder naming no sheet prints with the list's own styles
+    EXPECT_EQ(colours(), QSet<QRgb>{QColor(Qt::black).rgb()});
 }
 
 TEST_F(ListWindowTest, WizardCreatesAProfileWithItsLevelsAndTheListShowsIt)
