@@ -300,6 +300,9 @@ TEST_F(FolderPreferencesTest, StyleSheetNameGoesToTheReportsAndBack)
 {
     ASSERT_TRUE(layFolder()) << layLog().toStdString();
     auto module = connectModule();
+    // A new folder names the style sheet delivered with it.
+    EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT FeuilleStyles FROM IM_Params")).toString(),
+              QStringLiteral("Standard"));
     QString reportsStyleSheet = QStringLiteral("Feuille d'été");
     module->SetStyleSheetHooks(
         {[&] { return reportsStyleSheet; }, [&](const QString &name) { reportsStyleSheet = name; }});

@@ -442,13 +442,18 @@ TEST_F(ListWindowTest, PrintedListTakesTheFolderStyleSheet)
                                       "FeuillesStylesApplicables, Layout) VALUES (?, ?, 2, ?, ?)"),
                        {id, QString::fromLatin1(description), applicable, layout});
     };
-    insertSheet(65537, "Standard", 1, rz::report::writeStyleSheet(sheet));
+    insertSheet(65537, "Maison", 1, rz::report::writeStyleSheet(sheet));
     insertSheet(65538, "Retirée", 0, rz::report::writeStyleSheet(sheet));
-    EXPECT_TRUE(rz::loadFolderStyleSheet(db(), QStringLiteral("Standard")) == sheet);
+    EXPECT_TRUE(rz::loadFolderStyleSheet(db(), QStringLiteral("Maison")) == sheet);
+    // The delivered sheet defines the six styles of the lists.
+    const rz::report::StyleSheet delivered = rz::loadFolderStyleSheet(db(), QStringLiteral("Standard"));
+    EXPECT_EQ(delivered.size(), 6);
+    for (const rz::report::Style &style : sheet.styles())
+        EXPECT_TRUE(delivered.contains(style.name)) << style.name.toStdString();
     EXPECT_TRUE(rz::loadFolderStyleSheet(db(), QStringLiteral("Retirée")).isEmpty());
     EXPECT_TRUE(rz::loadFolderStyleSheet(db(), QStringLiteral("Absente")).isEmpty());
 
-    QString name = QStringLiteral("Standard");
+    QString name = QStringLiteral("Maison");
     rz::installFolderStyleSheetHook([this] { return &db(); }, [&] { return name; });
     const auto resetHook = qScopeGuard([] { TZEPHFullList::SetDefaultConfigReport({}); });
     TZEPHFullList_Frm &window = open(assetsList());
