@@ -32,10 +32,9 @@ protected:
 
     void SetUp() override
     {
-        ShellDatabaseTest::SetUp();
+        SetUpOnLaidFolder(integrated());
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(layFolder(integrated())) << layLog().toStdString();
         m_globals = std::make_unique<TGlobalDataModule>();
         m_globals->SetProgramDir(QFileInfo(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)).absolutePath());
         m_globals->SetSettingsStore(&m_settings);

@@ -59,8 +59,9 @@ class DuplicateProcedureTest : public ShellDatabaseTest
 protected:
     void SetUp() override
     {
-        ShellDatabaseTest::SetUp();
-        ASSERT_TRUE(layFolder()) << layLog().toStdString();
+        SetUpOnLaidFolder();
+        if (HasFatalFailure())
+            return;
         addAsset(10, QStringLiteral("PC"), U("Poste client"));
         for (const auto &[id, year] : {std::pair{11, 2023}, std::pair{12, 2024}})
             Query::run(db(),

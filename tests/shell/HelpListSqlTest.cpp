@@ -84,8 +84,9 @@ class GroupedHelpListQuery : public ShellDatabaseTest
 protected:
     void SetUp() override
     {
-        ShellDatabaseTest::SetUp();
-        ASSERT_TRUE(layFolder()) << layLog().toStdString();
+        SetUpOnLaidFolder();
+        if (HasFatalFailure())
+            return;
         Query::run(db(), U("INSERT INTO IM_Regroupements (Id_Regroupement, Id_Type, Libellé) VALUES "
                            "(1, 1, 'Usine'), (2, 2, 'Atelier d''Arles'), (3, 3, 'Outillage')"));
         Query::run(db(), U("INSERT INTO IM_Biens (Id_Bien, Code, Intitulé, Id_TypeRiza, Id_Regroupement_1, "

@@ -49,11 +49,7 @@ QVariant amount(const char *text)
 class PostingProceduresTest : public ShellDatabaseTest
 {
 protected:
-    void SetUp() override
-    {
-        ShellDatabaseTest::SetUp();
-        ASSERT_TRUE(layFolder(true)) << layLog().toStdString();
-    }
+    void SetUp() override { SetUpOnLaidFolder(true); }
 
     /// An asset of the establishment 1; \a generate sets its five "generate"
     /// flags.

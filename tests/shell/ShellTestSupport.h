@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Exception.h"
 #include "platform/core/LogSink.h"
 #include "shell/AdminDM.h"
 #include "shell/FolderProcedures.h"
@@ -68,10 +69,27 @@ protected:
 
     /// Lays a folder from the delivered Scripts tree; the log is kept for the
     /// failure message.
-    bool layFolder(bool integrated = false)
+    bool layFolder(bool integrated = false) { return layFolderSchema(db(), integrated, m_layLog); }
+    /// SetUp() on a copy of a folder laid once per test program from the
+    /// delivered Scripts tree (integrated with the accounting stand-in or
+    /// not): each test starts from the same fresh folder without laying one.
+    void SetUpOnLaidFolder(bool integrated = false)
     {
-        TAdmin_DM admin(db(), deliveredScripts());
-        admin.SetResultLogMemo(&m_layLog);
+        installFolderProcedures();
+        SetUpOnCopy(integrated ? QStringLiteral("dossier intégré") : QStringLiteral("dossier"),
+                    [integrated](Connection &connection) {
+                        LogLines log;
+                        if (!layFolderSchema(connection, integrated, log))
+                            throw Exception(log.text());
+                    });
+    }
+    QString layLog() const { return m_layLog.text(); }
+
+private:
+    static bool layFolderSchema(Connection &connection, bool integrated, LogLines &log)
+    {
+        TAdmin_DM admin(connection, deliveredScripts());
+        admin.SetResultLogMemo(&log);
         if (integrated) {
             for (const char *file : {"accounting/accounting.sql", "accounting/accounting-data.sql"}) {
                 if (!admin.ExecuteScript(readTextLines(fixture(QString::fromUtf8(file)))))
@@ -80,23 +98,15 @@ protected:
         }
         return admin.CreateFolderSchema(integrated);
     }
-    QString layLog() const { return m_layLog.text(); }
 
-private:
     LogLines m_layLog;
 };
 
-/// A fresh folder laid from the delivered Scripts tree for each test.
+/// A fresh folder from the delivered Scripts tree for each test.
 class LaidFolderTest : public ShellDatabaseTest
 {
 protected:
-    void SetUp() override
-    {
-        ShellDatabaseTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(layFolder()) << layLog().toStdString();
-    }
+    void SetUp() override { SetUpOnLaidFolder(); }
 };
 
 } // namespace rz::test

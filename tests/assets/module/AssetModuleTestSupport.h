@@ -149,11 +149,7 @@ struct AssetRow
 class AssetModuleTest : public ShellDatabaseTest
 {
 protected:
-    void SetUp() override
-    {
-        ShellDatabaseTest::SetUp();
-        ASSERT_TRUE(layFolder(integratedFolder())) << layLog().toStdString();
-    }
+    void SetUp() override { SetUpOnLaidFolder(integratedFolder()); }
 
     void TearDown() override
     {

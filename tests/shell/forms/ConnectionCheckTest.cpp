@@ -24,8 +24,9 @@ protected:
     virtual bool integrated() const { return false; }
     void SetUp() override
     {
-        ShellDatabaseTest::SetUp();
-        ASSERT_TRUE(layFolder(integrated())) << layLog().toStdString();
+        SetUpOnLaidFolder(integrated());
+        if (HasFatalFailure())
+            return;
         database().configure(module.SQLConnection());
         connect.SetSQLConnection(&module.SQLConnection());
         connect.SetOnCheckConnexion([this](QObject *, bool &ok) { check.Check(ok); });

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/NameDictionary.h"
 
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace rz::test {
@@ -25,6 +27,11 @@ class TestDatabase
 {
 public:
     explicit TestDatabase(Engine engine);
+    /// A copy of \a source under a name of its own: on PostgreSQL a database
+    /// made from it as a template (no session may be open on the source),
+    /// what the source's group role owned in it going to the copy's; on
+    /// SQLite a copy of its file.
+    static std::unique_ptr<TestDatabase> copyOf(const TestDatabase &source);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
@@ -39,16 +46,32 @@ public:
     void configureServer(Connection &connection) const;
     /// The administrator login of the test server (PostgreSQL).
     static QString testAdministrator();
-    /// A new connection to this database, open.
+    /// A new connection to this database, open; on a copy, with the
+    /// spellings of the names that the source's content was made with.
     std::unique_ptr<Connection> connect() const;
 
 private:
+    struct CopyOf
+    {
+        const TestDatabase &source;
+    };
+    explicit TestDatabase(CopyOf copy);
+    void copyServerDatabase(const TestDatabase &source);
+    friend const TestDatabase &programDatabase(const QString &key, const std::function<void(Connection &)> &lay);
+
     std::unique_ptr<Connection> serverConnection() const;
 
     Engine m_engine;
     QString m_name;
     std::unique_ptr<QTemporaryDir> m_directory; // SQLite only
+    std::shared_ptr<const NameDictionary> m_names; // of the content, when made by programDatabase()
 };
+
+/// A database that \a lay fills once per test program (on the engine of the
+/// run, through an open connection) under \a key, dropped when the program
+/// ends; the tests take copies of it (DatabaseTest::SetUpOnCopy). A failure of
+/// \a lay (an rz::Exception) is kept and raised again at each call.
+const TestDatabase &programDatabase(const QString &key, const std::function<void(Connection &)> &lay);
 
 /// Fixture: a fresh database and an open connection to it for each test.
 class DatabaseTest : public ::testing::Test
@@ -56,6 +79,10 @@ class DatabaseTest : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    /// SetUp() on a copy of the program's database \a key (programDatabase())
+    /// instead of an empty one: each test starts from the same content without
+    /// making it again. A failure to make or copy it fails the test.
+    void SetUpOnCopy(const QString &key, const std::function<void(Connection &)> &lay);
 
     Connection &db() { return *m_connection; }
     Engine engine() const { return m_database->engine(); }
