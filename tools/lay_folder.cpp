@@ -1,6 +1,10 @@
 // Lays a folder on a server, with the server's administrator, so that the
 // program can be tried on a folder without going through the creation wizard:
-//   lay_folder [--postgresql] [--accounting DIR] SERVER FOLDER ADMINISTRATOR PASSWORD
+//   lay_folder [--postgresql] [--accounting DIR] [--sample] SERVER FOLDER ADMINISTRATOR PASSWORD
+// With --sample the folder is filled with a company, its years 2021 to 2026
+// (the first three closed), groupings, a few dozen assets of every kind made
+// through the asset module, and leased goods (tools/SampleFolder.h), to be
+// explored at once.
 // With --accounting the folder is integrated: the scripts accounting.sql and
 // accounting-data.sql of DIR first lay an accounting in the database (the
 // test suite's stand-in, tests/fixtures/accounting, serves), and the asset
@@ -15,7 +19,9 @@
 #include "platform/db/ServerAdmin.h"
 #include "shell/AdminDM.h"
 #include "shell/FolderProcedures.h"
+#include "shell/GlobalDM.h"
 #include "shell/ScriptsTree.h"
+#include "tools/SampleFolder.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -32,6 +38,7 @@ struct Arguments
     QString administrator;
     QString password;
     QString accounting; ///< the folder of the accounting's scripts; empty: independent
+    bool sample = false;
 };
 
 void configure(rz::Connection &connection, const Arguments &args, const QString &database)
@@ -41,6 +48,19 @@ void configure(rz::Connection &connection, const Arguments &args, const QString 
     connection.setDatabaseName(database);
     connection.setUserName(args.administrator);
     connection.setPassword(args.password);
+}
+
+/// Fills the laid folder with the sample, opened as the program's login
+/// opens it.
+void fillSample(const Arguments &args)
+{
+    TGlobalDataModule global;
+    configure(global.SQLConnection(), args, args.folder);
+    global.InstallLoginCheck({});
+    global.SQLConnection().open();
+    global.CheckBaseVersion();
+    global.LoadPreferences();
+    rz::fillSampleFolder(global);
 }
 
 } // namespace
@@ -56,6 +76,8 @@ int main(int argc, char **argv)
             args.engine = rz::Engine::PostgreSQL;
         } else if (option == QStringLiteral("--accounting") && !given.isEmpty()) {
             args.accounting = given.takeFirst();
+        } else if (option == QStringLiteral("--sample")) {
+            args.sample = true;
         } else {
             given.clear(); // the usage below
             break;
@@ -63,7 +85,8 @@ int main(int argc, char **argv)
     }
     if (given.size() != 4) {
         std::fprintf(stderr,
-                     "usage: lay_folder [--postgresql] [--accounting DIR] SERVER FOLDER ADMINISTRATOR PASSWORD\n");
+                     "usage: lay_folder [--postgresql] [--accounting DIR] [--sample] SERVER FOLDER ADMINISTRATOR "
+                     "PASSWORD\n");
         return 2;
     }
     args.server = given.at(0);
@@ -100,6 +123,14 @@ int main(int argc, char **argv)
             laid = laid && schema.CreateFolderSchema(integrated);
             if (!laid)
                 std::fprintf(stderr, "%s\n", schema.ResultError().toUtf8().constData());
+        }
+        if (laid && args.sample) {
+            try {
+                fillSample(args);
+            } catch (const std::exception &error) {
+                std::fprintf(stderr, "%s\n", error.what());
+                laid = false;
+            }
         }
         if (!laid) {
             admin->dropDatabase(name, rz::ServerAdmin::DropMode::CloseSessions);

@@ -1,0 +1,131 @@
+#include "assets/module/VazorDM.h"
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+#include "platform/db/Query.h"
+#include "shell/GlobalDM.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "tools/SampleFolder.h"
+
+#include <QtCore/QFileInfo>
+
+#include <map>
+#include <memory>
+
+namespace rz::test {
+namespace {
+
+QString U(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+/// A folder laid, filled with the sample, then opened again as a login opens
+/// it; the figures come through that new session.
+class SampleFolderTest : public ShellDatabaseTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    bool integrated() const { return GetParam(); }
+
+    void SetUp() override
+    {
+        ShellDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(layFolder(integrated())) << layLog().toStdString();
+        {
+            auto writer = openGlobal();
+            ASSERT_NO_THROW(fillSampleFolder(*writer));
+        }
+        m_global = openGlobal();
+    }
+    void TearDown() override
+    {
+        m_global.reset();
+        ShellDatabaseTest::TearDown();
+    }
+
+    std::unique_ptr<TGlobalDataModule> openGlobal()
+    {
+        auto global = std::make_unique<TGlobalDataModule>();
+        global->SetProgramDir(QFileInfo(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)).absolutePath());
+        database().configure(global->SQLConnection());
+        global->SQLConnection().open();
+        global->CheckBaseVersion();
+        global->LoadPreferences();
+        return global;
+    }
+
+    qint64 count(const char *sql, const QVariantList &values = {})
+    {
+        return Query::scalar(m_global->SQLConnection(), U(sql), values).toLongLong();
+    }
+
+    std::unique_ptr<TGlobalDataModule> m_global;
+};
+
+TEST_P(SampleFolderTest, HoldsItsYearsAssetsOfEveryKindAndLeases)
+{
+    EXPECT_EQ(m_global->KVIntegrated(), integrated());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM IM_Exercices"), SampleFolderCounts::Years);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM IM_Exercices WHERE Clos = 1 AND Fin < ?",
+                    {QVariant::fromValue(DateTime::encodeDate(2024, 1, 1))}),
+              SampleFolderCounts::ClosedYears);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM IM_CreditsBails"), SampleFolderCounts::Leases);
+    if (!integrated()) {
+        EXPECT_EQ(count("SELECT COUNT(*) FROM IM_Sociétés"), 1);
+    }
+
+    const struct
+    {
+        const char *what, *sql;
+        qint64 expected;
+    } kinds[] = {
+        {"assets", "SELECT COUNT(*) FROM IM_Biens", 32},
+        {"composites", "SELECT COUNT(*) FROM IM_Biens WHERE Id_TypeRiza = 1002", 2},
+        {"attached components", "SELECT COUNT(*) FROM IM_Biens WHERE Id_TypeRiza = 1003", 2},
+        {"split components", "SELECT COUNT(*) FROM IM_Biens WHERE Id_TypeRiza = 1004", 3},
+        {"disposals", "SELECT COUNT(*) FROM IM_Biens WHERE Id_TypeCession IS NOT NULL", 2},
+        {"both gains", "SELECT COUNT(*) FROM IM_Biens WHERE PlusOuMoinsValueCT > 0 AND PlusOuMoinsValueLT > 0", 1},
+        {"passenger cars", "SELECT COUNT(*) FROM IM_Biens WHERE Id_Plafond IS NOT NULL", 2},
+        {"declining plans", "SELECT COUNT(*) FROM IM_Biens WHERE Id_RègleCalculFiscale = 4", 3},
+        {"carried in", "SELECT COUNT(*) FROM IM_Biens WHERE ExClosStockDotCpt > 0", 10},
+        {"revaluations", "SELECT COUNT(*) FROM IM_Revalorisations", 1},
+        {"provisions", "SELECT COUNT(*) FROM IM_Provisions", 1},
+    };
+    for (const auto &kind : kinds)
+        EXPECT_EQ(count(kind.sql), kind.expected) << kind.what;
+    // Each asset has its plan and the entries of its purchase, written by the module.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM IM_Biens WHERE Id_TypeRiza <> 1004 AND NOT EXISTS "
+                    "(SELECT 1 FROM IM_Annuités WHERE IM_Annuités.Id_Bien = IM_Biens.Id_Bien)"),
+              0);
+    for (const int type : {401, 402, 403, 404, 405})
+        EXPECT_GT(count("SELECT COUNT(*) FROM IM_Ecritures WHERE Id_Type = ?", {type}), 0) << type;
+}
+
+// The utility vehicle: 30,000 bought on 1 January 2024, five years linear on
+// both plans, 6,000 a year; the module reads it back as it stored it.
+TEST_P(SampleFolderTest, TheUtilityVehicleDepreciatesAFifthAYear)
+{
+    const int id = int(count("SELECT Id_Bien FROM IM_Biens WHERE Code = 'VEH001'"));
+    TVazor_DM dm(*m_global);
+    dm.OpenDataSets(true);
+    ASSERT_TRUE(dm.LoadCldsMain(id, 0));
+    std::map<int, std::pair<Currency, Currency>> plan;
+    for (dm.cldsAnnuite.first(); !dm.cldsAnnuite.eof(); dm.cldsAnnuite.next())
+        plan[dm.cldsAnnuite.fieldByName(U("DébutEx")).asDateTime().year()] = {
+            dm.cldsAnnuite.fieldByName(U("DotationComptable")).asCurrency(),
+            dm.cldsAnnuite.fieldByName(U("DotationFiscale")).asCurrency()};
+    const Currency fifth = Currency::parse(QStringLiteral("6000"));
+    std::map<int, std::pair<Currency, Currency>> expected;
+    for (int year = 2024; year <= 2028; ++year)
+        expected[year] = {fifth, fifth};
+    EXPECT_EQ(plan, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, SampleFolderTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &kind) {
+                             return kind.param ? "Integrated" : "Independent";
+                         });
+
+} // namespace
+} // namespace rz::test
