@@ -16,6 +16,10 @@ void resolveGroupingLabels(TGlobalDataModule &globals, const DataSet &dataSet, C
         const Field *idField = dataSet.findField(QStringLiteral("Id_Regroupement_%1").arg(i));
         if (!label || !idField || !change.isNewValueAssigned(label->index()))
             continue;
+        // A row written with its grouping's key and no label typed (a
+        // component made by a split) keeps that key.
+        if (change.value(label->index()).isNull() && change.isNewValueAssigned(idField->index()))
+            continue;
         const int id = globals.GroupingLabelId(i, change.value(label->index()).toString());
         change.setNewValue(idField->index(), id == 0 ? QVariant() : QVariant(id));
     }

@@ -76,7 +76,9 @@ struct RecordSaveValues
 /// label resolved through the global data module's one routine
 /// (GroupingLabelId: values bound, a new row in the save's transaction, the
 /// windows told once it committed) sets Id_Regroupement_n, an empty one
-/// clears it. The asset, the template and the leased good are filed so.
+/// clears it; a row written with its Id_Regroupement_n and no label (a
+/// component made by a split) keeps it. The asset, the template and the
+/// leased good are filed so.
 void resolveGroupingLabels(TGlobalDataModule &globals, const DataSet &dataSet, ChangeRecord &change);
 
 /// The widget-free half of the record editing pattern, for one dataset with

@@ -352,6 +352,27 @@ TEST_F(SplitTest, ARetrospectiveSplitComputesTheComponentsPlansAfresh)
     EXPECT_TRUE(Query::scalar(db(), U("SELECT CalculRetrospectif FROM IM_Biens WHERE Id_Bien = ?"), {c41}).toBool());
 }
 
+// The components come under the asset's groupings, which the save keeps: no
+// label typed on them stands for "no grouping".
+TEST_F(SplitTest, TheComponentsKeepTheAssetsGroupings)
+{
+    Query::run(db(), U("INSERT INTO IM_Regroupements (Id_Regroupement, Id_Type, Libellé) VALUES (60, 1, 'Usine'), "
+                       "(61, 2, 'Atelier'), (62, 3, 'Outillage')"));
+    Query::run(db(), U("UPDATE IM_Biens SET Id_Regroupement_1 = 60, Id_Regroupement_2 = 61, Id_Regroupement_3 = 62 "
+                       "WHERE Id_Bien = 40"));
+    StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+    splitInTwo(false);
+    TZEPHDBXErrors errors;
+    ASSERT_TRUE(m_dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    for (const char *code : {"C41", "C42"}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(count(U("SELECT Id_Regroupement_1 + 100 * Id_Regroupement_2 + 10000 * Id_Regroupement_3 "
+                          "FROM IM_Biens WHERE Id_Bien = ?"),
+                        {idOf(code)}),
+                  60 + 6100 + 620000);
+    }
+}
+
 TEST_F(SplitTest, ASplitRefusedOnTheWayLeavesTheAssetAsItWas)
 {
     // Stored before the asset's acquisition, a provision refuses the composite.
