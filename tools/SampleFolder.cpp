@@ -51,12 +51,25 @@ constexpr int Scrapping = 302;
 /// long term.
 constexpr int IncomeTax = 901;
 
+struct Grouping
+{
+    int type;
+    const char *label;
+};
+/// The groupings of the three kinds; an asset names them by their labels, as
+/// the card does.
+constexpr Grouping Groupings[] = {
+    {1, "Siège social"},   {1, "Usine de Lyon"}, {1, "Entrepôt de Vénissieux"}, {2, "Production"},
+    {2, "Administration"}, {2, "Logistique"},    {3, "Matériel lourd"},         {3, "Informatique"},
+};
+constexpr int Production = 3, Administration = 4, Logistics = 5, HeavyEquipment = 6, ComputerEquipment = 7;
+
 /// An asset as the card types it.
 struct SampleAsset
 {
     const char *code;
     const char *label;
-    int site; ///< grouping of the first kind, 0: none
+    int site; ///< grouping of the first kind: 1 to 3 (Groupings)
     DateTime bought;
     const char *value;
     const char *account;
@@ -260,17 +273,10 @@ private:
 
     void writeGroupings()
     {
-        const struct
-        {
-            int id, type;
-            const char *label;
-        } groupings[] = {
-            {1, 1, "Siège social"},   {2, 1, "Usine de Lyon"}, {3, 1, "Entrepôt de Vénissieux"}, {4, 2, "Production"},
-            {5, 2, "Administration"}, {6, 2, "Logistique"},    {7, 3, "Matériel lourd"},         {8, 3, "Informatique"},
-        };
-        for (const auto &g : groupings)
+        int id = 0;
+        for (const Grouping &g : Groupings)
             Query::run(m_db, U("INSERT INTO IM_Regroupements (Id_Regroupement, Id_Type, Libellé) VALUES (?, ?, ?)"),
-                       {g.id, g.type, U(g.label)});
+                       {++id, g.type, U(g.label)});
     }
 
     static std::vector<SampleAsset> assets()
@@ -539,10 +545,11 @@ private:
         set("Intitulé").setAsString(U(a.label));
         set("Id_TypeRiza").setAsInteger(a.type);
         set("Id_Nature").setAsInteger(a.nature);
-        if (a.site)
-            set("Id_Regroupement_1").setAsInteger(a.site);
-        set("Id_Regroupement_2").setAsInteger(a.site == 2 ? 4 : a.site == 3 ? 6 : 5);
-        set("Id_Regroupement_3").setAsInteger(account.startsWith(QStringLiteral("2183")) ? 8 : 7);
+        const int service = a.site == 2 ? Production : a.site == 3 ? Logistics : Administration;
+        const int family = account.startsWith(QStringLiteral("2183")) ? ComputerEquipment : HeavyEquipment;
+        set("LibRegr_1").setAsString(U(Groupings[a.site - 1].label));
+        set("LibRegr_2").setAsString(U(Groupings[service].label));
+        set("LibRegr_3").setAsString(U(Groupings[family].label));
         set("DateAcquisition").setAsDateTime(a.bought);
         set("DateMiseEnService").setAsDateTime(a.bought);
         set("ValeurHT").setAsCurrency(value);

@@ -90,6 +90,11 @@ TEST_P(SampleFolderTest, HoldsItsYearsAssetsOfEveryKindAndLeases)
         {"declining plans", "SELECT COUNT(*) FROM IM_Biens WHERE Id_RègleCalculFiscale = 4", 3},
         {"carried in", "SELECT COUNT(*) FROM IM_Biens WHERE ExClosStockDotCpt > 0", 10},
         {"revaluations", "SELECT COUNT(*) FROM IM_Revalorisations", 1},
+        {"groupings, named by their labels and found again", "SELECT COUNT(*) FROM IM_Regroupements", 8},
+        {"assets without their three groupings",
+         "SELECT COUNT(*) FROM IM_Biens WHERE Id_Regroupement_1 IS NULL OR Id_Regroupement_2 IS NULL "
+         "OR Id_Regroupement_3 IS NULL",
+         0},
         {"provisions", "SELECT COUNT(*) FROM IM_Provisions", 1},
     };
     for (const auto &kind : kinds)
