@@ -77,7 +77,7 @@ protected:
     {
         installFolderProcedures();
         SetUpOnCopy(integrated ? QStringLiteral("dossier intégré") : QStringLiteral("dossier"),
-                    [integrated](Connection &connection) {
+                    [integrated](const TestDatabase &, Connection &connection) {
                         LogLines log;
                         if (!layFolderSchema(connection, integrated, log))
                             throw Exception(log.text());
@@ -85,7 +85,6 @@ protected:
     }
     QString layLog() const { return m_layLog.text(); }
 
-private:
     static bool layFolderSchema(Connection &connection, bool integrated, LogLines &log)
     {
         TAdmin_DM admin(connection, deliveredScripts());
@@ -99,6 +98,7 @@ private:
         return admin.CreateFolderSchema(integrated);
     }
 
+private:
     LogLines m_layLog;
 };
 

@@ -1,6 +1,7 @@
 #include "assets/module/VazorDM.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "shell/GlobalDM.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -19,8 +20,8 @@ QString U(const char *text)
     return QString::fromUtf8(text);
 }
 
-/// A folder laid, filled with the sample, then opened again as a login opens
-/// it; the figures come through that new session.
+/// A folder laid and filled with the sample once per kind, each test on a
+/// copy of it opened as a login opens it.
 class SampleFolderTest : public ShellDatabaseTest, public ::testing::WithParamInterface<bool>
 {
 protected:
@@ -28,15 +29,18 @@ protected:
 
     void SetUp() override
     {
-        ShellDatabaseTest::SetUp();
+        installFolderProcedures();
+        const bool kind = integrated();
+        SetUpOnCopy(kind ? QStringLiteral("exemple intégré") : QStringLiteral("exemple"),
+                    [kind](const TestDatabase &database, Connection &connection) {
+                        LogLines log;
+                        if (!layFolderSchema(connection, kind, log))
+                            throw Exception(log.text());
+                        fillSampleFolder(*openGlobal(database));
+                    });
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(layFolder(integrated())) << layLog().toStdString();
-        {
-            auto writer = openGlobal();
-            ASSERT_NO_THROW(fillSampleFolder(*writer));
-        }
-        m_global = openGlobal();
+        m_global = openGlobal(database());
     }
     void TearDown() override
     {
@@ -44,11 +48,11 @@ protected:
         ShellDatabaseTest::TearDown();
     }
 
-    std::unique_ptr<TGlobalDataModule> openGlobal()
+    static std::unique_ptr<TGlobalDataModule> openGlobal(const TestDatabase &database)
     {
         auto global = std::make_unique<TGlobalDataModule>();
         global->SetProgramDir(QFileInfo(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)).absolutePath());
-        database().configure(global->SQLConnection());
+        database.configure(global->SQLConnection());
         global->SQLConnection().open();
         global->CheckBaseVersion();
         global->LoadPreferences();

@@ -218,7 +218,7 @@ public:
 
 } // namespace
 
-const TestDatabase &programDatabase(const QString &key, const std::function<void(Connection &)> &lay)
+const TestDatabase &programDatabase(const QString &key, const MakeContent &lay)
 {
     auto &made = ProgramDatabases::instance().made;
     auto found = made.find(key);
@@ -230,7 +230,7 @@ const TestDatabase &programDatabase(const QString &key, const std::function<void
                 // The names as the laying registered them: a test's connection
                 // knows them as the one that laid its folder did.
                 auto connection = database->connect();
-                lay(*connection);
+                lay(*database, *connection);
                 database->m_names = std::make_shared<const NameDictionary>(connection->names());
             }
             if (database->engine() == Engine::PostgreSQL) {
@@ -252,7 +252,7 @@ const TestDatabase &programDatabase(const QString &key, const std::function<void
     return *found->second.database;
 }
 
-void DatabaseTest::SetUpOnCopy(const QString &key, const std::function<void(Connection &)> &lay)
+void DatabaseTest::SetUpOnCopy(const QString &key, const MakeContent &lay)
 {
     try {
         m_database = TestDatabase::copyOf(programDatabase(key, lay));

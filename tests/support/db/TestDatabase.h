@@ -11,6 +11,11 @@
 
 namespace rz::test {
 
+class TestDatabase;
+/// Fills a database made once per test program: the database (to configure
+/// other connections to it) and an open connection to it.
+using MakeContent = std::function<void(const TestDatabase &database, Connection &connection)>;
+
 /// The engine of this run: RIZA_TEST_ENGINE=sqlite (default) or pg.
 Engine testEngine();
 
@@ -57,7 +62,7 @@ private:
     };
     explicit TestDatabase(CopyOf copy);
     void copyServerDatabase(const TestDatabase &source);
-    friend const TestDatabase &programDatabase(const QString &key, const std::function<void(Connection &)> &lay);
+    friend const TestDatabase &programDatabase(const QString &key, const MakeContent &lay);
 
     std::unique_ptr<Connection> serverConnection() const;
 
@@ -68,10 +73,10 @@ private:
 };
 
 /// A database that \a lay fills once per test program (on the engine of the
-/// run, through an open connection) under \a key, dropped when the program
+/// run) under \a key, dropped when the program
 /// ends; the tests take copies of it (DatabaseTest::SetUpOnCopy). A failure of
 /// \a lay (an rz::Exception) is kept and raised again at each call.
-const TestDatabase &programDatabase(const QString &key, const std::function<void(Connection &)> &lay);
+const TestDatabase &programDatabase(const QString &key, const MakeContent &lay);
 
 /// Fixture: a fresh database and an open connection to it for each test.
 class DatabaseTest : public ::testing::Test
@@ -82,7 +87,7 @@ protected:
     /// SetUp() on a copy of the program's database \a key (programDatabase())
     /// instead of an empty one: each test starts from the same content without
     /// making it again. A failure to make or copy it fails the test.
-    void SetUpOnCopy(const QString &key, const std::function<void(Connection &)> &lay);
+    void SetUpOnCopy(const QString &key, const MakeContent &lay);
 
     Connection &db() { return *m_connection; }
     Engine engine() const { return m_database->engine(); }
