@@ -153,16 +153,16 @@ QPair<QString, QString> column(const char *field, const char *title)
 }
 
 /// The fields and editors of the asset that the pages bind.
-template <typename Editor> void bind(Editor *editor, DataSet &dataSet, const char *field)
+template <typename Editor> void bind(Editor *editor, DataSet &dataSet, const QString &field)
 {
     editor->setDataSet(&dataSet);
-    editor->setDataField(QString::fromUtf8(field));
+    editor->setDataField(field);
 }
 
-void bindLookup(rz::DBLookupComboBox *combo, DataSet &dataSet, const char *field, DataSet &list, const char *key,
-                const char *shown)
+void bindLookup(rz::DBLookupComboBox *combo, DataSet &dataSet, const QString &field, DataSet &list, const QString &key,
+                const QString &shown)
 {
-    combo->setLookup(&list, QString::fromUtf8(key), QString::fromUtf8(shown));
+    combo->setLookup(&list, key, shown);
     bind(combo, dataSet, field);
 }
 
@@ -357,40 +357,43 @@ void TVazor_Frm::BindControls()
     DataSet &main = dm.cldsMain;
 
     // The header.
-    bind(m_ui->edIntitule, main, "Intitulé");
-    bind(m_ui->txBienCedeLe, main, "BienCedeLe");
-    bind(m_ui->txRizaTypeDescript, main, "RizaTypeDescript");
+    bind(m_ui->edIntitule, main, rz::col::Intitule);
+    bind(m_ui->txBienCedeLe, main, rz::col::BienCedeLe);
+    bind(m_ui->txRizaTypeDescript, main, rz::col::RizaTypeDescript);
 
     // "Description".
     Ui::VazorDescriptionPage &d = *m_description;
-    bindLookup(d.cbNature, main, "Id_Nature", dm.cldsNatures, "Id_Enum", "Libellé");
-    bind(d.edRegr1, main, "LibRegr_1");
-    bind(d.edRegr2, main, "LibRegr_2");
-    bind(d.edRegr3, main, "LibRegr_3");
-    bind(d.edCodeBarre, main, "CodeBarre");
+    bindLookup(d.cbNature, main, rz::col::Id_Nature, dm.cldsNatures, rz::col::Id_Enum, rz::col::Libelle);
+    bind(d.edRegr1, main, rz::col::LibRegr_1);
+    bind(d.edRegr2, main, rz::col::LibRegr_2);
+    bind(d.edRegr3, main, rz::col::LibRegr_3);
+    bind(d.edCodeBarre, main, rz::col::CodeBarre);
     // A bar code is digits.
     d.edCodeBarre->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this));
-    bindLookup(d.cbEtablissement, main, "Id_Etablissement", dm.cldsEtablissement, "Id_Etablissement", "Libellé");
-    bindLookup(d.cbPlafond, main, "Id_Plafond", dm.cldsTypePlafond, "Id_Enum", "Libellé");
-    bind(d.txPlafonds, main, "Plafonds");
-    bind(d.edMontantHT, main, "ValeurHT");
-    bind(d.edTVA, main, "MontantTVA");
-    bind(d.edValeurTTC, main, "ValeurTTC");
-    bind(d.edValResid, main, "ValeurRésiduelle");
-    bind(d.edDateAcqu, main, "DateAcquisition");
-    bind(d.edDateMES, main, "DateMiseEnService");
-    bind(d.edQuantite, main, "Quantité");
-    bindLookup(d.cbRegleCpt, main, "Id_RègleCalculComptable", dm.cldsRgCalc, "Id_RègleCalcul", "Libellé");
-    bindLookup(d.cbRegleFisc, main, "Id_RègleCalculFiscale", dm.cldsRgCalcFisc, "Id_RègleCalcul", "Libellé");
-    bindLookup(d.cbTypeAnnee, main, "Id_TypeAnnée", dm.cldsTypeAn, "Id_Enum", "Libellé");
-    bind(d.edDureeCptAn, main, "DuréeVieComptableAn");
-    bind(d.edDureeCptMois, main, "DuréeVieComptableMois");
-    bind(d.edDureeFiscAn, main, "DuréeVieFiscaleAn");
-    bind(d.edDureeFiscMois, main, "DuréeVieFiscaleMois");
-    bind(d.edBaseCpt, main, "BaseComptable");
-    bind(d.edBaseFisc, main, "BaseFiscale");
-    bind(d.edDerogatoire, main, "Dérogatoire");
-    bind(d.edCalculRetro, main, "CalculRetrospectif");
+    bindLookup(d.cbEtablissement, main, rz::col::Id_Etablissement, dm.cldsEtablissement, rz::col::Id_Etablissement,
+               rz::col::Libelle);
+    bindLookup(d.cbPlafond, main, rz::col::Id_Plafond, dm.cldsTypePlafond, rz::col::Id_Enum, rz::col::Libelle);
+    bind(d.txPlafonds, main, rz::col::Plafonds);
+    bind(d.edMontantHT, main, rz::col::ValeurHT);
+    bind(d.edTVA, main, rz::col::MontantTVA);
+    bind(d.edValeurTTC, main, rz::col::ValeurTTC);
+    bind(d.edValResid, main, rz::col::ValeurResiduelle);
+    bind(d.edDateAcqu, main, rz::col::DateAcquisition);
+    bind(d.edDateMES, main, rz::col::DateMiseEnService);
+    bind(d.edQuantite, main, rz::col::Quantite);
+    bindLookup(d.cbRegleCpt, main, rz::col::Id_RegleCalculComptable, dm.cldsRgCalc, rz::col::Id_RegleCalcul,
+               rz::col::Libelle);
+    bindLookup(d.cbRegleFisc, main, rz::col::Id_RegleCalculFiscale, dm.cldsRgCalcFisc, rz::col::Id_RegleCalcul,
+               rz::col::Libelle);
+    bindLookup(d.cbTypeAnnee, main, rz::col::Id_TypeAnnee, dm.cldsTypeAn, rz::col::Id_Enum, rz::col::Libelle);
+    bind(d.edDureeCptAn, main, rz::col::DureeVieComptableAn);
+    bind(d.edDureeCptMois, main, rz::col::DureeVieComptableMois);
+    bind(d.edDureeFiscAn, main, rz::col::DureeVieFiscaleAn);
+    bind(d.edDureeFiscMois, main, rz::col::DureeVieFiscaleMois);
+    bind(d.edBaseCpt, main, rz::col::BaseComptable);
+    bind(d.edBaseFisc, main, rz::col::BaseFiscale);
+    bind(d.edDerogatoire, main, rz::col::Derogatoire);
+    bind(d.edCalculRetro, main, rz::col::CalculRetrospectif);
     const QGridLayout *acquisition = d.layAcquisition;
     int row = 0, col = 0, rowSpan = 0, colSpan = 0;
     acquisition->getItemPosition(acquisition->indexOf(d.lbValResid), &row, &col, &rowSpan, &colSpan);
@@ -398,43 +401,43 @@ void TVazor_Frm::BindControls()
 
     // "Comptabilité".
     Ui::VazorComptaPage &c = *m_compta;
-    const std::pair<rz::DBLineEdit *, const char *> accounts[] = {
-        {c.edCptRiza, "CompteRiza"},         {c.edCptAmort, "CompteAmortissement"},
-        {c.edCptDotation, "CompteDotation"}, {c.edCptAchat, "CompteAchat"},
-        {c.edCptProv, "CompteProvision"},    {m_cession->edCptCession, "CompteCession"},
+    const std::pair<rz::DBLineEdit *, const QString &> accounts[] = {
+        {c.edCptRiza, rz::col::CompteRiza},         {c.edCptAmort, rz::col::CompteAmortissement},
+        {c.edCptDotation, rz::col::CompteDotation}, {c.edCptAchat, rz::col::CompteAchat},
+        {c.edCptProv, rz::col::CompteProvision},    {m_cession->edCptCession, rz::col::CompteCession},
     };
     for (const auto &[edit, field] : accounts) {
         bind(edit, main, field);
         rz::setTag(edit, rz::AccountEditorTag);
     }
-    bind(c.edGenAchat, main, "GénérerAchat");
-    bind(c.edGenDotation, main, "GénérerDotation");
-    bind(c.edGenCession, main, "GénérerCession");
-    bind(c.edGenReval, main, "GénérerRéévaluation");
-    bind(c.edGenProv, main, "GénérerProvision");
-    bind(c.edSoumisTaxeProf, main, "SoumisTaxeProf");
-    bind(c.edBaseTaxeProf, main, "BaseTaxeProf");
+    bind(c.edGenAchat, main, rz::col::GenererAchat);
+    bind(c.edGenDotation, main, rz::col::GenererDotation);
+    bind(c.edGenCession, main, rz::col::GenererCession);
+    bind(c.edGenReval, main, rz::col::GenererReevaluation);
+    bind(c.edGenProv, main, rz::col::GenererProvision);
+    bind(c.edSoumisTaxeProf, main, rz::col::SoumisTaxeProf);
+    bind(c.edBaseTaxeProf, main, rz::col::BaseTaxeProf);
 
     // "Cession".
     Ui::VazorCessionPage &s = *m_cession;
-    bindLookup(s.cbTypeCession, main, "Id_TypeCession", dm.cldsTypeCess, "Id_Enum", "Libellé");
-    bind(s.edDateCession, main, "DateCession");
-    bind(s.edPrixCession, main, "MontantCession");
-    bind(s.edTVAReversee, main, "TVAReversée");
-    bind(s.edDotComp, main, "DotationComp");
-    bind(s.txPMV, main, "LibPMV");
+    bindLookup(s.cbTypeCession, main, rz::col::Id_TypeCession, dm.cldsTypeCess, rz::col::Id_Enum, rz::col::Libelle);
+    bind(s.edDateCession, main, rz::col::DateCession);
+    bind(s.edPrixCession, main, rz::col::MontantCession);
+    bind(s.edTVAReversee, main, rz::col::TVAReversee);
+    bind(s.edDotComp, main, rz::col::DotationComp);
+    bind(s.txPMV, main, rz::col::LibPMV);
 
     // "Réévaluations", "Provisions", "Note".
     SetUpDetailPage(m_ui->tsReval, *m_reval, dm.cldsReval, "Reeval", VazorCommand::AjouterReval,
                     VazorCommand::SupprimerReval, VazorCommand::ValiderReval, VazorCommand::AnnulerReval);
     SetUpDetailPage(m_ui->tsProvis, *m_prov, dm.cldsProv, "Prov", VazorCommand::AjouterProv,
                     VazorCommand::SupprimerProv, VazorCommand::ValiderProv, VazorCommand::AnnulerProv);
-    bind(m_ui->edNote, main, "Note");
+    bind(m_ui->edNote, main, rz::col::Note);
 
     // "Composants", and the walk between the members of a family in the header.
     Ui::VazorComposantsPage &k = *m_composants;
-    bind(k.txDateEclatement, main, "DateEclatement");
-    bind(k.txCpntListStatus, dm.cldsComponent, "CpntListStatus");
+    bind(k.txDateEclatement, main, rz::col::DateEclatement);
+    bind(k.txCpntListStatus, dm.cldsComponent, rz::col::CpntListStatus);
     auto *components = new rz::CardGridModel(
         &dm.cldsComponent,
         {column("Code", "Code"), column("Intitulé", "Intitulé"), column("DateAcquisition", "Date acquisition"),
@@ -486,10 +489,10 @@ void TVazor_Frm::SetUpDetailPage(QWidget *page, Ui::VazorDetailPage &ui, DataSet
     ui.txInduit->setObjectName(QStringLiteral("tx") + p + QStringLiteral("Induit"));
     ui.txEtat->setObjectName(QStringLiteral("txEtat") + p);
     ui.gbDonnees->setObjectName(QStringLiteral("gb") + p + QStringLiteral("Donnees"));
-    bind(ui.edDate, details, dateField);
-    bind(ui.edMontant, details, "Montant");
-    bind(ui.txInduit, details, "MtInduitStr");
-    bind(ui.edNote, details, "Note");
+    bind(ui.edDate, details, revaluation ? rz::col::DateReval : rz::col::DateProvision);
+    bind(ui.edMontant, details, rz::col::Montant);
+    bind(ui.txInduit, details, rz::col::MtInduitStr);
+    bind(ui.edNote, details, rz::col::Note);
 
     auto *model = new rz::CardGridModel(
         &details, {column(dateField, "Date"), column("Montant", "Montant"), column("MontantInduit", "Dont induit")}, {},

@@ -1,5 +1,7 @@
 #include "assets/engine/AnnuityRow.h"
 
+#include "assets/engine/AssetColumns.h"
+
 #include <algorithm>
 
 namespace rz {
@@ -20,18 +22,16 @@ bool AnnuityPlanColumns::hasPart() const
 
 const AnnuityColumnNames &AnnuityColumnNames::of(TDotType type)
 {
-    static const AnnuityColumnNames comptable{
-        QStringLiteral("SaisieDCForcée"),    QStringLiteral("DuréeComptable"),  QStringLiteral("CumulDuréeComptable"),
-        QStringLiteral("VNCDébutComptable"), QStringLiteral("VNCFinComptable"), QStringLiteral("ValRésAmortCpt"),
-        QStringLiteral("RéévalAmortCpt"),    QStringLiteral("ProvAmortCpt"),    QStringLiteral("DotationComptable"),
-        QStringLiteral("DotCptAcquisition"), QStringLiteral("DotCptValRésid"),  QStringLiteral("DotCptRééval"),
-        QStringLiteral("DotCptProv")};
-    static const AnnuityColumnNames fiscale{
-        QStringLiteral("SaisieDFForcée"),     QStringLiteral("DuréeFiscale"),    QStringLiteral("CumulDuréeFiscale"),
-        QStringLiteral("VNCDébutFiscale"),    QStringLiteral("VNCFinFiscale"),   QStringLiteral("ValRésAmortFisc"),
-        QStringLiteral("RéévalAmortFisc"),    QStringLiteral("ProvAmortFisc"),   QStringLiteral("DotationFiscale"),
-        QStringLiteral("DotFiscAcquisition"), QStringLiteral("DotFiscValRésid"), QStringLiteral("DotFiscRééval"),
-        QStringLiteral("DotFiscProv")};
+    static const AnnuityColumnNames comptable{col::SaisieDCForcee,    col::DureeComptable,  col::CumulDureeComptable,
+                                              col::VNCDebutComptable, col::VNCFinComptable, col::ValResAmortCpt,
+                                              col::ReevalAmortCpt,    col::ProvAmortCpt,    col::DotationComptable,
+                                              col::DotCptAcquisition, col::DotCptValResid,  col::DotCptReeval,
+                                              col::DotCptProv};
+    static const AnnuityColumnNames fiscale{col::SaisieDFForcee,     col::DureeFiscale,    col::CumulDureeFiscale,
+                                            col::VNCDebutFiscale,    col::VNCFinFiscale,   col::ValResAmortFisc,
+                                            col::ReevalAmortFisc,    col::ProvAmortFisc,   col::DotationFiscale,
+                                            col::DotFiscAcquisition, col::DotFiscValResid, col::DotFiscReeval,
+                                            col::DotFiscProv};
     return type == dtComptable ? comptable : fiscale;
 }
 

@@ -1,5 +1,6 @@
 #include "assets/engine/CalculationRules.h"
 
+#include "assets/engine/AssetColumns.h"
 #include "assets/engine/EVazor_DM.h"
 #include "assets/engine/ExpressionPlanFormulas.h"
 #include "assets/engine/PlanEngine.h"
@@ -19,21 +20,21 @@ constexpr int NewRuleType = 503;
 struct FormulaColumn
 {
     RuleFormula kind;
-    const char16_t *field;
+    const QString *field;
     const char16_t *name; ///< what a check failure says first
 };
 
 const std::array<FormulaColumn, RuleFormulaCount> &formulaColumns()
 {
     static const std::array<FormulaColumn, RuleFormulaCount> columns{{
-        {RuleFormula::VO, u"FormuleVO", u"Formule de calcul de la valeur d' origine: %s"},
-        {RuleFormula::DotVO, u"FormuleDOTAcqu",
+        {RuleFormula::VO, &col::FormuleVO, u"Formule de calcul de la valeur d' origine: %s"},
+        {RuleFormula::DotVO, &col::FormuleDOTAcqu,
          u"Formule de calcul de la dotation portant sur la valeur d'origine: %s"},
-        {RuleFormula::DotVR, u"FormuleDOTValRés",
+        {RuleFormula::DotVR, &col::FormuleDOTValRes,
          u"Formule de calcul de la dotation portant sur la valeur résiduelle: %s"},
-        {RuleFormula::DotReval, u"FormuleDOTRééval",
+        {RuleFormula::DotReval, &col::FormuleDOTReeval,
          u"Formule de calcul de la dotation portant sur la réévaluation: %s"},
-        {RuleFormula::DotProv, u"FormuleDOTProv", u"Formule de calcul de la dotation portant sur la provision: %s"},
+        {RuleFormula::DotProv, &col::FormuleDOTProv, u"Formule de calcul de la dotation portant sur la provision: %s"},
     }};
     return columns;
 }
@@ -53,15 +54,15 @@ CalculationRules::CalculationRules(DataSet &rules, DataSet &asset, ExpressionPla
 void CalculationRules::Attach()
 {
     m_rules.afterOpen = [this](DataSet &ds) {
-        for (const char16_t *name : {u"Libellé", u"Id_Type", u"Id_DateRef"})
-            ds.fieldByName(text(name)).setRequired(true);
-        ds.fieldByName(QStringLiteral("Id_Type")).onChange = [this](Field &) { applyType(); };
+        for (const QString *name : {&col::Libelle, &col::Id_Type, &col::Id_DateRef})
+            ds.fieldByName(*name).setRequired(true);
+        ds.fieldByName(col::Id_Type).onChange = [this](Field &) { applyType(); };
     };
     m_rules.onNewRecord = [this](DataSet &ds) {
         if (m_nextId)
-            ds.fieldByName(QStringLiteral("Id_RègleCalcul")).setValue(m_nextId());
-        ds.fieldByName(QStringLiteral("Id_Type")).setValue(NewRuleType);
-        ds.fieldByName(QStringLiteral("ExerciceProratisé")).setValue(false);
+            ds.fieldByName(col::Id_RegleCalcul).setValue(m_nextId());
+        ds.fieldByName(col::Id_Type).setValue(NewRuleType);
+        ds.fieldByName(col::ExerciceProratise).setValue(false);
     };
     m_rules.afterScroll = [this](DataSet &) { applyType(); };
     m_rules.beforePost = [this](DataSet &ds) {
@@ -69,12 +70,12 @@ void CalculationRules::Attach()
         // the server (only its note changes); an administrator's edit of it
         // is checked as any other.
         const bool administrator = m_isAdministrator && m_isAdministrator();
-        if (ds.fieldByName(QStringLiteral("ReadOnly")).asBoolean() && !administrator)
+        if (ds.fieldByName(col::ReadOnly).asBoolean() && !administrator)
             return;
         CheckRuleFormulas();
-        const qint64 years = ds.fieldByName(QStringLiteral("DuréeMinAn")).asInteger();
-        const qint64 months = ds.fieldByName(QStringLiteral("DuréeMinMois")).asInteger();
-        ds.fieldByName(QStringLiteral("DuréeMinimale")).setValue(years * 12 + months);
+        const qint64 years = ds.fieldByName(col::DureeMinAn).asInteger();
+        const qint64 months = ds.fieldByName(col::DureeMinMois).asInteger();
+        ds.fieldByName(col::DureeMinimale).setValue(years * 12 + months);
     };
     m_rules.onPostError = [](DataSet &, DataSetError &error, DataAction &) {
         error.setMessage(PostErrorText(error.message(), error.errorCode()));
@@ -85,8 +86,8 @@ void CalculationRules::applyType()
 {
     if (!m_rules.isActive() || m_rules.isEmpty())
         return;
-    Field &prorata = m_rules.fieldByName(QStringLiteral("ExerciceProratisé"));
-    const qint64 type = m_rules.fieldByName(QStringLiteral("Id_Type")).asInteger();
+    Field &prorata = m_rules.fieldByName(col::ExerciceProratise);
+    const qint64 type = m_rules.fieldByName(col::Id_Type).asInteger();
     const bool locked = type == LinearType || type == DecliningType;
     const DataSetState state = m_rules.state();
     if (locked && (state == DataSetState::Edit || state == DataSetState::Insert)) {
@@ -105,7 +106,7 @@ QString CalculationRules::PostErrorText(const QString &message, int errorCode)
 
 bool CalculationRules::locateRule(int idRule)
 {
-    return idRule != 0 && m_rules.isActive() && m_rules.locate(QStringLiteral("Id_RègleCalcul"), idRule);
+    return idRule != 0 && m_rules.isActive() && m_rules.locate(col::Id_RegleCalcul, idRule);
 }
 
 LoadedRule CalculationRules::LoadRuleFormulas(TDotType type)
@@ -117,28 +118,25 @@ LoadedRule CalculationRules::LoadRuleFormulas(TDotType type, ExpressionPlanFormu
 {
     const LoadedRule result = RuleOf(type);
     for (const FormulaColumn &c : formulaColumns())
-        into.setFormula(c.kind, result.found ? m_rules.fieldByName(text(c.field)).asString() : QString());
+        into.setFormula(c.kind, result.found ? m_rules.fieldByName(*c.field).asString() : QString());
     return result;
 }
 
 LoadedRule CalculationRules::RuleOf(TDotType type)
 {
     const bool accounting = type == dtComptable;
-    const int idRule = int(m_asset
-                               .fieldByName(accounting ? QStringLiteral("Id_RègleCalculComptable")
-                                                       : QStringLiteral("Id_RègleCalculFiscale"))
-                               .asInteger());
+    const int idRule =
+        int(m_asset.fieldByName(accounting ? col::Id_RegleCalculComptable : col::Id_RegleCalculFiscale).asInteger());
     LoadedRule result;
     if (!locateRule(idRule))
         return result;
     result.found = true;
     result.Longevity =
-        double(m_asset.fieldByName(accounting ? QStringLiteral("DuréeVieComptable") : QStringLiteral("DuréeVieFiscale"))
-                   .asInteger());
-    result.Proratis = m_rules.fieldByName(QStringLiteral("ExerciceProratisé")).asBoolean();
-    result.DateRef = PlanRule::referenceDate(int(m_rules.fieldByName(QStringLiteral("Id_DateRef")).asInteger()),
-                                             m_asset.fieldByName(QStringLiteral("DateAcquisition")).asDateTime(),
-                                             m_asset.fieldByName(QStringLiteral("DateMiseEnService")).asDateTime());
+        double(m_asset.fieldByName(accounting ? col::DureeVieComptable : col::DureeVieFiscale).asInteger());
+    result.Proratis = m_rules.fieldByName(col::ExerciceProratise).asBoolean();
+    result.DateRef = PlanRule::referenceDate(int(m_rules.fieldByName(col::Id_DateRef).asInteger()),
+                                             m_asset.fieldByName(col::DateAcquisition).asDateTime(),
+                                             m_asset.fieldByName(col::DateMiseEnService).asDateTime());
     return result;
 }
 
@@ -146,7 +144,7 @@ void CalculationRules::CheckRuleFormulas()
 {
     for (const FormulaColumn &c : formulaColumns()) {
         try {
-            m_formulas.evaluator(c.kind).CheckExprValid(m_rules.fieldByName(text(c.field)).asString());
+            m_formulas.evaluator(c.kind).CheckExprValid(m_rules.fieldByName(*c.field).asString());
         } catch (const Exception &e) {
             throw EZEPHEval(text(c.name), {e.message()});
         }
@@ -155,12 +153,12 @@ void CalculationRules::CheckRuleFormulas()
 
 QString CalculationRules::GetRuleLabel(int idRule)
 {
-    return locateRule(idRule) ? m_rules.fieldByName(QStringLiteral("Libellé")).asString() : QString();
+    return locateRule(idRule) ? m_rules.fieldByName(col::Libelle).asString() : QString();
 }
 
 bool CalculationRules::IsDerogatoryForbidden(int idRule)
 {
-    return locateRule(idRule) && m_rules.fieldByName(QStringLiteral("DérogatoireInterdit")).asBoolean();
+    return locateRule(idRule) && m_rules.fieldByName(col::DerogatoireInterdit).asBoolean();
 }
 
 } // namespace rz

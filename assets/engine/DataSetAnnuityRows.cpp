@@ -1,5 +1,6 @@
 #include "assets/engine/DataSetAnnuityRows.h"
 
+#include "assets/engine/AssetColumns.h"
 #include "platform/data/DataSet.h"
 
 #include <algorithm>
@@ -61,13 +62,11 @@ void assign(Field &field, const QVariant &v)
 } // namespace
 
 DataSetAnnuityRows::DataSetAnnuityRows(DataSet &annuities)
-    : m_dataSet(annuities), m_id(&annuities.fieldByName(QStringLiteral("Id_Annuité"))),
-      m_debutEx(&annuities.fieldByName(QStringLiteral("DébutEx"))),
-      m_finEx(&annuities.fieldByName(QStringLiteral("FinEx"))),
-      m_idExercice(&annuities.fieldByName(QStringLiteral("Id_Exercice"))),
-      m_anClos(annuities.findField(QStringLiteral("AnClos"))),
-      m_amortDerogatoire(annuities.findField(QStringLiteral("AmortDérogatoire"))),
-      m_soldeAmortDerogatoire(annuities.findField(QStringLiteral("SoldeAmortDérogatoire")))
+    : m_dataSet(annuities), m_id(&annuities.fieldByName(col::Id_Annuite)),
+      m_debutEx(&annuities.fieldByName(col::DebutEx)), m_finEx(&annuities.fieldByName(col::FinEx)),
+      m_idExercice(&annuities.fieldByName(col::Id_Exercice)), m_anClos(annuities.findField(col::AnClos)),
+      m_amortDerogatoire(annuities.findField(col::AmortDerogatoire)),
+      m_soldeAmortDerogatoire(annuities.findField(col::SoldeAmortDerogatoire))
 {
     for (const TDotType type : {dtComptable, dtFiscale}) {
         const AnnuityColumnNames &n = AnnuityColumnNames::of(type);

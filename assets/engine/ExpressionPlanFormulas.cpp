@@ -1,5 +1,6 @@
 #include "assets/engine/ExpressionPlanFormulas.h"
 
+#include "assets/engine/AssetColumns.h"
 #include "assets/engine/DotsObject.h"
 #include "assets/engine/EVazor_DM.h"
 #include "assets/engine/PlanEngine.h"
@@ -391,15 +392,13 @@ void ExpressionPlanFormulas::registerFunctions(TZEPHEval &eval, bool partEvaluat
         "SUMREVAL(<Debut>,<Fin>,<Expression>)/Somme des <Expression> pour les réevaluations comprises entre la "
         "date <Debut> et la date <Fin>",
         false, [this, owner](const Value &from, const Value &to, const Value &expression, Value &result) {
-            result = sumOverRows(*owner, m_revaluations, QStringLiteral("DateReval"),
-                                 QStringLiteral("Id_Revalorisation"), from, to, expression);
+            result = sumOverRows(*owner, m_revaluations, col::DateReval, col::Id_Revalorisation, from, to, expression);
         });
     add(PlanCategory,
         "SUMPROVI(<Debut>,<Fin>,<Expression>)/Somme des <Expression> pour les provisions comprises entre la date "
         "<Debut> et la date <Fin>",
         false, [this, owner](const Value &from, const Value &to, const Value &expression, Value &result) {
-            result = sumOverRows(*owner, m_provisions, QStringLiteral("DateProvision"), QStringLiteral("Id_Provision"),
-                                 from, to, expression);
+            result = sumOverRows(*owner, m_provisions, col::DateProvision, col::Id_Provision, from, to, expression);
         });
     add(DateCategory, "FIRSTMONTHDAY (<Date>)/Retourne la date de début de mois pour <Date>", true,
         [](const Value &date, const Value &, const Value &, Value &result) {
@@ -453,7 +452,7 @@ Value ExpressionPlanFormulas::sumOverRows(TZEPHEval &eval, DataSet *rows, const 
     const DateTime last = parser.CalcOPZ(to.stringValue()).toDateTime().datePart();
     const Field &date = rows->fieldByName(dateField);
     QStringList order;
-    for (const QString &name : {QStringLiteral("Id_Bien"), dateField, keyField})
+    for (const QString &name : {col::Id_Bien, dateField, keyField})
         if (rows->findField(name))
             order << name;
     WalkInOrder walk(*rows, order.join(u';'));

@@ -1,5 +1,6 @@
 #include "assets/engine/FinancialYears.h"
 
+#include "assets/engine/AssetColumns.h"
 #include "assets/engine/EVazor_DM.h"
 #include "platform/data/DataSet.h"
 
@@ -97,10 +98,10 @@ bool FinancialYears::GetExerciceBounds(DateTime x, DateTime &start, DateTime &en
 FinancialYears financialYearsOf(const DataSet &rows)
 {
     std::vector<FinancialYear> years;
-    const int id = rows.fieldByName(QStringLiteral("Id_Exercice")).index();
-    const int start = rows.fieldByName(QStringLiteral("Début")).index();
-    const int end = rows.fieldByName(QStringLiteral("Fin")).index();
-    const int closed = rows.fieldByName(QStringLiteral("Clos")).index();
+    const int id = rows.fieldByName(col::Id_Exercice).index();
+    const int start = rows.fieldByName(col::Debut).index();
+    const int end = rows.fieldByName(col::Fin).index();
+    const int closed = rows.fieldByName(col::Clos).index();
     for (int row = 0; row < rows.recordCount(); ++row) {
         const QVariant clos = rows.valueAt(row, closed);
         years.push_back(
