@@ -109,28 +109,27 @@ bool CalculationRules::locateRule(int idRule)
     return idRule != 0 && m_rules.isActive() && m_rules.locate(col::Id_RegleCalcul, idRule);
 }
 
-LoadedRule CalculationRules::LoadRuleFormulas(TDotType type)
+std::optional<PlanRule> CalculationRules::LoadRuleFormulas(TDotType type)
 {
     return LoadRuleFormulas(type, m_formulas);
 }
 
-LoadedRule CalculationRules::LoadRuleFormulas(TDotType type, ExpressionPlanFormulas &into)
+std::optional<PlanRule> CalculationRules::LoadRuleFormulas(TDotType type, ExpressionPlanFormulas &into)
 {
-    const LoadedRule result = RuleOf(type);
+    const std::optional<PlanRule> result = RuleOf(type);
     for (const FormulaColumn &c : formulaColumns())
-        into.setFormula(c.kind, result.found ? m_rules.fieldByName(*c.field).asString() : QString());
+        into.setFormula(c.kind, result ? m_rules.fieldByName(*c.field).asString() : QString());
     return result;
 }
 
-LoadedRule CalculationRules::RuleOf(TDotType type)
+std::optional<PlanRule> CalculationRules::RuleOf(TDotType type)
 {
     const bool accounting = type == dtComptable;
     const int idRule =
         int(m_asset.fieldByName(accounting ? col::Id_RegleCalculComptable : col::Id_RegleCalculFiscale).asInteger());
-    LoadedRule result;
     if (!locateRule(idRule))
-        return result;
-    result.found = true;
+        return std::nullopt;
+    PlanRule result;
     result.Longevity =
         double(m_asset.fieldByName(accounting ? col::DureeVieComptable : col::DureeVieFiscale).asInteger());
     result.Proratis = m_rules.fieldByName(col::ExerciceProratise).asBoolean();

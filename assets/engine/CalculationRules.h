@@ -1,25 +1,18 @@
 #pragma once
 
 #include "assets/engine/AppConsts.h"
+#include "assets/engine/PlanEngine.h"
 #include "platform/core/DateTime.h"
 
 #include <QtCore/QString>
 
 #include <functional>
+#include <optional>
 
 namespace rz {
 
 class DataSet;
 class ExpressionPlanFormulas;
-
-/// What a rule gives the plan computation of an asset (LoadRuleFormulas).
-struct LoadedRule
-{
-    bool found = false;
-    double Longevity = 0; ///< the asset's life for the plan type, in months
-    bool Proratis = false;
-    DateTime DateRef;
-};
 
 /// The behaviour of the rules dataset (cldsRgCalc of the asset module) and
 /// the operations that read it: which fields are required, the defaults of a
@@ -48,14 +41,14 @@ public:
 
     /// Locates the rule the asset names for \a type and loads its five
     /// formulas into the evaluators; without one, the formulas become empty
-    /// and the result is not found. Raises EVazor_DM "La date de référence
+    /// and there is no rule. Raises EVazor_DM "La date de référence
     /// n'est pas précisée au niveau de la règle de calcul" for a rule whose
     /// reference date is neither 601 nor 602.
-    LoadedRule LoadRuleFormulas(TDotType type);
+    std::optional<PlanRule> LoadRuleFormulas(TDotType type);
     /// The same into other evaluators (\a into, not owned), bound like the rules' own.
-    LoadedRule LoadRuleFormulas(TDotType type, ExpressionPlanFormulas &into);
+    std::optional<PlanRule> LoadRuleFormulas(TDotType type, ExpressionPlanFormulas &into);
     /// What LoadRuleFormulas gives for \a type, the evaluators left as they are.
-    LoadedRule RuleOf(TDotType type);
+    std::optional<PlanRule> RuleOf(TDotType type);
     /// Checks the five formulas of the current rule row; the first failure
     /// raises EZEPHEval with the formula's name before its message.
     void CheckRuleFormulas();

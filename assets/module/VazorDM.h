@@ -318,7 +318,7 @@ public:
 
     // ---- calculation rules (VazorDMRules.cpp) -------------------------------
     /// Loads into the evaluators the rule the asset names for \a type.
-    rz::LoadedRule LoadRuleFormulas(TDotType type) { return m_rules->LoadRuleFormulas(type); }
+    std::optional<rz::PlanRule> LoadRuleFormulas(TDotType type) { return m_rules->LoadRuleFormulas(type); }
     /// Checks the five formulas of cldsRgCalc's current rule.
     void CheckRuleFormulas() { m_rules->CheckRuleFormulas(); }
     QString GetRuleLabel(int IdRule) { return m_rules->GetRuleLabel(IdRule); }

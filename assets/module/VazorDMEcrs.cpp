@@ -220,8 +220,7 @@ rz::PartialPlanSource TVazor_DM::ecrPartialPlans()
         for (const rz::EcrDetailRow &r : detailRows(cldsProv, col::Id_Provision, col::DateProvision))
             asset.Provisions.push_back(rz::DatedAmount{r.Date, r.Montant});
         // The evaluators hold one rule at a time: the plan type's own is loaded for each cut.
-        const rz::LoadedRule loaded = LoadRuleFormulas(type);
-        const rz::PlanRule rule{loaded.Longevity, loaded.DateRef, loaded.Proratis};
+        const rz::PlanRule rule = LoadRuleFormulas(type).value_or(rz::PlanRule{});
         const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());
         rz::StoredPlans plans;
         plans.Engine = &engine;

@@ -167,9 +167,8 @@ void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvali
         for (TDotType type : {dtComptable, dtFiscale}) {
             if (!DotTypes.contains(type))
                 continue;
-            const rz::LoadedRule rule = m_rules->RuleOf(type);
-            plans.push_back(rz::PlanToBuild{type, rz::PlanRule{rule.Longevity, rule.DateRef, rule.Proratis},
-                                            &formulas[type], FbPlanBuildBaseDate[type]});
+            plans.push_back(rz::PlanToBuild{type, m_rules->RuleOf(type).value_or(rz::PlanRule{}), &formulas[type],
+                                            FbPlanBuildBaseDate[type]});
         }
         const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());
         const rz::PlanRebuildResult result = rz::PlanRebuild(engine).BuildPlans(
@@ -331,12 +330,11 @@ void TVazor_DM::deleteAnnuities(const std::vector<int> &ids)
 void TVazor_DM::BuildPartialPlan(TDotType DotType, rz::DateTime dSince, rz::DateTime dUntil)
 {
     rz::ExpressionPlanFormulas &formulas = formulasOf(DotType);
-    const rz::LoadedRule rule = m_rules->LoadRuleFormulas(DotType, formulas);
+    const rz::PlanRule rule = m_rules->LoadRuleFormulas(DotType, formulas).value_or(rz::PlanRule{});
     formulas.beginComputation();
     const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());
-    rz::PartialPlan(engine).BuildPartialPlan(*FDotsObject, planAsset(),
-                                             rz::PlanRule{rule.Longevity, rule.DateRef, rule.Proratis}, formulas,
-                                             annuityRows(), DotType, dSince, dUntil);
+    rz::PartialPlan(engine).BuildPartialPlan(*FDotsObject, planAsset(), rule, formulas, annuityRows(), DotType, dSince,
+                                             dUntil);
 }
 
 // ---------------------------------------------------------------- annuity handlers

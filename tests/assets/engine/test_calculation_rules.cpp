@@ -215,24 +215,25 @@ TEST_F(RulesDataSet, FormulasAreCheckedBeforeAPostOnEveryRuleItsUserMayChange)
 
 TEST_F(RulesDataSet, TheRuleOfEachPlanIsLoadedIntoTheEvaluators)
 {
-    const LoadedRule accounting = calculation.LoadRuleFormulas(dtComptable);
-    EXPECT_TRUE(accounting.found);
-    EXPECT_EQ(accounting.Longevity, 60);
-    EXPECT_TRUE(accounting.Proratis);
-    EXPECT_EQ(accounting.DateRef, D(2021, 5, 3)); // entry into service
+    const std::optional<PlanRule> accounting = calculation.LoadRuleFormulas(dtComptable);
+    ASSERT_TRUE(accounting);
+    EXPECT_EQ(accounting->Longevity, 60);
+    EXPECT_TRUE(accounting->Proratis);
+    EXPECT_EQ(accounting->DateRef, D(2021, 5, 3)); // entry into service
     EXPECT_TRUE(formulas.hasFormula(RuleFormula::DotVR));
 
-    const LoadedRule tax = calculation.LoadRuleFormulas(dtFiscale);
-    EXPECT_EQ(tax.Longevity, 84);
-    EXPECT_FALSE(tax.Proratis);
-    EXPECT_EQ(tax.DateRef, D(2021, 4, 15)); // acquisition
+    const std::optional<PlanRule> tax = calculation.LoadRuleFormulas(dtFiscale);
+    ASSERT_TRUE(tax);
+    EXPECT_EQ(tax->Longevity, 84);
+    EXPECT_FALSE(tax->Proratis);
+    EXPECT_EQ(tax->DateRef, D(2021, 4, 15)); // acquisition
     EXPECT_TRUE(formulas.hasFormula(RuleFormula::DotVO));
     EXPECT_FALSE(formulas.hasFormula(RuleFormula::DotVR)) << "the tax rule has no residual value part";
 
     asset.edit();
     asset.fieldByName(QStringLiteral("Id_RègleCalculFiscale")).setValue(99);
     asset.post();
-    EXPECT_FALSE(calculation.LoadRuleFormulas(dtFiscale).found);
+    EXPECT_FALSE(calculation.LoadRuleFormulas(dtFiscale).has_value());
     for (int f = 0; f < RuleFormulaCount; ++f)
         EXPECT_FALSE(formulas.hasFormula(RuleFormula(f)));
 
