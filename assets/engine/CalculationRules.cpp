@@ -46,8 +46,8 @@ QString text(const char16_t *s)
 
 } // namespace
 
-CalculationRules::CalculationRules(DataSet &rules, DataSet &asset, ExpressionPlanFormulas &formulas)
-    : m_rules(rules), m_asset(asset), m_formulas(formulas)
+CalculationRules::CalculationRules(DataSet &rules, ExpressionPlanFormulas &formulas)
+    : m_rules(rules), m_formulas(formulas)
 {
 }
 
@@ -109,34 +109,26 @@ bool CalculationRules::locateRule(int idRule)
     return idRule != 0 && m_rules.isActive() && m_rules.locate(col::Id_RegleCalcul, idRule);
 }
 
-std::optional<PlanRule> CalculationRules::LoadRuleFormulas(TDotType type)
+std::optional<PlanRule> CalculationRules::LoadRuleFormulas(const PlanAsset &asset, TDotType type)
 {
-    return LoadRuleFormulas(type, m_formulas);
+    return LoadRuleFormulas(asset, type, m_formulas);
 }
 
-std::optional<PlanRule> CalculationRules::LoadRuleFormulas(TDotType type, ExpressionPlanFormulas &into)
+std::optional<PlanRule> CalculationRules::LoadRuleFormulas(const PlanAsset &asset, TDotType type,
+                                                           ExpressionPlanFormulas &into)
 {
-    const std::optional<PlanRule> result = RuleOf(type);
+    const std::optional<PlanRule> result = RuleOf(asset, type);
     for (const FormulaColumn &c : formulaColumns())
         into.setFormula(c.kind, result ? m_rules.fieldByName(*c.field).asString() : QString());
     return result;
 }
 
-std::optional<PlanRule> CalculationRules::RuleOf(TDotType type)
+std::optional<PlanRule> CalculationRules::RuleOf(const PlanAsset &asset, TDotType type)
 {
-    const bool accounting = type == dtComptable;
-    const int idRule =
-        int(m_asset.fieldByName(accounting ? col::Id_RegleCalculComptable : col::Id_RegleCalculFiscale).asInteger());
-    if (!locateRule(idRule))
+    if (!locateRule(asset.RegleCalcul(type)))
         return std::nullopt;
-    PlanRule result;
-    result.Longevity =
-        double(m_asset.fieldByName(accounting ? col::DureeVieComptable : col::DureeVieFiscale).asInteger());
-    result.Proratis = m_rules.fieldByName(col::ExerciceProratise).asBoolean();
-    result.DateRef = PlanRule::referenceDate(int(m_rules.fieldByName(col::Id_DateRef).asInteger()),
-                                             m_asset.fieldByName(col::DateAcquisition).asDateTime(),
-                                             m_asset.fieldByName(col::DateMiseEnService).asDateTime());
-    return result;
+    return PlanRule::of(asset, type, int(m_rules.fieldByName(col::Id_DateRef).asInteger()),
+                        m_rules.fieldByName(col::ExerciceProratise).asBoolean());
 }
 
 void CalculationRules::CheckRuleFormulas()

@@ -25,10 +25,9 @@ class ExpressionPlanFormulas;
 class CalculationRules
 {
 public:
-    /// Neither dataset nor \a formulas is owned. \a rules has the columns of
-    /// IM_RèglesCalcul with DuréeMinAn and DuréeMinMois; \a asset is the
-    /// asset row (cldsMain).
-    CalculationRules(DataSet &rules, DataSet &asset, ExpressionPlanFormulas &formulas);
+    /// Neither the dataset nor \a formulas is owned. \a rules has the columns
+    /// of IM_RèglesCalcul with DuréeMinAn and DuréeMinMois.
+    CalculationRules(DataSet &rules, ExpressionPlanFormulas &formulas);
 
     /// Gives the key of a new rule (IM_spIncID on "IM_RèglesCalcul").
     void SetNextId(std::function<int()> nextId) { m_nextId = std::move(nextId); }
@@ -39,16 +38,16 @@ public:
     /// Installs the dataset's hooks; call once, before the dataset opens.
     void Attach();
 
-    /// Locates the rule the asset names for \a type and loads its five
+    /// Locates the rule \a asset names for \a type and loads its five
     /// formulas into the evaluators; without one, the formulas become empty
     /// and there is no rule. Raises EVazor_DM "La date de référence
     /// n'est pas précisée au niveau de la règle de calcul" for a rule whose
     /// reference date is neither 601 nor 602.
-    std::optional<PlanRule> LoadRuleFormulas(TDotType type);
+    std::optional<PlanRule> LoadRuleFormulas(const PlanAsset &asset, TDotType type);
     /// The same into other evaluators (\a into, not owned), bound like the rules' own.
-    std::optional<PlanRule> LoadRuleFormulas(TDotType type, ExpressionPlanFormulas &into);
+    std::optional<PlanRule> LoadRuleFormulas(const PlanAsset &asset, TDotType type, ExpressionPlanFormulas &into);
     /// What LoadRuleFormulas gives for \a type, the evaluators left as they are.
-    std::optional<PlanRule> RuleOf(TDotType type);
+    std::optional<PlanRule> RuleOf(const PlanAsset &asset, TDotType type);
     /// Checks the five formulas of the current rule row; the first failure
     /// raises EZEPHEval with the formula's name before its message.
     void CheckRuleFormulas();
@@ -67,7 +66,6 @@ private:
     void applyType();
 
     DataSet &m_rules;
-    DataSet &m_asset;
     ExpressionPlanFormulas &m_formulas;
     std::function<int()> m_nextId;
     std::function<bool()> m_isAdministrator;

@@ -65,6 +65,12 @@ DateTime PlanRule::referenceDate(int idDateRef, DateTime dateAcquisition, DateTi
     throw EVazor_DM(QStringLiteral("La date de référence n'est pas précisée au niveau de la règle de calcul"));
 }
 
+PlanRule PlanRule::of(const PlanAsset &asset, TDotType type, int idDateRef, bool proratis)
+{
+    return PlanRule{double(asset.DureeVie(type)),
+                    referenceDate(idDateRef, asset.DateAcquisition, asset.DateMiseEnService), proratis};
+}
+
 PlanEngine::PlanEngine(const FinancialYears &years, int decimals) : m_years(years), m_decimals(decimals) {}
 
 void PlanEngine::LoadPlanParams(TDotsObject &dots, const PlanAsset &asset, const PlanRule &rule,

@@ -28,6 +28,12 @@ struct PlanAsset
 {
     int Id_TypeAnnee = 0; ///< 202: years of 365 days, else 360
     DateTime DateAcquisition;
+    DateTime DateMiseEnService;
+    /// The rule of each plan (0: none) and the asset's life for it, in months.
+    int Id_RegleCalculComptable = 0;
+    int Id_RegleCalculFiscale = 0;
+    int DureeVieComptable = 0;
+    int DureeVieFiscale = 0;
     int Id_Plafond = 0;
     int Id_TypeCession = 0; ///< above 0: disposed of
     DateTime DateCession;
@@ -52,6 +58,11 @@ struct PlanAsset
     {
         return type == dtComptable ? ExClosStockDotCpt : ExClosStockDotFisc;
     }
+    int RegleCalcul(TDotType type) const
+    {
+        return type == dtComptable ? Id_RegleCalculComptable : Id_RegleCalculFiscale;
+    }
+    int DureeVie(TDotType type) const { return type == dtComptable ? DureeVieComptable : DureeVieFiscale; }
 };
 
 /// What the calculation rule of one plan type gives the computation.
@@ -64,6 +75,10 @@ struct PlanRule
     /// The rule's reference date: 601 the acquisition date, 602 the date of
     /// entry into service; any other code raises EVazor_DM.
     static DateTime referenceDate(int idDateRef, DateTime dateAcquisition, DateTime dateMiseEnService);
+    /// The rule of plan \a type of \a asset whose reference date is
+    /// \a idDateRef and prorata \a proratis: the asset's life for that plan
+    /// and its reference date.
+    static PlanRule of(const PlanAsset &asset, TDotType type, int idDateRef, bool proratis);
 };
 
 /// How one computation runs.

@@ -125,7 +125,7 @@ TVazor_DM::TVazor_DM(TGlobalDataModule &globalData, rz::AssetModuleOwner *owner)
     // inside SUMREVAL and SUMPROVI, and the folder's ceilings and coefficients.
     m_formulas->SetDataSets(cldsMain, cldsReval, cldsProv);
     m_formulas->SetRates(&m_ceilings);
-    m_rules = std::make_unique<rz::CalculationRules>(cldsRgCalc, cldsMain, *m_formulas);
+    m_rules = std::make_unique<rz::CalculationRules>(cldsRgCalc, *m_formulas);
     m_rules->SetNextId([this] { return nextId(QStringLiteral("IM_RèglesCalcul")); });
     m_rules->SetIsAdministrator([this] { return m_globalData.ISAdminUser(); });
     declareDataSets();

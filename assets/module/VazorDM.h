@@ -2,6 +2,7 @@
 
 #include "assets/engine/AppConsts.h"
 #include "assets/engine/AssetAnalytics.h"
+#include "assets/engine/AssetValues.h"
 #include "assets/engine/CalculationRules.h"
 #include "assets/engine/CompositeSharing.h"
 #include "assets/engine/DotsObject.h"
@@ -318,7 +319,7 @@ public:
 
     // ---- calculation rules (VazorDMRules.cpp) -------------------------------
     /// Loads into the evaluators the rule the asset names for \a type.
-    std::optional<rz::PlanRule> LoadRuleFormulas(TDotType type) { return m_rules->LoadRuleFormulas(type); }
+    std::optional<rz::PlanRule> LoadRuleFormulas(TDotType type) { return m_rules->LoadRuleFormulas(planAsset(), type); }
     /// Checks the five formulas of cldsRgCalc's current rule.
     void CheckRuleFormulas() { m_rules->CheckRuleFormulas(); }
     QString GetRuleLabel(int IdRule) { return m_rules->GetRuleLabel(IdRule); }
@@ -676,6 +677,8 @@ private:
     /// What the plan engine reads of the current asset and its details.
     rz::PlanAsset planAsset() const;
     rz::DisposalFacts disposalFacts() const;
+    /// The asset row's values by column name, as the engine reads a row.
+    rz::AssetValues mainValues() const;
     /// Writes on the asset row what a rebuild changed there.
     void writeRebuildResult(const rz::PlanRebuildResult &result);
     /// Deletes the annuity rows of these Id_Annuité.

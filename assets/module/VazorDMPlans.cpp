@@ -4,6 +4,7 @@
 
 #include "assets/engine/AnnuityRow.h"
 #include "assets/engine/AssetTexts.h"
+#include "assets/engine/AssetValues.h"
 #include "assets/engine/PartialPlan.h"
 #include "platform/core/FloatFormat.h"
 #include "platform/core/Format.h"
@@ -59,8 +60,9 @@ Currency sumOf(const DataSet &details)
 class RuleFormulasOfPlan : public rz::PlanFormulas
 {
 public:
-    RuleFormulasOfPlan(rz::CalculationRules &rules, rz::ExpressionPlanFormulas &formulas, TDotType type)
-        : m_rules(rules), m_formulas(formulas), m_type(type)
+    RuleFormulasOfPlan(rz::CalculationRules &rules, const rz::PlanAsset &asset, rz::ExpressionPlanFormulas &formulas,
+                       TDotType type)
+        : m_rules(rules), m_asset(asset), m_formulas(formulas), m_type(type)
     {
     }
 
@@ -71,12 +73,13 @@ public:
     }
     void beginComputation() override
     {
-        m_rules.LoadRuleFormulas(m_type, m_formulas);
+        m_rules.LoadRuleFormulas(m_asset, m_type, m_formulas);
         m_formulas.beginComputation();
     }
 
 private:
     rz::CalculationRules &m_rules;
+    const rz::PlanAsset &m_asset;
     rz::ExpressionPlanFormulas &m_formulas;
     TDotType m_type;
 };
@@ -161,18 +164,20 @@ void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvali
         FbInhibCheckEcrState = true;
         FbPlansIsInBuild = true;
 
-        std::array<RuleFormulasOfPlan, 2> formulas{RuleFormulasOfPlan(*m_rules, formulasOf(dtComptable), dtComptable),
-                                                   RuleFormulasOfPlan(*m_rules, formulasOf(dtFiscale), dtFiscale)};
+        const rz::PlanAsset asset = planAsset();
+        std::array<RuleFormulasOfPlan, 2> formulas{
+            RuleFormulasOfPlan(*m_rules, asset, formulasOf(dtComptable), dtComptable),
+            RuleFormulasOfPlan(*m_rules, asset, formulasOf(dtFiscale), dtFiscale)};
         std::vector<rz::PlanToBuild> plans;
         for (TDotType type : {dtComptable, dtFiscale}) {
             if (!DotTypes.contains(type))
                 continue;
-            plans.push_back(rz::PlanToBuild{type, m_rules->RuleOf(type).value_or(rz::PlanRule{}), &formulas[type],
-                                            FbPlanBuildBaseDate[type]});
+            plans.push_back(rz::PlanToBuild{type, m_rules->RuleOf(asset, type).value_or(rz::PlanRule{}),
+                                            &formulas[type], FbPlanBuildBaseDate[type]});
         }
         const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());
         const rz::PlanRebuildResult result = rz::PlanRebuild(engine).BuildPlans(
-            annuityRows(), *FDotsObject, planAsset(), disposalFacts(), plans, bRetrospective, bInvalideForcedDot);
+            annuityRows(), *FDotsObject, asset, disposalFacts(), plans, bRetrospective, bInvalideForcedDot);
         writeRebuildResult(result);
         if (cldsMain.state() == rz::DataSetState::Edit || cldsMain.state() == rz::DataSetState::Insert)
             cldsMain.post();
@@ -241,17 +246,7 @@ rz::ExpressionPlanFormulas &TVazor_DM::formulasOf(TDotType type)
 
 rz::PlanAsset TVazor_DM::planAsset() const
 {
-    auto f = [this](const QString &name) -> const Field & { return cldsMain.fieldByName(name); };
-    rz::PlanAsset asset;
-    asset.Id_TypeAnnee = intOf(f(col::Id_TypeAnnee));
-    asset.DateAcquisition = f(col::DateAcquisition).asDateTime();
-    asset.Id_Plafond = intOf(f(col::Id_Plafond));
-    asset.Id_TypeCession = intOf(f(col::Id_TypeCession));
-    asset.DateCession = f(col::DateCession).asDateTime();
-    asset.DotationComp = f(col::DotationComp).asBoolean();
-    asset.ValeurResiduelle = currencyOf(f(col::ValeurResiduelle));
-    asset.ExClosStockDotCpt = currencyOf(f(col::ExClosStockDotCpt));
-    asset.ExClosStockDotFisc = currencyOf(f(col::ExClosStockDotFisc));
+    rz::PlanAsset asset = rz::planAssetOf(mainValues());
     asset.Revaluations = datedAmounts(cldsReval, col::DateReval);
     asset.Provisions = datedAmounts(cldsProv, col::DateProvision);
     return asset;
@@ -259,18 +254,15 @@ rz::PlanAsset TVazor_DM::planAsset() const
 
 rz::DisposalFacts TVazor_DM::disposalFacts() const
 {
-    auto f = [this](const QString &name) -> const Field & { return cldsMain.fieldByName(name); };
-    rz::DisposalFacts facts;
-    facts.MontantCession = currencyOf(f(col::MontantCession));
-    facts.TVAReversee = currencyOf(f(col::TVAReversee));
-    facts.ValeurHT = currencyOf(f(col::ValeurHT));
-    facts.HasAccountingRule = intOf(f(col::Id_RegleCalculComptable)) != 0;
-    facts.DureeVieComptable = double(intOf(f(col::DureeVieComptable)));
+    rz::DisposalFacts facts = rz::disposalFactsOf(mainValues());
     facts.TypeImpot = m_globalData.TypeImpot();
-    facts.Id_Nature = intOf(f(col::Id_Nature));
-    facts.DateAcquisition = f(col::DateAcquisition).asDateTime();
     // The disposal, the sums of the details and the depreciation come from the rebuild.
     return facts;
+}
+
+rz::AssetValues TVazor_DM::mainValues() const
+{
+    return [this](const QString &column) { return cldsMain.fieldByName(column).value(); };
 }
 
 rz::Currency TVazor_DM::SumRevaluations() const
@@ -330,10 +322,11 @@ void TVazor_DM::deleteAnnuities(const std::vector<int> &ids)
 void TVazor_DM::BuildPartialPlan(TDotType DotType, rz::DateTime dSince, rz::DateTime dUntil)
 {
     rz::ExpressionPlanFormulas &formulas = formulasOf(DotType);
-    const rz::PlanRule rule = m_rules->LoadRuleFormulas(DotType, formulas).value_or(rz::PlanRule{});
+    const rz::PlanAsset asset = planAsset();
+    const rz::PlanRule rule = m_rules->LoadRuleFormulas(asset, DotType, formulas).value_or(rz::PlanRule{});
     formulas.beginComputation();
     const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());
-    rz::PartialPlan(engine).BuildPartialPlan(*FDotsObject, planAsset(), rule, formulas, annuityRows(), DotType, dSince,
+    rz::PartialPlan(engine).BuildPartialPlan(*FDotsObject, asset, rule, formulas, annuityRows(), DotType, dSince,
                                              dUntil);
 }
 

@@ -46,7 +46,7 @@ void TVazor_DM::OpenDSDefaultRiza()
     // reference date; no closed months.
     const rz::PlanAsset asset = planAsset();
     const rz::Field *prorata = cldsRgCalc.isActive() ? cldsRgCalc.findField(rz::col::ExerciceProratise) : nullptr;
-    const rz::PlanRule rule{double(intOf(cldsMain.fieldByName(rz::col::DureeVieComptable))), asset.DateAcquisition,
+    const rz::PlanRule rule{double(asset.DureeVieComptable), asset.DateAcquisition,
                             prorata && !cldsRgCalc.isEmpty() && prorata->asBoolean()};
     const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());
     engine.LoadPlanParams(*FDotsObject, asset, rule, *m_formulas);

@@ -1,5 +1,6 @@
 // The rules dataset's behaviour and the operations that read it, on the
 // delivered rules.
+#include "assets/engine/AssetValues.h"
 #include "assets/engine/CalculationRules.h"
 #include "assets/engine/EVazor_DM.h"
 #include "assets/engine/ExpressionPlanFormulas.h"
@@ -95,13 +96,22 @@ protected:
     }
 
     Field &field(const char16_t *name) { return rules.fieldByName(QString::fromUtf16(name)); }
+    /// The rule of plan \a type of the asset row, its formulas loaded.
+    std::optional<PlanRule> loadRule(TDotType type)
+    {
+        return calculation.LoadRuleFormulas(planAssetOf([this](const QString &column) {
+                                                const Field *f = asset.findField(column);
+                                                return f ? f->value() : QVariant();
+                                            }),
+                                            type);
+    }
 
     DataSet rules;
     DataSet asset;
     DataSet reval;
     DataSet prov;
     ExpressionPlanFormulas formulas;
-    CalculationRules calculation{rules, asset, formulas};
+    CalculationRules calculation{rules, formulas};
     int lastId = 100;
     bool administrator = false;
 };
@@ -215,14 +225,14 @@ TEST_F(RulesDataSet, FormulasAreCheckedBeforeAPostOnEveryRuleItsUserMayChange)
 
 TEST_F(RulesDataSet, TheRuleOfEachPlanIsLoadedIntoTheEvaluators)
 {
-    const std::optional<PlanRule> accounting = calculation.LoadRuleFormulas(dtComptable);
+    const std::optional<PlanRule> accounting = loadRule(dtComptable);
     ASSERT_TRUE(accounting);
     EXPECT_EQ(accounting->Longevity, 60);
     EXPECT_TRUE(accounting->Proratis);
     EXPECT_EQ(accounting->DateRef, D(2021, 5, 3)); // entry into service
     EXPECT_TRUE(formulas.hasFormula(RuleFormula::DotVR));
 
-    const std::optional<PlanRule> tax = calculation.LoadRuleFormulas(dtFiscale);
+    const std::optional<PlanRule> tax = loadRule(dtFiscale);
     ASSERT_TRUE(tax);
     EXPECT_EQ(tax->Longevity, 84);
     EXPECT_FALSE(tax->Proratis);
@@ -233,7 +243,7 @@ TEST_F(RulesDataSet, TheRuleOfEachPlanIsLoadedIntoTheEvaluators)
     asset.edit();
     asset.fieldByName(QStringLiteral("Id_RègleCalculFiscale")).setValue(99);
     asset.post();
-    EXPECT_FALSE(calculation.LoadRuleFormulas(dtFiscale).has_value());
+    EXPECT_FALSE(loadRule(dtFiscale).has_value());
     for (int f = 0; f < RuleFormulaCount; ++f)
         EXPECT_FALSE(formulas.hasFormula(RuleFormula(f)));
 
@@ -243,7 +253,7 @@ TEST_F(RulesDataSet, TheRuleOfEachPlanIsLoadedIntoTheEvaluators)
     field(u"ReadOnly").setValue(true);
     rules.post();
     EXPECT_TRUE(rz::test::throwsWithMessage<EVazor_DM>(
-        [&] { calculation.LoadRuleFormulas(dtComptable); },
+        [&] { loadRule(dtComptable); },
         QStringLiteral("La date de référence n'est pas précisée au niveau de la règle de calcul")));
 }
 
