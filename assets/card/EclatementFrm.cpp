@@ -80,10 +80,10 @@ int columnOf(const char *field)
     return -1;
 }
 
-template <typename Control> void bind(Control *control, DataSet &dataSet, const char *field)
+template <typename Control> void bind(Control *control, DataSet &dataSet, const QString &field)
 {
     control->setDataSet(&dataSet);
-    control->setDataField(QString::fromUtf8(field));
+    control->setDataField(field);
 }
 
 bool editing(const DataSet &dataSet)
@@ -159,20 +159,20 @@ void TEclatement_Frm::BindControls()
                 table->field(i).setDisplayFormat(amountFormat);
 
     // The asset's starting values.
-    bind(u.txOrigDateAcqu, main, "DateAcquisition");
-    bind(u.txOrigDateMES, main, "DateMiseEnService");
-    bind(u.txOrigQuantite, main, "Quantité");
-    bind(u.txOrigTaxePro, main, "BaseTaxeProf");
-    bind(u.txOrigMontant, main, "ValeurHT");
-    bind(u.txOrigTVA, main, "MontantTVA");
-    bind(u.txOrigTTC, main, "ValeurTTC");
-    bind(u.txOrigVR, composite, "VREclat");
-    bind(u.txOrigBaseCpt, main, "BaseComptable");
-    bind(u.txOrigBaseFisc, main, "BaseFiscale");
+    bind(u.txOrigDateAcqu, main, rz::col::DateAcquisition);
+    bind(u.txOrigDateMES, main, rz::col::DateMiseEnService);
+    bind(u.txOrigQuantite, main, rz::col::Quantite);
+    bind(u.txOrigTaxePro, main, rz::col::BaseTaxeProf);
+    bind(u.txOrigMontant, main, rz::col::ValeurHT);
+    bind(u.txOrigTVA, main, rz::col::MontantTVA);
+    bind(u.txOrigTTC, main, rz::col::ValeurTTC);
+    bind(u.txOrigVR, composite, QStringLiteral("VREclat"));
+    bind(u.txOrigBaseCpt, main, rz::col::BaseComptable);
+    bind(u.txOrigBaseFisc, main, rz::col::BaseFiscale);
 
     // The split.
-    bind(u.edDateEclatement, composite, "DateEclatement");
-    bind(u.cbRetrospectif, composite, "CalculRetrospectif");
+    bind(u.edDateEclatement, composite, rz::col::DateEclatement);
+    bind(u.cbRetrospectif, composite, rz::col::CalculRetrospectif);
 
     // The rows.
     QList<QPair<QString, QString>> columns;
@@ -193,20 +193,20 @@ void TEclatement_Frm::BindControls()
     for (QSpinBox *months : {u.edDureeCptMois, u.edDureeFiscMois})
         months->setRange(0, 11);
     u.edCode->setValidator(new UpperCaseValidator(u.edCode));
-    bind(u.edCode, rows, "Code");
-    bind(u.edIntitule, rows, "Intitulé");
-    bind(u.edQuantite, rows, "Quantité");
-    bind(u.edValeurHT, rows, "ValeurHT");
-    bind(u.edMontantTVA, rows, "MontantTVA");
-    bind(u.edValeurTTC, rows, "ValeurTTC");
-    bind(u.edValResid, rows, "ValeurRésiduelle");
-    bind(u.edBaseTaxePro, rows, "BaseTaxeProf");
-    bind(u.edBaseCpt, rows, "BaseComptable");
-    bind(u.edBaseFisc, rows, "BaseFiscale");
-    bind(u.edDureeCptAn, rows, "DuréeVieComptableAn");
-    bind(u.edDureeCptMois, rows, "DuréeVieComptableMois");
-    bind(u.edDureeFiscAn, rows, "DuréeVieFiscaleAn");
-    bind(u.edDureeFiscMois, rows, "DuréeVieFiscaleMois");
+    bind(u.edCode, rows, rz::col::Code);
+    bind(u.edIntitule, rows, rz::col::Intitule);
+    bind(u.edQuantite, rows, rz::col::Quantite);
+    bind(u.edValeurHT, rows, rz::col::ValeurHT);
+    bind(u.edMontantTVA, rows, rz::col::MontantTVA);
+    bind(u.edValeurTTC, rows, rz::col::ValeurTTC);
+    bind(u.edValResid, rows, rz::col::ValeurResiduelle);
+    bind(u.edBaseTaxePro, rows, rz::col::BaseTaxeProf);
+    bind(u.edBaseCpt, rows, rz::col::BaseComptable);
+    bind(u.edBaseFisc, rows, rz::col::BaseFiscale);
+    bind(u.edDureeCptAn, rows, rz::col::DureeVieComptableAn);
+    bind(u.edDureeCptMois, rows, rz::col::DureeVieComptableMois);
+    bind(u.edDureeFiscAn, rows, rz::col::DureeVieFiscaleAn);
+    bind(u.edDureeFiscMois, rows, rz::col::DureeVieFiscaleMois);
     const std::pair<rz::DBLookupComboBox *, DataSet *> rules[] = {{u.cbRegleCpt, &dm.cldsRgCalc},
                                                                   {u.cbRegleFisc, &dm.cldsRgCalcFisc}};
     for (const auto &[combo, list] : rules) {
@@ -214,16 +214,16 @@ void TEclatement_Frm::BindControls()
         combo->setEmptyItemShown(true);
         combo->setEmptyText(QStringLiteral("<Pas de calcul>"));
     }
-    bind(u.cbRegleCpt, rows, "Id_RègleCalculComptable");
-    bind(u.cbRegleFisc, rows, "Id_RègleCalculFiscale");
+    bind(u.cbRegleCpt, rows, rz::col::Id_RegleCalculComptable);
+    bind(u.cbRegleFisc, rows, rz::col::Id_RegleCalculFiscale);
 
     // The totals.
-    bind(u.txCumHT, composite, "CumValeurHT");
-    bind(u.txCumTVA, composite, "CumMontantTVA");
-    bind(u.txCumBaseCpt, composite, "CumBaseComptable");
-    bind(u.txCumBaseFisc, composite, "CumBaseFiscale");
-    bind(u.txCumTaxePro, composite, "CumBaseTaxeProf");
-    bind(u.txCumVR, composite, "CumVREclat");
+    bind(u.txCumHT, composite, QStringLiteral("CumValeurHT"));
+    bind(u.txCumTVA, composite, QStringLiteral("CumMontantTVA"));
+    bind(u.txCumBaseCpt, composite, QStringLiteral("CumBaseComptable"));
+    bind(u.txCumBaseFisc, composite, QStringLiteral("CumBaseFiscale"));
+    bind(u.txCumTaxePro, composite, QStringLiteral("CumBaseTaxeProf"));
+    bind(u.txCumVR, composite, QStringLiteral("CumVREclat"));
 
     for (rz::DBDecimalEdit *amount : findChildren<rz::DBDecimalEdit *>())
         amount->setDecimals(dm.globalData().nbDecDossier());

@@ -1,5 +1,6 @@
 #include "assets/module/AnaRepartDM.h"
 
+#include "assets/engine/AssetColumns.h"
 #include "assets/module/VazorAnaDM.h"
 #include "assets/module/VazorDM.h"
 #include "framework/db/ZEPHDbxUtils.h"
@@ -55,15 +56,15 @@ const QString SectionsOfPlanSql = QStringLiteral(
 const QString DateKey = QStringLiteral("Id_Bien;Historique;DateEffet");
 const QString PlanKey = QStringLiteral("Id_Bien;Historique;DateEffet;Id_Plan");
 
-const QString IdBien = QStringLiteral("Id_Bien");
-const QString Historique = QStringLiteral("Historique");
-const QString DateEffet = QStringLiteral("DateEffet");
+const QString &IdBien = rz::col::Id_Bien;
+const QString &Historique = rz::col::Historique;
+const QString &DateEffet = rz::col::DateEffet;
 const QString Repartie = QStringLiteral("Repartie");
 const QString IdPlan = QStringLiteral("Id_Plan");
 const QString ANPID = QStringLiteral("ANPID");
 const QString ANPCODE = QStringLiteral("ANPCODE");
 const QString ANSID = QStringLiteral("ANSID");
-const QString IdAnaParamRepart = QStringLiteral("Id_AnaParamRepart");
+const QString &IdAnaParamRepart = rz::col::Id_AnaParamRepart;
 const QString IdSection = QStringLiteral("Id_Section");
 const QString AnEPourcent = QStringLiteral("AnEPourcent");
 

@@ -1,5 +1,6 @@
 #include "assets/module/VazorAnaDM.h"
 
+#include "assets/engine/AssetColumns.h"
 #include "platform/core/DateTime.h"
 #include "platform/dataprovider/QueryRowSource.h"
 #include "platform/db/Connection.h"
@@ -31,7 +32,7 @@ const QString IDSection = QStringLiteral("ID_Section");
 const QString ANSCODE = QStringLiteral("ANSCODE");
 const QString ANSINTITULE = QStringLiteral("ANSINTITULE");
 const QString ANEPOURCENT = QStringLiteral("ANEPOURCENT");
-const QString DateEffet = QStringLiteral("DateEffet");
+const QString &DateEffet = rz::col::DateEffet;
 const QString ANPID = QStringLiteral("ANPID");
 const QString ANPCODE = QStringLiteral("ANPCODE");
 const QString ANSID = QStringLiteral("ANSID");
@@ -227,8 +228,8 @@ void TVazorAna_DM::SetAnaVazorDataSet(DataSet *dataSet)
     // The descriptors are read once the rows are open (their fields come from the table).
     if (!dataSet || !dataSet->isActive())
         return;
-    FfIdAnaParamRepart = &dataSet->fieldByName(QStringLiteral("Id_AnaParamRepart"));
-    FfIdBien = &dataSet->fieldByName(QStringLiteral("Id_Bien"));
+    FfIdAnaParamRepart = &dataSet->fieldByName(rz::col::Id_AnaParamRepart);
+    FfIdBien = &dataSet->fieldByName(rz::col::Id_Bien);
     FfIdSection = &dataSet->fieldByName(QStringLiteral("Id_Section"));
     FfAnEPourcent = &dataSet->fieldByName(QStringLiteral("AnEPourcent"));
     FfDateEffet = &dataSet->fieldByName(DateEffet);

@@ -127,7 +127,6 @@ const char *const CompositeAmounts[] = {"VREclat",
                                         "ExClosComputedDotCpt",
                                         "ExClosComputedDotFisc"};
 
-const QString DateEclatement = QStringLiteral("DateEclatement");
 const QString Modified = QStringLiteral("Modified");
 const QString Deleted = QStringLiteral("Deleted");
 const QString ReadOnly = QStringLiteral("ReadOnly");
@@ -214,7 +213,7 @@ void TVazor_DM::openSplitTables()
         .setLookup(&cldsRgCalc, col::Id_RegleCalculFiscale, col::Id_RegleCalcul, col::Libelle);
     JvMdEclComponents.addField(QStringLiteral("DurCptStr"), FieldType::String, 24, FieldKind::Calculated);
     JvMdEclComponents.addField(QStringLiteral("DurFiscStr"), FieldType::String, 24, FieldKind::Calculated);
-    JvMdEclComponents.addField(QStringLiteral("ValeurTTC"), FieldType::Currency, 0, FieldKind::Calculated);
+    JvMdEclComponents.addField(col::ValeurTTC, FieldType::Currency, 0, FieldKind::Calculated);
     JvMdEclComponents.open();
     JvMdEclComponents.setFilter([](DataSet &d) {
         return !d.fieldByName(Deleted).asBoolean() &&
@@ -237,7 +236,7 @@ void TVazor_DM::openSplitTables()
             .setAsString(rz::AssetTexts::GetEllapsedYM(intOf(d.fieldByName(col::DureeVieComptable)), {}));
         d.fieldByName(QStringLiteral("DurFiscStr"))
             .setAsString(rz::AssetTexts::GetEllapsedYM(intOf(d.fieldByName(col::DureeVieFiscale)), {}));
-        d.fieldByName(QStringLiteral("ValeurTTC"))
+        d.fieldByName(col::ValeurTTC)
             .setAsCurrency(currencyOf(d.fieldByName(col::ValeurHT)) + currencyOf(d.fieldByName(col::MontantTVA)));
     };
     // A row's bases follow its amount, and its lives and rules stay in
@@ -263,7 +262,7 @@ void TVazor_DM::openSplitTables()
     }
 
     JvMdEclComposite.addField(col::Id_Bien, FieldType::Integer);
-    JvMdEclComposite.addField(QStringLiteral("DateEclatement"), FieldType::DateTime);
+    JvMdEclComposite.addField(col::DateEclatement, FieldType::DateTime);
     JvMdEclComposite.addField(col::CalculRetrospectif, FieldType::Boolean);
     JvMdEclComposite.addField(col::Derogatoire, FieldType::Boolean);
     for (const char *name : CompositeAmounts)
@@ -362,8 +361,8 @@ void TVazor_DM::MdEclComponentsLoad(bool bFiltered)
             case rz::AssetTexts::CompositeAsset: {
                 const bool simple = type == rz::AssetTexts::SimpleAsset;
                 JvMdEclComposite.fieldByName(col::Id_Bien).setValue(at(row, col::Id_Bien));
-                JvMdEclComposite.fieldByName(DateEclatement)
-                    .setValue(simple ? QVariant::fromValue(DateTime::today()) : at(row, DateEclatement));
+                JvMdEclComposite.fieldByName(col::DateEclatement)
+                    .setValue(simple ? QVariant::fromValue(DateTime::today()) : at(row, col::DateEclatement));
                 JvMdEclComposite.fieldByName(col::CalculRetrospectif)
                     .setValue(simple ? QVariant(m_globalData.EclRetrospectif())
                                      : QVariant(at(row, col::CalculRetrospectif).toLongLong() != 0));
@@ -638,7 +637,7 @@ void TVazor_DM::MdEclCompositeToMain()
     if (cldsMain.state() == rz::DataSetState::Browse)
         cldsMain.edit();
     const auto flag = [&row](const QString &column) { return QVariant(row.fieldByName(column).asBoolean() ? 1 : 0); };
-    writeWhenDifferent(cldsMain.fieldByName(DateEclatement), row.fieldByName(DateEclatement).value());
+    writeWhenDifferent(cldsMain.fieldByName(col::DateEclatement), row.fieldByName(col::DateEclatement).value());
     writeWhenDifferent(cldsMain.fieldByName(col::CalculRetrospectif), flag(col::CalculRetrospectif));
     writeWhenDifferent(cldsMain.fieldByName(col::Derogatoire), flag(col::Derogatoire));
     writeWhenDifferent(cldsMain.fieldByName(col::Id_TypeRiza), rz::AssetTexts::CompositeAsset);
