@@ -318,8 +318,6 @@ public:
     const rz::CeilingCache &ceilings() const { return m_ceilings; }
 
     // ---- calculation rules (VazorDMRules.cpp) -------------------------------
-    /// Loads into the evaluators the rule the asset names for \a type.
-    std::optional<rz::PlanRule> LoadRuleFormulas(TDotType type) { return m_rules->LoadRuleFormulas(planAsset(), type); }
     /// Checks the five formulas of cldsRgCalc's current rule.
     void CheckRuleFormulas() { m_rules->CheckRuleFormulas(); }
     QString GetRuleLabel(int IdRule) { return m_rules->GetRuleLabel(IdRule); }

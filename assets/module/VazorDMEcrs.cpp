@@ -206,21 +206,10 @@ rz::EcrSources TVazor_DM::ecrSources()
 rz::PartialPlanSource TVazor_DM::ecrPartialPlans()
 {
     return [this](TDotType type, rz::DateTime since, rz::DateTime until) {
-        auto f = [this](const QString &field) -> const Field & { return cldsMain.fieldByName(field); };
-        rz::PlanAsset asset;
-        asset.Id_TypeAnnee = intOf(f(col::Id_TypeAnnee));
-        asset.Id_Plafond = intOf(f(col::Id_Plafond));
-        asset.Id_TypeCession = intOf(f(col::Id_TypeCession));
-        asset.DateCession = f(col::DateCession).isNull() ? rz::DateTime() : f(col::DateCession).asDateTime();
-        asset.DotationComp = flagOf(f(col::DotationComp));
-        asset.ValeurResiduelle =
-            f(col::ValeurResiduelle).isNull() ? rz::Currency() : f(col::ValeurResiduelle).asCurrency();
-        for (const rz::EcrDetailRow &r : detailRows(cldsReval, col::Id_Revalorisation, col::DateReval))
-            asset.Revaluations.push_back(rz::DatedAmount{r.Date, r.Montant});
-        for (const rz::EcrDetailRow &r : detailRows(cldsProv, col::Id_Provision, col::DateProvision))
-            asset.Provisions.push_back(rz::DatedAmount{r.Date, r.Montant});
+        // The asset as the plans read it: its closed years' carried depreciation included.
+        const rz::PlanAsset asset = planAsset();
         // The evaluators hold one rule at a time: the plan type's own is loaded for each cut.
-        const rz::PlanRule rule = LoadRuleFormulas(type).value_or(rz::PlanRule{});
+        const rz::PlanRule rule = m_rules->LoadRuleFormulas(asset, type).value_or(rz::PlanRule{});
         const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());
         rz::StoredPlans plans;
         plans.Engine = &engine;

@@ -715,6 +715,38 @@ public:
     DateTime current;
 };
 
+// An asset carried in with what its closed years depreciated: 12,000 from
+// 1 January 2021 over five linear years, 4,400 carried for 2021 and 2022,
+// so 7,600 over the 36 months left. At 30 June 2023 the intermediate
+// depreciation is that of the plan's first open year cut at mid-year, as
+// the card's partial plan gives it: 7,600 x 6 / 36.
+TEST_F(EcrsTest, AnIntermediateDateOfACarriedInAssetContinuesFromItsClosedYears)
+{
+    addYear(90, 2021, true);
+    closeYear(2022);
+    addYear(110, 2025);
+    run("UPDATE IM_Biens SET DateAcquisition = ?, DateMiseEnService = ?, Dérogatoire = 0, "
+        "Id_RègleCalculComptable = 1, Id_RègleCalculFiscale = 3, DuréeVieComptable = 60, DuréeVieFiscale = 60, "
+        "BaseComptable = 12000, BaseFiscale = 12000, ValeurHT = 12000, ExClosStockDotCpt = 4400, "
+        "ExClosStockDotFisc = 4400 WHERE Id_Bien = 1",
+        {QVariant::fromValue(D(2021, 1, 1)), QVariant::fromValue(D(2021, 1, 1))});
+    WithInterimDates dm(global());
+    dm.OpenDataSets(true);
+    ASSERT_TRUE(dm.LoadCldsMain(1, 0));
+    dm.ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    dm.BuildPartialPlan(dtComptable, D(2023, 1, 1), D(2023, 6, 30));
+    ASSERT_EQ(dm.DotsObject().StoredPartialCumsDot(), C("1266.67"));
+
+    const DateTime date = D(2023, 6, 30);
+    dm.dates = {date};
+    dm.BuildEcrs({etPartDot}, false);
+    std::vector<Entry> normal;
+    for (const Entry &x : select(entries(dm), 406, qint64(date.serial())))
+        if (x.categ == 0)
+            normal.push_back(x);
+    EXPECT_EQ(linesOf(normal), linesOf(std::vector<Line>{{"2818", nullptr, "1266.67"}, {"6811", "1266.67", nullptr}}));
+}
+
 TEST_F(EcrsTest, AnIntermediateDateBooksThePartialDepreciationAndItsReversal)
 {
     // Linear over five years from 1 January 2023, 200 a year.
