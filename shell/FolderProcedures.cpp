@@ -306,6 +306,67 @@ void getPlafond(Connection &connection, ProcParams &params)
     params[0].value = 0;
 }
 
+// ---- IM_spUpdateClosedDot ----------------------------------------------------
+
+/// The columns of one plan that the closed totals read and write.
+struct ClosedPlanColumns
+{
+    const char *vo, *vr, *reval, *prov; ///< the annuity's parts
+    const char *vncDebut;               ///< VNCDébut of the annuity
+    const char *base;                   ///< the asset's base of the plan
+    const char *computed, *stored;      ///< K and S on the asset row
+};
+
+const ClosedPlanColumns ClosedPlans[] = {
+    {"DotCptAcquisition", "DotCptValRésid", "DotCptRééval", "DotCptProv", "VNCDébutComptable", "BaseComptable",
+     "ExClosComputedDotCpt", "ExClosStockDotCpt"},
+    {"DotFiscAcquisition", "DotFiscValRésid", "DotFiscRééval", "DotFiscProv", "VNCDébutFiscale", "BaseFiscale",
+     "ExClosComputedDotFisc", "ExClosStockDotFisc"},
+};
+
+/// The update of one plan's closed totals, its markers the end of the last
+/// closed year (three times). K is what the plan depreciated in the closed
+/// years (the stored parts, forced or computed, as the plan counts them),
+/// plus, for an asset carried in, what it brought behind its first annuity:
+/// the base less that annuity's opening book value, when the asset was
+/// acquired before that annuity's period. Only the assets with a part in the
+/// closed years change: one without any keeps what it carries (nothing, or
+/// the depreciation it was brought in with, from which its plan continues).
+QString closedPlanSql(const ClosedPlanColumns &c, bool storeToo)
+{
+    const QString part = QStringLiteral("(COALESCE(A.%1, 0) - COALESCE(A.%2, 0) + COALESCE(A.%3, 0) - "
+                                        "COALESCE(A.%4, 0))")
+                             .arg(QString::fromUtf8(c.vo), QString::fromUtf8(c.vr), QString::fromUtf8(c.reval),
+                                  QString::fromUtf8(c.prov));
+    const QString hasPart = QStringLiteral("(COALESCE(A.%1, 0) <> 0 OR COALESCE(A.%2, 0) <> 0 OR COALESCE(A.%3, 0) "
+                                           "<> 0 OR COALESCE(A.%4, 0) <> 0)")
+                                .arg(QString::fromUtf8(c.vo), QString::fromUtf8(c.vr), QString::fromUtf8(c.reval),
+                                     QString::fromUtf8(c.prov));
+    const QString firstStart =
+        QStringLiteral("(SELECT MIN(A.DébutEx) FROM IM_Annuités A WHERE A.Id_Bien = IM_Biens.Id_Bien AND %1)")
+            .arg(hasPart);
+    const QString opening =
+        QStringLiteral("CASE WHEN IM_Biens.DateAcquisition < %1 THEN (SELECT CASE WHEN COALESCE(IM_Biens.%2, 0) > "
+                       "MIN(A.%3) THEN COALESCE(IM_Biens.%2, 0) - MIN(A.%3) ELSE 0 END FROM IM_Annuités A WHERE "
+                       "A.Id_Bien = IM_Biens.Id_Bien AND %4 AND A.DébutEx = %1) ELSE 0 END")
+            .arg(firstStart, QString::fromUtf8(c.base), QString::fromUtf8(c.vncDebut), hasPart);
+    const QString total = QStringLiteral("ROUND((SELECT COALESCE(SUM(%1), 0) FROM IM_Annuités A WHERE A.Id_Bien = "
+                                         "IM_Biens.Id_Bien AND A.FinEx <= ?) + %2, 3)")
+                              .arg(part, opening);
+    QString set = QStringLiteral("%1 = %2").arg(QString::fromUtf8(c.computed), total);
+    if (storeToo)
+        set += QStringLiteral(", %1 = %2").arg(QString::fromUtf8(c.stored), total);
+    return QStringLiteral("UPDATE IM_Biens SET %1 WHERE EXISTS (SELECT 1 FROM IM_Annuités A WHERE A.Id_Bien = "
+                          "IM_Biens.Id_Bien AND A.FinEx <= ? AND %2)")
+        .arg(set, hasPart);
+}
+
+void updateClosedDot(Connection &connection, ProcParams &params)
+{
+    updateClosedDepreciation(connection, ClosedDepreciation::Booked);
+    params[0].value = 0;
+}
+
 // IM_BienPresent: acquired on or before the date and not disposed of before
 // it (an asset is still present on the day of its disposal).
 QVariant bienPresent(const QVariantList &args)
@@ -410,6 +471,23 @@ ScalarFunction ecrValidatedFunction()
 
 } // namespace
 
+void updateClosedDepreciation(Connection &connection, ClosedDepreciation closing)
+{
+    const QVariant closedEnd =
+        Query::scalar(connection, QStringLiteral("SELECT MAX(Fin) FROM IM_Exercices WHERE Clos = 1"));
+    if (!closedEnd.isValid() || closedEnd.isNull())
+        return;
+    const QVariant end = dateValue(dateOf(closedEnd));
+    const bool storeToo = closing == ClosedDepreciation::Booked;
+    for (const ClosedPlanColumns &plan : ClosedPlans) {
+        const QString sql = closedPlanSql(plan, storeToo);
+        QVariantList values;
+        for (qsizetype i = sql.count(u'?'); i > 0; --i)
+            values << end;
+        Query::run(connection, sql, values);
+    }
+}
+
 ProcParam procParam(const char *name, ParamDirection direction, ColumnType type)
 {
     return ProcParam{QString::fromUtf8(name), direction, type, {}};
@@ -463,6 +541,7 @@ void registerFolderProcedures(ProcedureRegistry &registry)
         {returnValue(), procParam("IdBien", ParamDirection::Input, ColumnType::Integer)},
         purgeAnaRepart,
     });
+    registry.addProcedure(ProcedureDef{QStringLiteral("IM_spUpdateClosedDot"), {returnValue()}, updateClosedDot});
     registry.addFunction(bienPresentFunction());
     registry.addFunction(ecrValidatedFunction());
     registerPostingProcedures(registry);

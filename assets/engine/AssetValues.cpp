@@ -50,6 +50,8 @@ PlanAsset planAssetOf(const AssetValues &value)
     asset.ValeurResiduelle = currencyOf(value(col::ValeurResiduelle));
     asset.ExClosStockDotCpt = currencyOf(value(col::ExClosStockDotCpt));
     asset.ExClosStockDotFisc = currencyOf(value(col::ExClosStockDotFisc));
+    asset.BaseComptable = currencyOf(value(col::BaseComptable));
+    asset.BaseFiscale = currencyOf(value(col::BaseFiscale));
     return asset;
 }
 

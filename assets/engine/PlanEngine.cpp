@@ -6,6 +6,7 @@
 
 #include <QtCore/QVarLengthArray>
 #include <algorithm>
+#include <optional>
 
 namespace rz {
 
@@ -92,16 +93,34 @@ void PlanEngine::LoadPlanParams(TDotsObject &dots, const PlanAsset &asset, const
     dots.SetProratis(rule.Proratis);
 }
 
+namespace {
+
+/// The first row of \a rows carrying a part of plan \a type, if any.
+std::optional<AnnuityRow> firstAnnuity(TDotType type, const AnnuityRows &rows)
+{
+    for (int i = 0; i < rows.rowCount(); ++i)
+        if (AnnuityRow row = rows.row(i); row.plan(type).hasPart())
+            return row;
+    return std::nullopt;
+}
+
+} // namespace
+
 Currency PlanEngine::carriedClosedDepreciation(const PlanAsset &asset, TDotType type, const AnnuityRows &rows) const
 {
-    const Currency stored = asset.ExClosStockDot(type);
     const DateTime firstNotClosed = m_years.FirstNotClosedEx();
-    if (stored.isZero() || !(asset.DateAcquisition.datePart() < firstNotClosed))
+    const DateTime acquired = asset.DateAcquisition.datePart();
+    if (!(acquired < firstNotClosed))
         return Currency();
-    for (int i = 0; i < rows.rowCount(); ++i)
-        if (rows.row(i).carriesPartBefore(type, firstNotClosed))
-            return Currency(); // the closed years are in the plan: they hold what was depreciated
-    return stored;
+    const std::optional<AnnuityRow> first = firstAnnuity(type, rows);
+    if (!first || !first->carriesPartBefore(type, firstNotClosed))
+        return asset.ExClosStockDot(type);
+    // The closed years are in the plan: they hold what was depreciated since
+    // its first annuity, behind which stands what the asset was brought in with.
+    if (!(acquired < first->DebutEx.datePart()) || !first->plan(type).VNCDebut)
+        return Currency();
+    const Currency behind = asset.Base(type) - *first->plan(type).VNCDebut;
+    return behind < Currency() ? Currency() : behind;
 }
 
 PlanOpening PlanEngine::closedYearsOpening(const TDotsObject &dots, const PlanAsset &asset, TDotType type,
@@ -111,11 +130,13 @@ PlanOpening PlanEngine::closedYearsOpening(const TDotsObject &dots, const PlanAs
     if (carried.isZero())
         return PlanOpening();
     // The months a plan computed from the reference date would have counted
-    // in the closed years, period by period.
-    const DateTime firstNotClosed = m_years.FirstNotClosedEx();
+    // in the closed years before its first annuity, period by period.
+    DateTime before = m_years.FirstNotClosedEx();
+    if (const std::optional<AnnuityRow> first = firstAnnuity(type, rows))
+        before = std::min(before, first->DebutEx.datePart());
     const DateTime dateRef = dots.DateRef();
     long double months = 0;
-    for (int i = 0; i < m_years.count() && m_years.at(i).Fin < firstNotClosed; ++i) {
+    for (int i = 0; i < m_years.count() && m_years.at(i).Fin < before; ++i) {
         const FinancialYear &y = m_years.at(i);
         if (!(y.Fin < dateRef))
             months += TDotsObject::CalcDurCur(y.Debut, dateRef, y.Fin, dots.NBJ(), dots.Proratis());

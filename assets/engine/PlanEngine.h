@@ -43,6 +43,9 @@ struct PlanAsset
     /// (ExClosStockDotCpt, ExClosStockDotFisc).
     Currency ExClosStockDotCpt;
     Currency ExClosStockDotFisc;
+    /// The plans' bases (BaseComptable, BaseFiscale).
+    Currency BaseComptable;
+    Currency BaseFiscale;
     std::vector<DatedAmount> Revaluations;
     std::vector<DatedAmount> Provisions;
 
@@ -63,6 +66,7 @@ struct PlanAsset
         return type == dtComptable ? Id_RegleCalculComptable : Id_RegleCalculFiscale;
     }
     int DureeVie(TDotType type) const { return type == dtComptable ? DureeVieComptable : DureeVieFiscale; }
+    Currency Base(TDotType type) const { return type == dtComptable ? BaseComptable : BaseFiscale; }
 };
 
 /// What the calculation rule of one plan type gives the computation.
@@ -115,11 +119,13 @@ public:
                      const AnnuityRows &rows, const PlanRequest &request) const;
 
     /// The closed years' depreciation of plan \a type that the asset carries
-    /// outside its annuities: its stored ExClosStockDotCpt or
-    /// ExClosStockDotFisc when it was acquired before the first open year and
-    /// no row of \a rows carries an annuity of that plan in the closed years
-    /// (an asset brought into the folder with what its closed years
-    /// depreciated); nothing otherwise.
+    /// outside its annuities, for an asset acquired before the first open
+    /// year: its stored ExClosStockDotCpt or ExClosStockDotFisc when no row
+    /// of \a rows carries an annuity of that plan in the closed years (an
+    /// asset brought into the folder with what its closed years
+    /// depreciated); once closed years hold its annuities, what stands
+    /// behind the first of them when the asset was acquired before it (the
+    /// plan's base less that annuity's opening book value); nothing otherwise.
     Currency carriedClosedDepreciation(const PlanAsset &asset, TDotType type, const AnnuityRows &rows) const;
     /// Where a plan that does not recompute its closed years starts: the
     /// carried depreciation, and the months the plan counts in the closed

@@ -1,0 +1,218 @@
+// The closed totals each close stores (IM_spUpdateClosedDot): after a close
+// a plan rebuild finds the stored and computed totals equal (no correction
+// entry) and leaves the open annuities as they were.
+#include "AssetModuleTestSupport.h"
+
+#include "platform/db/Procedures.h"
+#include "platform/db/Transaction.h"
+#include "shell/FolderProcedures.h"
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace rz::test {
+namespace {
+
+constexpr int LinearAccounting = 1;
+
+/// Years 2021 to 2025, open; assets on linear rules over five years.
+class ClosedDotTest : public AssetModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetModuleTest::SetUp();
+        Query::run(db(), U("DELETE FROM IM_Exercices"));
+        addYears(2021, 5);
+    }
+
+    /// A 10,000 asset bought on 1 January of \a year, linear on both plans.
+    void linearAsset(int id, int year, bool retrospective = false)
+    {
+        addAsset({.id = id,
+                  .code = QStringLiteral("A%1").arg(id),
+                  .acquisition = D(year, 1, 1),
+                  .service = D(year, 1, 1),
+                  .valeurHT = C("10000")});
+        setPlans(id, "10000", LinearAccounting, 60, LinearAccounting, 60);
+        if (retrospective)
+            Query::run(db(), U("UPDATE IM_Biens SET CalculRetrospectif = 1 WHERE Id_Bien = ?"), {id});
+    }
+
+    /// Rebuilds both plans of \a id as the recomputation does, and saves.
+    void rebuild(int id, bool retrospective = false)
+    {
+        auto dm = std::make_unique<TVazor_DM>(global());
+        dm->OpenDataSets(true);
+        ASSERT_TRUE(dm->LoadCldsMain(id, 0));
+        dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, retrospective, false);
+        TZEPHDBXErrors errors;
+        ASSERT_TRUE(dm->ApplyPost(&errors, false)) << longTexts(errors).join(u'\n').toStdString();
+    }
+
+    /// Closes every year ending on or before 31 December of \a year as the
+    /// closing does, the closed totals stored as \a closing says.
+    void close(int year, ClosedDepreciation closing = ClosedDepreciation::Booked)
+    {
+        Transaction transaction(db());
+        const QVariant end = QVariant::fromValue(D(year, 12, 31));
+        Query::run(db(), U("UPDATE IM_Ecritures SET ATransferer = 0 WHERE DateEffet <= ?"), {end});
+        Query::run(db(), U("UPDATE IM_Exercices SET Clos = 1 WHERE Fin <= ?"), {end});
+        if (closing == ClosedDepreciation::Booked) {
+            StoredProc procedure(db(), U("IM_spUpdateClosedDot"));
+            procedure.execProc();
+        } else {
+            updateClosedDepreciation(db(), closing);
+        }
+        transaction.commit();
+    }
+
+    Currency column(int id, const char *name)
+    {
+        return Query::scalar(db(), U("SELECT %1 FROM IM_Biens WHERE Id_Bien = ?").arg(U(name)), {id}).value<Currency>();
+    }
+
+    struct Totals
+    {
+        Currency computedCpt, storedCpt, computedFisc, storedFisc;
+        bool operator==(const Totals &) const = default;
+    };
+    Totals totals(int id)
+    {
+        return {column(id, "ExClosComputedDotCpt"), column(id, "ExClosStockDotCpt"),
+                column(id, "ExClosComputedDotFisc"), column(id, "ExClosStockDotFisc")};
+    }
+
+    /// Both plans' parts of the annuities from \a year on, by year.
+    std::map<int, std::pair<Currency, Currency>> openAnnuities(int id, int year)
+    {
+        std::map<int, std::pair<Currency, Currency>> byYear;
+        Query q(db(), U("SELECT DébutEx, DotCptAcquisition, DotFiscAcquisition FROM IM_Annuités "
+                        "WHERE Id_Bien = ? AND DébutEx >= ?"));
+        q.bindAll({id, QVariant::fromValue(D(year, 1, 1))});
+        q.exec();
+        while (q.next())
+            byYear[q.dateTime(0).year()] = {q.currency(1), q.currency(2)};
+        return byYear;
+    }
+
+    /// The lines of the correction entries of \a id not reversed dated from
+    /// \a year on: their number by year.
+    std::map<int, int> correctionsFrom(int id, int year)
+    {
+        std::map<int, int> byYear;
+        Query q(db(), U("SELECT DateEffet FROM IM_Ecritures WHERE Id_Bien = ? AND Id_Type = 402 AND "
+                        "COALESCE(Id_RefExt, 0) = 0 AND Annulée = 0 AND DateEffet >= ?"));
+        q.bindAll({id, QVariant::fromValue(D(year, 1, 1))});
+        q.exec();
+        while (q.next())
+            ++byYear[q.dateTime(0).year()];
+        return byYear;
+    }
+
+    /// After a close: a rebuild changes no open annuity and finds no gap.
+    void expectRebuildStable(int id, int firstOpenYear, bool retrospective = false)
+    {
+        const auto before = openAnnuities(id, firstOpenYear);
+        const Totals stored = totals(id);
+        rebuild(id, retrospective);
+        EXPECT_EQ(openAnnuities(id, firstOpenYear), before);
+        EXPECT_EQ(totals(id), stored);
+        EXPECT_EQ(column(id, "ExClosComputedDotCpt"), column(id, "ExClosStockDotCpt"));
+        EXPECT_TRUE(correctionsFrom(id, firstOpenYear).empty());
+    }
+};
+
+// Each case lays its asset, closes, and checks the stored totals; after
+// each close a rebuild of the plans changes no open annuity and makes no
+// correction entry.
+TEST_F(ClosedDotTest, EachCloseStoresWhatTheBooksReceived)
+{
+    const struct Case
+    {
+        const char *name;
+        std::function<void()> lay;
+        std::vector<int> closes; ///< the years closed in turn
+        bool retrospective;
+        const char *cpt, *fisc; ///< the stored totals after the last close
+    } cases[] = {
+        {"a retrospective asset whose correction was booked in the closed year",
+         [this] {
+             linearAsset(1, 2021, true);
+             closeYear(2021);
+             Query::run(db(), U("UPDATE IM_Biens SET ExClosStockDotCpt = 1500, ExClosStockDotFisc = 1500 "
+                                "WHERE Id_Bien = 1"));
+             rebuild(1, true); // 2,000 computed in 2021: the correction of 500 is dated in 2022
+             EXPECT_EQ(correctionsFrom(1, 2022).count(2022), 1u);
+         },
+         {2022},
+         true,
+         "4000",
+         "4000"},
+        {"a non-retrospective asset closed twice in a row",
+         [this] {
+             linearAsset(1, 2021);
+             rebuild(1);
+         },
+         {2021, 2022},
+         false,
+         "4000",
+         "4000"},
+        {"a forced annuity in the closed year",
+         [this] {
+             linearAsset(1, 2021);
+             rebuild(1);
+             Query::run(db(),
+                        U("UPDATE IM_Annuités SET SaisieDCForcée = 1, DotCptAcquisition = 2500, "
+                          "SaisieDFForcée = 1, DotFiscAcquisition = 3000 WHERE Id_Bien = 1 AND DébutEx = ?"),
+                        {QVariant::fromValue(D(2021, 1, 1))});
+             rebuild(1);
+         },
+         {2021},
+         false,
+         "2500",
+         "3000"},
+        {"an asset acquired after the closed year",
+         [this] {
+             linearAsset(1, 2023);
+             rebuild(1);
+         },
+         {2022},
+         false,
+         "0",
+         "0"},
+        {"an asset carried in without annuities in the closed years, then the next year closed",
+         [this] {
+             linearAsset(1, 2021);
+             closeYear(2021);
+             closeYear(2022);
+             Query::run(db(), U("UPDATE IM_Biens SET ExClosStockDotCpt = 4400, ExClosStockDotFisc = 4800 "
+                                "WHERE Id_Bien = 1"));
+             rebuild(1); // 2023 to 2025 continue from what it carried
+             const Totals carried{C("4400"), C("4400"), C("4800"), C("4800")};
+             EXPECT_EQ(totals(1), carried);
+         },
+         {2023},
+         false,
+         "6266.67",  // 4,400 + 5,600 / 3, rounded
+         "6533.33"}, // 4,800 + 5,200 / 3
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Query::run(db(), U("DELETE FROM IM_Ecritures"));
+        Query::run(db(), U("DELETE FROM IM_Annuités"));
+        Query::run(db(), U("DELETE FROM IM_Biens"));
+        Query::run(db(), U("UPDATE IM_Exercices SET Clos = 0"));
+        c.lay();
+        for (const int year : c.closes) {
+            close(year);
+            expectRebuildStable(1, year + 1, c.retrospective);
+        }
+        const Totals expected{C(c.cpt), C(c.cpt), C(c.fisc), C(c.fisc)};
+        EXPECT_EQ(totals(1), expected);
+    }
+}
+
+} // namespace
+} // namespace rz::test
