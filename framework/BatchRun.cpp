@@ -91,7 +91,7 @@ bool BatchRun::forEach(int maximum, int count, const std::function<void(int inde
         const int n = index + 1;
         if (m_progress) {
             m_progress->setPosition(n);
-            if (n % 10 == 1)
+            if (m_estimates && n % 10 == 1)
                 m_progress->setRemainingTime(
                     fnElapsedTime(RemainingText, start, m_clock(), double(maximum - n) / double(n)));
             // A click served here may ask for the stop; a second run cannot

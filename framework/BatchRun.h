@@ -56,6 +56,9 @@ public:
     /// A header line as it is, any other after three blanks.
     void addLog(const QString &text, bool header = false) { m_log.addLog(text, header); }
 
+    /// Whether forEach() estimates the remaining time (some wizards show none).
+    void setEstimatesRemainingTime(bool estimates) { m_estimates = estimates; }
+
     /// Asks the run to stop before its next record.
     void requestStop() { m_stopRequested = true; }
     bool stopRequested() const { return m_stopRequested; }
@@ -74,7 +77,8 @@ public:
 
     /// Processes the records 0 to \a count - 1 with \a process, the bar going
     /// to \a maximum: before each record its number n (from 1) becomes the
-    /// bar's position, the remaining time is estimated at n = 1, 11, 21...,
+    /// bar's position, the remaining time is estimated at n = 1, 11, 21...
+    /// (unless the run estimates none),
     /// the window serves its events and a stop asked ends the loop before the
     /// record. False when stopped. The bar and label are hidden on every exit.
     bool forEach(int maximum, int count, const std::function<void(int index)> &process);
@@ -94,6 +98,7 @@ private:
     MonotonicClock m_clock;
     bool m_stopRequested = false;
     bool m_inEvents = false;
+    bool m_estimates = true;
 };
 
 } // namespace rz

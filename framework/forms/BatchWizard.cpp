@@ -2,10 +2,12 @@
 
 #include "framework/forms/KVAppOptions.h"
 #include "framework/forms/ZEPHFormsUtils.h"
+#include "platform/core/MessageBox.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/HelpFile.h"
 #include "platform/ui/LogPanel.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/ui/WindowPlacement.h"
 
 #include "ui_BatchLogPage.h"
@@ -59,7 +61,7 @@ namespace {
 class PageProgress : public BatchProgress
 {
 public:
-    explicit PageProgress(BatchLogPage &page) : m_page(page) {}
+    PageProgress(BatchLogPage &page, bool remainingTime) : m_page(page), m_remainingTime(remainingTime) {}
 
     void begin(int maximum) override
     {
@@ -68,7 +70,7 @@ public:
         bar.setValue(0);
         bar.show();
         m_page.remainingTimeLabel().clear();
-        m_page.remainingTimeLabel().show();
+        m_page.remainingTimeLabel().setVisible(m_remainingTime);
     }
     void setPosition(int position) override { m_page.progressBar().setValue(position); }
     void setRemainingTime(const QString &text) override { m_page.remainingTimeLabel().setText(text); }
@@ -81,6 +83,7 @@ public:
 
 private:
     BatchLogPage &m_page;
+    bool m_remainingTime;
 };
 
 } // namespace
@@ -112,8 +115,9 @@ BatchWizard::BatchWizard(Identity identity, QWidget *parent) : QWizard(parent), 
     connect(this, &QWizard::helpRequested, this, guarded([this] { JvWizardHelpButtonClick(); }));
 
     m_logPage = new BatchLogPage(this);
-    m_progress = std::make_unique<PageProgress>(*m_logPage);
+    m_progress = std::make_unique<PageProgress>(*m_logPage, m_identity.remainingTime);
     m_run = std::make_unique<BatchRun>(m_logPage->logPanel(), m_progress.get());
+    m_run->setEstimatesRemainingTime(m_identity.remainingTime);
     connect(&m_logPage->printAction(), &QAction::triggered, this, guarded([this] { aPrintLogExecute(); }));
 }
 
@@ -126,6 +130,12 @@ BatchWizard::~BatchWizard()
 void BatchWizard::addLogPage()
 {
     m_logPageId = addPage(m_logPage);
+}
+
+void BatchWizard::setSteps(BatchSteps steps)
+{
+    m_steps.emplace(std::move(steps));
+    setButtonText(QWizard::FinishButton, m_steps->caption());
 }
 
 void BatchWizard::setClock(MonotonicClock clock)
@@ -173,7 +183,48 @@ void BatchWizard::accept()
         QWizard::accept();
         return;
     }
-    JvWizardFinishButtonClick();
+    if (m_steps)
+        RunStep();
+    else
+        JvWizardFinishButtonClick();
+}
+
+void BatchWizard::RunStep()
+{
+    if (!m_steps->enabled())
+        return;
+    if (const QString question = m_steps->confirmation(); !question.isEmpty())
+        if (showMessage(MessageIcon::Question, question, MessageButton::Yes | MessageButton::No, MessageButton::No) !=
+            MessageButton::Yes)
+            return;
+    FbDisableProcess = true;
+    SetRunningButtons();
+    std::exception_ptr failure;
+    {
+        const WaitCursor hourglass;
+        try {
+            process();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    FbDisableProcess = false;
+    m_steps->stepDone();
+    if (m_steps->finished()) {
+        FbProcessDone = true;
+        SetDoneButtons();
+    } else {
+        SetStepButtons();
+    }
+    if (failure)
+        handleException(failure);
+}
+
+void BatchWizard::SetStepButtons()
+{
+    setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::FinishButton, QWizard::CancelButton});
+    setButtonText(QWizard::FinishButton, m_steps->caption());
+    button(QWizard::FinishButton)->setEnabled(m_steps->enabled());
 }
 
 void BatchWizard::JvWizardFinishButtonClick()
@@ -195,19 +246,21 @@ void BatchWizard::JvWizardFinishButtonClick()
 
 void BatchWizard::SetRunningButtons()
 {
-    setButtonText(QWizard::CancelButton, QStringLiteral("Arrêter"));
+    if (m_identity.canStop)
+        setButtonText(QWizard::CancelButton, QStringLiteral("Arrêter"));
     setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::FinishButton, QWizard::CancelButton});
 }
 
 void BatchWizard::SetDoneButtons()
 {
     setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::FinishButton});
-    setButtonText(QWizard::FinishButton, QStringLiteral("Fermer"));
+    setButtonText(QWizard::FinishButton, m_steps ? m_steps->caption() : QStringLiteral("Fermer"));
+    button(QWizard::FinishButton)->setEnabled(true);
 }
 
 void BatchWizard::JvWizardCancelButtonClick()
 {
-    if (currentId() == m_logPageId) {
+    if (currentId() == m_logPageId && m_identity.canStop) {
         m_run->requestStop();
         return;
     }
@@ -217,7 +270,8 @@ void BatchWizard::JvWizardCancelButtonClick()
 void BatchWizard::reject()
 {
     if (FbDisableProcess) {
-        m_run->requestStop();
+        if (m_identity.canStop)
+            m_run->requestStop();
         return;
     }
     QWizard::reject();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "framework/BatchRun.h"
+#include "framework/BatchSteps.h"
 #include "platform/ui/WizardPage.h"
 
 #include <QtWidgets/QWizard>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -56,6 +58,8 @@ public:
         int helpContext = 0;   ///< 0: no help topic
         QString printJobName;  ///< the print job of the log
         QString placementPath; ///< "X_Frm\", under the application's settings
+        bool remainingTime = true; ///< the log page shows the remaining-time estimate
+        bool canStop = true;       ///< "Annuler" asks a run to stop (else a run goes to its end)
     };
 
     BatchWizard(Identity identity, QWidget *parent = nullptr);
@@ -72,6 +76,15 @@ public:
     bool processRunning() const { return FbDisableProcess; }
     /// The run is over: the next "Terminer" ("Fermer") closes the dialog.
     bool processDone() const { return FbProcessDone; }
+
+    /// The step mode: "Terminer" runs \a steps one click after another
+    /// (process() each time, steps().current() telling which), asking each
+    /// step's confirmation first; "< Précédent" is gone once the first ran;
+    /// after the last "Terminer" reads the closing caption. Set once, in the
+    /// form's constructor.
+    void setSteps(BatchSteps steps);
+    /// The steps; nullptr outside the step mode.
+    BatchSteps *steps() { return m_steps ? &*m_steps : nullptr; }
 
     /// The clock of the remaining-time estimate (tests give their own).
     void setClock(MonotonicClock clock);
@@ -101,7 +114,8 @@ protected:
     /// shown once the dialog is in its done state.
     virtual void process() = 0;
     /// "Annuler" on the log page: asks the run to stop, the dialog staying
-    /// open whether or not a run is in progress. Elsewhere it closes the dialog.
+    /// open whether or not a run is in progress; without stop, it closes the
+    /// dialog when no run is in progress. Elsewhere it closes the dialog.
     virtual void JvWizardCancelButtonClick();
     void JvWizardFinishButtonClick();
     void JvWizardHelpButtonClick();
@@ -112,6 +126,9 @@ protected:
 private:
     void SetRunningButtons();
     void SetDoneButtons();
+    /// Step mode: one click of "Terminer".
+    void RunStep();
+    void SetStepButtons();
     void RestorePlacement();
     void SavePlacement() const;
 
@@ -120,6 +137,7 @@ private:
     int m_logPageId = -1;
     std::unique_ptr<BatchProgress> m_progress;
     std::unique_ptr<BatchRun> m_run;
+    std::optional<BatchSteps> m_steps;
     int m_redirect = -1;     // the page the hook chose...
     int m_redirectFrom = -1; // ...on leaving this one
     bool m_placed = false;

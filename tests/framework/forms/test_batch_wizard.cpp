@@ -1,4 +1,5 @@
 #include "framework/forms/BatchWizard.h"
+#include "platform/core/MessageBox.h"
 #include "platform/ui/LogPanel.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/QtPrinters.h"
@@ -185,6 +186,91 @@ TEST(BatchWizard, ThePageMoveHookVetoesAndRedirects)
     EXPECT_EQ(wizard.currentId(), first);
     const std::vector<std::pair<int, int>> asked = {{first, second}, {first, second}, {first, second}, {second, log}};
     EXPECT_EQ(wizard.asked, asked);
+}
+
+} // namespace
+
+namespace {
+
+/// A wizard in the step mode (verify, act, close) without stop nor
+/// remaining time; \a verdict forbids the act when set.
+class StepsWizard : public rz::BatchWizard
+{
+public:
+    StepsWizard()
+        : BatchWizard({QStringLiteral("Essai"), 0, QStringLiteral("Essai : journal"), QString(), false, false})
+    {
+        addPage(new rz::WizardPage(this));
+        addLogPage();
+        setSteps(rz::BatchSteps(
+            {{QStringLiteral("Vérifier"), {}}, {QStringLiteral("Clôturer"), QStringLiteral("Confirmez-vous ?")}},
+            QStringLiteral("Fermer")));
+    }
+
+    QList<int> ran;
+    bool forbid = false;
+    bool remainingShown = false;
+
+protected:
+    void process() override
+    {
+        ran << steps()->current();
+        run().forEach(1, 1, [this](int) { remainingShown = logPage().remainingTimeLabel().isVisible(); });
+        if (forbid)
+            steps()->forbidNext();
+    }
+};
+
+// Verify, a "Non" to the confirmation (nothing runs), then "Oui": each click
+// runs its step; the way back is gone after the first; no stop, no remaining
+// time; the last click closes.
+TEST(BatchWizard, TheStepModeRunsEachStepOnItsClick)
+{
+    rz::ScriptedMessageBoxes boxes({rz::MessageButton::No, rz::MessageButton::Yes});
+    StepsWizard wizard;
+    wizard.show();
+    wizard.next();
+    EXPECT_EQ(visibleButtons(wizard), (QStringList{QStringLiteral("< &Précédent"), QStringLiteral("Vérifier"),
+                                                   QStringLiteral("Annuler"), QStringLiteral("&Aide")}));
+    QAbstractButton *finish = wizard.button(QWizard::FinishButton);
+    finish->click();
+    EXPECT_EQ(wizard.ran, (QList<int>{0}));
+    EXPECT_FALSE(wizard.remainingShown);
+    EXPECT_EQ(visibleButtons(wizard),
+              (QStringList{QStringLiteral("Clôturer"), QStringLiteral("Annuler"), QStringLiteral("&Aide")}));
+
+    finish->click(); // "Non"
+    EXPECT_EQ(wizard.ran, (QList<int>{0}));
+    EXPECT_EQ(finish->text(), QStringLiteral("Clôturer"));
+    EXPECT_TRUE(finish->isEnabled());
+
+    finish->click(); // "Oui"
+    EXPECT_EQ(wizard.ran, (QList<int>{0, 1}));
+    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Confirmez-vous ?"), QStringLiteral("Confirmez-vous ?")}));
+    EXPECT_EQ(visibleButtons(wizard), (QStringList{QStringLiteral("Fermer"), QStringLiteral("&Aide")}));
+    finish->click();
+    EXPECT_FALSE(wizard.isVisible());
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+}
+
+// A verification that forbids the act leaves "Clôturer" disabled; "Annuler"
+// then closes the dialog (no stop to ask).
+TEST(BatchWizard, AForbiddingStepDisablesTheNextAndCancelCloses)
+{
+    rz::ScriptedMessageBoxes boxes;
+    StepsWizard wizard;
+    wizard.forbid = true;
+    wizard.show();
+    wizard.next();
+    wizard.button(QWizard::FinishButton)->click();
+    EXPECT_EQ(wizard.button(QWizard::FinishButton)->text(), QStringLiteral("Clôturer"));
+    EXPECT_FALSE(wizard.button(QWizard::FinishButton)->isEnabled());
+    wizard.button(QWizard::FinishButton)->click();
+    EXPECT_EQ(wizard.ran, (QList<int>{0}));
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    wizard.button(QWizard::CancelButton)->click();
+    EXPECT_FALSE(wizard.isVisible());
+    EXPECT_EQ(wizard.result(), QDialog::Rejected);
 }
 
 } // namespace
