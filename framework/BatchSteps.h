@@ -50,7 +50,11 @@ public:
     void forbidNext() { m_enabled = false; }
     /// Ends at once (a step that failed so that no later one makes sense):
     /// the next click closes.
-    void finish() { m_current = stepCount(); m_enabled = true; }
+    void finish()
+    {
+        m_current = stepCount();
+        m_enabled = true;
+    }
 
 private:
     std::vector<Step> m_steps;

@@ -6,9 +6,9 @@ namespace {
 
 rz::BatchSteps closing()
 {
-    return rz::BatchSteps({{QStringLiteral("Vérifier"), {}},
-                           {QStringLiteral("Clôturer"), QStringLiteral("Confirmez-vous la clôture ?")}},
-                          QStringLiteral("Fermer"));
+    return rz::BatchSteps(
+        {{QStringLiteral("Vérifier"), {}}, {QStringLiteral("Clôturer"), QStringLiteral("Confirmez-vous la clôture ?")}},
+        QStringLiteral("Fermer"));
 }
 
 // The captions follow the steps; only the step to come asks its question;

@@ -1,0 +1,247 @@
+#include "assets/batch/ClosExercDM.h"
+
+#include "assets/engine/AppConsts.h"
+#include "framework/BatchRun.h"
+#include "platform/core/DateTimeFormat.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "shell/FolderProcedures.h"
+#include "shell/GlobalDM.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDate>
+
+namespace {
+
+const QString NotQueriedSql =
+    QStringLiteral("SELECT Id_Type, ATransferer, Annulée, AGénérer, COUNT(*) AS Nombre FROM IMV_EcrStatus\r\n"
+                   "WHERE     (DateEffet BETWEEN ? AND ?) AND (ATransferer = 1 AND AGénérer = 0)\r\n"
+                   "GROUP BY Id_Type, ATransferer, AGénérer, Annulée\r\n"
+                   "ORDER BY AGénérer DESC, Id_Type, Annulée DESC");
+const QString QueriedSql = QStringLiteral(
+    "SELECT Id_Type, ATransferer, Annulée, AGénérer, COUNT(*) AS Nombre FROM IMV_EcrStatus\r\n"
+    "WHERE     (DateEffet BETWEEN ? AND ?) AND ((ATransferer = 1 AND AGénérer = 1) OR (ATransferer = 0 AND "
+    "AGénérer = 0))\r\n"
+    "GROUP BY Id_Type, ATransferer, AGénérer, Annulée\r\n"
+    "ORDER BY AGénérer DESC, Id_Type, Annulée DESC");
+
+/// The suffix of an entry type's identifier; empty outside 401 to 407.
+QString suffixOf(int idType)
+{
+    if (idType < 401 || idType > 407)
+        return {};
+    return EcrTypeSuffixLib[std::size_t(idType - 401)];
+}
+
+bool sameDay(rz::DateTime a, rz::DateTime b)
+{
+    return a.datePart() == b.datePart();
+}
+
+} // namespace
+
+TClosExerc_DM::TClosExerc_DM(TGlobalDataModule &globalData) : m_globalData(globalData) {}
+
+std::vector<TClosExerc_DM::Year> TClosExerc_DM::folderYears()
+{
+    std::vector<Year> years;
+    rz::Query query(m_globalData.SQLConnection(),
+                    QStringLiteral("SELECT Id_Exercice, Début, Fin, Clos FROM IM_Exercices ORDER BY Début"));
+    query.exec();
+    while (query.next())
+        years.push_back({int(query.integer(0)), query.dateTime(1), query.dateTime(2), query.integer(3) != 0});
+    return years;
+}
+
+std::vector<TClosExerc_DM::Year> TClosExerc_DM::accountingYears()
+{
+    std::vector<Year> years;
+    rz::Query query(m_globalData.SQLConnection(),
+                    QStringLiteral("SELECT Id_Exercice, Début, Fin, Clos FROM IMVkv_Exercices ORDER BY Début"));
+    query.exec();
+    while (query.next())
+        years.push_back({int(query.integer(0)), query.dateTime(1), query.dateTime(2), query.integer(3) != 0});
+    return years;
+}
+
+QList<TClosExerc_DM::Choice> TClosExerc_DM::FillExercices()
+{
+    const std::vector<Year> years = folderYears();
+    const Year *firstClosed = nullptr;
+    for (const Year &year : years)
+        if (year.clos && !firstClosed)
+            firstClosed = &year;
+    FbNoExClosed = firstClosed == nullptr;
+
+    QList<Choice> list;
+    auto offer = [&list](const Year &year) {
+        list.append({rz::DateToStr(year.debut) + QStringLiteral(" - ") + rz::DateToStr(year.fin), year.id});
+    };
+    auto folderYearLike = [&years](const Year &other) -> const Year * {
+        for (const Year &year : years)
+            if (sameDay(year.debut, other.debut) && sameDay(year.fin, other.fin))
+                return &year;
+        return nullptr;
+    };
+    if (m_globalData.KVIntegrated()) {
+        const std::vector<Year> accounting = accountingYears();
+        const Year *open = nullptr;   // Y: the accounting's first open year
+        const Year *before = nullptr; // P: the one just before it
+        for (const Year &year : accounting) {
+            if (!year.clos) {
+                open = &year;
+                break;
+            }
+            before = &year;
+        }
+        if (!open)
+            return list;
+        if (FbNoExClosed && before)
+            if (const Year *year = folderYearLike(*before))
+                offer(*year);
+        if (const Year *year = folderYearLike(*open); year && !year->clos)
+            offer(*year);
+        return list;
+    }
+    for (const Year &year : years) {
+        if (year.clos)
+            continue;
+        if (FbNoExClosed) {
+            offer(year);
+        } else if (firstClosed->debut < year.debut) {
+            offer(year);
+            break;
+        }
+    }
+    return list;
+}
+
+TClosExerc_DM::Year TClosExerc_DM::yearOf(int idExercice)
+{
+    const std::vector<Year> years = folderYears();
+    FbNoExClosed = true;
+    for (const Year &year : years)
+        if (year.clos)
+            FbNoExClosed = false;
+    for (const Year &year : years)
+        if (year.id == idExercice)
+            return year;
+    throw EClosExerc_DM(QStringLiteral("Exercice non trouvé"), 1);
+}
+
+bool TClosExerc_DM::closedElsewhere(const Year &year, bool lastClosedElsewhere)
+{
+    if (!m_globalData.KVIntegrated())
+        return lastClosedElsewhere && FbNoExClosed;
+    for (const Year &accounting : accountingYears())
+        if (sameDay(accounting.debut, year.debut) && sameDay(accounting.fin, year.fin))
+            return accounting.clos && FbNoExClosed;
+    throw EClosExerc_DM(QStringLiteral("Exercice non trouvé dans Kestrova Comptabilité"), 1);
+}
+
+QStringList TClosExerc_DM::groupsOf(const QString &sql, const Year &year)
+{
+    rz::Query query(m_globalData.SQLConnection(), sql);
+    query.bindAll({QVariant::fromValue(year.debut), QVariant::fromValue(year.fin)});
+    query.exec();
+    QStringList lines;
+    while (query.next()) {
+        QCoreApplication::processEvents();
+        lines << QStringLiteral("%1 écritures %2 ").arg(query.integer(4)).arg(suffixOf(int(query.integer(0))));
+    }
+    return lines;
+}
+
+int TClosExerc_DM::CheckEcrStatus(rz::BatchRun &run, int idExercice, bool lastClosedElsewhere)
+{
+    const Year year = yearOf(idExercice);
+    const bool alreadyClosed = closedElsewhere(year, lastClosedElsewhere);
+    run.addLog(QStringLiteral("Demande de clôture pour l'exercice %1 - %2")
+                   .arg(rz::DateToStr(year.debut), rz::DateToStr(year.fin)),
+               true);
+    run.addLog(QStringLiteral("Opération réalisée le %1 par %2")
+                   .arg(rz::DateToStr(rz::DateTime::fromDate(QDate::currentDate())), m_globalData.UserName()),
+               true);
+    run.addLog(QString());
+    run.addLog(QStringLiteral("VERIFICATION DES ECRITURES"), true);
+    run.addLog(QString());
+    int verdict = ClosingPossible;
+    try {
+        if (alreadyClosed) {
+            run.addLog(m_globalData.KVIntegrated()
+                           ? QStringLiteral("L'EXERCICE EST DEJA CLOS DANS Kestrova Comptabilité")
+                           : QStringLiteral("L'EXERCICE EST DEJA CLOS DANS LA COMPTABILITE EXTERNE"),
+                       true);
+        } else {
+            const QStringList notQueried = groupsOf(NotQueriedSql, year);
+            if (!notQueried.isEmpty()) {
+                run.addLog(QStringLiteral("DES COMPTABILISATIONS NON DEMANDEES ONT ETE DETECTEES"), true);
+                run.addLog(QStringLiteral("(Voir fiche immobilisations onglet 'Comptabilité'"), true);
+                run.addLog(QString());
+                verdict = ClosingWithWarning;
+                for (const QString &line : notQueried)
+                    run.addLog(line);
+                run.addLog(QString());
+            }
+            const QStringList queried = groupsOf(QueriedSql, year);
+            if (!queried.isEmpty()) {
+                run.addLog(QStringLiteral("DES COMPTABILISATIONS OBLIGATOIRES AVANT CLOTURE ONT ETE DETECTEES"), true);
+                run.addLog(QString());
+                verdict = ClosingImpossible;
+                for (const QString &line : queried)
+                    run.addLog(line);
+                run.addLog(QString());
+            }
+        }
+    } catch (...) {
+        run.addLog(QStringLiteral("CLOTURE IMPOSSIBLE"), true);
+        throw;
+    }
+    switch (verdict) {
+    case ClosingPossible:
+        run.addLog(QStringLiteral("CLOTURE POSSIBLE"), true);
+        break;
+    case ClosingImpossible:
+        run.addLog(QStringLiteral("CLOTURE IMPOSSIBLE"), true);
+        break;
+    default:
+        run.addLog(QStringLiteral("CLOTURE POSSIBLE, CEPENDANT DES COMPTABILISATIONS NON DEMANDEES ONT ETE DETECTEES"),
+                   true);
+        run.addLog(QStringLiteral("CELLES CI NE POURRONT PLUS ETRE EFFECTUEES UNE FOIS L'EXERCICE CLOS"), true);
+        break;
+    }
+    return verdict;
+}
+
+bool TClosExerc_DM::CloseExercice(rz::BatchRun &run, int idExercice, bool lastClosedElsewhere)
+{
+    try {
+        const Year year = yearOf(idExercice);
+        // The user's word counts only while no year of the folder is closed.
+        const bool takenOver = !m_globalData.KVIntegrated() && lastClosedElsewhere && FbNoExClosed;
+        rz::Connection &connection = m_globalData.SQLConnection();
+        const QVariant end = QVariant::fromValue(year.fin);
+        rz::Transaction transaction(m_globalData);
+        rz::Query::run(connection, QStringLiteral("UPDATE IM_Ecritures SET ATransferer = 0 WHERE DateEffet <= ?"),
+                       {end});
+        rz::Query::run(connection, QStringLiteral("UPDATE IM_Exercices SET Clos = 1 WHERE Fin <= ?"), {end});
+        if (takenOver) {
+            rz::updateClosedDepreciation(connection, rz::ClosedDepreciation::TakenOver);
+            // The corrections dated in the years closed elsewhere never reached the books.
+            rz::Query::run(connection,
+                           QStringLiteral("DELETE FROM IM_Ecritures WHERE Id_Type = 402 AND COALESCE(Id_RefExt, 0) = 0 "
+                                          "AND DateEffet <= ? AND DateTransfert IS NULL"),
+                           {end});
+        } else {
+            rz::StoredProc procedure(connection, QStringLiteral("IM_spUpdateClosedDot"));
+            procedure.execProc();
+        }
+        transaction.commit();
+    } catch (...) {
+        run.addLog(QStringLiteral("LA CLOTURE A ECHOUE"), true);
+        throw;
+    }
+    run.addLog(QStringLiteral("LA CLOTURE A ETE EFFECTUEE"), true);
+    return true;
+}

@@ -1,0 +1,149 @@
+// The closing of a financial year: the years offered, the verdicts of the
+// verification, the close all or nothing, and a register taken over.
+#include "BatchTestSupport.h"
+
+#include "assets/batch/ClosExercDM.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Procedures.h"
+#include "shell/FolderProcedures.h"
+
+#include <map>
+
+namespace rz::test {
+namespace {
+
+class ClosExercTest : public AssetModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetModuleTest::SetUp();
+        Query::run(db(), U("DELETE FROM IM_Exercices"));
+    }
+
+    QStringList offered()
+    {
+        TClosExerc_DM dm(global());
+        QStringList texts;
+        for (const TClosExerc_DM::Choice &choice : dm.FillExercices())
+            texts << choice.text;
+        return texts;
+    }
+
+    /// A pending entry of \a bien of \a type dated \a date.
+    void addPending(int id, int bien, int type, DateTime date, bool toTransfer)
+    {
+        Query::run(db(),
+                   U("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Type, Id_Bien, DateEffet, Compte, Débit, Annulée, "
+                     "ATransferer) VALUES (?, ?, ?, ?, '2183', 100, 0, ?)"),
+                   {id, type, bien, QVariant::fromValue(date), toTransfer ? 1 : 0});
+    }
+};
+
+// Independent folder: every open year while none is closed, then only the
+// one after the first closed year; nothing once every year is closed.
+TEST_F(ClosExercTest, TheYearsOfferedInAnIndependentFolder)
+{
+    addYears(2022, 3);
+    EXPECT_EQ(offered(),
+              (QStringList{U("01/01/2022 - 31/12/2022"), U("01/01/2023 - 31/12/2023"), U("01/01/2024 - 31/12/2024")}));
+    closeYear(2022);
+    EXPECT_EQ(offered(), (QStringList{U("01/01/2023 - 31/12/2023")}));
+    closeYear(2023);
+    closeYear(2024);
+    EXPECT_TRUE(offered().isEmpty());
+}
+
+// The verdicts over one asset's entries of 2023: a pending entry of a type
+// the asset does not generate warns (2), one it generates still to
+// transfer forbids (1) and wins; the user's word on a year closed elsewhere
+// skips the verification (0); an unknown year fails and forbids.
+TEST_F(ClosExercTest, TheVerdictsOfTheVerification)
+{
+    addYears(2023, 2);
+    addAsset({.id = 1, .code = U("V01"), .acquisition = D(2023, 1, 1), .service = D(2023, 1, 1)});
+    Query::run(db(), U("UPDATE IM_Biens SET GénérerAchat = 0, GénérerDotation = 1 WHERE Id_Bien = 1"));
+    const int year2023 = 100;
+    struct Case
+    {
+        const char *name;
+        std::function<void()> lay;
+        bool lastClosed;
+        int verdict;
+        QStringList expected; ///< lines that must be in the log
+    };
+    const Case cases[] = {
+        {"nothing pending", [] {}, false, 0, {U("CLOTURE POSSIBLE")}},
+        {"an acquisition the asset does not generate",
+         [this] { addPending(1, 1, 401, D(2023, 3, 1), true); },
+         false,
+         2,
+         {U("DES COMPTABILISATIONS NON DEMANDEES ONT ETE DETECTEES"), U("1 écritures d'acquisition"),
+          U("CLOTURE POSSIBLE, CEPENDANT DES COMPTABILISATIONS NON DEMANDEES ONT ETE DETECTEES")}},
+        {"and a depreciation it generates still to transfer",
+         [this] { addPending(2, 1, 402, D(2023, 12, 31), true); },
+         false,
+         1,
+         {U("1 écritures d'acquisition"), U("DES COMPTABILISATIONS OBLIGATOIRES AVANT CLOTURE ONT ETE DETECTEES"),
+          U("1 écritures de dotation"), U("CLOTURE IMPOSSIBLE")}},
+        {"the last year closed elsewhere",
+         [] {},
+         true,
+         0,
+         {U("L'EXERCICE EST DEJA CLOS DANS LA COMPTABILITE EXTERNE"), U("CLOTURE POSSIBLE")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.lay();
+        HeadlessRun headless;
+        TClosExerc_DM dm(global());
+        EXPECT_EQ(dm.CheckEcrStatus(headless.run, year2023, c.lastClosed), c.verdict);
+        for (const QString &line : c.expected)
+            EXPECT_TRUE(headless.has(line) || headless.has(line + u' '))
+                << line.toStdString() << "\n"
+                << headless.log.lines().join(u'\n').toStdString();
+    }
+    HeadlessRun headless;
+    TClosExerc_DM dm(global());
+    EXPECT_THROW(dm.CheckEcrStatus(headless.run, 999, false), EClosExerc_DM);
+}
+
+// Closing 2023 closes every year ending by then and clears the transfer
+// request of every entry dated by then; a failure undoes it all.
+TEST_F(ClosExercTest, TheCloseIsAllOrNothing)
+{
+    addYears(2022, 3);
+    addAsset({.id = 1, .code = U("V01"), .acquisition = D(2022, 1, 1), .service = D(2022, 1, 1)});
+    addPending(1, 1, 402, D(2022, 12, 31), true);
+    addPending(2, 1, 402, D(2023, 12, 31), true);
+    addPending(3, 1, 402, D(2024, 12, 31), true);
+    auto state = [this] {
+        return std::pair{Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Exercices WHERE Clos = 1")).toInt(),
+                         Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Ecritures WHERE ATransferer = 1")).toInt()};
+    };
+
+    {
+        // A procedure that fails: nothing stays.
+        Connection &connection = global().SQLConnection();
+        const std::shared_ptr<const ProcedureRegistry> standard = connection.sharedProcedures();
+        auto failing = std::make_shared<ProcedureRegistry>(*standard);
+        failing->addProcedure(ProcedureDef{U("IM_spUpdateClosedDot"),
+                                           {procParam("RETURN_VALUE", ParamDirection::Return, ColumnType::Integer)},
+                                           [](Connection &, ProcParams &) { throw DbError(U("refusée")); }});
+        connection.setProcedures(failing);
+        HeadlessRun headless;
+        TClosExerc_DM dm(global());
+        EXPECT_ANY_THROW(dm.CloseExercice(headless.run, 101, false));
+        EXPECT_TRUE(headless.has(U("LA CLOTURE A ECHOUE")));
+        connection.setProcedures(standard);
+        EXPECT_EQ(state(), (std::pair{0, 3}));
+    }
+    HeadlessRun headless;
+    TClosExerc_DM dm(global());
+    EXPECT_TRUE(dm.CloseExercice(headless.run, 101, false));
+    EXPECT_TRUE(headless.has(U("LA CLOTURE A ETE EFFECTUEE")));
+    EXPECT_EQ(state(), (std::pair{2, 1}));
+}
+
+} // namespace
+} // namespace rz::test
