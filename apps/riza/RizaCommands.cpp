@@ -11,6 +11,7 @@
 #include "accounting/references/SocieteFrm.h"
 #include "accounting/templates/TemplatesFrm.h"
 #include "assets/batch/CalcPlansFrm.h"
+#include "assets/batch/ClosExercFrm.h"
 #include "assets/batch/GenEcrDotIntFrm.h"
 #include "assets/card/VazorFrm.h"
 #include "assets/rules/ReglesCalcFrm.h"
@@ -71,6 +72,8 @@ void registerRizaCommands(CommandRegistry &commands)
     commands.add(QStringLiteral("aaPrefSociete"), OpenKind::Single, [](QWidget *) {
         globals().KVIntegrated() ? showSingle<TSocieteKV_Frm>() : showSingle<TSociete_Frm>();
     });
+    commands.add(QStringLiteral("aaClotureEx"), OpenKind::ModalAfterClosing,
+                 [](QWidget *owner) { TClosExerc_Frm(globals(), owner).exec(); });
     commands.add(QStringLiteral("aRecalculPlan"), OpenKind::ModalAfterClosing,
                  [](QWidget *owner) { TCalcPlans_Frm(globals(), owner).exec(); });
     commands.add(QStringLiteral("aDotInt"), OpenKind::ModalAfterClosing,
