@@ -1,6 +1,8 @@
 #include "assets/batch/ClosExercDM.h"
 
 #include "assets/engine/AppConsts.h"
+#include "assets/module/ModuleFields.h"
+#include "assets/module/VazorDM.h"
 #include "framework/BatchRun.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/db/Procedures.h"
@@ -214,6 +216,43 @@ int TClosExerc_DM::CheckEcrStatus(rz::BatchRun &run, int idExercice, bool lastCl
     return verdict;
 }
 
+TClosExerc_DM::ClosedTotals TClosExerc_DM::closedTotals()
+{
+    ClosedTotals totals;
+    rz::Query query(m_globalData.SQLConnection(),
+                    QStringLiteral("SELECT Id_Bien, ExClosComputedDotCpt, ExClosStockDotCpt, ExClosComputedDotFisc, "
+                                   "ExClosStockDotFisc FROM IM_Biens"));
+    query.exec();
+    while (query.next())
+        totals[int(query.integer(0))] = {query.currency(1), query.currency(2), query.currency(3), query.currency(4)};
+    return totals;
+}
+
+void TClosExerc_DM::CheckEntries(const ClosedTotals &before)
+{
+    std::vector<int> changed;
+    for (const auto &[id, after] : closedTotals()) {
+        const auto found = before.find(id);
+        if (found == before.end() || found->second != after)
+            changed.push_back(id);
+    }
+    if (changed.empty())
+        return;
+    // Each asset's correction entry follows its new totals, dated in the
+    // first open year; those of the closed years stay as the books hold them.
+    const std::unique_ptr<TVazor_DM> module = rz::openBatchAssetModule(m_globalData, m_moduleFactory);
+    for (const int id : changed) {
+        if (!module->LoadCldsMain(id, id))
+            continue;
+        module->BuildEcrs(TEcrTypes{etEcartDot}, false);
+        QStringList errors;
+        if (!rz::saveBatchAsset(*module, errors))
+            throw EClosExerc_DM(QStringLiteral("Les écritures de l'immobilisation %1 n'ont pu être vérifiées : %2")
+                                    .arg(module->cldsMain.fieldByName(rz::col::Code).asString(), errors.join(u' ')),
+                                1);
+    }
+}
+
 bool TClosExerc_DM::CloseExercice(rz::BatchRun &run, int idExercice, bool lastClosedElsewhere)
 {
     try {
@@ -223,6 +262,7 @@ bool TClosExerc_DM::CloseExercice(rz::BatchRun &run, int idExercice, bool lastCl
         rz::Connection &connection = m_globalData.SQLConnection();
         const QVariant end = QVariant::fromValue(year.fin);
         rz::Transaction transaction(m_globalData);
+        const ClosedTotals totalsBefore = closedTotals();
         rz::Query::run(connection, QStringLiteral("UPDATE IM_Ecritures SET ATransferer = 0 WHERE DateEffet <= ?"),
                        {end});
         rz::Query::run(connection, QStringLiteral("UPDATE IM_Exercices SET Clos = 1 WHERE Fin <= ?"), {end});
@@ -237,6 +277,7 @@ bool TClosExerc_DM::CloseExercice(rz::BatchRun &run, int idExercice, bool lastCl
             rz::StoredProc procedure(connection, QStringLiteral("IM_spUpdateClosedDot"));
             procedure.execProc();
         }
+        CheckEntries(totalsBefore);
         transaction.commit();
     } catch (...) {
         run.addLog(QStringLiteral("LA CLOTURE A ECHOUE"), true);

@@ -2,12 +2,15 @@
 
 #include "assets/batch/BatchAssetModule.h"
 #include "framework/ZEPHException.h"
+#include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <array>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -73,6 +76,11 @@ private:
     Year yearOf(int idExercice);
     /// The year counts as closed already (in the accounting, or by the user's word).
     bool closedElsewhere(const Year &year, bool lastClosedElsewhere);
+    /// Each asset's closed totals: computed and stored, both plans.
+    using ClosedTotals = std::map<int, std::array<rz::Currency, 4>>;
+    ClosedTotals closedTotals();
+    /// Checks the entries of each asset whose closed totals differ from \a before.
+    void CheckEntries(const ClosedTotals &before);
     /// The log lines of the groups that \a sql finds in the year.
     QStringList groupsOf(const QString &sql, const Year &year);
 

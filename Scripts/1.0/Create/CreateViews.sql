@@ -119,11 +119,12 @@ SELECT Id_Journal, Code, Intitulé
 FROM IM_Journaux
 GO
 
-/* AGénérer : l'écriture est à transférer et le bien demande la génération de ce type
-   d'écriture (la dotation intermédiaire suit la dotation). */
+/* AGénérer : le bien demande la génération de ce type d'écriture (la dotation
+   intermédiaire suit la dotation), que l'écriture reste à transférer ou non ; la clôture
+   croise ce drapeau avec ATransferer. */
 CREATE VIEW IMV_EcrStatus AS
 SELECT E.Id_Type, E.ATransferer, E.Annulée,
-  CAST(CASE WHEN E.ATransferer = 1 AND (
+  CAST(CASE WHEN (
       (E.Id_Type = 401 AND B.GénérerAchat = 1)
       OR (E.Id_Type IN (402, 406) AND B.GénérerDotation = 1)
       OR (E.Id_Type = 403 AND B.GénérerCession = 1)

@@ -54,8 +54,9 @@ TEST_F(ClosExercTest, TheYearsOfferedInAnIndependentFolder)
     EXPECT_TRUE(offered().isEmpty());
 }
 
-// The verdicts over one asset's entries of 2023: a pending entry of a type
-// the asset does not generate warns (2), one it generates still to
+// The verdicts over one asset's entries of 2023: a posted entry it
+// generates is no obstacle (0); a pending entry of a type the asset does
+// not generate warns (2), one it generates still to
 // transfer forbids (1) and wins; the user's word on a year closed elsewhere
 // skips the verification (0); an unknown year fails and forbids.
 TEST_F(ClosExercTest, TheVerdictsOfTheVerification)
@@ -73,7 +74,11 @@ TEST_F(ClosExercTest, TheVerdictsOfTheVerification)
         QStringList expected; ///< lines that must be in the log
     };
     const Case cases[] = {
-        {"nothing pending", [] {}, false, 0, {U("CLOTURE POSSIBLE")}},
+        {"a depreciation it generates, posted",
+         [this] { addPending(3, 1, 402, D(2023, 6, 30), false); },
+         false,
+         0,
+         {U("CLOTURE POSSIBLE")}},
         {"an acquisition the asset does not generate",
          [this] { addPending(1, 1, 401, D(2023, 3, 1), true); },
          false,
@@ -143,6 +148,103 @@ TEST_F(ClosExercTest, TheCloseIsAllOrNothing)
     EXPECT_TRUE(dm.CloseExercice(headless.run, 101, false));
     EXPECT_TRUE(headless.has(U("LA CLOTURE A ETE EFFECTUEE")));
     EXPECT_EQ(state(), (std::pair{2, 1}));
+}
+
+// A register taken over: 2021 to 2025 open, a 10,000 asset bought on 1
+// January 2021, linear over five years without retrospective computation,
+// brought in with 5,500 depreciated on both plans. Closing 2023 as the last
+// year closed elsewhere keeps 5,500 stored; 2024 carries its annuity and
+// the correction of 500 (6,000 computed less 5,500 stored), no correction
+// is left in 2021 to 2023; closing 2024 then stores 8,000 on both plans
+// and a rebuild makes no new correction.
+TEST_F(ClosExercTest, ARegisterTakenOver)
+{
+    addYears(2021, 5);
+    addAsset(
+        {.id = 1, .code = U("R01"), .acquisition = D(2021, 1, 1), .service = D(2021, 1, 1), .valeurHT = C("10000")});
+    setPlans(1, "10000", 1, 60, 1, 60);
+    Query::run(db(), U("UPDATE IM_Biens SET ExClosStockDotCpt = 5500, ExClosStockDotFisc = 5500 WHERE Id_Bien = 1"));
+    auto rebuild = [this] {
+        auto dm = std::make_unique<TVazor_DM>(global());
+        dm->OpenDataSets(true);
+        ASSERT_TRUE(dm->LoadCldsMain(1, 0));
+        dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+        TZEPHDBXErrors errors;
+        ASSERT_TRUE(dm->ApplyPost(&errors, false)) << longTexts(errors).join(u'\n').toStdString();
+    };
+    rebuild();
+    EXPECT_EQ(annuities(1), (std::map<int, Currency>{{2021, C("2000")},
+                                                     {2022, C("2000")},
+                                                     {2023, C("2000")},
+                                                     {2024, C("2000")},
+                                                     {2025, C("2000")}}));
+    // The lines of the asset's corrections by year: "D" or "C" and the amount, in amount order.
+    auto corrections = [this](bool toTransferOnly) {
+        std::map<int, QStringList> byYear;
+        Query q(db(), U("SELECT DateEffet, Débit, Crédit FROM IM_Ecritures WHERE Id_Bien = 1 AND Id_Type = 402 AND "
+                        "COALESCE(Id_RefExt, 0) = 0 AND Annulée = 0%1 ORDER BY COALESCE(Débit, Crédit)")
+                          .arg(toTransferOnly ? U(" AND ATransferer = 1") : QString()));
+        q.exec();
+        while (q.next())
+            byYear[q.dateTime(0).year()] << (q.isNull(1) ? U("C") + q.currency(2).toString()
+                                                         : U("D") + q.currency(1).toString());
+        return byYear;
+    };
+    auto stored = [this](const char *column) {
+        return Query::scalar(db(), U("SELECT %1 FROM IM_Biens WHERE Id_Bien = 1").arg(U(column))).value<Currency>();
+    };
+
+    HeadlessRun takeover;
+    TClosExerc_DM dm(global());
+    ASSERT_TRUE(dm.CloseExercice(takeover.run, 102, true));
+    EXPECT_EQ(stored("ExClosStockDotCpt"), C("5500"));
+    EXPECT_EQ(stored("ExClosStockDotFisc"), C("5500"));
+    EXPECT_EQ(stored("ExClosComputedDotCpt"), C("6000"));
+    EXPECT_EQ(annuities(1)[2024], C("2000"));
+    EXPECT_EQ(annuities(1)[2025], C("2000"));
+    // Only the correction of the first open year: 5,500 stored, 6,000 computed, 500 the gap.
+    EXPECT_EQ(corrections(false), (std::map<int, QStringList>{{2024, {U("D500"), U("D5500"), U("C6000")}}}));
+
+    HeadlessRun next;
+    ASSERT_TRUE(dm.CloseExercice(next.run, 103, false));
+    for (const char *column :
+         {"ExClosStockDotCpt", "ExClosStockDotFisc", "ExClosComputedDotCpt", "ExClosComputedDotFisc"})
+        EXPECT_EQ(stored(column), C("8000")) << column;
+    rebuild();
+    // The 2024 correction is history now, in the books and in the stored totals.
+    EXPECT_EQ(corrections(false), (std::map<int, QStringList>{{2024, {U("D500"), U("D5500"), U("C6000")}}}));
+    EXPECT_TRUE(corrections(true).empty());
+}
+
+/// An integrated folder: the accounting closed 2023 and keeps 2024 open.
+class IntegratedClosExercTest : public IntegratedAssetModuleTest
+{
+};
+
+// Before any close the year the accounting closed last and its first open
+// year are offered, once the folder closed 2023 only 2024; 2023, closed in
+// the accounting, needs no verification.
+TEST_F(IntegratedClosExercTest, TheAccountingsYearsLeadTheOffer)
+{
+    auto offered = [this] {
+        TClosExerc_DM dm(global());
+        QStringList texts;
+        for (const TClosExerc_DM::Choice &choice : dm.FillExercices())
+            texts << choice.text;
+        return texts;
+    };
+    EXPECT_EQ(offered(), (QStringList{U("01/01/2023 - 31/12/2023"), U("01/01/2024 - 31/12/2024")}));
+
+    HeadlessRun headless;
+    TClosExerc_DM dm(global());
+    const int year2023 = Query::scalar(db(), U("SELECT Id_Exercice FROM IM_Exercices WHERE Début = ?"),
+                                       {QVariant::fromValue(D(2023, 1, 1))})
+                             .toInt();
+    EXPECT_EQ(dm.CheckEcrStatus(headless.run, year2023, false), TClosExerc_DM::ClosingPossible);
+    EXPECT_TRUE(headless.has(U("L'EXERCICE EST DEJA CLOS DANS Kestrova Comptabilité")));
+
+    closeYear(2023);
+    EXPECT_EQ(offered(), (QStringList{U("01/01/2024 - 31/12/2024")}));
 }
 
 } // namespace
