@@ -5,8 +5,6 @@
 
 #include "ui_ClosExercFrm.h"
 
-#include <QtWidgets/QAbstractButton>
-
 TClosExerc_Frm::TClosExerc_Frm(TGlobalDataModule &globalData, QWidget *parent)
     : rz::BatchWizard({QStringLiteral("Clôture de l'exercice courant"), HelpContext,
                        QStringLiteral("Divavuzoduduviz : Clôture de l'exercice"), QStringLiteral("TClosExerc_Frm\\"),
@@ -16,9 +14,11 @@ TClosExerc_Frm::TClosExerc_Frm(TGlobalDataModule &globalData, QWidget *parent)
       m_ui(std::make_unique<Ui::ClosExerc_Frm>())
 {
     setObjectName(QStringLiteral("ClosExerc_Frm"));
-    auto *page = new rz::WizardPage(this);
-    m_ui->setupUi(page);
-    addPage(page);
+    m_page = new rz::WizardPage(this);
+    m_ui->setupUi(m_page);
+    // Next only while a year is chosen.
+    m_page->setCompleteCheck([this] { return m_ui->edExercice->currentIndex() >= 0; });
+    addPage(m_page);
     addLogPage();
     setSteps(
         rz::BatchSteps({{QStringLiteral("Vérifier"), {}}, {QStringLiteral("Clôturer"), {}}}, QStringLiteral("Fermer")));
@@ -43,8 +43,7 @@ void TClosExerc_Frm::FormCreate()
 
 void TClosExerc_Frm::edExerciceChange()
 {
-    if (QAbstractButton *next = button(QWizard::NextButton))
-        next->setEnabled(m_ui->edExercice->currentIndex() >= 0);
+    m_page->recheck();
 }
 
 int TClosExerc_Frm::JvWizardSelectNextPage(int from, int to)

@@ -37,5 +37,6 @@ private:
     TGlobalDataModule &m_globalData;
     std::unique_ptr<TClosExerc_DM> FDataModule;
     std::unique_ptr<Ui::ClosExerc_Frm> m_ui;
+    rz::WizardPage *m_page = nullptr; // owned by the wizard
     bool m_lastClosShown = false;
 };
