@@ -13,6 +13,7 @@
 #include "assets/batch/CalcPlansFrm.h"
 #include "assets/batch/ClosExercFrm.h"
 #include "assets/batch/GenEcrDotIntFrm.h"
+#include "assets/batch/TrfDotFrm.h"
 #include "assets/card/VazorFrm.h"
 #include "assets/rules/ReglesCalcFrm.h"
 #include "framework/ZEPHException.h"
@@ -74,6 +75,8 @@ void registerRizaCommands(CommandRegistry &commands)
     });
     commands.add(QStringLiteral("aaClotureEx"), OpenKind::ModalAfterClosing,
                  [](QWidget *owner) { TClosExerc_Frm(globals(), owner).exec(); });
+    commands.add(QStringLiteral("aTrfDot"), OpenKind::ModalAfterClosing,
+                 [](QWidget *owner) { TTrfDot_Frm(globals(), owner).exec(); });
     commands.add(QStringLiteral("aRecalculPlan"), OpenKind::ModalAfterClosing,
                  [](QWidget *owner) { TCalcPlans_Frm(globals(), owner).exec(); });
     commands.add(QStringLiteral("aDotInt"), OpenKind::ModalAfterClosing,
