@@ -26,20 +26,13 @@
 #include "accounting/references/SocieteFrm.h"
 #include "accounting/templates/TemplatesDM.h"
 #include "accounting/templates/TemplatesFrm.h"
-#include "framework/forms/KVAppOptions.h"
-#include "platform/core/LogSink.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Query.h"
-#include "platform/settings/SettingsStore.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/ui/WidgetMessageBoxes.h"
-#include "shell/AdminDM.h"
-#include "shell/FolderProcedures.h"
 #include "shell/GlobalDM.h"
-#include "shell/ScriptsTree.h"
-#include "tests/support/db/TestDatabase.h"
+#include "tests/support/ShowFolder.h"
 
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
@@ -56,26 +49,7 @@ int main(int argc, char **argv)
     const rz::ScopedMessageBoxHandler showBoxes(&boxes);
     const QString window = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("params");
     const bool integrated = argc > 2 && QByteArray(argv[2]) == "integrated";
-    QTemporaryDir dir;
-    rz::SettingsStore store(dir.filePath(QStringLiteral("Riza.ini")));
-    TKVApplicationOptions options;
-    options.SetAppStorage(&store);
-
-    rz::installFolderProcedures();
-    rz::test::TestDatabase database(rz::Engine::SQLite);
-    {
-        auto db = database.connect();
-        TAdmin_DM admin(*db, rz::ScriptsTree(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)));
-        rz::LogLines log;
-        admin.SetResultLogMemo(&log);
-        if (integrated)
-            for (const char *file : {"accounting/accounting.sql", "accounting/accounting-data.sql"})
-                admin.ExecuteScript(
-                    rz::readTextLines(QStringLiteral(RIZA_TEST_FIXTURES_DIR "/") + QString::fromUtf8(file)));
-        if (!admin.CreateFolderSchema(integrated)) {
-            std::fprintf(stderr, "%s\n", log.text().toUtf8().constData());
-            return 1;
-        }
+    rz::test::ShowFolder folder(integrated, [&](rz::Connection &db) {
         if (integrated) {
             const char *const extra[] = {
                 "INSERT INTO ANAPLANS (ANPID, ANPCODE, ANPINTITULE, ANPLGSECTION, ANPISACTIF) "
@@ -90,16 +64,14 @@ int main(int argc, char **argv)
                 "INSERT INTO ANAMODELELIG (ANMID, ANSID, ANMVALUE) VALUES (2, 1, 1)",
             };
             for (const char *sql : extra)
-                rz::Query::run(*db, QString::fromUtf8(sql));
+                rz::Query::run(db, QString::fromUtf8(sql));
         }
+    });
+    if (!folder.error().isEmpty()) {
+        std::fprintf(stderr, "%s\n", folder.error().toUtf8().constData());
+        return 1;
     }
-    TGlobalDataModule globals;
-    globals.SetProgramDir(QFileInfo(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)).absolutePath());
-    globals.SetSettingsStore(&store);
-    database.configure(globals.SQLConnection());
-    globals.SQLConnection().open();
-    globals.CheckBaseVersion();
-    globals.LoadPreferences();
+    TGlobalDataModule &globals = folder.globals();
 
     QMainWindow main;
     auto *area = new QMdiArea;
