@@ -324,41 +324,43 @@ const ClosedPlanColumns ClosedPlans[] = {
      "ExClosComputedDotFisc", "ExClosStockDotFisc"},
 };
 
-/// The update of one plan's closed totals, its markers the end of the last
-/// closed year (three times). K is what the plan depreciated in the closed
-/// years (the stored parts, forced or computed, as the plan counts them),
-/// plus, for an asset carried in, what it brought behind its first annuity:
-/// the base less that annuity's opening book value, when the asset was
-/// acquired before that annuity's period. Only the assets with a part in the
-/// closed years change: one without any keeps what it carries (nothing, or
-/// the depreciation it was brought in with, from which its plan continues).
+/// The update of one plan's closed total K (and, \a storeToo, of its stored
+/// total S with it), its two markers the end of the last closed year. K is
+/// what the plan depreciated in the closed years (the stored parts, forced
+/// or computed, as the plan counts them), plus, for an asset carried in,
+/// what it brought behind its first annuity: the base less that annuity's
+/// opening book value, when the asset was acquired before that annuity's
+/// period. Only the assets with a part in the closed years change: one
+/// without any keeps what it carries (nothing, or the depreciation it was
+/// brought in with, from which its plan continues). One pass over the
+/// annuities, joined to the assets.
 QString closedPlanSql(const ClosedPlanColumns &c, bool storeToo)
 {
-    const QString part = QStringLiteral("(COALESCE(A.%1, 0) - COALESCE(A.%2, 0) + COALESCE(A.%3, 0) - "
-                                        "COALESCE(A.%4, 0))")
-                             .arg(QString::fromUtf8(c.vo), QString::fromUtf8(c.vr), QString::fromUtf8(c.reval),
-                                  QString::fromUtf8(c.prov));
+    const QString vo = QString::fromUtf8(c.vo), vr = QString::fromUtf8(c.vr), reval = QString::fromUtf8(c.reval),
+                  prov = QString::fromUtf8(c.prov);
+    const QString part =
+        QStringLiteral("(COALESCE(A.%1, 0) - COALESCE(A.%2, 0) + COALESCE(A.%3, 0) - COALESCE(A.%4, 0))")
+            .arg(vo, vr, reval, prov);
     const QString hasPart = QStringLiteral("(COALESCE(A.%1, 0) <> 0 OR COALESCE(A.%2, 0) <> 0 OR COALESCE(A.%3, 0) "
                                            "<> 0 OR COALESCE(A.%4, 0) <> 0)")
-                                .arg(QString::fromUtf8(c.vo), QString::fromUtf8(c.vr), QString::fromUtf8(c.reval),
-                                     QString::fromUtf8(c.prov));
-    const QString firstStart =
-        QStringLiteral("(SELECT MIN(A.DébutEx) FROM IM_Annuités A WHERE A.Id_Bien = IM_Biens.Id_Bien AND %1)")
-            .arg(hasPart);
+                                .arg(vo, vr, reval, prov);
+    const QString plans =
+        QStringLiteral("(SELECT A.Id_Bien, SUM(CASE WHEN A.FinEx <= ? THEN %1 ELSE 0 END) AS Closed, "
+                       "MIN(A.DébutEx) AS FirstStart, MAX(CASE WHEN A.FinEx <= ? THEN 1 ELSE 0 END) AS AnyClosed "
+                       "FROM IM_Annuités A WHERE %2 GROUP BY A.Id_Bien) T")
+            .arg(part, hasPart);
     const QString opening =
-        QStringLiteral("CASE WHEN IM_Biens.DateAcquisition < %1 THEN (SELECT CASE WHEN COALESCE(IM_Biens.%2, 0) > "
-                       "MIN(A.%3) THEN COALESCE(IM_Biens.%2, 0) - MIN(A.%3) ELSE 0 END FROM IM_Annuités A WHERE "
-                       "A.Id_Bien = IM_Biens.Id_Bien AND %4 AND A.DébutEx = %1) ELSE 0 END")
-            .arg(firstStart, QString::fromUtf8(c.base), QString::fromUtf8(c.vncDebut), hasPart);
-    const QString total = QStringLiteral("ROUND((SELECT COALESCE(SUM(%1), 0) FROM IM_Annuités A WHERE A.Id_Bien = "
-                                         "IM_Biens.Id_Bien AND A.FinEx <= ?) + %2, 3)")
-                              .arg(part, opening);
+        QStringLiteral("CASE WHEN IM_Biens.DateAcquisition < T.FirstStart THEN (SELECT CASE WHEN "
+                       "COALESCE(IM_Biens.%1, 0) > MIN(A.%2) THEN COALESCE(IM_Biens.%1, 0) - MIN(A.%2) ELSE 0 END "
+                       "FROM IM_Annuités A WHERE A.Id_Bien = IM_Biens.Id_Bien AND %3 AND A.DébutEx = T.FirstStart) "
+                       "ELSE 0 END")
+            .arg(QString::fromUtf8(c.base), QString::fromUtf8(c.vncDebut), hasPart);
+    const QString total = QStringLiteral("ROUND(T.Closed + %1, 3)").arg(opening);
     QString set = QStringLiteral("%1 = %2").arg(QString::fromUtf8(c.computed), total);
     if (storeToo)
         set += QStringLiteral(", %1 = %2").arg(QString::fromUtf8(c.stored), total);
-    return QStringLiteral("UPDATE IM_Biens SET %1 WHERE EXISTS (SELECT 1 FROM IM_Annuités A WHERE A.Id_Bien = "
-                          "IM_Biens.Id_Bien AND A.FinEx <= ? AND %2)")
-        .arg(set, hasPart);
+    return QStringLiteral("UPDATE IM_Biens SET %1 FROM %2 WHERE T.Id_Bien = IM_Biens.Id_Bien AND T.AnyClosed = 1")
+        .arg(set, plans);
 }
 
 void updateClosedDot(Connection &connection, ProcParams &params)
@@ -478,14 +480,10 @@ void updateClosedDepreciation(Connection &connection, ClosedDepreciation closing
     if (!closedEnd.isValid() || closedEnd.isNull())
         return;
     const QVariant end = dateValue(dateOf(closedEnd));
-    const bool storeToo = closing == ClosedDepreciation::Booked;
-    for (const ClosedPlanColumns &plan : ClosedPlans) {
-        const QString sql = closedPlanSql(plan, storeToo);
-        QVariantList values;
-        for (qsizetype i = sql.count(u'?'); i > 0; --i)
-            values << end;
-        Query::run(connection, sql, values);
-    }
+    // The books received what the plans give for the closed years, unless
+    // the register was taken over.
+    for (const ClosedPlanColumns &plan : ClosedPlans)
+        Query::run(connection, closedPlanSql(plan, closing == ClosedDepreciation::Booked), {end, end});
 }
 
 ProcParam procParam(const char *name, ParamDirection direction, ColumnType type)

@@ -14,6 +14,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDate>
 
+#include <set>
+
 namespace {
 
 const QString NotQueriedSql =
@@ -230,10 +232,24 @@ TClosExerc_DM::ClosedTotals TClosExerc_DM::closedTotals()
 
 void TClosExerc_DM::CheckEntries(const ClosedTotals &before)
 {
+    // Only a gap between the totals, or a correction entry of the open years
+    // that no longer stands, gives its correction entry anything to do.
+    std::set<int> concerned;
+    {
+        rz::Query query(m_globalData.SQLConnection(),
+                        QStringLiteral("SELECT B.Id_Bien FROM IM_Biens B WHERE COALESCE(B.ExClosComputedDotCpt, 0) <> "
+                                       "COALESCE(B.ExClosStockDotCpt, 0) OR EXISTS (SELECT 1 FROM IM_Ecritures E WHERE "
+                                       "E.Id_Bien = B.Id_Bien AND E.Id_Type = 402 AND COALESCE(E.Id_RefExt, 0) = 0 AND "
+                                       "E.Annulée = 0 AND E.DateEffet > (SELECT MAX(Fin) FROM IM_Exercices WHERE "
+                                       "Clos = 1))"));
+        query.exec();
+        while (query.next())
+            concerned.insert(int(query.integer(0)));
+    }
     std::vector<int> changed;
     for (const auto &[id, after] : closedTotals()) {
         const auto found = before.find(id);
-        if (found == before.end() || found->second != after)
+        if ((found == before.end() || found->second != after) && concerned.count(id))
             changed.push_back(id);
     }
     if (changed.empty())

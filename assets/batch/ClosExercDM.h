@@ -79,7 +79,9 @@ private:
     /// Each asset's closed totals: computed and stored, both plans.
     using ClosedTotals = std::map<int, std::array<rz::Currency, 4>>;
     ClosedTotals closedTotals();
-    /// Checks the entries of each asset whose closed totals differ from \a before.
+    /// Checks the entries of each asset whose closed totals differ from
+    /// \a before and whose correction entry has something to do (a gap
+    /// between its totals, or a correction left in the open years).
     void CheckEntries(const ClosedTotals &before);
     /// The log lines of the groups that \a sql finds in the year.
     QStringList groupsOf(const QString &sql, const Year &year);

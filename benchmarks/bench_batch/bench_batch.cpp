@@ -49,12 +49,7 @@ constexpr int EntriesPerAsset = 4;
 void fillFolder(Connection &c)
 {
     bench::layAssetFolder(c, AssetCount, AnnuitiesPerAsset, EntriesPerAsset, 2034);
-    // Both plans computable (the delivered linear rule, both bases, both
-    // lives) and their entries complete (the accounts a card fills in).
-    Query::run(c, QStringLiteral("UPDATE IM_Biens SET BaseComptable = ValeurHT, BaseFiscale = ValeurHT, "
-                                 "Id_RègleCalculComptable = 1, Id_RègleCalculFiscale = 1, "
-                                 "DuréeVieFiscale = DuréeVieComptable, CompteAmortissement = '28183', "
-                                 "CompteDotation = '68112', CompteAchat = '404'"));
+    bench::completeBenchPlans(c);
     // New identifiers follow the rows written here.
     StoredProc(c, QStringLiteral("IM_spCheckIDs")).execProc();
 }

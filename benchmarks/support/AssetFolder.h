@@ -63,4 +63,15 @@ inline void layAssetFolder(Connection &c, int assetCount, int annuitiesPerAsset,
     transaction.commit();
 }
 
+/// Makes both plans of every asset computable (the delivered linear rule,
+/// both bases, both lives) and their entries complete (the accounts a card
+/// fills in).
+inline void completeBenchPlans(Connection &c)
+{
+    Query::run(c, QStringLiteral("UPDATE IM_Biens SET BaseComptable = ValeurHT, BaseFiscale = ValeurHT, "
+                                 "Id_RègleCalculComptable = 1, Id_RègleCalculFiscale = 1, "
+                                 "DuréeVieFiscale = DuréeVieComptable, CompteAmortissement = '28183', "
+                                 "CompteDotation = '68112', CompteAchat = '404'"));
+}
+
 } // namespace rz::bench

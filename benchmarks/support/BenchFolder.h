@@ -35,8 +35,11 @@ struct BenchFolder
 
     /// Creates the folder's schema on \a engine, lets \a fill write its rows
     /// through a connection of its own, then connects the global data module.
-    /// Raises rz::Exception when the schema cannot be created.
-    void lay(Engine engine, const std::function<void(Connection &)> &fill)
+    /// \a accounting: the folder of the stand-in accounting's scripts
+    /// (accounting.sql, accounting-data.sql), laid first, the folder then
+    /// integrated into it; empty: an independent folder. Raises
+    /// rz::Exception when the schema cannot be created.
+    void lay(Engine engine, const std::function<void(Connection &)> &fill, const QString &accounting = {})
     {
         database = std::make_unique<test::TestDatabase>(engine);
         {
@@ -51,7 +54,10 @@ struct BenchFolder
             TAdmin_DM admin(connection, ScriptsTree(QStringLiteral(RIZA_SCRIPTS_DIR)));
             LogLines log;
             admin.SetResultLogMemo(&log);
-            if (!admin.CreateFolderSchema(false))
+            if (!accounting.isEmpty())
+                for (const char *file : {"accounting.sql", "accounting-data.sql"})
+                    admin.ExecuteScript(readTextLines(accounting + u'/' + QString::fromUtf8(file)));
+            if (!admin.CreateFolderSchema(!accounting.isEmpty()))
                 throw Exception(QStringLiteral("Dossier non créé : ") + log.text());
             fill(connection);
         }
@@ -69,12 +75,13 @@ struct BenchFolder
 class BenchFolders : public PerEngine<BenchFolder>
 {
 public:
-    /// \a fill writes the rows of \a assetCount assets.
-    BenchFolders(std::function<void(Connection &)> fill, int assetCount)
-        : PerEngine([fill = std::move(fill), assetCount](BenchFolder &f, Engine engine) {
+    /// \a fill writes the rows of \a assetCount assets; \a accounting: as
+    /// BenchFolder::lay() takes it.
+    BenchFolders(std::function<void(Connection &)> fill, int assetCount, QString accounting = {})
+        : PerEngine([fill = std::move(fill), assetCount, accounting](BenchFolder &f, Engine engine) {
               QElapsedTimer timer;
               timer.start();
-              f.lay(engine, fill);
+              f.lay(engine, fill, accounting);
               std::fprintf(stderr, "Dossier de %d immobilisations préparé en %.1f s\n", assetCount,
                            double(timer.elapsed()) / 1000.0);
           })
