@@ -88,4 +88,21 @@ void AnnuityRowList::sort()
     });
 }
 
+Currency carriedClosedDepreciation(TDotType type, DateTime acquired, DateTime firstNotClosed, Currency stored,
+                                   Currency base, const AnnuityRow *first)
+{
+    acquired = acquired.datePart();
+    if (!(acquired < firstNotClosed))
+        return Currency();
+    if (!first || !first->carriesPartBefore(type, firstNotClosed))
+        return stored;
+    // The closed years are in the plan: they hold what was depreciated since
+    // its first annuity, behind which stands what the asset was brought in with.
+    const std::optional<Currency> &opening = first->plan(type).VNCDebut;
+    if (!(acquired < first->DebutEx.datePart()) || !opening)
+        return Currency();
+    const Currency behind = base - *opening;
+    return behind < Currency() ? Currency() : behind;
+}
+
 } // namespace rz

@@ -63,6 +63,18 @@ struct AnnuityRow
     }
 };
 
+/// The closed years' depreciation of plan \a type that an asset carries
+/// outside its annuities, for an asset acquired (\a acquired) before the
+/// first open year (\a firstNotClosed): \a stored (its ExClosStockDotCpt or
+/// ExClosStockDotFisc) when its first annuity of that plan (\a first, the
+/// first row carrying a part; null: none) is not in the closed years (an
+/// asset brought into the folder with what its closed years depreciated);
+/// once the closed years hold its annuities, what stands behind the first of
+/// them when the asset was acquired before it (\a base, the plan's base,
+/// less that annuity's opening book value); nothing otherwise.
+Currency carriedClosedDepreciation(TDotType type, DateTime acquired, DateTime firstNotClosed, Currency stored,
+                                   Currency base, const AnnuityRow *first);
+
 /// Column names of one plan type, for the adapters that bind AnnuityPlanColumns to a dataset.
 struct AnnuityColumnNames
 {

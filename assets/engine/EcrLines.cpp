@@ -214,21 +214,18 @@ void EcrLines::buildCession()
             sumDot += orZero(annuity.plan(dtComptable).Dotation);
             sumDerog += orZero(annuity.AmortDerogatoire);
         }
-        // An asset acquired in the closed years and brought in with their
-        // depreciation, without annuity in those years, holds that
-        // depreciation outside its plan: it leaves the accounts with the
-        // asset all the same.
-        const auto carried = [this, &a](TDotType type, Currency stored) {
-            if (!(a.DateAcquisition.datePart() < m_src.FirstNotClosedEx))
-                return Currency();
-            const bool inPlan = std::any_of(m_src.Annuites.begin(), m_src.Annuites.end(), [&](const AnnuityRow &r) {
-                return r.carriesPartBefore(type, m_src.FirstNotClosedEx);
-            });
-            return inPlan ? Currency() : stored;
+        // An asset brought into the folder with its closed years'
+        // depreciation holds that depreciation outside its plan's annuities:
+        // it leaves the accounts with the asset all the same.
+        const auto carried = [this, &a](TDotType type, Currency stored, Currency base) {
+            const auto first = std::find_if(m_src.Annuites.begin(), m_src.Annuites.end(),
+                                            [type](const AnnuityRow &r) { return r.plan(type).hasPart(); });
+            return carriedClosedDepreciation(type, a.DateAcquisition, m_src.FirstNotClosedEx, stored, base,
+                                             first == m_src.Annuites.end() ? nullptr : &*first);
         };
-        const Currency carriedCpt = carried(dtComptable, a.ExClosStockDotCpt);
+        const Currency carriedCpt = carried(dtComptable, a.ExClosStockDotCpt, a.BaseComptable);
         sumDot += carriedCpt;
-        sumDerog += carried(dtFiscale, a.ExClosStockDotFisc) - carriedCpt;
+        sumDerog += carried(dtFiscale, a.ExClosStockDotFisc, a.BaseFiscale) - carriedCpt;
         for (const EcrDetailRow &provision : m_src.Provisions)
             sumProv += provision.Montant;
         for (const EcrDetailRow &revaluation : m_src.Revaluations)

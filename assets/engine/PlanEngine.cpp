@@ -108,19 +108,9 @@ std::optional<AnnuityRow> firstAnnuity(TDotType type, const AnnuityRows &rows)
 
 Currency PlanEngine::carriedClosedDepreciation(const PlanAsset &asset, TDotType type, const AnnuityRows &rows) const
 {
-    const DateTime firstNotClosed = m_years.FirstNotClosedEx();
-    const DateTime acquired = asset.DateAcquisition.datePart();
-    if (!(acquired < firstNotClosed))
-        return Currency();
     const std::optional<AnnuityRow> first = firstAnnuity(type, rows);
-    if (!first || !first->carriesPartBefore(type, firstNotClosed))
-        return asset.ExClosStockDot(type);
-    // The closed years are in the plan: they hold what was depreciated since
-    // its first annuity, behind which stands what the asset was brought in with.
-    if (!(acquired < first->DebutEx.datePart()) || !first->plan(type).VNCDebut)
-        return Currency();
-    const Currency behind = asset.Base(type) - *first->plan(type).VNCDebut;
-    return behind < Currency() ? Currency() : behind;
+    return rz::carriedClosedDepreciation(type, asset.DateAcquisition, m_years.FirstNotClosedEx(),
+                                         asset.ExClosStockDot(type), asset.Base(type), first ? &*first : nullptr);
 }
 
 PlanOpening PlanEngine::closedYearsOpening(const TDotsObject &dots, const PlanAsset &asset, TDotType type,

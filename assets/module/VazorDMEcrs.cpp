@@ -158,6 +158,8 @@ rz::EcrSources TVazor_DM::ecrSources()
     a.ExClosStockDotCpt = cur(col::ExClosStockDotCpt);
     a.ExClosComputedDotCpt = cur(col::ExClosComputedDotCpt);
     a.ExClosStockDotFisc = cur(col::ExClosStockDotFisc);
+    a.BaseComptable = cur(col::BaseComptable);
+    a.BaseFiscale = cur(col::BaseFiscale);
     a.MainCptRiza = FsMainCptRiza;
 
     // The accounts of the asset's nature, read without moving the parameters.

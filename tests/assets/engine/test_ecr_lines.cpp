@@ -374,6 +374,24 @@ TEST(EcrLines, Disposal)
                      concat(broughtInLines, std::vector<Expected>(reversals.begin() + 2, reversals.end()))});
     cases.push_back({"closed years in the plan", broughtIn(true), etCession, -1,
                      concat(broughtInLines, std::vector<Expected>(reversals.begin() + 2, reversals.end()))});
+    // Brought in with 150 (200 for tax) behind its first annuity, of 2020,
+    // a year closed since: what stands behind that annuity leaves the
+    // accounts too.
+    cases.push_back({"closed years brought in, then a year of the plan closed",
+                     [&](EcrSources &s) {
+                         broughtIn(false)(s);
+                         s.Asset.BaseComptable = C("1000");
+                         s.Asset.BaseFiscale = C("1000");
+                         AnnuityRow closed = annuity(3, D(2020, 12, 31), "50", "0");
+                         closed.DebutEx = D(2020, 1, 1);
+                         closed.plan(dtComptable).DotAcquisition = C("50");
+                         closed.plan(dtComptable).VNCDebut = C("850");
+                         closed.plan(dtFiscale).DotAcquisition = C("50");
+                         closed.plan(dtFiscale).VNCDebut = C("800");
+                         s.Annuites.insert(s.Annuites.begin(), closed);
+                     },
+                     etCession, -1,
+                     concat(broughtInLines, std::vector<Expected>(reversals.begin() + 2, reversals.end()))});
     checkCases(cases);
 }
 
