@@ -161,13 +161,9 @@ int TClosExerc_DM::CheckEcrStatus(rz::BatchRun &run, int idExercice, bool lastCl
 {
     const Year year = yearOf(idExercice);
     const bool alreadyClosed = closedElsewhere(year, lastClosedElsewhere);
-    run.addLog(QStringLiteral("Demande de clôture pour l'exercice %1 - %2")
-                   .arg(rz::DateToStr(year.debut), rz::DateToStr(year.fin)),
-               true);
-    run.addLog(QStringLiteral("Opération réalisée le %1 par %2")
-                   .arg(rz::DateToStr(rz::DateTime::fromDate(QDate::currentDate())), m_globalData.UserName()),
-               true);
-    run.addLog(QString());
+    run.writeOpening(QStringLiteral("Demande de clôture pour l'exercice %1 - %2")
+                         .arg(rz::DateToStr(year.debut), rz::DateToStr(year.fin)),
+                     m_globalData.UserName(), QDate::currentDate());
     run.addLog(QStringLiteral("VERIFICATION DES ECRITURES"), true);
     run.addLog(QString());
     int verdict = ClosingPossible;
@@ -178,25 +174,33 @@ int TClosExerc_DM::CheckEcrStatus(rz::BatchRun &run, int idExercice, bool lastCl
                            : QStringLiteral("L'EXERCICE EST DEJA CLOS DANS LA COMPTABILITE EXTERNE"),
                        true);
         } else {
-            const QStringList notQueried = groupsOf(NotQueriedSql, year);
-            if (!notQueried.isEmpty()) {
-                run.addLog(QStringLiteral("DES COMPTABILISATIONS NON DEMANDEES ONT ETE DETECTEES"), true);
-                run.addLog(QStringLiteral("(Voir fiche immobilisations onglet 'Comptabilité'"), true);
-                run.addLog(QString());
-                verdict = ClosingWithWarning;
-                for (const QString &line : notQueried)
-                    run.addLog(line);
-                run.addLog(QString());
-            }
-            const QStringList queried = groupsOf(QueriedSql, year);
-            if (!queried.isEmpty()) {
+            // Two steps on the bar: the entries not asked for, then those
+            // that must go first. The verification has no stop.
+            run.clearStop();
+            run.forEach(2, 2, [&](int step) {
+                if (step == 0) {
+                    const QStringList notQueried = groupsOf(NotQueriedSql, year);
+                    if (notQueried.isEmpty())
+                        return;
+                    run.addLog(QStringLiteral("DES COMPTABILISATIONS NON DEMANDEES ONT ETE DETECTEES"), true);
+                    run.addLog(QStringLiteral("(Voir fiche immobilisations onglet 'Comptabilité'"), true);
+                    run.addLog(QString());
+                    verdict = ClosingWithWarning;
+                    for (const QString &line : notQueried)
+                        run.addLog(line);
+                    run.addLog(QString());
+                    return;
+                }
+                const QStringList queried = groupsOf(QueriedSql, year);
+                if (queried.isEmpty())
+                    return;
                 run.addLog(QStringLiteral("DES COMPTABILISATIONS OBLIGATOIRES AVANT CLOTURE ONT ETE DETECTEES"), true);
                 run.addLog(QString());
                 verdict = ClosingImpossible;
                 for (const QString &line : queried)
                     run.addLog(line);
                 run.addLog(QString());
-            }
+            });
         }
     } catch (...) {
         run.addLog(QStringLiteral("CLOTURE IMPOSSIBLE"), true);
@@ -279,21 +283,28 @@ bool TClosExerc_DM::CloseExercice(rz::BatchRun &run, int idExercice, bool lastCl
         const QVariant end = QVariant::fromValue(year.fin);
         rz::Transaction transaction(m_globalData);
         const ClosedTotals totalsBefore = closedTotals();
-        rz::Query::run(connection, QStringLiteral("UPDATE IM_Ecritures SET ATransferer = 0 WHERE DateEffet <= ?"),
-                       {end});
-        rz::Query::run(connection, QStringLiteral("UPDATE IM_Exercices SET Clos = 1 WHERE Fin <= ?"), {end});
-        if (takenOver) {
-            rz::updateClosedDepreciation(connection, rz::ClosedDepreciation::TakenOver);
-            // The corrections dated in the years closed elsewhere never reached the books.
-            rz::Query::run(connection,
-                           QStringLiteral("DELETE FROM IM_Ecritures WHERE Id_Type = 402 AND COALESCE(Id_RefExt, 0) = 0 "
-                                          "AND DateEffet <= ? AND DateTransfert IS NULL"),
-                           {end});
-        } else {
-            rz::StoredProc procedure(connection, QStringLiteral("IM_spUpdateClosedDot"));
-            procedure.execProc();
-        }
-        CheckEntries(totalsBefore);
+        // The closing has no stop: each step runs to its end.
+        run.clearStop();
+        run.forEach(2, 2, [&](int step) {
+            if (step == 0) {
+                rz::Query::run(connection,
+                               QStringLiteral("UPDATE IM_Ecritures SET ATransferer = 0 WHERE DateEffet <= ?"), {end});
+                return;
+            }
+            rz::Query::run(connection, QStringLiteral("UPDATE IM_Exercices SET Clos = 1 WHERE Fin <= ?"), {end});
+            if (takenOver) {
+                rz::updateClosedDepreciation(connection, rz::ClosedDepreciation::TakenOver);
+                // The corrections dated in the years closed elsewhere never reached the books.
+                rz::Query::run(connection,
+                               QStringLiteral("DELETE FROM IM_Ecritures WHERE Id_Type = 402 AND COALESCE(Id_RefExt, "
+                                              "0) = 0 AND DateEffet <= ? AND DateTransfert IS NULL"),
+                               {end});
+            } else {
+                rz::StoredProc procedure(connection, QStringLiteral("IM_spUpdateClosedDot"));
+                procedure.execProc();
+            }
+            CheckEntries(totalsBefore);
+        });
         transaction.commit();
     } catch (...) {
         run.addLog(QStringLiteral("LA CLOTURE A ECHOUE"), true);
