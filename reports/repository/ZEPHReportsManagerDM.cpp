@@ -1,0 +1,605 @@
+#include "reports/repository/ZEPHReportsManagerDM.h"
+
+#include "framework/data/ZEPHDbxData.h"
+#include "framework/db/ZEPHDbxUtils.h"
+#include "platform/core/Format.h"
+#include "platform/core/MessageBox.h"
+#include "platform/data/DataSet.h"
+#include "platform/dataprovider/Provider.h"
+#include "platform/dataprovider/QueryRowSource.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/Query.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QScopeGuard>
+
+using rz::DataSet;
+using rz::Field;
+
+const QString TZEPHReportsManager_DM::DuplicateReportMessage =
+    QStringLiteral("Un état portant ce nom existe déja! Veuillez choisir un autre nom.");
+const QString TZEPHReportsManager_DM::DuplicateStylesMessage =
+    QStringLiteral("Une feuille de styles portant ce nom existe déja! Veuillez choisir un autre nom.");
+const QString TZEPHReportsManager_DM::DeleteBranchConfirmation =
+    QStringLiteral("Confirmez-vous la suppression de la branche '%s', ainsi que son contenu?");
+const QString TZEPHReportsManager_DM::DeleteBranchRefused =
+    QStringLiteral("Le dossier '%s' contient des sous dossiers ou des états standards, il ne peut être supprimé!");
+const QString TZEPHReportsManager_DM::DeleteObjectConfirmation =
+    QStringLiteral("Confirmez-vous la suppression de l'état '%s'?");
+const QString TZEPHReportsManager_DM::CopyPrefix = QStringLiteral("Copie de ");
+
+namespace {
+
+const QString IdTree = QStringLiteral("Id_ReportTree");
+const QString IdParent = QStringLiteral("Id_Parent");
+const QString IdLayout = QStringLiteral("Id_ReportLayout");
+const QString Description = QStringLiteral("Description");
+const QString VisibleInMenu = QStringLiteral("VisibleInMenu");
+const QString Standard = QStringLiteral("Standard");
+const QString TypeObjet = QStringLiteral("TypeObjet");
+const QString LayoutField = QStringLiteral("Layout");
+const QString StylesApplicable = QStringLiteral("FeuillesStylesApplicables");
+
+/// The length of the name columns.
+constexpr int DescriptionLength = 30;
+
+bool asFlag(const Field &field)
+{
+    return !field.isNull() && field.asInteger() != 0;
+}
+
+void setAllWritable(DataSet &ds)
+{
+    for (int i = 0; i < ds.fieldCount(); ++i)
+        ds.field(i).setReadOnly(false);
+}
+
+} // namespace
+
+TZEPHReportsManager_DM::TZEPHReportsManager_DM(const TZEPHReportsRepositorySettings &settings, QObject *parent)
+    : QObject(parent), m_settings(settings)
+{
+    setObjectName(QStringLiteral("ZEPHReportsManager_DM"));
+    if (!m_settings.Connection)
+        throw EZEPHReportsManager::CreateErrorProg(QStringLiteral("Aucune connexion pour le référentiel des états"),
+                                                   {});
+    rz::Connection &connection = *m_settings.Connection;
+    const rz::Dialect &dialect = connection.dialect();
+    FDbxErrors = std::make_unique<TZEPHDBXErrors>(m_settings.ErrorFullDisplay);
+    m_incId = std::make_unique<rz::StoredProc>(connection, m_settings.IncIDProcName);
+
+    // The table names come from the component: checked against the catalogue
+    // and quoted before they reach a statement.
+    const QString tree = dialect.quoteTable(connection, m_settings.TreeTableName);
+    const QString layouts = dialect.quoteTable(connection, m_settings.LayoutTableName);
+
+    m_treeSource = std::make_unique<rz::QueryRowSource>(connection, QStringLiteral("SELECT * FROM %1").arg(tree));
+    m_treeSource->setKeyFields(IdTree);
+    m_tree = std::make_unique<DataSet>();
+    m_tree->setObjectName(QStringLiteral("cldsReportTree"));
+    m_tree->setRowSource(m_treeSource.get());
+    m_tree->setIndexFieldNames(Description);
+
+    m_layoutSource = std::make_unique<rz::QueryRowSource>(
+        connection, QStringLiteral("SELECT * FROM %1 WHERE Id_ReportTree = :Id_ReportTree").arg(layouts));
+    m_layoutSource->setKeyFields(IdLayout);
+    m_layouts = std::make_unique<DataSet>();
+    m_layouts->setObjectName(QStringLiteral("cldsReportLayout"));
+    m_layouts->setRowSource(m_layoutSource.get());
+    m_layouts->setMaster(m_tree.get(), IdTree, IdTree);
+    m_layouts->setIndexFieldNames(QStringLiteral("Id_ReportTree;Description"));
+    // A folder is deleted through DeleteTree, which deletes its objects itself.
+    m_layouts->setCascadeDeletes(false);
+
+    m_treeProvider = std::make_unique<rz::Provider>(connection, *m_tree, m_settings.TreeTableName);
+    m_treeProvider->setUpdateMode(rz::UpdateMode::WhereKeyOnly);
+    m_treeProvider->onUpdateError = [this](rz::UpdateError &error) {
+        updateError(QStringLiteral("le dossier '%s'"), error);
+    };
+    m_layoutProvider = std::make_unique<rz::Provider>(connection, *m_layouts, m_settings.LayoutTableName);
+    m_layoutProvider->setUpdateMode(rz::UpdateMode::WhereKeyOnly);
+    m_layoutProvider->onUpdateError = [this](rz::UpdateError &error) {
+        updateError(QStringLiteral("l'objet '%s'"), error);
+    };
+
+    // Folders.
+    m_tree->beforeInsert = [this](DataSet &) {
+        if (m_insertHooksSuspended)
+            return;
+        FiMasterKey = currentFolderID();
+        if (FiMasterKey == RootFolderID) // nothing is created beside the fixed folders
+            throw rz::Abort();
+    };
+    m_tree->afterInsert = [this](DataSet &ds) {
+        if (!m_insertHooksSuspended)
+            treeAfterInsert(ds);
+    };
+    m_tree->beforeDelete = [](DataSet &ds) {
+        if (ds.fieldByName(IdTree).asInteger() <= StylesFolderID)
+            throw rz::Abort();
+    };
+    m_tree->afterPost = [this](DataSet &ds) { afterChange(ds, false); };
+    m_tree->afterDelete = [this](DataSet &ds) { afterChange(ds, true); };
+    m_tree->afterScroll = [this](DataSet &ds) {
+        SetFieldsReadOnly(ds);
+        if (m_layouts->isActive())
+            SetFieldsReadOnly(*m_layouts);
+    };
+    m_tree->afterCancel = [this](DataSet &ds) { SetFieldsReadOnly(ds); };
+
+    // Objects.
+    m_layouts->afterInsert = [this](DataSet &ds) {
+        if (!m_insertHooksSuspended)
+            layoutAfterInsert(ds);
+    };
+    m_layouts->beforePost = [this](DataSet &ds) { CheckReportObjectExist(ds); };
+    m_layouts->beforeDelete = [this](DataSet &ds) {
+        if (FbNoVerbose)
+            return;
+        const QString text = rz::Format(DeleteObjectConfirmation, {ds.fieldByName(Description).asString()});
+        if (rz::showMessage(rz::MessageIcon::Question, text, rz::MessageButton::Yes | rz::MessageButton::No) !=
+            rz::MessageButton::Yes)
+            throw rz::Abort();
+    };
+    m_layouts->afterPost = [this](DataSet &ds) { afterChange(ds, false); };
+    m_layouts->afterDelete = [this](DataSet &ds) { afterChange(ds, true); };
+    const auto layoutMoved = [this](DataSet &ds) {
+        SetFieldsReadOnly(ds);
+        if (OnLayoutScrolled)
+            OnLayoutScrolled();
+    };
+    m_layouts->afterScroll = layoutMoved;
+    m_layouts->afterCancel = layoutMoved;
+
+    openFolders();
+}
+
+TZEPHReportsManager_DM::~TZEPHReportsManager_DM()
+{
+    // The detail goes before its master.
+    m_layoutProvider.reset();
+    m_treeProvider.reset();
+    m_layouts.reset();
+    m_tree.reset();
+}
+
+void TZEPHReportsManager_DM::openFolders()
+{
+    m_tree->open();
+    if (m_tree->isEmpty())
+        appendFixedFolders();
+    m_layouts->open();
+    setDisplay();
+    m_tree->first();
+    SetFieldsReadOnly(*m_tree);
+    SetFieldsReadOnly(*m_layouts);
+}
+
+void TZEPHReportsManager_DM::appendFixedFolders()
+{
+    struct Fixed
+    {
+        int id;
+        int parent; // -1: none
+        const char *name;
+    };
+    static constexpr Fixed fixed[] = {{RootFolderID, -1, "Root"},
+                                      {ReportsFolderID, RootFolderID, "Etats"},
+                                      {StylesFolderID, RootFolderID, "Feuilles de styles"}};
+    m_insertHooksSuspended = true;
+    m_applySuspended = true;
+    const auto restore = qScopeGuard([this] {
+        m_insertHooksSuspended = false;
+        m_applySuspended = false;
+    });
+    for (const Fixed &f : fixed) {
+        m_tree->append();
+        m_tree->fieldByName(IdTree).setAsInteger(f.id);
+        if (f.parent >= 0)
+            m_tree->fieldByName(IdParent).setAsInteger(f.parent);
+        m_tree->fieldByName(Description).setAsString(QString::fromUtf8(f.name));
+        m_tree->fieldByName(VisibleInMenu).setAsInteger(1);
+        m_tree->fieldByName(Standard).setAsInteger(f.id);
+        m_tree->post();
+    }
+    m_applySuspended = false;
+    if (!ApplyUpdates(*m_tree))
+        throw EZEPHReportsManager(QStringLiteral("Les dossiers des états n'ont pas pu être créés."));
+}
+
+void TZEPHReportsManager_DM::setDisplay()
+{
+    const bool admin = m_settings.AdminMode;
+    DataSet &l = *m_layouts;
+    l.fieldByName(Description).setRequired(true);
+    // Every field writable until the read-only rule runs on a row.
+    setAllWritable(l);
+    setAllWritable(*m_tree);
+    for (const QString &name :
+         {IdLayout, IdTree, LayoutField, QStringLiteral("DescriptionLongue"), TypeObjet, StylesApplicable})
+        l.fieldByName(name).setVisible(false);
+    l.fieldByName(VisibleInMenu).setDisplayLabel(QStringLiteral("Menu"));
+    l.fieldByName(Standard).setDisplayLabel(QStringLiteral("Std N°"));
+    l.fieldByName(Standard).setVisible(admin);
+    for (const QString &name : {IdTree, VisibleInMenu, Standard, TypeObjet})
+        l.fieldByName(name).setTag(FreeFieldTag);
+
+    DataSet &t = *m_tree;
+    t.fieldByName(Description).setRequired(true);
+    for (const QString &name : {IdParent, IdTree, VisibleInMenu})
+        t.fieldByName(name).setVisible(false);
+    t.fieldByName(Standard).setVisible(admin);
+    for (const QString &name : {IdParent, VisibleInMenu, Standard})
+        t.fieldByName(name).setTag(FreeFieldTag);
+}
+
+void TZEPHReportsManager_DM::SetAdminMode(bool on)
+{
+    if (m_settings.AdminMode == on)
+        return;
+    m_settings.AdminMode = on;
+    if (!m_tree->isActive())
+        return;
+    m_tree->fieldByName(Standard).setVisible(on);
+    m_layouts->fieldByName(Standard).setVisible(on);
+    SetFieldsReadOnly(*m_tree);
+    SetFieldsReadOnly(*m_layouts);
+}
+
+// ---------------------------------------------------------------- the read-only rule
+
+void TZEPHReportsManager_DM::SetFieldsReadOnly(DataSet &ds, bool bForced)
+{
+    // A row being appended with its values set here (the fixed folders, a
+    // copy) is left writable until it is posted.
+    if (!ds.isActive() || m_insertHooksSuspended)
+        return;
+    const bool readOnly =
+        !m_settings.AdminMode && !ds.isEmpty() && !ds.field(0).isNull() && ds.field(0).asInteger() <= LastStandardID;
+    bool changed = false;
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        Field &field = ds.field(i);
+        if (field.tag() == FreeFieldTag && field.fieldName().compare(Standard, Qt::CaseInsensitive) != 0)
+            continue;
+        if (field.isReadOnly() != readOnly) {
+            field.setReadOnly(readOnly);
+            changed = true;
+        }
+    }
+    if ((changed || bForced) && OnReadOnlyChanged)
+        OnReadOnlyChanged();
+}
+
+// ---------------------------------------------------------------- new rows
+
+int TZEPHReportsManager_DM::newID(const QString &table, DataSet &dataSet)
+{
+    const bool standard = FbStdRequired;
+    FbStdRequired = false;
+    const int id = GetNextID(m_incId.get(), standard ? table + QStringLiteral("_STD") : table);
+    dataSet.field(0).setAsInteger(id);
+    if (standard)
+        dataSet.fieldByName(Standard).setAsInteger(id);
+    return id;
+}
+
+int TZEPHReportsManager_DM::currentFolderID() const
+{
+    if (!m_tree->isActive() || m_tree->isEmpty())
+        return RootFolderID;
+    return int(m_tree->fieldByName(IdTree).asInteger());
+}
+
+void TZEPHReportsManager_DM::treeAfterInsert(DataSet &ds)
+{
+    setAllWritable(ds);
+    newID(m_settings.TreeTableName, ds);
+    ds.fieldByName(IdParent).setAsInteger(FiMasterKey);
+    ds.fieldByName(VisibleInMenu).setAsInteger(1);
+    ds.setModified(false);
+    SetFieldsReadOnly(ds);
+}
+
+void TZEPHReportsManager_DM::layoutAfterInsert(DataSet &ds)
+{
+    setAllWritable(ds);
+    const int folder = currentFolderID();
+    newID(m_settings.LayoutTableName, ds);
+    ds.fieldByName(IdTree).setAsInteger(folder);
+    ds.fieldByName(VisibleInMenu).setAsInteger(1);
+    ds.fieldByName(QStringLiteral("VersBD")).setAsString(m_settings.VersBD);
+    ds.fieldByName(TypeObjet).setAsInteger(folder == StylesFolderID ? TypeStylesSheet : TypeReport);
+    ds.fieldByName(StylesApplicable).setAsInteger(1);
+    ds.setModified(false);
+    SetFieldsReadOnly(ds);
+}
+
+// ---------------------------------------------------------------- saving
+
+void TZEPHReportsManager_DM::afterChange(DataSet &ds, bool deleted)
+{
+    if (m_applySuspended)
+        return;
+    if (ApplyUpdates(ds))
+        return;
+    if (deleted) // the row comes back
+        ds.cancelUpdates();
+}
+
+bool TZEPHReportsManager_DM::ApplyUpdates(DataSet &ds)
+{
+    ds.checkBrowseMode();
+    rz::Provider &provider = &ds == m_tree.get() ? *m_treeProvider : *m_layoutProvider;
+    FDbxErrors->Clear();
+    int errors = 0;
+    {
+        rz::ApplyTransaction transaction(*m_settings.Connection);
+        errors = transaction.apply(provider, -1);
+        transaction.commit();
+    }
+    if (errors == 0) {
+        FbNeedRefreshMenu = true;
+        FDbxErrors->Clear();
+        return true;
+    }
+    if (FDbxErrors->Count() == 0)
+        FDbxErrors->AddError(0, QStringLiteral("Impossible d'enregistrer les modifications."), {});
+    FDbxErrors->DisplayErrors();
+    FDbxErrors->Clear();
+    return false;
+}
+
+void TZEPHReportsManager_DM::updateError(const QString &mask, rz::UpdateError &error)
+{
+    FDbxErrors->BuildStandardUpdateError(error.change, error.error, error.kind, mask, Description);
+}
+
+void TZEPHReportsManager_DM::CheckReportObjectExist(DataSet &ReportDataSet, const QString &sDescript)
+{
+    rz::Connection &connection = *m_settings.Connection;
+    const rz::Dialect &dialect = connection.dialect();
+    const QString name = sDescript.isEmpty() ? ReportDataSet.fieldByName(Description).asString() : sDescript;
+    const int type = int(ReportDataSet.fieldByName(TypeObjet).asInteger());
+    rz::Query query(connection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND TypeObjet = :TypeObjet "
+                                               "AND COALESCE(Standard, 0) = :Standard AND Id_ReportLayout <> :Id")
+                                    .arg(dialect.quoteTable(connection, m_settings.LayoutTableName),
+                                         dialect.equalsIgnoreCase(Description, QStringLiteral(":Description"))));
+    query.bind(QStringLiteral("Description"), name);
+    query.bind(QStringLiteral("TypeObjet"), type);
+    query.bind(QStringLiteral("Standard"), ReportDataSet.fieldByName(Standard).asInteger());
+    query.bind(QStringLiteral("Id"), ReportDataSet.fieldByName(IdLayout).asInteger());
+    query.exec();
+    const qint64 count = query.next() ? query.integer(0) : 0;
+    query.finish();
+    if (count > 0)
+        throw EZEPHReportsManager(type == TypeStylesSheet ? DuplicateStylesMessage : DuplicateReportMessage);
+}
+
+// ---------------------------------------------------------------- copy
+
+void TZEPHReportsManager_DM::CreateNewReportAs(const QString &sDescript)
+{
+    if (OnEditingView)
+        OnEditingView();
+    DataSet &l = *m_layouts;
+    l.checkBrowseMode();
+    if (l.isEmpty() || IsLocalStylesSheet())
+        return;
+
+    const bool standard = FbStdRequired;
+    FbStdRequired = false;
+    const int id = GetNextID(m_incId.get(), standard ? m_settings.LayoutTableName + QStringLiteral("_STD")
+                                                     : m_settings.LayoutTableName);
+    const QString name =
+        sDescript.isEmpty() ? (CopyPrefix + l.fieldByName(Description).asString()).left(DescriptionLength) : sDescript;
+    const QStringList copied{IdTree,
+                             LayoutField,
+                             QStringLiteral("DescriptionLongue"),
+                             VisibleInMenu,
+                             QStringLiteral("Formulaire"),
+                             QStringLiteral("FiltreSQL"),
+                             QStringLiteral("VersBD"),
+                             TypeObjet,
+                             StylesApplicable};
+    QList<QVariant> values;
+    for (const QString &field : copied)
+        values << l.fieldByName(field).value();
+
+    m_insertHooksSuspended = true;
+    const auto restore = qScopeGuard([this, &l] {
+        m_insertHooksSuspended = false;
+        SetFieldsReadOnly(l, true);
+    });
+    setAllWritable(l);
+    l.append();
+    l.fieldByName(IdLayout).setAsInteger(id);
+    for (qsizetype i = 0; i < copied.size(); ++i)
+        l.fieldByName(copied[i]).setValue(values[i]);
+    l.fieldByName(Description).setAsString(name);
+    if (standard)
+        l.fieldByName(Standard).setAsInteger(id);
+    l.post();
+}
+
+// ---------------------------------------------------------------- deleting a branch
+
+QList<int> TZEPHReportsManager_DM::branchOf(int folderID) const
+{
+    QHash<int, QList<int>> children;
+    const DataSet &t = *m_tree;
+    const int idField = t.fieldByName(IdTree).index();
+    const int parentField = t.fieldByName(IdParent).index();
+    for (int row = 0; row < t.recordCount(); ++row) {
+        const QVariant parent = t.valueAt(row, parentField);
+        if (parent.isValid())
+            children[parent.toInt()].append(t.valueAt(row, idField).toInt());
+    }
+    QList<int> order;
+    const std::function<void(int)> walk = [&](int id) {
+        for (int child : children.value(id))
+            if (child != id)
+                walk(child);
+        order.append(id);
+    };
+    walk(folderID);
+    return order;
+}
+
+void TZEPHReportsManager_DM::CheckBranch(int folderID, const QString &chosenName)
+{
+    const auto refuse = [&] { throw EZEPHReportsManager(DeleteBranchRefused, {chosenName}); };
+    for (int id : branchOf(folderID)) {
+        if (!m_tree->locate(IdTree, id))
+            continue;
+        if (m_tree->fieldByName(Standard).asInteger() > 0)
+            refuse();
+        for (m_layouts->first(); !m_layouts->eof(); m_layouts->next())
+            if (m_layouts->fieldByName(Standard).asInteger() > 0)
+                refuse();
+    }
+}
+
+void TZEPHReportsManager_DM::restoreCursors(int folderID, int layoutID)
+{
+    if (!m_tree->locate(IdTree, folderID))
+        m_tree->first();
+    if (!m_layouts->locate(IdLayout, layoutID))
+        m_layouts->first();
+}
+
+bool TZEPHReportsManager_DM::CheckDeleteTree()
+{
+    m_tree->checkBrowseMode();
+    m_layouts->checkBrowseMode();
+    const int folder = currentFolderID();
+    const QString name = m_tree->fieldByName(Description).asString();
+    if (rz::showMessage(rz::MessageIcon::Question, rz::Format(DeleteBranchConfirmation, {name}),
+                        rz::MessageButton::Yes | rz::MessageButton::No) != rz::MessageButton::Yes)
+        return false;
+    if (m_settings.AdminMode)
+        return true;
+    const int layout = m_layouts->isEmpty() ? 0 : int(m_layouts->fieldByName(IdLayout).asInteger());
+    m_layouts->disableControls();
+    m_tree->disableControls();
+    const auto restore = qScopeGuard([&] {
+        restoreCursors(folder, layout);
+        m_tree->enableControls();
+        m_layouts->enableControls();
+    });
+    CheckBranch(folder, name);
+    return true;
+}
+
+bool TZEPHReportsManager_DM::DeleteTree()
+{
+    if (!m_tree->isActive() || m_tree->isEmpty())
+        return false;
+    if (!CheckDeleteTree())
+        return false;
+    const int folder = currentFolderID();
+    if (folder <= StylesFolderID)
+        return false;
+    const int layout = m_layouts->isEmpty() ? 0 : int(m_layouts->fieldByName(IdLayout).asInteger());
+
+    bool deleted = false;
+    {
+        m_layouts->disableControls();
+        m_tree->disableControls();
+        m_applySuspended = true;
+        FbNoVerbose = true;
+        const auto restore = qScopeGuard([&] {
+            m_applySuspended = false;
+            FbNoVerbose = false;
+            restoreCursors(folder, layout);
+            m_tree->enableControls();
+            m_layouts->enableControls();
+        });
+        // The objects of each folder, then the folders from the deepest up,
+        // all written in one transaction: a branch is deleted whole or not at all.
+        const QList<int> branch = branchOf(folder);
+        for (int id : branch) {
+            if (!m_tree->locate(IdTree, id))
+                continue;
+            while (!m_layouts->isEmpty())
+                m_layouts->deleteRecord();
+        }
+        for (int id : branch)
+            if (m_tree->locate(IdTree, id))
+                m_tree->deleteRecord();
+
+        FDbxErrors->Clear();
+        {
+            rz::ApplyTransaction transaction(*m_settings.Connection);
+            if (transaction.apply(*m_layoutProvider) == 0 && transaction.apply(*m_treeProvider) == 0) {
+                transaction.commit();
+                deleted = true;
+            }
+        } // not committed: every delete undone in the folder, and pending here
+        if (!deleted) {
+            m_tree->cancelUpdates();
+            m_layouts->cancelUpdates();
+        }
+    }
+    if (deleted) {
+        FbNeedRefreshMenu = true;
+    } else {
+        if (FDbxErrors->Count() == 0)
+            FDbxErrors->AddError(0, QStringLiteral("Impossible de supprimer la branche."), {});
+        FDbxErrors->DisplayErrors();
+        FDbxErrors->Clear();
+    }
+    if (OnTreeRebuilt)
+        OnTreeRebuilt();
+    return deleted;
+}
+
+// ---------------------------------------------------------------- the current object
+
+bool TZEPHReportsManager_DM::IsLocalStylesSheet() const
+{
+    const DataSet &l = *m_layouts;
+    if (!l.isActive() || l.isEmpty())
+        return false;
+    return !asFlag(l.fieldByName(StylesApplicable)) && l.fieldByName(TypeObjet).asInteger() == TypeStylesSheet;
+}
+
+void TZEPHReportsManager_DM::RefreshDataSet()
+{
+    m_tree->refresh();
+    m_layouts->refresh();
+}
+
+QByteArray TZEPHReportsManager_DM::CurrentLayout() const
+{
+    if (!m_layouts->isActive() || m_layouts->isEmpty())
+        return {};
+    return m_layouts->fieldByName(LayoutField).value().toByteArray();
+}
+
+QString TZEPHReportsManager_DM::CurrentDescription() const
+{
+    if (!m_layouts->isActive() || m_layouts->isEmpty())
+        return {};
+    return m_layouts->fieldByName(Description).asString();
+}
+
+void TZEPHReportsManager_DM::SaveLayoutToFile(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(CurrentLayout()) < 0 || !file.flush())
+        throw EZEPHReportsManager(QStringLiteral("Impossible d'écrire le fichier '%s'."), {FileName});
+}
+
+void TZEPHReportsManager_DM::LoadLayoutFromFile(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EZEPHReportsManager(QStringLiteral("Impossible de lire le fichier '%s'."), {FileName});
+    const QByteArray content = file.readAll();
+    if (m_layouts->state() == rz::DataSetState::Browse)
+        m_layouts->edit();
+    m_layouts->fieldByName(LayoutField).setValue(content.isEmpty() ? QVariant() : QVariant(content));
+}

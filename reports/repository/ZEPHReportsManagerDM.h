@@ -1,0 +1,179 @@
+#pragma once
+
+#include "framework/ZEPHException.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+
+namespace rz {
+class Connection;
+class DataSet;
+class Field;
+class Provider;
+class QueryRowSource;
+class StoredProc;
+struct UpdateError;
+} // namespace rz
+class TZEPHDBXErrors;
+
+ZEPH_DECLARE_EXCEPTION(EZEPHReportsManager, EZEPHException);
+
+/// What the reports manager component hands its repository: the folder's
+/// connection, the names of the two tables and of the identifier procedure,
+/// the administration flag and the folder's schema version.
+struct TZEPHReportsRepositorySettings
+{
+    rz::Connection *Connection = nullptr; ///< not owned
+    QString TreeTableName = QStringLiteral("ZEPH_SysReportTree");
+    QString LayoutTableName = QStringLiteral("ZEPH_SysReportLayout");
+    QString IncIDProcName = QStringLiteral("ZEPHsp_IncID");
+    bool AdminMode = false;
+    QString VersBD;
+    bool ErrorFullDisplay = false;
+};
+
+/// The report repository of a folder: the tree of report folders and the
+/// report layouts and style sheets they hold, edited through two cached
+/// datasets (the folders, whole; the objects of the current folder as its
+/// detail), each change written at once.
+///
+/// Rules it keeps: objects numbered at or below 65536 are standard and
+/// read-only outside the administration mode (their folder and menu
+/// visibility excepted); names are unique, whatever their case, among the
+/// objects of one type and one standard number; the three fixed folders
+/// (0 "Root", 1 "Etats", 2 "Feuilles de styles") are never deleted; a
+/// branch is deleted whole or not at all.
+class TZEPHReportsManager_DM : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int RootFolderID = 0;
+    static constexpr int ReportsFolderID = 1;
+    static constexpr int StylesFolderID = 2;
+    /// Identifiers at or below it are the standard objects'.
+    static constexpr int LastStandardID = 65536;
+    static constexpr int TypeReport = 1;
+    static constexpr int TypeStylesSheet = 2;
+    /// The fields outside the read-only rule carry this tag.
+    static constexpr int FreeFieldTag = 1;
+
+    /// Opens the folders, then the objects of the first folder; appends and
+    /// writes the three fixed folders when the folder table is empty.
+    explicit TZEPHReportsManager_DM(const TZEPHReportsRepositorySettings &settings, QObject *parent = nullptr);
+    ~TZEPHReportsManager_DM() override;
+
+    rz::DataSet &cldsReportTree() const { return *m_tree; }
+    rz::DataSet &cldsReportLayout() const { return *m_layouts; }
+    const TZEPHReportsRepositorySettings &Settings() const { return m_settings; }
+
+    bool AdminMode() const { return m_settings.AdminMode; }
+    /// Applies the read-only rule again under the new mode.
+    void SetAdminMode(bool on);
+    void SetVersBD(const QString &version) { m_settings.VersBD = version; }
+
+    /// Set before an insert or a copy to number it as a standard object;
+    /// cleared by the first new identifier that reads it.
+    void SetStdRequired(bool on) { FbStdRequired = on; }
+    /// Suppresses the confirmation of an object's delete.
+    void SetNoVerbose(bool on) { FbNoVerbose = on; }
+    /// Set after every successful write.
+    bool NeedRefreshMenu() const { return FbNeedRefreshMenu; }
+    void SetNeedRefreshMenu(bool on) { FbNeedRefreshMenu = on; }
+
+    /// Leaves edit mode and writes the pending changes of \a DataSet (one of
+    /// the two); shows each error in a box and returns true when none failed.
+    bool ApplyUpdates(rz::DataSet &DataSet);
+    /// Raises EZEPHReportsManager when another object of the same type and
+    /// the same standard number bears the name \a sDescript (empty: the
+    /// current object's own), whatever its case.
+    void CheckReportObjectExist(rz::DataSet &ReportDataSet, const QString &sDescript = {});
+    /// Copies the current object under \a sDescript (empty: "Copie de " and
+    /// its name, cut to the column's 30 characters). The copy is posted and
+    /// written; a refused name leaves it in insertion.
+    void CreateNewReportAs(const QString &sDescript = {});
+    /// Asks the confirmation, then checks that the current folder's branch
+    /// holds nothing standard (outside the administration mode). False when
+    /// declined.
+    bool CheckDeleteTree();
+    /// Deletes the current folder with its objects and sub-folders in one
+    /// transaction; a failure leaves the whole branch in place. False when
+    /// declined, refused or failed.
+    bool DeleteTree();
+    /// True when the current object is the pseudo-sheet of a report's own
+    /// styles.
+    bool IsLocalStylesSheet() const;
+    /// Reads the folders, then the objects, again.
+    void RefreshDataSet();
+    /// Writes the current object's layout to \a FileName unchanged.
+    void SaveLayoutToFile(const QString &FileName);
+    /// Puts the current object in edit and loads \a FileName into its
+    /// layout; posting is the caller's.
+    void LoadLayoutFromFile(const QString &FileName);
+    /// The layout and name of the current object.
+    QByteArray CurrentLayout() const;
+    QString CurrentDescription() const;
+
+    /// The read-only rule on the current row of \a DataSet; \a bForced tells
+    /// the manager to re-colour even when nothing changed.
+    void SetFieldsReadOnly(rz::DataSet &DataSet, bool bForced = false);
+
+    /// The writers of the two tables (a test makes one refuse a change).
+    rz::Provider &TreeProvider() const { return *m_treeProvider; }
+    rz::Provider &LayoutProvider() const { return *m_layoutProvider; }
+
+    // Hooks of the manager component (left empty: nothing).
+    /// A field changed its read-only state (or a copy forced it): the
+    /// application options go over the window again.
+    std::function<void()> OnReadOnlyChanged;
+    /// A copy switches the window to its editing view.
+    std::function<void()> OnEditingView;
+    /// A branch was deleted: the window's tree is built again.
+    std::function<void()> OnTreeRebuilt;
+    /// The current object changed (a style sheet's styles are shown).
+    std::function<void()> OnLayoutScrolled;
+
+    static const QString DuplicateReportMessage;
+    static const QString DuplicateStylesMessage;
+    static const QString DeleteBranchConfirmation;
+    static const QString DeleteBranchRefused;
+    static const QString DeleteObjectConfirmation;
+    static const QString CopyPrefix;
+
+private:
+    void openFolders();
+    void appendFixedFolders();
+    void setDisplay();
+    int newID(const QString &table, rz::DataSet &dataSet);
+    void treeAfterInsert(rz::DataSet &ds);
+    void layoutAfterInsert(rz::DataSet &ds);
+    void afterChange(rz::DataSet &ds, bool deleted);
+    void updateError(const QString &mask, rz::UpdateError &error);
+    int currentFolderID() const;
+    /// The folders under \a folderID, deepest first, \a folderID last.
+    QList<int> branchOf(int folderID) const;
+    /// Raises when the branch holds a standard object or folder.
+    void CheckBranch(int folderID, const QString &chosenName);
+    void restoreCursors(int folderID, int layoutID);
+
+    TZEPHReportsRepositorySettings m_settings;
+    std::unique_ptr<rz::StoredProc> m_incId;
+    std::unique_ptr<rz::QueryRowSource> m_treeSource;
+    std::unique_ptr<rz::QueryRowSource> m_layoutSource;
+    std::unique_ptr<rz::DataSet> m_tree;
+    std::unique_ptr<rz::DataSet> m_layouts;
+    std::unique_ptr<rz::Provider> m_treeProvider;
+    std::unique_ptr<rz::Provider> m_layoutProvider;
+    std::unique_ptr<TZEPHDBXErrors> FDbxErrors;
+    bool FbStdRequired = false;
+    bool FbNoVerbose = false;
+    bool FbNeedRefreshMenu = false;
+    int FiMasterKey = 0;
+    bool m_insertHooksSuspended = false;
+    bool m_applySuspended = false;
+};
