@@ -1,11 +1,15 @@
 #include "apps/riza/RizaApplication.h"
 
 #include "apps/riza/RizaCommands.h"
+#include "framework/ZEPHUtils.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/ui/Ribbon.h"
 #include "reports/lists/FolderStyleSheet.h"
 #include "reports/lists/ZEPHFullListFrm.h"
+#include "reports/repository/ZEPHReportsManager.h"
+#include "reports/repository/ZEPHReportsMenu.h"
 #include "shell/GlobalDM.h"
+#include "shell/MainCommandStates.h"
 #include "shell/forms/Main.h"
 
 #include <QtCore/QLibraryInfo>
@@ -37,20 +41,66 @@ std::unique_ptr<TMainFrm> createRizaMainWindow(SettingsStore &settings)
     installFullListWindow();
     auto window = std::make_unique<TMainFrm>(settings);
     registerRizaCommands(window->Commands());
-    // The report pieces of the window. The "&Impression" page has no builder
-    // yet (the report repository's menu will be it); whatever a builder puts
-    // on the page goes with the page's groups.
-    MainReportHooks reports;
-    reports.clearReportsPage = [](RibbonPage &page) { page.clear(); };
-    window->SetReportHooks(std::move(reports));
-    // The folder's default style sheet: its name read with the preferences and
-    // stored again before each disconnection; the printed lists take its look.
-    auto sheetName = std::make_shared<QString>();
+    // The report pieces of the window: the folder's report repository behind
+    // "Gestion des états" and the "&Impression" page built from it.
+    TMainFrm *frame = window.get();
+    auto *manager = new TZEPHReportsManager(frame);
+    manager->SetTreeTableName(QStringLiteral("IM_SysReportTree"));
+    manager->SetLayoutTableName(QStringLiteral("IM_SysReportLayout"));
+    manager->SetIncIDProcName(QStringLiteral("IM_spIncID"));
+    manager->SetAppStoragePath(QStringLiteral("Etats\\"));
+    manager->SetErrorFullDisplay(false);
+    manager->SetAttachedForms(TZEPHReportsManager::RizaAttachedForms());
+    // The selection dialog of the reports that ask for one comes later.
+    manager->OnCallForm = [](const QString &description, const QString &, const QString &, int idForm, bool,
+                             bool &doIt) {
+        if (idForm == 0)
+            return;
+        doIt = false;
+        fnNotImplemented(QStringLiteral("Sélection des données de l'état"), description);
+    };
+    auto *menu = new TZEPHReportsMenu(manager, TZEPHReportsMenu::Rules::Ribbon, frame);
+    const auto printPage = [frame]() -> RibbonPage * {
+        for (RibbonPage *page : frame->Ribbon()->pages())
+            if (page->objectName() == QString::fromLatin1(MainPages::Impression))
+                return page;
+        return nullptr;
+    };
+    // The page is rebuilt when the window closes after changes.
+    manager->OnCloseManagerForm = [menu, printPage](bool modified) {
+        RibbonPage *page = printPage();
+        if (!modified || !page)
+            return;
+        menu->Clear();
+        page->clear();
+        menu->Generate(0, *page);
+    };
+    // The folder's default style sheet is the manager's active one: its name
+    // read with the preferences and stored again before each disconnection;
+    // the printed lists take its look.
     TGlobalDataModule *global = &window->GlobalData();
-    global->SetStyleSheetHooks(
-        {[sheetName] { return *sheetName; }, [sheetName](const QString &name) { *sheetName = name; }});
-    installFolderStyleSheetHook([global] { return &global->SQLConnection(); }, [sheetName] { return *sheetName; });
+    global->SetStyleSheetHooks({[manager] { return manager->DefaultStylesSheet(); },
+                                [manager](const QString &name) { manager->SetDefaultStylesSheet(name); }});
+    installFolderStyleSheetHook([global] { return &global->SQLConnection(); },
+                                [manager] { return manager->DefaultStylesSheet(); });
     QObject::connect(window.get(), &QObject::destroyed, [] { TZEPHFullList::SetDefaultConfigReport({}); });
+    MainReportHooks reports;
+    reports.buildReportsPage = [manager, menu, frame, global](RibbonPage &page) {
+        // A connection to a folder: the repository and its window are built
+        // again on it.
+        manager->SetSQLConnection(&global->SQLConnection());
+        manager->SetAdminMode(frame->AdminMenuMode());
+        manager->SetVersBD(global->BaseVersion());
+        manager->ForceInit();
+        menu->Clear();
+        menu->Generate(0, page);
+    };
+    reports.clearReportsPage = [menu](RibbonPage &page) {
+        menu->Clear();
+        page.clear();
+    };
+    window->SetReportHooks(std::move(reports));
+    setRizaReportsManager(manager);
     return window;
 }
 

@@ -19,6 +19,7 @@
 #include "framework/ZEPHException.h"
 #include "framework/forms/ZEPHFormsUtils.h"
 #include "platform/ui/CommandRegistry.h"
+#include "reports/repository/ZEPHReportsManager.h"
 #include "shell/GlobalDM.h"
 #include "shell/ShellGlobals.h"
 
@@ -49,7 +50,18 @@ template <typename Form> void addSingle(CommandRegistry &commands, const char *i
     commands.add(QString::fromLatin1(id), OpenKind::Single, [](QWidget *) { showSingle<Form>(); });
 }
 
+QPointer<TZEPHReportsManager> &reportsManager()
+{
+    static QPointer<TZEPHReportsManager> manager;
+    return manager;
+}
+
 } // namespace
+
+void setRizaReportsManager(TZEPHReportsManager *manager)
+{
+    reportsManager() = manager;
+}
 
 void registerRizaCommands(CommandRegistry &commands)
 {
@@ -77,6 +89,12 @@ void registerRizaCommands(CommandRegistry &commands)
                  [](QWidget *owner) { TClosExerc_Frm(globals(), owner).exec(); });
     commands.add(QStringLiteral("aTrfDot"), OpenKind::ModalAfterClosing,
                  [](QWidget *owner) { TTrfDot_Frm(globals(), owner).exec(); });
+    // "Gestion des états": one window, shown again when open.
+    commands.add(QStringLiteral("aGenerateurEtat"), OpenKind::Single, [](QWidget *) {
+        if (!reportsManager())
+            throw EZEPHException::CreateErrorProg(QStringLiteral("Le gestionnaire des états n'existe pas"));
+        reportsManager()->Execute();
+    });
     commands.add(QStringLiteral("aRecalculPlan"), OpenKind::ModalAfterClosing,
                  [](QWidget *owner) { TCalcPlans_Frm(globals(), owner).exec(); });
     commands.add(QStringLiteral("aDotInt"), OpenKind::ModalAfterClosing,

@@ -158,9 +158,19 @@ RibbonGroup *RibbonPage::addGroup(const QString &caption)
 
 void RibbonPage::clear()
 {
-    for (RibbonGroup *group : std::as_const(m_groups))
-        delete group;
+    for (const QPointer<RibbonGroup> &group : std::as_const(m_groups))
+        delete group.data();
     m_groups.clear();
+}
+
+QList<RibbonGroup *> RibbonPage::groups() const
+{
+    // A builder of the page may free its groups itself.
+    QList<RibbonGroup *> live;
+    for (const QPointer<RibbonGroup> &group : m_groups)
+        if (group)
+            live.append(group.data());
+    return live;
 }
 
 // ---- Ribbon ----

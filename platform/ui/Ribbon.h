@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QList>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QWidget>
@@ -63,8 +64,10 @@ public:
 
     const QString &caption() const { return m_caption; }
     int tag() const { return m_tag; }
+    /// A new group at the end, owned by the page; a group freed elsewhere
+    /// leaves the page.
     RibbonGroup *addGroup(const QString &caption);
-    QList<RibbonGroup *> groups() const { return m_groups; }
+    QList<RibbonGroup *> groups() const;
     /// Removes every group (a page built at run time is rebuilt this way).
     void clear();
 
@@ -72,7 +75,7 @@ private:
     QString m_caption;
     int m_tag;
     QHBoxLayout *m_row;
-    QList<RibbonGroup *> m_groups;
+    QList<QPointer<RibbonGroup>> m_groups; // a group freed elsewhere reads null
 };
 
 /// The ribbon: the application button, a row of page tabs, and the current

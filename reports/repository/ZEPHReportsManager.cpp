@@ -1,0 +1,264 @@
+#include "reports/repository/ZEPHReportsManager.h"
+
+#include "framework/db/ZEPHDbxUtils.h"
+#include "platform/core/Exception.h"
+#include "platform/data/DataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/Query.h"
+#include "platform/report/ReportDataSource.h"
+#include "platform/report/ReportModel.h"
+#include "platform/report/ReportPreparer.h"
+#include "platform/report/ReportXml.h"
+#include "platform/reportui/PreviewWindow.h"
+#include "platform/settings/SettingsStore.h"
+#include "reports/lists/ReportEvalExpressions.h"
+#include "reports/repository/ZEPHReportsMenu.h"
+
+#include <QtCore/QScopeGuard>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QWidget>
+
+const QString TZEPHReportsManager::ReportNotFound = QStringLiteral("L'état '%s' n'a pas été trouvé!");
+const QString TZEPHReportsManager::StylesSheetNotFound =
+    QStringLiteral("La feuille de style '%s' n'a pas été trouvée!");
+
+namespace {
+
+TZEPHReportsManager::WindowFactory &windowFactory()
+{
+    static TZEPHReportsManager::WindowFactory factory;
+    return factory;
+}
+
+} // namespace
+
+struct TZEPHReportsManager::LayoutRow
+{
+    QByteArray layout;
+    QString description;
+    QString longDescription;
+    QString filter;
+    int form = 0;
+    int type = 0;
+};
+
+TZEPHReportsManager::TZEPHReportsManager(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("ZEPHReportsManager"));
+}
+
+TZEPHReportsManager::~TZEPHReportsManager()
+{
+    ClearReportsMenu();
+    ForceInit();
+}
+
+void TZEPHReportsManager::SetWindowFactory(WindowFactory factory)
+{
+    windowFactory() = std::move(factory);
+}
+
+QStringList TZEPHReportsManager::RizaAttachedForms()
+{
+    QStringList forms{QStringLiteral("<Aucun>")};
+    for (const char *name :
+         {"Divavuzoduduviz", "Annuités", "Revalorisations", "Provisions", "Ecritures",
+          "Riza. pour dotations partielles", "Ecritures centralisées", "Divavuzoduduviz et biens en crédit bail"}) {
+        const QString text = QString::fromUtf8(name);
+        forms << text << text + QStringLiteral(" - Sans onglet classement");
+    }
+    return forms;
+}
+
+void TZEPHReportsManager::SetAdminMode(bool on)
+{
+    m_settings.AdminMode = on;
+    if (m_dm)
+        m_dm->SetAdminMode(on);
+}
+
+void TZEPHReportsManager::SetVersBD(const QString &version)
+{
+    m_settings.VersBD = version;
+    if (m_dm)
+        m_dm->SetVersBD(version);
+}
+
+TZEPHReportsManager_DM &TZEPHReportsManager::ReportsManagerDM()
+{
+    if (!m_dm) {
+        m_dm = std::make_unique<TZEPHReportsManager_DM>(m_settings);
+        m_dm->OnReadOnlyChanged = [this] { emit optionsNeeded(); };
+        m_dm->OnEditingView = [this] { SetManagerMode(TManagerMode::mmConceptMode); };
+    }
+    return *m_dm;
+}
+
+void TZEPHReportsManager::Execute()
+{
+    if (m_window) {
+        ReportsManagerDM().RefreshDataSet();
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+        return;
+    }
+    ReportsManagerDM();
+    if (!windowFactory())
+        throw EZEPHReportsManager(QStringLiteral("La gestion des états n'est pas disponible."));
+    m_window = windowFactory()(*this);
+    SetManagerMode(TManagerMode::mmConceptMode);
+    m_window->show();
+}
+
+void TZEPHReportsManager::ForceInit()
+{
+    if (m_window) {
+        // The window works on the module: it goes first.
+        QWidget *window = m_window;
+        m_window = nullptr;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window;
+    }
+    m_dm.reset();
+}
+
+void TZEPHReportsManager::Refresh()
+{
+    if (!m_dm)
+        return;
+    m_dm->cldsReportLayout().checkBrowseMode();
+    m_dm->cldsReportTree().checkBrowseMode();
+    m_dm->RefreshDataSet();
+    if (m_dm->OnTreeRebuilt)
+        m_dm->OnTreeRebuilt();
+}
+
+TManagerMode TZEPHReportsManager::ManagerMode() const
+{
+    // Only the editing mode is built: exchange packages come with their window.
+    return TManagerMode::mmConceptMode;
+}
+
+void TZEPHReportsManager::SetManagerMode(TManagerMode) {}
+
+int TZEPHReportsManager::GetNewReportID()
+{
+    if (!m_settings.Connection)
+        throw EZEPHReportsManager(QStringLiteral("Aucun dossier n'est ouvert."));
+    rz::StoredProc proc(*m_settings.Connection, m_settings.IncIDProcName);
+    return GetNextID(&proc, m_settings.LayoutTableName);
+}
+
+// ---------------------------------------------------------------- by identifier
+
+bool TZEPHReportsManager::readLayout(int iID, LayoutRow &row)
+{
+    rz::Connection &connection = *m_settings.Connection;
+    rz::Query query(connection,
+                    QStringLiteral("SELECT Layout, Description, DescriptionLongue, FiltreSQL, Formulaire, TypeObjet "
+                                   "FROM %1 WHERE Id_ReportLayout = :Id")
+                        .arg(connection.dialect().quoteTable(connection, m_settings.LayoutTableName)));
+    query.bind(QStringLiteral("Id"), iID);
+    query.exec();
+    if (!query.next())
+        return false;
+    row.layout = query.value(0).toByteArray();
+    row.description = query.value(1).toString();
+    row.longDescription = query.value(2).toString();
+    row.filter = query.value(3).toString();
+    row.form = query.value(4).toInt();
+    row.type = query.value(5).toInt();
+    query.finish();
+    return true;
+}
+
+bool TZEPHReportsManager::ShowReport(int iID)
+{
+    if (!m_settings.Connection || !m_settings.Connection->isConnected())
+        return false;
+    LayoutRow row;
+    if (!readLayout(iID, row))
+        return false;
+    bool doIt = true;
+    if (OnCallForm)
+        OnCallForm(row.description, row.longDescription, row.filter, row.form, false, doIt);
+    if (doIt)
+        PreviewLayout(row.layout, row.description);
+    return true;
+}
+
+bool TZEPHReportsManager::ApplyStylesSheet(int iID)
+{
+    if (!m_settings.Connection || !m_settings.Connection->isConnected())
+        return false;
+    LayoutRow row;
+    if (!readLayout(iID, row) || row.type != TZEPHReportsManager_DM::TypeStylesSheet)
+        return false;
+    m_activeSheet = row.layout;
+    m_defaultStylesSheet = row.description;
+    return true;
+}
+
+void TZEPHReportsManager::PreviewLayout(const QByteArray &layout, const QString &description)
+{
+    if (Previewer)
+        Previewer(layout, description);
+    else
+        defaultPreview(layout, description);
+}
+
+void TZEPHReportsManager::defaultPreview(const QByteArray &layout, const QString &description)
+{
+    if (layout.isEmpty())
+        throw EZEPHReportsManager(QStringLiteral("L'état '%s' n'a pas de dessin."), {description});
+    rz::report::Report report = rz::report::readReport(layout);
+    if (!m_activeSheet.isEmpty())
+        rz::report::applyActiveSheet(report, rz::report::readStyleSheet(m_activeSheet));
+    const auto prepare = [this, report](const rz::report::Page *setup) {
+        rz::report::Report r = report;
+        if (setup && !r.pages.isEmpty())
+            r.pages.first() = *setup;
+        rz::report::DataSourceRegistry sources;
+        if (OnRegisterSources)
+            OnRegisterSources(sources);
+        const rz::ReportEvalExpressions expressions;
+        rz::report::ReportPreparer preparer(r, sources, expressions);
+        return preparer.prepare();
+    };
+    rz::report::PreparedReport prepared = prepare(nullptr);
+    prepared.name = description;
+    rz::report::PreviewWindow preview(std::move(prepared), QApplication::activeWindow());
+    preview.setWindowTitle(description);
+    preview.setReprepare([prepare](const rz::report::Page &setup) { return prepare(&setup); },
+                         report.pages.isEmpty() ? rz::report::Page() : report.pages.first());
+    rz::SettingsStore settings;
+    preview.setSettings(&settings);
+    preview.exec();
+}
+
+// ---------------------------------------------------------------- the classic menu
+
+void TZEPHReportsManager::ClearReportsMenu()
+{
+    if (m_classicMenu)
+        m_classicMenu->Clear();
+    if (m_menuItem)
+        m_menuItem->clear();
+}
+
+void TZEPHReportsManager::GenerateReportsMenu()
+{
+    if (!m_settings.Connection || !m_settings.Connection->isConnected() || !m_menuItem)
+        return;
+    ClearReportsMenu();
+    if (!m_classicMenu)
+        m_classicMenu = std::make_unique<TZEPHReportsMenu>(this, TZEPHReportsMenu::Rules::Classic);
+    m_classicMenu->Generate(TZEPHReportsManager_DM::ReportsFolderID, *m_menuItem);
+    m_menuItem->addSeparator();
+    m_classicMenu->Generate(TZEPHReportsManager_DM::StylesFolderID,
+                            *m_classicMenu->AddSubMenu(*m_menuItem, QStringLiteral("Feuille de styles active")));
+}
