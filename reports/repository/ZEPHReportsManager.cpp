@@ -14,6 +14,7 @@
 #include "platform/reportui/PreviewWindow.h"
 #include "platform/settings/SettingsStore.h"
 #include "reports/lists/ReportEvalExpressions.h"
+#include "reports/repository/ZEPHReportsManagerFrm.h"
 #include "reports/repository/ZEPHReportsMenu.h"
 
 #include <QtCore/QScopeGuard>
@@ -24,16 +25,6 @@
 const QString TZEPHReportsManager::ReportNotFound = QStringLiteral("L'état '%s' n'a pas été trouvé!");
 const QString TZEPHReportsManager::StylesSheetNotFound =
     QStringLiteral("La feuille de style '%s' n'a pas été trouvée!");
-
-namespace {
-
-TZEPHReportsManager::WindowFactory &windowFactory()
-{
-    static TZEPHReportsManager::WindowFactory factory;
-    return factory;
-}
-
-} // namespace
 
 struct TZEPHReportsManager::LayoutRow
 {
@@ -54,11 +45,6 @@ TZEPHReportsManager::~TZEPHReportsManager()
 {
     ClearReportsMenu();
     ForceInit();
-}
-
-void TZEPHReportsManager::SetWindowFactory(WindowFactory factory)
-{
-    windowFactory() = std::move(factory);
 }
 
 QStringList TZEPHReportsManager::RizaAttachedForms()
@@ -107,9 +93,7 @@ void TZEPHReportsManager::Execute()
         return;
     }
     ReportsManagerDM();
-    if (!windowFactory())
-        throw EZEPHReportsManager(QStringLiteral("La gestion des états n'est pas disponible."));
-    m_window = windowFactory()(*this);
+    m_window = new TZEPHReportsManager_Frm(*this, QApplication::activeWindow());
     SetManagerMode(TManagerMode::mmConceptMode);
     m_window->show();
 }

@@ -119,9 +119,6 @@ public:
     /// Shows a prepared preview; the default opens the engine's preview
     /// window (a test counts the previews instead).
     std::function<void(const QByteArray &layout, const QString &description)> Previewer;
-    /// Creates the manager window (set by the window's own unit).
-    using WindowFactory = std::function<QWidget *(TZEPHReportsManager &manager)>;
-    static void SetWindowFactory(WindowFactory factory);
 
     static const QString ReportNotFound;
     static const QString StylesSheetNotFound;

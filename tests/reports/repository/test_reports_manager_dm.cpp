@@ -5,7 +5,7 @@
 #include "platform/dataprovider/Provider.h"
 #include "platform/db/Query.h"
 #include "reports/repository/ZEPHReportsManagerDM.h"
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/reports/repository/ReportsManagerTestSupport.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ThrowsWithMessage.h"
 
@@ -18,8 +18,9 @@ namespace {
 using rz::DataSet;
 using DM = TZEPHReportsManager_DM;
 
-/// A folder laid from the delivered scripts, its report repository opened
-/// once (the fixed folders written), and rows added straight into its tables.
+/// A folder laid from the delivered scripts with an empty report repository,
+/// opened once (the fixed folders written), and rows added straight into its
+/// tables.
 class ReportsRepositoryTest : public rz::test::LaidFolderTest
 {
 protected:
@@ -28,10 +29,7 @@ protected:
         LaidFolderTest::SetUp();
         if (HasFatalFailure())
             return;
-        // Each test lays the repository it needs: the fixed folders come
-        // back when it opens.
-        rz::Query::run(db(), QStringLiteral("DELETE FROM IM_SysReportLayout"));
-        rz::Query::run(db(), QStringLiteral("DELETE FROM IM_SysReportTree"));
+        rz::test::emptyReportRepository(db());
         reopen();
     }
     void TearDown() override

@@ -4,7 +4,7 @@
 #include "platform/ui/Ribbon.h"
 #include "reports/repository/ZEPHReportsManager.h"
 #include "reports/repository/ZEPHReportsMenu.h"
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/reports/repository/ReportsManagerTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QtGui/QAction>
@@ -18,36 +18,9 @@ namespace {
 
 using DM = TZEPHReportsManager_DM;
 
-/// A laid folder with its fixed report folders, and the manager of the main
-/// window over it.
-class ReportsMenuTest : public rz::test::LaidFolderTest
+class ReportsMenuTest : public rz::test::ReportsManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        LaidFolderTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        // Each test lays the repository it needs.
-        rz::Query::run(db(), QStringLiteral("DELETE FROM IM_SysReportLayout"));
-        rz::Query::run(db(), QStringLiteral("DELETE FROM IM_SysReportTree"));
-        m_manager = std::make_unique<TZEPHReportsManager>();
-        m_manager->SetSQLConnection(&db());
-        m_manager->SetTreeTableName(QStringLiteral("IM_SysReportTree"));
-        m_manager->SetLayoutTableName(QStringLiteral("IM_SysReportLayout"));
-        m_manager->SetIncIDProcName(QStringLiteral("IM_spIncID"));
-        m_manager->SetAttachedForms(TZEPHReportsManager::RizaAttachedForms());
-        m_manager->Previewer = [this](const QByteArray &, const QString &description) { m_previews << description; };
-        m_manager->ReportsManagerDM(); // the fixed folders
-    }
-    void TearDown() override
-    {
-        m_manager.reset();
-        LaidFolderTest::TearDown();
-    }
-
-    TZEPHReportsManager &manager() { return *m_manager; }
-
     void addFolder(int id, int parent, const QString &name, bool visible = true, bool subMenu = false,
                    QVariant order = {})
     {
@@ -96,11 +69,6 @@ protected:
             texts << (action->menu() ? action->text() + QStringLiteral(">") : action->text());
         return texts;
     }
-
-    QStringList m_previews;
-
-private:
-    std::unique_ptr<TZEPHReportsManager> m_manager;
 };
 
 TEST_F(ReportsMenuTest, OneLevelIsReadInTheSameOrderOnBothEngines)

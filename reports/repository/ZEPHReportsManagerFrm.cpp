@@ -1,0 +1,888 @@
+#include "reports/repository/ZEPHReportsManagerFrm.h"
+
+#include "framework/ZEPHUtils.h"
+#include "framework/forms/ZEPHDBActions.h"
+#include "platform/core/Exception.h"
+#include "platform/data/DataSet.h"
+#include "platform/report/ReportXml.h"
+#include "platform/report/StyleSheet.h"
+#include "platform/ui/ActionHint.h"
+#include "platform/ui/ExceptionGuard.h"
+#include "reports/repository/ZEPHReportsManager.h"
+#include "reports/repository/ZEPHReportsManagerDM.h"
+#include "ui_ZEPHReportsManagerFrm.h"
+
+#include <QtCore/QBuffer>
+#include <QtGui/QAction>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QColorDialog>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QFontDialog>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QTreeWidgetItem>
+
+using rz::DataSet;
+using DM = TZEPHReportsManager_DM;
+
+const QString TZEPHReportsManager_Frm::Caption = QStringLiteral("Gestion des états");
+const QString TZEPHReportsManager_Frm::AdminCaption = QStringLiteral("Gestion des états - Mode administration");
+
+namespace {
+
+const QString IdTree = QStringLiteral("Id_ReportTree");
+const QString IdParent = QStringLiteral("Id_Parent");
+const QString IdLayout = QStringLiteral("Id_ReportLayout");
+const QString Description = QStringLiteral("Description");
+const QString Standard = QStringLiteral("Standard");
+const QString ButtonIcon = QStringLiteral("ButtonIcon");
+constexpr int IdRole = Qt::UserRole;
+
+/// The captions of the object commands, for reports and for style sheets.
+struct ObjectCaptions
+{
+    const char *name;
+    const char *report;
+    const char *sheet;
+};
+constexpr ObjectCaptions objectCaptions[] = {
+    {"aAppendObject", "Ajouter un nouvel état", "Ajouter une nouvelle feuille"},
+    {"aDeleteObject", "Supprimer l'état", "Supprimer la feuille"},
+    {"aCopyObject", "Créer nouvel état comme", "Créer nouvelle feuille comme"},
+    {"aAppendStdObject", "Ajouter un nouvel état standard", "Ajouter une nouvelle feuille standard"},
+    {"aCopyStdObject", "Créer nouvel état standard comme", "Créer nouvelle feuille standard comme"},
+    {"aLoadLayout", "Charger le dessin d'état depuis un fichier...", "Charger la feuille depuis un fichier..."},
+    {"aSaveLayout", "Sauver le dessin d'état dans un fichier...", "Sauver la feuille dans un fichier..."},
+};
+
+QString hintOf(const QString &caption)
+{
+    QString shortText = caption;
+    while (shortText.endsWith(u'.'))
+        shortText.chop(1);
+    return shortText + u'|' + shortText;
+}
+
+} // namespace
+
+TZEPHReportsManager_Frm::TZEPHReportsManager_Frm(TZEPHReportsManager &manager, QWidget *parent)
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::ZEPHReportsManagerFrm>()), m_manager(manager),
+      m_dm(manager.ReportsManagerDM())
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("ZEPHReportsManager_Frm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (!m_manager.Title().isEmpty())
+        setWindowTitle(m_manager.Title());
+    m_dm.SetNeedRefreshMenu(false);
+
+    DataSet &layouts = m_dm.cldsReportLayout();
+    for (const char *hidden : {"Formulaire", "FiltreSQL", "MenuOrder", "ButtonIcon", "ButtonHeigth", "ButtonWidth"})
+        layouts.fieldByName(QString::fromLatin1(hidden)).setVisible(false);
+    layouts.fieldByName(QStringLiteral("VersBD")).setDisplayLabel(QStringLiteral("Version"));
+    ui->grdObjects->setDataSet(&layouts);
+    ui->grdObjects->setReadOnly(true);
+    bindFields();
+
+    // The commands, each in the popup.
+    addCommand("aClose", QStringLiteral("Fermer"), {}, nullptr);
+    connect(action(QStringLiteral("aClose")), &QAction::triggered, this, &QWidget::close);
+    QAction *conceptMode = addCommand("aConceptMode", QStringLiteral("Mode conception"), {}, nullptr);
+    conceptMode->setCheckable(true);
+    conceptMode->setChecked(true);
+    addCommand("aInsertFolder", QStringLiteral("Insérer un nouveau dossier"), {},
+               &TZEPHReportsManager_Frm::insertFolder);
+    m_adminActions << addCommand("aInsertStdFolder", QStringLiteral("Insérer une nouveau dossier standard"), {},
+                                 &TZEPHReportsManager_Frm::insertStandardFolder);
+    addCommand("aDeleteFolder", QStringLiteral("Supprimer le dossier"), {}, &TZEPHReportsManager_Frm::deleteFolder);
+    auto *postFolder = new TZEPHDataSetPost(this);
+    postFolder->setText(QStringLiteral("Valider"));
+    postFolder->setObjectName(QStringLiteral("aPostFolder"));
+    postFolder->setDataSet(&m_dm.cldsReportTree());
+    m_actions.insert(postFolder->objectName(), postFolder);
+    auto *cancelFolder = new TZEPHDataSetCancel(this);
+    cancelFolder->setText(QStringLiteral("Annuler les modifications"));
+    cancelFolder->setObjectName(QStringLiteral("aCancelFolder"));
+    cancelFolder->setDataSet(&m_dm.cldsReportTree());
+    m_actions.insert(cancelFolder->objectName(), cancelFolder);
+    addCommand("aAppendObject", QStringLiteral("Ajouter un nouvel objet"), QKeySequence(Qt::CTRL | Qt::Key_A),
+               &TZEPHReportsManager_Frm::appendObject);
+    m_adminActions << addCommand("aAppendStdObject", QStringLiteral("Ajouter un nouvel objet standard"), {},
+                                 &TZEPHReportsManager_Frm::appendStandardObject);
+    addCommand("aCopyObject", QStringLiteral("Créer nouvel objet comme"), QKeySequence(Qt::CTRL | Qt::Key_N),
+               &TZEPHReportsManager_Frm::copyObject);
+    m_adminActions << addCommand("aCopyStdObject", QStringLiteral("Créer nouvel objet standard comme"), {},
+                                 &TZEPHReportsManager_Frm::copyStandardObject);
+    addCommand("aDeleteObject", QStringLiteral("Supprimer l'objet"), {}, &TZEPHReportsManager_Frm::deleteObject);
+    auto *postObject = new TZEPHDataSetPost(this);
+    postObject->setText(QStringLiteral("Valider la saisie"));
+    postObject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    postObject->setObjectName(QStringLiteral("aPostObject"));
+    postObject->setDataSet(&layouts);
+    m_actions.insert(postObject->objectName(), postObject);
+    auto *cancelObject = new TZEPHDataSetCancel(this);
+    cancelObject->setText(QStringLiteral("Annuler les modifications en cours"));
+    cancelObject->setObjectName(QStringLiteral("aCancelObject"));
+    cancelObject->setDataSet(&layouts);
+    m_actions.insert(cancelObject->objectName(), cancelObject);
+    addCommand("aPrintReport", QStringLiteral("Imprimer l'état"), QKeySequence(Qt::CTRL | Qt::Key_P),
+               &TZEPHReportsManager_Frm::printReport);
+    addCommand("aDesignReport", QStringLiteral("Modifier le dessin d'état"), {},
+               &TZEPHReportsManager_Frm::designReport);
+    addCommand("aLoadLayout", QStringLiteral("Charger le dessin d'état depuis un fichier..."), {},
+               &TZEPHReportsManager_Frm::loadLayout);
+    addCommand("aSaveLayout", QStringLiteral("Sauvegarder le dessin d'état dans un fichier..."), {},
+               &TZEPHReportsManager_Frm::saveLayout);
+    addCommand("aImportObjectPicture", QStringLiteral("Importer une image pour l'objet..."), {},
+               &TZEPHReportsManager_Frm::importObjectPicture);
+    addCommand("aClearObjectPicture", QStringLiteral("Supprimer l'image de l'objet..."), {},
+               &TZEPHReportsManager_Frm::clearObjectPicture);
+    addCommand("aImportFolderPicture", QStringLiteral("Importer une image pour le dossier..."), {},
+               &TZEPHReportsManager_Frm::importFolderPicture);
+    addCommand("aClearFolderPicture", QStringLiteral("Supprimer l'image du dossier..."), {},
+               &TZEPHReportsManager_Frm::clearFolderPicture);
+    addCommand("aRefresh", QStringLiteral("Raffraichir"), QKeySequence(Qt::Key_F5), &TZEPHReportsManager_Frm::refresh);
+    addCommand("aAddStyle", QStringLiteral("Ajouter un style"), {}, &TZEPHReportsManager_Frm::addStyle);
+    addCommand("aDeleteStyle", QStringLiteral("Supprimer le style"), {}, &TZEPHReportsManager_Frm::deleteStyle);
+    addCommand("aStyleColor", QStringLiteral("Couleur..."), {}, &TZEPHReportsManager_Frm::styleColor);
+    addCommand("aStyleFont", QStringLiteral("Police..."), {}, &TZEPHReportsManager_Frm::styleFont);
+
+    // The panels' buttons run the same commands.
+    ui->btReportPost->setDefaultAction(postObject);
+    ui->btReportCancel->setDefaultAction(cancelObject);
+    ui->btReportNew->setDefaultAction(action(QStringLiteral("aAppendObject")));
+    ui->btReportDesign->setDefaultAction(action(QStringLiteral("aDesignReport")));
+    ui->btReportPrint->setDefaultAction(action(QStringLiteral("aPrintReport")));
+    ui->btSheetPost->setDefaultAction(postObject);
+    ui->btSheetCancel->setDefaultAction(cancelObject);
+    ui->btSheetNew->setDefaultAction(action(QStringLiteral("aAppendObject")));
+    ui->btStyleAdd->setDefaultAction(action(QStringLiteral("aAddStyle")));
+    ui->btStyleDelete->setDefaultAction(action(QStringLiteral("aDeleteStyle")));
+    ui->btStyleColor->setDefaultAction(action(QStringLiteral("aStyleColor")));
+    ui->btStyleFont->setDefaultAction(action(QStringLiteral("aStyleFont")));
+
+    m_popup = new QMenu(this);
+    connect(ui->TreeView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { popup(pos, ui->TreeView->viewport()); });
+    connect(ui->grdObjects, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { popup(pos, ui->grdObjects->viewport()); });
+    connect(ui->TreeView, &QTreeWidget::currentItemChanged, this,
+            rz::guarded([this](QTreeWidgetItem *item, QTreeWidgetItem *) { selectFolder(item); }));
+    connect(ui->TreeView, &QTreeWidget::itemChanged, this,
+            rz::guarded([this](QTreeWidgetItem *item, int) { folderRenamed(item); }));
+    connect(ui->lstStyles, &QListWidget::currentRowChanged, this, [this] {
+        drawSample();
+        UpdateActions();
+    });
+    ui->TreeView->installEventFilter(this);
+    ui->grdObjects->installEventFilter(this);
+    ui->imgFolder->installEventFilter(this);
+    ui->imgReport->installEventFilter(this);
+
+    // The commands follow the rows.
+    for (DataSet *ds : {&m_dm.cldsReportTree(), &layouts}) {
+        connect(ds, &DataSet::currentChanged, this, [this] {
+            UpdateActions();
+            showPicture();
+        });
+        connect(ds, &DataSet::stateChanged, this, &TZEPHReportsManager_Frm::UpdateActions);
+        connect(ds, &DataSet::dataReset, this, [this] {
+            UpdateActions();
+            showPicture();
+        });
+    }
+    connect(&layouts, &DataSet::currentChanged, this, &TZEPHReportsManager_Frm::RefreshStylesPanel);
+    m_dm.OnTreeRebuilt = [this] { RefreshTreeView(); };
+    m_dm.OnLayoutScrolled = [this] { RefreshStylesPanel(); };
+
+    AdaptControls();
+    RefreshTreeView();
+}
+
+TZEPHReportsManager_Frm::~TZEPHReportsManager_Frm()
+{
+    m_dm.OnTreeRebuilt = nullptr;
+    m_dm.OnLayoutScrolled = nullptr;
+}
+
+QAction *TZEPHReportsManager_Frm::addCommand(const char *name, const QString &caption, const QKeySequence &shortcut,
+                                             void (TZEPHReportsManager_Frm::*run)())
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty()) {
+        a->setShortcut(shortcut);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    if (run)
+        connect(a, &QAction::triggered, this, rz::guarded([this, run] {
+                    (this->*run)();
+                    UpdateActions();
+                }));
+    m_actions.insert(a->objectName(), a);
+    return a;
+}
+
+QAction *TZEPHReportsManager_Frm::action(const QString &name) const
+{
+    return m_actions.value(name);
+}
+
+void TZEPHReportsManager_Frm::bindFields()
+{
+    DataSet &tree = m_dm.cldsReportTree();
+    DataSet &layouts = m_dm.cldsReportLayout();
+    const auto bind = [](auto *control, DataSet &ds, const char *field) {
+        control->setDataSet(&ds);
+        control->setDataField(QString::fromLatin1(field));
+    };
+    bind(ui->edFolderName, tree, "Description");
+    bind(ui->cbFolderMenu, tree, "VisibleInMenu");
+    bind(ui->edFolderStd, tree, "Standard");
+    bind(ui->edFolderOrder, tree, "MenuOrder");
+    bind(ui->edFolderWidth, tree, "ButtonWidth");
+    bind(ui->edFolderHeight, tree, "ButtonHeigth");
+    bind(ui->cbSubMenu, tree, "CreateSubMenu");
+    bind(ui->edReportName, layouts, "Description");
+    bind(ui->edReportDescr, layouts, "DescriptionLongue");
+    bind(ui->edReportStd, layouts, "Standard");
+    bind(ui->edFilter, layouts, "FiltreSQL");
+    bind(ui->cbReportMenu, layouts, "VisibleInMenu");
+    bind(ui->edReportOrder, layouts, "MenuOrder");
+    bind(ui->edReportWidth, layouts, "ButtonWidth");
+    bind(ui->edReportHeight, layouts, "ButtonHeigth");
+    bind(ui->edSheetName, layouts, "Description");
+    bind(ui->edSheetDescr, layouts, "DescriptionLongue");
+    bind(ui->edSheetStd, layouts, "Standard");
+    bind(ui->cbSheetMenu, layouts, "VisibleInMenu");
+
+    // The form list: its index is the stored number.
+    const auto showForm = [this] {
+        DataSet &l = m_dm.cldsReportLayout();
+        const QSignalBlocker block(ui->cbForm);
+        ui->cbForm->setCurrentIndex(l.isEmpty() ? -1 : int(l.fieldByName(QStringLiteral("Formulaire")).asInteger()));
+        ui->cbForm->setEnabled(!l.isEmpty() && !l.fieldByName(QStringLiteral("Formulaire")).isReadOnly());
+    };
+    connect(&layouts, &DataSet::currentChanged, this, showForm);
+    connect(&layouts, &DataSet::dataReset, this, showForm);
+    connect(&layouts, &DataSet::fieldsChanged, this, showForm);
+    connect(ui->cbForm, &QComboBox::activated, this, rz::guarded([this](int index) {
+                DataSet &l = m_dm.cldsReportLayout();
+                if (l.isEmpty())
+                    return;
+                if (l.state() == rz::DataSetState::Browse)
+                    l.edit();
+                l.fieldByName(QStringLiteral("Formulaire")).setAsInteger(index);
+            }));
+    // Leaving a folder's name, its menu flags or pressing Enter posts it.
+    connect(ui->edFolderName, &QLineEdit::returnPressed, this, rz::guarded([this] {
+                if (m_dm.cldsReportTree().state() != rz::DataSetState::Browse)
+                    m_dm.cldsReportTree().post();
+            }));
+}
+
+// ---------------------------------------------------------------- adapting
+
+void TZEPHReportsManager_Frm::AdaptControls()
+{
+    const bool admin = m_manager.AdminMode();
+    if (m_manager.Title().isEmpty())
+        setWindowTitle(admin ? AdminCaption : Caption);
+    m_dm.SetAdminMode(admin);
+    const QStringList forms = m_manager.AttachedForms();
+    ui->cbForm->clear();
+    ui->cbForm->addItems(forms);
+    const bool withForms = !forms.isEmpty();
+    for (QWidget *w : {static_cast<QWidget *>(ui->cbForm), static_cast<QWidget *>(ui->lblForm),
+                       static_cast<QWidget *>(ui->edFilter), static_cast<QWidget *>(ui->lblFilter)})
+        w->setVisible(withForms);
+    ui->edReportDescr->setMaximumHeight(withForms ? 41 : 120);
+    ui->edReportDescr->setMinimumHeight(withForms ? 41 : 120);
+    for (QAction *a : std::as_const(m_adminActions))
+        a->setVisible(admin);
+    emit m_manager.optionsNeeded();
+    UpdateActions();
+}
+
+int TZEPHReportsManager_Frm::currentFolderID() const
+{
+    const DataSet &tree = m_dm.cldsReportTree();
+    return tree.isEmpty() ? DM::RootFolderID : int(tree.fieldByName(IdTree).asInteger());
+}
+
+int TZEPHReportsManager_Frm::topFolderID() const
+{
+    QTreeWidgetItem *item = ui->TreeView->currentItem();
+    while (item && item->data(0, IdRole).toInt() > DM::StylesFolderID && item->parent())
+        item = item->parent();
+    return item ? item->data(0, IdRole).toInt() : -1;
+}
+
+void TZEPHReportsManager_Frm::AdaptDataBox(bool bForced)
+{
+    QTreeWidgetItem *item = ui->TreeView->currentItem();
+    while (item && item->data(0, IdRole).toInt() > DM::StylesFolderID && item->parent())
+        item = item->parent();
+    if (!item) {
+        ui->gbObjects->setTitle(QString());
+        return;
+    }
+    ui->gbObjects->setTitle(QStringLiteral(" %1 ").arg(item->text(0)));
+    Q_UNUSED(bForced) // only the editing mode is built: its panels always follow
+    const bool sheets = item->data(0, IdRole).toInt() == DM::StylesFolderID;
+    ui->stkObject->setCurrentWidget(sheets ? ui->pgSheet : ui->pgReport);
+    for (const ObjectCaptions &c : objectCaptions) {
+        if (QAction *a = action(QString::fromLatin1(c.name))) {
+            const QString caption = QString::fromUtf8(sheets ? c.sheet : c.report);
+            a->setText(caption);
+            rz::setActionHint(a, hintOf(caption));
+        }
+    }
+    action(QStringLiteral("aPrintReport"))->setVisible(!sheets);
+    action(QStringLiteral("aDesignReport"))->setVisible(!sheets);
+    if (sheets)
+        RefreshStylesPanel();
+}
+
+void TZEPHReportsManager_Frm::RefreshTreeView()
+{
+    DataSet &tree = m_dm.cldsReportTree();
+    const int current = currentFolderID();
+    m_buildingTree = true;
+    ui->TreeView->clear();
+    QHash<int, QTreeWidgetItem *> items;
+    QList<std::pair<int, int>> links; // (id, parent)
+    const int idField = tree.fieldByName(IdTree).index();
+    const int parentField = tree.fieldByName(IdParent).index();
+    const int nameField = tree.fieldByName(Description).index();
+    for (int row = 0; row < tree.recordCount(); ++row) {
+        const int id = tree.valueAt(row, idField).toInt();
+        auto *item = new QTreeWidgetItem(QStringList{tree.valueAt(row, nameField).toString()});
+        item->setData(0, IdRole, id);
+        item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
+        items.insert(id, item);
+        const QVariant parent = tree.valueAt(row, parentField);
+        links.append({id, parent.isValid() ? parent.toInt() : -1});
+    }
+    for (const auto &[id, parent] : links) {
+        QTreeWidgetItem *item = items.value(id);
+        if (QTreeWidgetItem *p = parent != id ? items.value(parent) : nullptr)
+            p->addChild(item);
+        else
+            ui->TreeView->addTopLevelItem(item);
+    }
+    if (QTreeWidgetItem *first = ui->TreeView->topLevelItem(0))
+        first->setExpanded(true);
+    const int select = current == DM::RootFolderID ? DM::ReportsFolderID : current;
+    m_buildingTree = false;
+    if (QTreeWidgetItem *item = items.value(select)) {
+        for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+            p->setExpanded(true);
+        ui->TreeView->setCurrentItem(item);
+    }
+    AdaptDataBox(true);
+}
+
+void TZEPHReportsManager_Frm::selectFolder(QTreeWidgetItem *item)
+{
+    if (m_buildingTree || !item)
+        return;
+    DataSet &tree = m_dm.cldsReportTree();
+    tree.checkBrowseMode();
+    tree.locate(IdTree, item->data(0, IdRole));
+    AdaptDataBox();
+    UpdateActions();
+}
+
+void TZEPHReportsManager_Frm::folderRenamed(QTreeWidgetItem *item)
+{
+    if (m_buildingTree || !item)
+        return;
+    DataSet &tree = m_dm.cldsReportTree();
+    if (!tree.locate(IdTree, item->data(0, IdRole)))
+        return;
+    const QString name = item->text(0);
+    if (name == tree.fieldByName(Description).asString())
+        return;
+    try {
+        tree.edit();
+        tree.fieldByName(Description).setAsString(name);
+        tree.post();
+    } catch (...) {
+        tree.cancel();
+        const QSignalBlocker block(ui->TreeView);
+        item->setText(0, tree.fieldByName(Description).asString());
+        throw;
+    }
+}
+
+void TZEPHReportsManager_Frm::RefreshStylesPanel()
+{
+    if (ui->stkObject->currentWidget() != ui->pgSheet)
+        return;
+    const QString selected = ui->lstStyles->currentItem() ? ui->lstStyles->currentItem()->text() : QString();
+    ui->lstStyles->clear();
+    m_styles = m_dm.IsLocalStylesSheet() ? QByteArray() : m_dm.CurrentLayout();
+    if (!m_styles.isEmpty()) {
+        try {
+            const rz::report::StyleSheet sheet = rz::report::readStyleSheet(m_styles);
+            for (const rz::report::Style &style : sheet.styles())
+                ui->lstStyles->addItem(style.name);
+        } catch (const rz::Exception &) {
+            // A sheet that does not read shows no style; loading it again mends it.
+        }
+    }
+    const QList<QListWidgetItem *> found = ui->lstStyles->findItems(selected, Qt::MatchExactly);
+    ui->lstStyles->setCurrentRow(found.isEmpty() ? 0 : ui->lstStyles->row(found.first()));
+    drawSample();
+}
+
+void TZEPHReportsManager_Frm::drawSample()
+{
+    QPixmap sample(ui->imgSample->size().expandedTo(QSize(200, 80)));
+    sample.fill(Qt::white);
+    QListWidgetItem *item = ui->lstStyles->currentItem();
+    if (item && !m_styles.isEmpty()) {
+        const rz::report::StyleSheet sheet = rz::report::readStyleSheet(m_styles);
+        if (const rz::report::Style *style = sheet.find(item->text())) {
+            QPainter painter(&sample);
+            painter.setPen(Qt::gray);
+            painter.drawRect(sample.rect().adjusted(0, 0, -1, -1));
+            rz::report::Style shown = *style;
+            QFont font(shown.font.family);
+            font.setPointSizeF(shown.font.sizePt);
+            font.setBold(shown.font.bold);
+            font.setItalic(shown.font.italic);
+            font.setUnderline(shown.font.underline);
+            painter.setFont(font);
+            painter.setPen(shown.font.color);
+            const QRect box = sample.rect().adjusted(20, 15, -20, -15);
+            if (shown.fill.isValid())
+                painter.fillRect(box, shown.fill);
+            painter.drawText(box, Qt::AlignCenter, QStringLiteral("Exemple"));
+        }
+    }
+    ui->imgSample->setPixmap(sample);
+}
+
+// ---------------------------------------------------------------- enabling
+
+bool TZEPHReportsManager_Frm::isUserRowOrAdmin(bool layout) const
+{
+    const DataSet &ds = layout ? m_dm.cldsReportLayout() : m_dm.cldsReportTree();
+    if (!ds.isActive() || ds.isEmpty())
+        return false;
+    return m_manager.AdminMode() || ds.field(0).isNull() || ds.field(0).asInteger() > DM::LastStandardID;
+}
+
+bool TZEPHReportsManager_Frm::isReport() const
+{
+    const DataSet &l = m_dm.cldsReportLayout();
+    return !l.isEmpty() && l.fieldByName(QStringLiteral("TypeObjet")).asInteger() != DM::TypeStylesSheet;
+}
+
+bool TZEPHReportsManager_Frm::isSheet() const
+{
+    const DataSet &l = m_dm.cldsReportLayout();
+    return !l.isEmpty() && l.fieldByName(QStringLiteral("TypeObjet")).asInteger() == DM::TypeStylesSheet;
+}
+
+void TZEPHReportsManager_Frm::UpdateActions()
+{
+    if (m_actions.isEmpty())
+        return;
+    const DataSet &tree = m_dm.cldsReportTree();
+    const DataSet &l = m_dm.cldsReportLayout();
+    const int folder = currentFolderID();
+    const bool browsing = tree.state() == rz::DataSetState::Browse && l.state() == rz::DataSetState::Browse;
+    const bool object = !l.isEmpty();
+    const bool local = m_dm.IsLocalStylesSheet();
+    const bool userObject = isUserRowOrAdmin(true);
+    const bool userFolder = isUserRowOrAdmin(false);
+    const auto set = [this](const char *name, bool on) {
+        if (QAction *a = action(QString::fromLatin1(name)))
+            a->setEnabled(on);
+    };
+    set("aInsertFolder", browsing && folder != DM::RootFolderID && folder != DM::StylesFolderID);
+    set("aInsertStdFolder", browsing && folder != DM::RootFolderID && folder != DM::StylesFolderID);
+    set("aDeleteFolder", browsing && userFolder && folder > DM::StylesFolderID);
+    set("aAppendObject", browsing && folder != DM::RootFolderID);
+    set("aAppendStdObject", browsing && folder != DM::RootFolderID && m_manager.AdminMode());
+    set("aCopyObject", browsing && object && !local);
+    set("aCopyStdObject", browsing && object && !local && m_manager.AdminMode());
+    set("aDeleteObject", browsing && object && userObject && !local);
+    set("aPrintReport", object && isReport() && !m_dm.CurrentLayout().isEmpty());
+    set("aDesignReport", object && isReport() && userObject);
+    set("aLoadLayout", object && userObject);
+    set("aSaveLayout", object && !m_dm.CurrentLayout().isEmpty());
+    set("aImportObjectPicture", object && userObject);
+    set("aClearObjectPicture", object && userObject);
+    set("aImportFolderPicture", !tree.isEmpty() && userFolder);
+    set("aClearFolderPicture", !tree.isEmpty() && userFolder);
+    const bool styles = isSheet() && !local && userObject;
+    const bool style = styles && ui->lstStyles->currentItem() != nullptr;
+    set("aAddStyle", styles);
+    set("aDeleteStyle", style);
+    set("aStyleColor", style);
+    set("aStyleFont", style);
+}
+
+QList<QAction *> TZEPHReportsManager_Frm::PopupActions() const
+{
+    static const char *const order[] = {"aInsertFolder",
+                                        "aInsertStdFolder",
+                                        "aDeleteFolder",
+                                        "aPostFolder",
+                                        "aCancelFolder",
+                                        "aAppendObject",
+                                        "aAppendStdObject",
+                                        "aCopyObject",
+                                        "aCopyStdObject",
+                                        "aDeleteObject",
+                                        "aPostObject",
+                                        "aCancelObject",
+                                        "aPrintReport",
+                                        "aDesignReport",
+                                        "aLoadLayout",
+                                        "aSaveLayout",
+                                        "aImportObjectPicture",
+                                        "aClearObjectPicture",
+                                        "aImportFolderPicture",
+                                        "aClearFolderPicture",
+                                        "aRefresh",
+                                        "aConceptMode",
+                                        "aClose"};
+    QList<QAction *> list;
+    for (const char *name : order)
+        if (QAction *a = action(QString::fromLatin1(name)); a && a->isVisible())
+            list << a;
+    return list;
+}
+
+void TZEPHReportsManager_Frm::popup(const QPoint &pos, QWidget *from)
+{
+    // Opening the popup leaves the folder's edit.
+    rz::runGuarded([this] { m_dm.cldsReportTree().checkBrowseMode(); });
+    UpdateActions();
+    m_popup->clear();
+    m_popup->addActions(PopupActions());
+    m_popup->popup(from->mapToGlobal(pos));
+}
+
+// ---------------------------------------------------------------- keys, pictures, drops
+
+bool TZEPHReportsManager_Frm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+            if (watched == ui->TreeView) {
+                if (currentFolderID() > DM::StylesFolderID)
+                    rz::runGuarded([this] { deleteFolder(); });
+                return true;
+            }
+            if (watched == ui->grdObjects) {
+                if (isUserRowOrAdmin(true) && !m_dm.IsLocalStylesSheet())
+                    rz::runGuarded([this] { deleteObject(); });
+                return true;
+            }
+        }
+    }
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == ui->imgFolder && action(QStringLiteral("aImportFolderPicture"))->isEnabled()) {
+            action(QStringLiteral("aImportFolderPicture"))->trigger();
+            return true;
+        }
+        if (watched == ui->imgReport && action(QStringLiteral("aImportObjectPicture"))->isEnabled()) {
+            action(QStringLiteral("aImportObjectPicture"))->trigger();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TZEPHReportsManager_Frm::showPicture()
+{
+    const auto show = [](QLabel *label, const DataSet &ds) {
+        QPixmap picture;
+        if (!ds.isEmpty())
+            picture.loadFromData(ds.fieldByName(ButtonIcon).value().toByteArray());
+        label->setPixmap(picture);
+    };
+    show(ui->imgFolder, m_dm.cldsReportTree());
+    show(ui->imgReport, m_dm.cldsReportLayout());
+}
+
+bool TZEPHReportsManager_Frm::MoveObjectToFolder(int folderID)
+{
+    DataSet &l = m_dm.cldsReportLayout();
+    // Style sheets stay in their folder, and nothing goes to the root.
+    if (l.isEmpty() || folderID == DM::RootFolderID || folderID == DM::StylesFolderID ||
+        currentFolderID() == DM::StylesFolderID || folderID == currentFolderID())
+        return false;
+    const QVariant id = l.fieldByName(IdLayout).value();
+    if (l.state() == rz::DataSetState::Browse)
+        l.edit();
+    l.fieldByName(IdTree).setAsInteger(folderID);
+    l.post();
+    Q_UNUSED(id)
+    return true;
+}
+
+// ---------------------------------------------------------------- commands
+
+void TZEPHReportsManager_Frm::insertFolder()
+{
+    DataSet &tree = m_dm.cldsReportTree();
+    tree.checkBrowseMode();
+    tree.append();
+    ui->edFolderName->setFocus();
+}
+
+void TZEPHReportsManager_Frm::insertStandardFolder()
+{
+    m_dm.SetStdRequired(true);
+    insertFolder();
+}
+
+void TZEPHReportsManager_Frm::deleteFolder()
+{
+    m_dm.DeleteTree();
+}
+
+void TZEPHReportsManager_Frm::appendObject()
+{
+    DataSet &l = m_dm.cldsReportLayout();
+    l.checkBrowseMode();
+    l.append();
+    (ui->stkObject->currentWidget() == ui->pgSheet ? static_cast<QWidget *>(ui->edSheetName)
+                                                   : static_cast<QWidget *>(ui->edReportName))
+        ->setFocus();
+}
+
+void TZEPHReportsManager_Frm::appendStandardObject()
+{
+    m_dm.SetStdRequired(true);
+    appendObject();
+}
+
+void TZEPHReportsManager_Frm::copyObject()
+{
+    m_dm.CreateNewReportAs();
+}
+
+void TZEPHReportsManager_Frm::copyStandardObject()
+{
+    m_dm.SetStdRequired(true);
+    m_dm.CreateNewReportAs();
+}
+
+void TZEPHReportsManager_Frm::deleteObject()
+{
+    m_dm.cldsReportLayout().deleteRecord();
+}
+
+void TZEPHReportsManager_Frm::printReport()
+{
+    DataSet &l = m_dm.cldsReportLayout();
+    bool doIt = true;
+    if (m_manager.OnCallForm)
+        m_manager.OnCallForm(l.fieldByName(Description).asString(),
+                             l.fieldByName(QStringLiteral("DescriptionLongue")).asString(),
+                             l.fieldByName(QStringLiteral("FiltreSQL")).asString(),
+                             int(l.fieldByName(QStringLiteral("Formulaire")).asInteger()), true, doIt);
+    if (doIt)
+        m_manager.PreviewLayout(m_dm.CurrentLayout(), m_dm.CurrentDescription());
+}
+
+void TZEPHReportsManager_Frm::designReport()
+{
+    // The designer comes with the report exchange packages.
+    fnNotImplemented(QStringLiteral("Modifier le dessin d'état"));
+}
+
+void TZEPHReportsManager_Frm::loadLayout()
+{
+    const bool sheet = isSheet();
+    const QString file = QFileDialog::getOpenFileName(
+        this, QString(), QString(), sheet ? rz::report::styleSheetFilter() : rz::report::reportFilter());
+    if (file.isEmpty())
+        return;
+    m_dm.LoadLayoutFromFile(file);
+    if (sheet)
+        RefreshStylesPanel();
+}
+
+void TZEPHReportsManager_Frm::saveLayout()
+{
+    const bool sheet = isSheet();
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(sheet ? rz::report::styleSheetFilter() : rz::report::reportFilter());
+    dialog.setDefaultSuffix(sheet ? rz::report::styleSheetExtension() : rz::report::reportExtension());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    m_dm.SaveLayoutToFile(dialog.selectedFiles().first());
+}
+
+namespace {
+
+void loadPicture(QWidget *owner, DataSet &ds)
+{
+    const QString file = QFileDialog::getOpenFileName(owner, QStringLiteral("Sélectionner une image32x32"), QString(),
+                                                      QStringLiteral("Fichier image BMP (*.bmp)"));
+    if (file.isEmpty())
+        return;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EZEPHReportsManager(QStringLiteral("Impossible de lire le fichier '%s'."), {file});
+    const QByteArray bytes = in.readAll();
+    QPixmap check;
+    if (!check.loadFromData(bytes))
+        throw EZEPHReportsManager(QStringLiteral("Le fichier '%s' n'est pas une image."), {file});
+    if (ds.state() == rz::DataSetState::Browse)
+        ds.edit();
+    ds.fieldByName(ButtonIcon).setValue(bytes);
+}
+
+void clearPicture(DataSet &ds)
+{
+    if (ds.state() == rz::DataSetState::Browse)
+        ds.edit();
+    ds.fieldByName(ButtonIcon).clear();
+}
+
+} // namespace
+
+void TZEPHReportsManager_Frm::importObjectPicture()
+{
+    loadPicture(this, m_dm.cldsReportLayout());
+    showPicture();
+}
+
+void TZEPHReportsManager_Frm::clearObjectPicture()
+{
+    clearPicture(m_dm.cldsReportLayout());
+    showPicture();
+}
+
+void TZEPHReportsManager_Frm::importFolderPicture()
+{
+    loadPicture(this, m_dm.cldsReportTree());
+    showPicture();
+}
+
+void TZEPHReportsManager_Frm::clearFolderPicture()
+{
+    clearPicture(m_dm.cldsReportTree());
+    showPicture();
+}
+
+void TZEPHReportsManager_Frm::refresh()
+{
+    m_manager.Refresh();
+    RefreshTreeView();
+}
+
+// ---------------------------------------------------------------- styles
+
+void TZEPHReportsManager_Frm::writeStyles()
+{
+    DataSet &l = m_dm.cldsReportLayout();
+    if (l.state() == rz::DataSetState::Browse)
+        l.edit();
+    l.fieldByName(QStringLiteral("Layout")).setValue(m_styles);
+}
+
+void TZEPHReportsManager_Frm::addStyle()
+{
+    rz::report::StyleSheet sheet = m_styles.isEmpty() ? rz::report::StyleSheet() : rz::report::readStyleSheet(m_styles);
+    rz::report::Style style;
+    style.name = QStringLiteral("Style");
+    const QString name = sheet.add(style);
+    m_styles = rz::report::writeStyleSheet(sheet);
+    writeStyles();
+    ui->lstStyles->addItem(name);
+    ui->lstStyles->setCurrentRow(ui->lstStyles->count() - 1);
+}
+
+void TZEPHReportsManager_Frm::deleteStyle()
+{
+    QListWidgetItem *item = ui->lstStyles->currentItem();
+    if (!item)
+        return;
+    rz::report::StyleSheet sheet = rz::report::readStyleSheet(m_styles);
+    sheet.remove(item->text());
+    m_styles = rz::report::writeStyleSheet(sheet);
+    writeStyles();
+    delete item;
+    drawSample();
+}
+
+void TZEPHReportsManager_Frm::editCurrentStyle(const std::function<bool(rz::report::Style &)> &change)
+{
+    QListWidgetItem *item = ui->lstStyles->currentItem();
+    if (!item)
+        return;
+    rz::report::StyleSheet sheet = rz::report::readStyleSheet(m_styles);
+    rz::report::Style *style = sheet.find(item->text());
+    if (!style || !change(*style))
+        return;
+    m_styles = rz::report::writeStyleSheet(sheet);
+    writeStyles();
+    drawSample();
+}
+
+void TZEPHReportsManager_Frm::styleColor()
+{
+    editCurrentStyle([this](rz::report::Style &style) {
+        const QColor color = QColorDialog::getColor(style.fill.isValid() ? style.fill : QColor(Qt::white), this);
+        if (!color.isValid())
+            return false;
+        style.fill = color;
+        return true;
+    });
+}
+
+void TZEPHReportsManager_Frm::styleFont()
+{
+    editCurrentStyle([this](rz::report::Style &style) {
+        QFont initial(style.font.family);
+        initial.setPointSizeF(style.font.sizePt);
+        initial.setBold(style.font.bold);
+        initial.setItalic(style.font.italic);
+        bool ok = false;
+        const QFont font = QFontDialog::getFont(&ok, initial, this);
+        if (!ok)
+            return false;
+        style.font.family = font.family();
+        style.font.sizePt = font.pointSizeF();
+        style.font.bold = font.bold();
+        style.font.italic = font.italic();
+        style.font.underline = font.underline();
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- closing
+
+void TZEPHReportsManager_Frm::closeEvent(QCloseEvent *event)
+{
+    // Pending edits are written first; one refused keeps the window open.
+    const bool posted = rz::runGuarded([this] {
+        m_dm.cldsReportTree().checkBrowseMode();
+        m_dm.cldsReportLayout().checkBrowseMode();
+    });
+    if (!posted) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const bool modified = m_dm.NeedRefreshMenu();
+    if (m_manager.OnCloseManagerForm)
+        m_manager.OnCloseManagerForm(modified);
+    else if (modified)
+        m_manager.GenerateReportsMenu();
+}

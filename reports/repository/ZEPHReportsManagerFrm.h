@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QTreeWidgetItem;
+class TZEPHReportsManager;
+class TZEPHReportsManager_DM;
+class TZEPHDataSetAction;
+
+namespace rz::report {
+struct Style;
+}
+
+namespace Ui {
+class ZEPHReportsManagerFrm;
+}
+
+/// "Gestion des états", in its editing mode: the tree of report folders, the
+/// objects of the selected folder, the panel of the folder and the panel of
+/// the current report or style sheet, and the commands that organise them.
+/// Not modal; frees itself when closed, once its pending edits are written.
+class TZEPHReportsManager_Frm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TZEPHReportsManager_Frm(TZEPHReportsManager &manager, QWidget *parent = nullptr);
+    ~TZEPHReportsManager_Frm() override;
+
+    /// The caption by the administration mode, the standard numbers
+    /// writable in it, the list of selection forms (hidden with the SQL
+    /// filter when there is none).
+    void AdaptControls();
+    /// Titles the object grid with the selected top folder and shows the
+    /// style-sheet panel for "Feuilles de styles", the report panel elsewhere.
+    void AdaptDataBox(bool bForced = false);
+    /// Builds the tree again from the folders and selects the current one.
+    void RefreshTreeView();
+    /// The styles of the current style sheet.
+    void RefreshStylesPanel();
+    /// Moves the current object into \a folderID (a drop on the tree); false
+    /// when refused (the root, the style sheets' folder, or a style sheet).
+    bool MoveObjectToFolder(int folderID);
+    /// Enables the commands by the current rows.
+    void UpdateActions();
+
+    /// The command of that object name ("aInsertFolder"...), or null.
+    QAction *action(const QString &name) const;
+    /// The popup's entries in the current mode.
+    QList<QAction *> PopupActions() const;
+
+    static const QString Caption;
+    static const QString AdminCaption;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QAction *addCommand(const char *name, const QString &caption, const QKeySequence &shortcut,
+                        void (TZEPHReportsManager_Frm::*run)());
+    void bindFields();
+    void selectFolder(QTreeWidgetItem *item);
+    void folderRenamed(QTreeWidgetItem *item);
+    bool isUserRowOrAdmin(bool layout) const;
+    int currentFolderID() const;
+    int topFolderID() const;
+    bool isReport() const;
+    bool isSheet() const;
+    void showPicture();
+    void insertFolder();
+    void insertStandardFolder();
+    void deleteFolder();
+    void appendObject();
+    void appendStandardObject();
+    void copyObject();
+    void copyStandardObject();
+    void deleteObject();
+    void printReport();
+    void designReport();
+    void loadLayout();
+    void saveLayout();
+    void importObjectPicture();
+    void clearObjectPicture();
+    void importFolderPicture();
+    void clearFolderPicture();
+    void refresh();
+    void addStyle();
+    void deleteStyle();
+    void styleColor();
+    void styleFont();
+    void writeStyles();
+    /// Changes the selected style (\a change false: left as it was) and writes the sheet.
+    void editCurrentStyle(const std::function<bool(rz::report::Style &)> &change);
+    void drawSample();
+    void popup(const QPoint &pos, QWidget *from);
+
+    std::unique_ptr<Ui::ZEPHReportsManagerFrm> ui;
+    TZEPHReportsManager &m_manager;
+    TZEPHReportsManager_DM &m_dm;
+    QHash<QString, QAction *> m_actions;
+    QList<QAction *> m_adminActions;
+    QMenu *m_popup = nullptr;
+    bool m_buildingTree = false;
+    QByteArray m_styles; // the styles shown, as stored
+};
