@@ -13,10 +13,13 @@
 #include "ui_ZEPHReportsManagerFrm.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QMimeData>
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QDrag>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QFontDialog>
@@ -37,6 +40,7 @@ const QString IdLayout = QStringLiteral("Id_ReportLayout");
 const QString Description = QStringLiteral("Description");
 const QString Standard = QStringLiteral("Standard");
 const QString ButtonIcon = QStringLiteral("ButtonIcon");
+const QString ObjectMime = QStringLiteral("application/x-riza-report-object");
 constexpr int IdRole = Qt::UserRole;
 
 /// The captions of the object commands, for reports and for style sheets.
@@ -177,6 +181,12 @@ TZEPHReportsManager_Frm::TZEPHReportsManager_Frm(TZEPHReportsManager &manager, Q
     });
     ui->TreeView->installEventFilter(this);
     ui->grdObjects->installEventFilter(this);
+    // An object dragged from the grid onto a folder of the tree moves there.
+    ui->grdObjects->setDragEnabled(false);
+    ui->grdObjects->viewport()->installEventFilter(this);
+    ui->TreeView->setAcceptDrops(true);
+    ui->TreeView->viewport()->setAcceptDrops(true);
+    ui->TreeView->viewport()->installEventFilter(this);
     ui->imgFolder->installEventFilter(this);
     ui->imgReport->installEventFilter(this);
 
@@ -573,8 +583,63 @@ void TZEPHReportsManager_Frm::popup(const QPoint &pos, QWidget *from)
 
 // ---------------------------------------------------------------- keys, pictures, drops
 
+bool TZEPHReportsManager_Frm::dragEvent(QObject *watched, QEvent *event)
+{
+    if (watched == ui->grdObjects->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            m_dragStart = mouse->button() == Qt::LeftButton ? mouse->position().toPoint() : QPoint(-1, -1);
+        } else if (event->type() == QEvent::MouseMove) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if ((mouse->buttons() & Qt::LeftButton) && m_dragStart.x() >= 0 &&
+                (mouse->position().toPoint() - m_dragStart).manhattanLength() >= QApplication::startDragDistance() &&
+                !m_dm.cldsReportLayout().isEmpty()) {
+                m_dragStart = QPoint(-1, -1);
+                auto *drag = new QDrag(ui->grdObjects);
+                auto *mime = new QMimeData;
+                mime->setData(ObjectMime,
+                              QByteArray::number(m_dm.cldsReportLayout().fieldByName(IdLayout).asInteger()));
+                drag->setMimeData(mime);
+                drag->exec(Qt::MoveAction);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (watched != ui->TreeView->viewport())
+        return false;
+    const auto targetOf = [this](const QPointF &pos) {
+        QTreeWidgetItem *item = ui->TreeView->itemAt(pos.toPoint());
+        return item ? item->data(0, IdRole).toInt() : -1;
+    };
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDropEvent *>(event);
+        const int target = targetOf(drag->position());
+        if (drag->mimeData()->hasFormat(ObjectMime) && CanMoveObjectTo(target))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const int target = targetOf(drop->position());
+        if (drop->mimeData()->hasFormat(ObjectMime))
+            rz::runGuarded([this, target] { MoveObjectToFolder(target); });
+        drop->acceptProposedAction();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool TZEPHReportsManager_Frm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (dragEvent(watched, event))
+        return true;
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
@@ -615,19 +680,24 @@ void TZEPHReportsManager_Frm::showPicture()
     show(ui->imgReport, m_dm.cldsReportLayout());
 }
 
+bool TZEPHReportsManager_Frm::CanMoveObjectTo(int folderID) const
+{
+    // Style sheets stay in their folder, and nothing goes to the root.
+    if (m_dm.cldsReportLayout().isEmpty() || folderID < 0 || folderID == DM::RootFolderID ||
+        folderID == DM::StylesFolderID)
+        return false;
+    return currentFolderID() != DM::StylesFolderID;
+}
+
 bool TZEPHReportsManager_Frm::MoveObjectToFolder(int folderID)
 {
     DataSet &l = m_dm.cldsReportLayout();
-    // Style sheets stay in their folder, and nothing goes to the root.
-    if (l.isEmpty() || folderID == DM::RootFolderID || folderID == DM::StylesFolderID ||
-        currentFolderID() == DM::StylesFolderID || folderID == currentFolderID())
+    if (!CanMoveObjectTo(folderID) || folderID == currentFolderID())
         return false;
-    const QVariant id = l.fieldByName(IdLayout).value();
     if (l.state() == rz::DataSetState::Browse)
         l.edit();
     l.fieldByName(IdTree).setAsInteger(folderID);
     l.post();
-    Q_UNUSED(id)
     return true;
 }
 

@@ -48,6 +48,8 @@ public:
     /// Moves the current object into \a folderID (a drop on the tree); false
     /// when refused (the root, the style sheets' folder, or a style sheet).
     bool MoveObjectToFolder(int folderID);
+    /// Whether an object may be dropped onto the folder \a folderID.
+    bool CanMoveObjectTo(int folderID) const;
     /// Enables the commands by the current rows.
     void UpdateActions();
 
@@ -62,6 +64,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    /// The drag of an object from the grid and its drop on the tree.
+    bool dragEvent(QObject *watched, QEvent *event);
 
 private:
     QAction *addCommand(const char *name, const QString &caption, const QKeySequence &shortcut,
@@ -110,4 +114,5 @@ private:
     QMenu *m_popup = nullptr;
     bool m_buildingTree = false;
     QByteArray m_styles; // the styles shown, as stored
+    QPoint m_dragStart{-1, -1};
 };

@@ -173,4 +173,29 @@ TEST_F(ReportsManagerFrmTest, ClosingWithoutAChangeRebuildsNothing)
     EXPECT_EQ(closes, QList<bool>{false});
 }
 
+TEST_F(ReportsManagerFrmTest, AnObjectDroppedOnAFolderMovesThereButNeverToTheRootOrTheSheets)
+{
+    rz::Query::run(db(), QStringLiteral("INSERT INTO IM_SysReportTree (Id_ReportTree, Id_Parent, Description, "
+                                        "VisibleInMenu) VALUES (70010, 1, 'Fiscal', 1)"));
+    TZEPHReportsManager_Frm &window = open();
+    selectFolder(window, DM::ReportsFolderID);
+    ASSERT_TRUE(layouts().locate(QStringLiteral("Id_ReportLayout"), 100)); // a standard report moves too
+    EXPECT_FALSE(window.MoveObjectToFolder(DM::RootFolderID));
+    EXPECT_FALSE(window.MoveObjectToFolder(DM::StylesFolderID));
+    EXPECT_TRUE(window.MoveObjectToFolder(70010));
+    rz::Query q(db(), QStringLiteral("SELECT Id_ReportTree FROM IM_SysReportLayout WHERE Id_ReportLayout = 100"));
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 70010);
+    q.finish();
+
+    // A style sheet stays in its folder.
+    addObject(70030, DM::StylesFolderID, QStringLiteral("Sobre"), 0);
+    m_manager->Refresh();
+    selectFolder(window, DM::StylesFolderID);
+    ASSERT_FALSE(layouts().isEmpty());
+    EXPECT_FALSE(window.CanMoveObjectTo(70010));
+    EXPECT_FALSE(window.MoveObjectToFolder(70010));
+}
+
 } // namespace
