@@ -1,7 +1,6 @@
 #include "apps/riza/RizaApplication.h"
 
 #include "apps/riza/RizaCommands.h"
-#include "framework/ZEPHUtils.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/ui/Ribbon.h"
 #include "reports/lists/FolderStyleSheet.h"
@@ -45,20 +44,7 @@ std::unique_ptr<TMainFrm> createRizaMainWindow(SettingsStore &settings)
     // "Gestion des états" and the "&Impression" page built from it.
     TMainFrm *frame = window.get();
     auto *manager = new TZEPHReportsManager(frame);
-    manager->SetTreeTableName(QStringLiteral("IM_SysReportTree"));
-    manager->SetLayoutTableName(QStringLiteral("IM_SysReportLayout"));
-    manager->SetIncIDProcName(QStringLiteral("IM_spIncID"));
-    manager->SetAppStoragePath(QStringLiteral("Etats\\"));
-    manager->SetErrorFullDisplay(false);
-    manager->SetAttachedForms(TZEPHReportsManager::RizaAttachedForms());
-    // The selection dialog of the reports that ask for one comes later.
-    manager->OnCallForm = [](const QString &description, const QString &, const QString &, int idForm, bool,
-                             bool &doIt) {
-        if (idForm == 0)
-            return;
-        doIt = false;
-        fnNotImplemented(QStringLiteral("Sélection des données de l'état"), description);
-    };
+    installRizaReportsManager(*manager);
     auto *menu = new TZEPHReportsMenu(manager, TZEPHReportsMenu::Rules::Ribbon, frame);
     const auto printPage = [frame]() -> RibbonPage * {
         for (RibbonPage *page : frame->Ribbon()->pages())
@@ -100,7 +86,6 @@ std::unique_ptr<TMainFrm> createRizaMainWindow(SettingsStore &settings)
         page.clear();
     };
     window->SetReportHooks(std::move(reports));
-    setRizaReportsManager(manager);
     return window;
 }
 

@@ -17,6 +17,7 @@
 #include "assets/card/VazorFrm.h"
 #include "assets/rules/ReglesCalcFrm.h"
 #include "framework/ZEPHException.h"
+#include "framework/ZEPHUtils.h"
 #include "framework/forms/ZEPHFormsUtils.h"
 #include "platform/ui/CommandRegistry.h"
 #include "reports/repository/ZEPHReportsManager.h"
@@ -58,9 +59,23 @@ QPointer<TZEPHReportsManager> &reportsManager()
 
 } // namespace
 
-void setRizaReportsManager(TZEPHReportsManager *manager)
+void installRizaReportsManager(TZEPHReportsManager &manager)
 {
-    reportsManager() = manager;
+    manager.SetTreeTableName(QStringLiteral("IM_SysReportTree"));
+    manager.SetLayoutTableName(QStringLiteral("IM_SysReportLayout"));
+    manager.SetIncIDProcName(QStringLiteral("IM_spIncID"));
+    manager.SetAppStoragePath(QStringLiteral("Etats\\"));
+    manager.SetErrorFullDisplay(false);
+    manager.SetAttachedForms(TZEPHReportsManager::RizaAttachedForms());
+    // The selection dialog of the reports that ask for one comes later.
+    manager.OnCallForm = [](const QString &description, const QString &, const QString &, int idForm, bool,
+                            bool &doIt) {
+        if (idForm == 0)
+            return;
+        doIt = false;
+        fnNotImplemented(QStringLiteral("Sélection des données de l'état"), description);
+    };
+    reportsManager() = &manager;
 }
 
 void registerRizaCommands(CommandRegistry &commands)

@@ -11,8 +11,10 @@ class CommandRegistry;
 /// its line here; a command left out tells the user it is not there yet.
 void registerRizaCommands(CommandRegistry &commands);
 
-/// The reports manager of the main window, which "Générateur d'états" opens
-/// (not owned; forgotten when freed).
-void setRizaReportsManager(TZEPHReportsManager *manager);
+/// Makes \a manager the program's reports manager: the folder's report
+/// tables and identifier procedure, the selection forms of the asset
+/// program, what a report asking a selection form answers for now, and the
+/// window "Générateur d'états" opens (not owned; forgotten when freed).
+void installRizaReportsManager(TZEPHReportsManager &manager);
 
 } // namespace rz

@@ -10,8 +10,11 @@
 #include "apps/riza/RizaCommands.h"
 #include "assets/card/VazorFrm.h"
 #include "assets/module/VazorDM.h"
+#include "platform/core/MessageBox.h"
 #include "platform/ui/CommandRegistry.h"
 #include "platform/ui/FormRegistry.h"
+#include "reports/repository/ZEPHReportsManager.h"
+#include "reports/repository/ZEPHReportsManagerFrm.h"
 #include "shell/ShellGlobals.h"
 #include "tests/accounting/RecordsTestSupport.h"
 
@@ -124,6 +127,42 @@ TEST_F(RizaCommands, TheTemplatesCommandShowsItsOneCard)
     ASSERT_TRUE(commands.run(QStringLiteral("aModeles"), nullptr));
     ASSERT_EQ(open<TTemplates_Frm>().size(), 1);
     EXPECT_TRUE(open<TTemplates_Frm>().first()->isVisible());
+}
+
+TEST_F(RizaCommands, TheReportGeneratorShowsTheOneReportsManagerWindow)
+{
+    TZEPHReportsManager manager;
+    manager.SetSQLConnection(&globals().SQLConnection());
+    installRizaReportsManager(manager);
+    ASSERT_TRUE(commands.run(QStringLiteral("aGenerateurEtat"), nullptr));
+    QPointer<QWidget> window = manager.ReportsManagerFrm();
+    ASSERT_TRUE(qobject_cast<TZEPHReportsManager_Frm *>(window));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Gestion des états"));
+    ASSERT_TRUE(commands.run(QStringLiteral("aGenerateurEtat"), nullptr));
+    EXPECT_EQ(manager.ReportsManagerFrm(), window.data());
+    manager.ForceInit();
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(RizaCommands, AReportAskingASelectionFormSaysItComesLater)
+{
+    TZEPHReportsManager manager;
+    installRizaReportsManager(manager);
+    const qsizetype before = boxes.texts().size();
+    struct Case
+    {
+        int form;
+        bool doIt;
+    };
+    for (const Case &c : {Case{0, true}, Case{3, false}}) {
+        bool doIt = true;
+        manager.OnCallForm(QStringLiteral("Bilan"), {}, {}, c.form, false, doIt);
+        EXPECT_EQ(doIt, c.doIt) << c.form;
+    }
+    EXPECT_EQ(boxes.texts().mid(before),
+              QStringList{QStringLiteral("La fonctionnalité 'Sélection des données de l'état' sera "
+                                         "implémentée ultérieurement!\nBilan")});
 }
 
 class IntegratedRizaCommands : public RizaCommands
