@@ -1,12 +1,14 @@
 #include "platform/ui/ActionHint.h"
 
+#include <QtCore/QBuffer>
 #include <QtGui/QAction>
 
 namespace rz {
 
 namespace {
 const char *const kHintProperty = "rzHint";
-}
+const char *const kPictureProperty = "rzPicture";
+} // namespace
 
 QString shortHint(const QString &hint)
 {
@@ -58,13 +60,33 @@ QString escapeMnemonic(const QString &text)
     return escaped;
 }
 
-QString richToolTip(const QString &caption, const QString &hint)
+QString richToolTip(const QString &caption, const QString &hint, const QImage &picture)
 {
     const QString title = plainCaption(caption).toHtmlEscaped();
     const QString text = longHint(hint).toHtmlEscaped();
-    if (text.isEmpty() || text == title)
-        return QStringLiteral("<b>%1</b>").arg(title);
-    return QStringLiteral("<b>%1</b><br/>%2").arg(title, text);
+    QString tip = text.isEmpty() || text == title ? QStringLiteral("<b>%1</b>").arg(title)
+                                                  : QStringLiteral("<b>%1</b><br/>%2").arg(title, text);
+    if (!picture.isNull()) {
+        // Carried in the text itself: a tooltip has no resources of its own.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        tip += QStringLiteral("<br/><img src=\"data:image/png;base64,%1\"/>").arg(QString::fromLatin1(png.toBase64()));
+    }
+    return tip;
+}
+
+void setActionPicture(QAction *action, const QImage &picture)
+{
+    if (!action)
+        return;
+    action->setProperty(kPictureProperty, picture.isNull() ? QVariant() : QVariant(picture));
+}
+
+QImage actionPicture(const QAction *action)
+{
+    return action ? action->property(kPictureProperty).value<QImage>() : QImage();
 }
 
 } // namespace rz

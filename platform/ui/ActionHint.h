@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtGui/QImage>
 
 class QAction;
 
@@ -23,7 +24,12 @@ QString plainCaption(const QString &caption);
 /// "A&B" is not read as a mnemonic.
 QString escapeMnemonic(const QString &text);
 
-/// The rich tooltip of a command: its caption in bold, then its long hint.
-QString richToolTip(const QString &caption, const QString &hint);
+/// The rich tooltip of a command: its caption in bold, then its long hint,
+/// then \a picture when it has one (a report's button shows its picture).
+QString richToolTip(const QString &caption, const QString &hint, const QImage &picture = QImage());
+
+/// Gives \a action the picture its rich tooltip shows (a null image: none).
+void setActionPicture(QAction *action, const QImage &picture);
+QImage actionPicture(const QAction *action);
 
 } // namespace rz

@@ -105,8 +105,9 @@ void RibbonGroup::sync(QToolButton *button, QAction *action)
         metrics.elidedText(action->iconText(), Qt::ElideRight, metrics.averageCharWidth() * CaptionMaximumCharacters);
     if (button->text() != shown)
         button->setText(shown);
-    button->setToolTip(
-        richToolTip(action->text(), actionHint(action).isEmpty() ? action->statusTip() : actionHint(action)));
+    button->setToolTip(richToolTip(action->text(),
+                                   actionHint(action).isEmpty() ? action->statusTip() : actionHint(action),
+                                   actionPicture(action)));
     if (button->isHidden() == action->isVisible())
         button->setVisible(action->isVisible());
     updateVisibility();

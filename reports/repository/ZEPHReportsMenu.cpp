@@ -20,12 +20,22 @@ const QString TZEPHReportsMenu::NoManagerMessage =
 
 namespace {
 
-QIcon iconOf(const QByteArray &bitmap)
+QImage imageOf(const QByteArray &bitmap)
 {
-    QPixmap picture;
+    QImage picture;
     if (bitmap.isEmpty() || !picture.loadFromData(bitmap))
         return {};
-    return QIcon(picture);
+    return picture;
+}
+
+/// The picture of a row on its button or entry and in its tooltip.
+void setPicture(QAction *action, const QByteArray &bitmap)
+{
+    const QImage picture = imageOf(bitmap);
+    if (picture.isNull())
+        return;
+    action->setIcon(QIcon(QPixmap::fromImage(picture)));
+    rz::setActionPicture(action, picture);
 }
 
 } // namespace
@@ -133,7 +143,7 @@ QAction *TZEPHReportsMenu::objectAction(const TZEPHSysReportsBrowser::Row &row, 
     action->setIconText(rz::escapeMnemonic(inMenu ? texts.menu : texts.toolbar));
     action->setObjectName((inMenu ? QStringLiteral("MItem_") : QStringLiteral("AdvGlowButton_")) + row.objectName());
     action->setData(row.Id_Object);
-    action->setIcon(iconOf(row.ButtonIcon));
+    setPicture(action, row.ButtonIcon);
     rz::setActionHint(action, texts.menu + u'|' + texts.hint);
     keep(action);
     const int id = row.Id_Object;
@@ -171,7 +181,8 @@ QMenu *TZEPHReportsMenu::folderMenu(const TZEPHSysReportsBrowser::Row &row, QWid
     const rz::ReportMenuTexts texts = rz::reportMenuTexts(row.Description, row.DescriptionLongue, true);
     auto *menu = new QMenu(rz::escapeMnemonic(texts.menu), parentWidget);
     menu->setObjectName(QStringLiteral("AdvPopupMenu_") + row.objectName());
-    menu->setIcon(iconOf(row.ButtonIcon));
+    if (const QImage picture = imageOf(row.ButtonIcon); !picture.isNull())
+        menu->setIcon(QIcon(QPixmap::fromImage(picture)));
     menu->setToolTipsVisible(true);
     keep(menu);
     if (!Generate(row.Id_Object, *menu)) {
@@ -200,7 +211,7 @@ void TZEPHReportsMenu::Generate(int iRoot, rz::RibbonPage &page)
             auto *holder = new QAction(rz::escapeMnemonic(texts.menu), group);
             holder->setIconText(rz::escapeMnemonic(texts.menu));
             holder->setObjectName(QStringLiteral("AdvGlowMenuButton_") + row.objectName());
-            holder->setIcon(iconOf(row.ButtonIcon));
+            setPicture(holder, row.ButtonIcon);
             rz::setActionHint(holder, texts.menu + u'|' + texts.hint);
             keep(holder);
             group->addDropDown(holder, menu ? menu->actions() : QList<QAction *>{});
@@ -228,7 +239,7 @@ void TZEPHReportsMenu::Generate(int iRoot, rz::RibbonGroup &group)
             QMenu *menu = folderMenu(row, &group);
             auto *holder = new QAction(rz::escapeMnemonic(texts.menu), &group);
             holder->setObjectName(QStringLiteral("AdvGlowMenuButton_") + row.objectName());
-            holder->setIcon(iconOf(row.ButtonIcon));
+            setPicture(holder, row.ButtonIcon);
             rz::setActionHint(holder, texts.menu + u'|' + texts.hint);
             keep(holder);
             group.addDropDown(holder, menu ? menu->actions() : QList<QAction *>{});

@@ -17,6 +17,7 @@
 #include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QToolButton>
 
+#include <QtGui/QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,6 +102,18 @@ TEST(Ribbon, ButtonsFollowTheirActions)
     EXPECT_FALSE(openButton->isEnabled());
     open.setText(QStringLiteral("&Fermer Compta"));
     EXPECT_EQ(openButton->toolTip(), QStringLiteral("<b>Fermer Compta</b><br/>Ouvre un dossier"));
+    // A picture given to the action shows below, carried in the tooltip itself.
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    setActionPicture(&open, picture);
+    open.setText(QStringLiteral("Ouvrir"));
+    EXPECT_TRUE(openButton->toolTip().startsWith(
+        QStringLiteral("<b>Ouvrir</b><br/>Ouvre un dossier<br/><img src=\"data:image/png;base64,")));
+    QTextDocument shown;
+    shown.setHtml(openButton->toolTip());
+    EXPECT_GT(shown.size().height(), QTextDocument(QStringLiteral("Ouvrir\nOuvre un dossier")).size().height() + 10);
+    setActionPicture(&open, QImage());
+    open.setText(QStringLiteral("&Fermer Compta"));
     open.setVisible(false);
     EXPECT_FALSE(openButton->isVisible());
     EXPECT_FALSE(group->isVisible()) << "a group without a visible button hides";

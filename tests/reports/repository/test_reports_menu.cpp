@@ -7,7 +7,9 @@
 #include "tests/reports/repository/ReportsManagerTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QtCore/QBuffer>
 #include <QtGui/QAction>
+#include <QtGui/QImage>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
@@ -98,6 +100,16 @@ TEST_F(ReportsMenuTest, ThePageHasAGroupPerFolderAndHiddenFoldersHideTheirSubTre
     addObject(70025, 70013, QStringLiteral("Liste"));
     addObject(70026, DM::StylesFolderID, QStringLiteral("Sobre"), DM::TypeStylesSheet);
 
+    // A picture stored as a bitmap.
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "BMP");
+    rz::Query::run(db(), QStringLiteral("UPDATE IM_SysReportLayout SET ButtonIcon = ? WHERE Id_ReportLayout = 70022"),
+                   {bitmap});
+
     rz::RibbonPage page(QStringLiteral("&Impression"), 0);
     TZEPHReportsMenu menu(&manager());
     menu.Generate(0, page);
@@ -117,6 +129,10 @@ TEST_F(ReportsMenuTest, ThePageHasAGroupPerFolderAndHiddenFoldersHideTheirSubTre
     // A fixed size only with both sizes.
     EXPECT_EQ(bilan->buttons()[1]->text(), QStringLiteral("Compte"));
     EXPECT_EQ(bilan->buttons()[1]->maximumSize(), QSize(90, 40));
+    // Its picture on the button and in its tooltip.
+    EXPECT_FALSE(bilan->buttons()[1]->icon().isNull());
+    EXPECT_TRUE(bilan->buttons()[1]->toolTip().contains(QStringLiteral("<img src=\"data:image/png;base64,")));
+    EXPECT_FALSE(actif->toolTip().contains(QStringLiteral("<img")));
     EXPECT_NE(bilan->buttons()[2]->minimumSize(), bilan->buttons()[2]->maximumSize());
 
     // A click previews the report.
