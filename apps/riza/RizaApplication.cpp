@@ -45,6 +45,7 @@ std::unique_ptr<TMainFrm> createRizaMainWindow(SettingsStore &settings)
     TMainFrm *frame = window.get();
     auto *manager = new TZEPHReportsManager(frame);
     installRizaReportsManager(*manager);
+    manager->SetAppStorage(&settings);
     auto *menu = new TZEPHReportsMenu(manager, TZEPHReportsMenu::Rules::Ribbon, frame);
     const auto printPage = [frame]() -> RibbonPage * {
         for (RibbonPage *page : frame->Ribbon()->pages())

@@ -1,6 +1,7 @@
 #include "reports/repository/ZEPHReportsManager.h"
 
 #include "framework/db/ZEPHDbxUtils.h"
+#include "framework/forms/KVAppOptions.h"
 #include "platform/core/Exception.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Connection.h"
@@ -77,7 +78,7 @@ TZEPHReportsManager_DM &TZEPHReportsManager::ReportsManagerDM()
 {
     if (!m_dm) {
         m_dm = std::make_unique<TZEPHReportsManager_DM>(m_settings);
-        m_dm->OnReadOnlyChanged = [this] { emit optionsNeeded(); };
+        m_dm->OnReadOnlyChanged = [this] { RefreshOptions(); };
         m_dm->OnEditingView = [this] { SetManagerMode(TManagerMode::mmConceptMode); };
     }
     return *m_dm;
@@ -119,6 +120,14 @@ void TZEPHReportsManager::Refresh()
     m_dm->RefreshDataSet();
     if (m_dm->OnTreeRebuilt)
         m_dm->OnTreeRebuilt();
+}
+
+void TZEPHReportsManager::RefreshOptions()
+{
+    if (!m_window)
+        return;
+    if (TKVApplicationOptions *options = GetKVApplicationOptions())
+        options->ApplyOptionsTo(m_window, true);
 }
 
 TManagerMode TZEPHReportsManager::ManagerMode() const

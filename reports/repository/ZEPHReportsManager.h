@@ -12,6 +12,9 @@
 #include <functional>
 #include <memory>
 
+namespace rz {
+class SettingsStore;
+}
 namespace rz::report {
 class DataSourceRegistry;
 }
@@ -51,6 +54,9 @@ public:
     void SetVersBD(const QString &version);
     QString Title() const { return m_title; }
     void SetTitle(const QString &title) { m_title = title; }
+    /// Where the window keeps its placement (not owned; none: not kept).
+    rz::SettingsStore *AppStorage() const { return m_storage; }
+    void SetAppStorage(rz::SettingsStore *store) { m_storage = store; }
     QString AppStoragePath() const { return m_storagePath; }
     void SetAppStoragePath(const QString &path) { m_storagePath = path; }
     /// The name of the active style sheet; every activation stores its sheet's.
@@ -85,6 +91,9 @@ public:
     void ForceInit();
     /// Reads the repository again and rebuilds the window's tree.
     void Refresh();
+    /// The application options over the window again (read-only fields
+    /// re-coloured).
+    void RefreshOptions();
     TManagerMode ManagerMode() const;
     void SetManagerMode(TManagerMode mode);
     /// A new identifier from the plain counter of the layout table.
@@ -123,10 +132,6 @@ public:
     static const QString ReportNotFound;
     static const QString StylesSheetNotFound;
 
-signals:
-    /// The application options go over the window again.
-    void optionsNeeded();
-
 private:
     struct LayoutRow;
     bool readLayout(int iID, LayoutRow &row);
@@ -134,6 +139,7 @@ private:
 
     TZEPHReportsRepositorySettings m_settings;
     QString m_title;
+    rz::SettingsStore *m_storage = nullptr; // not owned
     QString m_storagePath;
     QString m_defaultStylesSheet;
     QStringList m_attachedForms;

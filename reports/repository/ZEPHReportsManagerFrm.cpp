@@ -1,13 +1,17 @@
 #include "reports/repository/ZEPHReportsManagerFrm.h"
 
 #include "framework/ZEPHUtils.h"
+#include "framework/forms/KVAppOptions.h"
 #include "framework/forms/ZEPHDBActions.h"
+#include "framework/forms/ZEPHFormsUtils.h"
 #include "platform/core/Exception.h"
 #include "platform/data/DataSet.h"
 #include "platform/report/ReportXml.h"
 #include "platform/report/StyleSheet.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/ui/ActionHint.h"
 #include "platform/ui/ExceptionGuard.h"
+#include "platform/ui/WindowPlacement.h"
 #include "reports/repository/ZEPHReportsManager.h"
 #include "reports/repository/ZEPHReportsManagerDM.h"
 #include "ui_ZEPHReportsManagerFrm.h"
@@ -206,6 +210,13 @@ TZEPHReportsManager_Frm::TZEPHReportsManager_Frm(TZEPHReportsManager &manager, Q
     m_dm.OnTreeRebuilt = [this] { RefreshTreeView(); };
     m_dm.OnLayoutScrolled = [this] { RefreshStylesPanel(); };
 
+    // The placement kept under the manager's path, fitted to the desktop.
+    if (rz::SettingsStore *store = m_manager.AppStorage()) {
+        const rz::WindowPlacement placement = rz::WindowPlacement::read(*store, m_manager.AppStoragePath());
+        if (placement.isValid())
+            placement.applyTo(this);
+    }
+    FitFormToDesktop(this, false);
     AdaptControls();
     RefreshTreeView();
 }
@@ -312,7 +323,8 @@ void TZEPHReportsManager_Frm::AdaptControls()
     ui->edReportDescr->setMinimumHeight(withForms ? 41 : 120);
     for (QAction *a : std::as_const(m_adminActions))
         a->setVisible(admin);
-    emit m_manager.optionsNeeded();
+    if (TKVApplicationOptions *options = GetKVApplicationOptions())
+        options->ApplyOptionsTo(this, true);
     UpdateActions();
 }
 
@@ -950,6 +962,8 @@ void TZEPHReportsManager_Frm::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+    if (rz::SettingsStore *store = m_manager.AppStorage())
+        rz::WindowPlacement::of(this).write(*store, m_manager.AppStoragePath());
     const bool modified = m_dm.NeedRefreshMenu();
     if (m_manager.OnCloseManagerForm)
         m_manager.OnCloseManagerForm(modified);
