@@ -1,0 +1,230 @@
+#include "reports/lists/QueryReportSource.h"
+
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Query.h"
+#include "platform/report/ReportExpressions.h"
+
+namespace rz {
+
+namespace {
+report::FieldType reportType(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Integer:
+        return report::FieldType::Integer;
+    case ColumnType::Float:
+        return report::FieldType::Float;
+    case ColumnType::Currency:
+        return report::FieldType::Amount;
+    case ColumnType::DateTime:
+        return report::FieldType::Date;
+    case ColumnType::Blob:
+        return report::FieldType::Blob;
+    case ColumnType::Text:
+        return report::FieldType::Text;
+    }
+    return report::FieldType::Text;
+}
+
+/// The cache's key of a set of parameter values: their types and texts.
+QString keyOf(const QVariantList &values)
+{
+    QString key;
+    for (const QVariant &v : values) {
+        if (v.isNull()) {
+            key += QStringLiteral("null");
+        } else if (v.metaType() == QMetaType::fromType<Currency>()) {
+            key += QStringLiteral("c:") + QString::number(v.value<Currency>().ticks());
+        } else if (v.metaType() == QMetaType::fromType<DateTime>()) {
+            key += QStringLiteral("d:") + QString::number(v.value<DateTime>().serial(), 'g', 17);
+        } else {
+            key += QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString();
+        }
+        key += QChar(0x1f);
+    }
+    return key;
+}
+} // namespace
+
+QueryReportSource::QueryReportSource(Connection &connection, const QString &sql) : m_connection(connection), m_sql(sql)
+{
+}
+
+QueryReportSource::~QueryReportSource() = default;
+
+void QueryReportSource::setParameters(QStringList names, std::function<QVariantList()> values)
+{
+    m_names = std::move(names);
+    m_parameters = std::move(values);
+}
+
+const QList<QVariantList> &QueryReportSource::rowsFor(const QVariantList &values) const
+{
+    const QString key = keyOf(values);
+    const auto known = m_cache.find(key);
+    if (known != m_cache.end())
+        return known->second;
+    if (!m_query)
+        m_query = std::make_unique<Query>(m_connection, m_sql);
+    Query &q = *m_query;
+    if (values.isEmpty()) {
+        // Only the columns are wanted yet: every parameter NULL.
+        for (int i = 0; i < q.paramCount(); ++i)
+            q.bind(i, QVariant());
+    }
+    int positional = 0;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QString name = m_names.value(i);
+        if (!name.isEmpty() && q.paramIndex(name) >= 0)
+            q.bind(name, values[i]);
+        else if (positional < q.paramCount())
+            q.bind(positional++, values[i]);
+    }
+    q.exec();
+    ++m_executions;
+    if (!m_described) {
+        m_fields.clear();
+        m_columns.clear();
+        for (int c = 0; c < q.columnCount(); ++c) {
+            m_fields.append({q.columnName(c), reportType(q.columnType(c))});
+            m_columns.insert(q.columnName(c).toCaseFolded(), c);
+        }
+        m_described = true;
+    }
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(q.columnCount());
+        for (int c = 0; c < q.columnCount(); ++c)
+            row.append(q.value(c));
+        rows.append(std::move(row));
+    }
+    q.finish();
+    return m_cache.emplace(key, std::move(rows)).first->second;
+}
+
+QList<report::SourceField> QueryReportSource::fields() const
+{
+    if (!m_described)
+        rowsFor({});
+    return m_fields;
+}
+
+void QueryReportSource::first()
+{
+    m_rows = &rowsFor(m_parameters ? m_parameters() : QVariantList());
+    m_row = 0;
+}
+
+QVariant QueryReportSource::value(const QString &field) const
+{
+    if (eof())
+        return {};
+    const auto column = m_columns.constFind(field.toCaseFolded());
+    if (column == m_columns.constEnd())
+        return {};
+    return (*m_rows)[m_row].value(*column);
+}
+
+// The queries of a layout.
+
+namespace {
+/// What a parameter's expression sees: the current rows of the report's sources.
+class CursorScope : public report::ExpressionScope
+{
+public:
+    explicit CursorScope(const report::DataSourceRegistry &sources) : m_sources(sources) {}
+    int page() const override { return 0; }
+    int totalPages() const override { return 0; }
+    int line() const override { return 0; }
+    QVariant fieldValue(const QString &source, const QString &field) const override
+    {
+        const report::ReportDataSource *cursor = m_sources.find(source);
+        return cursor && !cursor->eof() ? cursor->value(field) : QVariant();
+    }
+    QVariant aggregate(int) const override { return {}; }
+
+private:
+    const report::DataSourceRegistry &m_sources;
+};
+} // namespace
+
+struct LayoutQuerySources::Entry
+{
+    QString name;
+    QueryReportSource *source = nullptr;
+    std::vector<std::unique_ptr<report::CompiledExpression>> parameters;
+};
+
+LayoutQuerySources::LayoutQuerySources(Connection &connection, const report::Report &report,
+                                       report::DataSourceRegistry &sources,
+                                       const report::ReportExpressions &expressions)
+{
+    // Every query is registered before any parameter is compiled: a parameter may
+    // read the row of another query (its master).
+    for (const report::ReportQuery &q : report.queries) {
+        if (q.name.trimmed().isEmpty())
+            throw Exception(QStringLiteral("Une requête de l'état n'a pas de nom."));
+        if (sources.find(q.name))
+            throw Exception(
+                QStringLiteral("La requête « %1 » porte le nom d'une autre source de données.").arg(q.name));
+        auto owned = std::make_unique<QueryReportSource>(connection, q.sql);
+        auto entry = std::make_unique<Entry>();
+        entry->name = q.name;
+        entry->source = owned.get();
+        sources.add(q.name, std::move(owned), q.name);
+        m_entries.push_back(std::move(entry));
+    }
+    for (qsizetype i = 0; i < report.queries.size(); ++i) {
+        const report::ReportQuery &q = report.queries[i];
+        Entry &entry = *m_entries[static_cast<size_t>(i)];
+        QStringList names;
+        for (const report::ReportQuery::Parameter &p : q.parameters) {
+            QString error;
+            std::unique_ptr<report::CompiledExpression> compiled = expressions.compile(p.expression, sources, error);
+            if (!compiled) {
+                throw Exception(
+                    QStringLiteral("La requête « %1 », paramètre « %2 » : l'expression « %3 » est incorrecte : %4")
+                        .arg(q.name, p.name, p.expression, error));
+            }
+            names.append(p.name);
+            entry.parameters.push_back(std::move(compiled));
+        }
+        if (entry.parameters.empty())
+            continue;
+        const report::DataSourceRegistry *registry = &sources;
+        Entry *e = &entry;
+        const QString queryName = q.name;
+        const QList<report::ReportQuery::Parameter> parameters = q.parameters;
+        entry.source->setParameters(names, [registry, e, queryName, parameters] {
+            const CursorScope scope(*registry);
+            QVariantList values;
+            for (size_t p = 0; p < e->parameters.size(); ++p) {
+                try {
+                    values.append(e->parameters[p]->evaluate(scope));
+                } catch (const Exception &error) {
+                    const report::ReportQuery::Parameter &parameter = parameters[static_cast<qsizetype>(p)];
+                    throw Exception(QStringLiteral("La requête « %1 », paramètre « %2 » : l'expression « %3 » ne "
+                                                   "peut pas être évaluée : %4")
+                                        .arg(queryName, parameter.name, parameter.expression, error.message()));
+                }
+            }
+            return values;
+        });
+    }
+}
+
+LayoutQuerySources::~LayoutQuerySources() = default;
+
+QueryReportSource *LayoutQuerySources::source(const QString &name) const
+{
+    for (const auto &entry : m_entries) {
+        if (entry->name.compare(name, Qt::CaseInsensitive) == 0)
+            return entry->source;
+    }
+    return nullptr;
+}
+
+} // namespace rz

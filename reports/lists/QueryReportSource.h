@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/report/ReportDataSource.h"
+#include "platform/report/ReportModel.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace rz {
+
+class Connection;
+class Query;
+
+namespace report {
+class CompiledExpression;
+class ReportExpressions;
+} // namespace report
+
+/// A report source over the rows of a query on the folder's connection (values
+/// bound, never pasted into the SQL). The rows are read once per set of parameter
+/// values and kept: the second pass of a report, and a detail band meeting a
+/// master row it has met before, read nothing more from the database.
+///
+/// Does NOT take ownership of the connection and must not outlive it.
+class QueryReportSource : public report::ReportDataSource
+{
+public:
+    QueryReportSource(Connection &connection, const QString &sql);
+    ~QueryReportSource() override;
+
+    /// The values of the query's parameters, asked each time the source is walked
+    /// from its first row (a detail band does so under each master row). Named
+    /// parameters are bound by the names given, the others in order.
+    void setParameters(QStringList names, std::function<QVariantList()> values);
+
+    /// The query's columns; the first call runs the query (with NULL parameters
+    /// when none are set yet) to know them. Raises rz::DbError on failure.
+    QList<report::SourceField> fields() const override;
+    void first() override;
+    void next() override { ++m_row; }
+    bool eof() const override { return !m_rows || m_row >= m_rows->size(); }
+    QVariant value(const QString &field) const override;
+    int recordNumber() const override { return static_cast<int>(m_row) + 1; }
+
+    /// How many times the query ran on the database.
+    int executions() const { return m_executions; }
+
+private:
+    const QList<QVariantList> &rowsFor(const QVariantList &values) const;
+
+    Connection &m_connection;
+    QString m_sql;
+    QStringList m_names;
+    std::function<QVariantList()> m_parameters;
+    mutable std::unique_ptr<Query> m_query;
+    mutable QList<report::SourceField> m_fields;
+    mutable bool m_described = false;
+    mutable QHash<QString, int> m_columns;                  // case-folded name -> column
+    mutable std::map<QString, QList<QVariantList>> m_cache; // by the parameters' values
+    mutable int m_executions = 0;
+    const QList<QVariantList> *m_rows = nullptr;
+    qsizetype m_row = 0;
+};
+
+/// The queries written inside a layout, each registered under its name as a
+/// source of the report, run on the folder's connection, with parameters bound
+/// from the layout's expressions (read from the other sources' current rows when
+/// the query's band is walked). Registers in its constructor; the object must
+/// outlive the preparation. Raises rz::Exception naming the query, its parameter
+/// and the expression when a parameter's expression cannot be compiled.
+class LayoutQuerySources
+{
+public:
+    LayoutQuerySources(Connection &connection, const report::Report &report, report::DataSourceRegistry &sources,
+                       const report::ReportExpressions &expressions);
+    ~LayoutQuerySources();
+    LayoutQuerySources(const LayoutQuerySources &) = delete;
+    LayoutQuerySources &operator=(const LayoutQuerySources &) = delete;
+
+    QueryReportSource *source(const QString &name) const;
+
+private:
+    struct Entry;
+    std::vector<std::unique_ptr<Entry>> m_entries;
+};
+
+} // namespace rz
