@@ -28,6 +28,8 @@ QString itemText(const PreparedItem &item)
         return QStringLiteral("<rectangle>");
     case ObjectKind::Picture:
         return QStringLiteral("<picture %1 bytes>").arg(item.picture.size());
+    case ObjectKind::Barcode:
+        return QStringLiteral("<barcode %1 %2>").arg(barcodeTypeName(item.barcode), item.text);
     case ObjectKind::CheckBox:
         return item.checked ? QStringLiteral("[x]") : QStringLiteral("[ ]");
     }

@@ -17,7 +17,7 @@ struct PreparedItem
     QString name;  // the layout object's name
     QRectF rectMm; // millimetres from the page's top left corner
     QString style;
-    QString text; // Text and RichText: the text shown; empty for the other kinds
+    QString text; // Text and RichText: the text shown; Barcode: the text coded; empty for the other kinds
     Font font;
     QColor fill;
     Frame frame;
@@ -26,6 +26,7 @@ struct PreparedItem
     bool wordWrap = false;
     bool checked = false; // CheckBox
     QByteArray picture;   // Picture: the image bytes
+    BarcodeType barcode = BarcodeType::Code128; // Barcode: its symbology, the text coded in text
 };
 
 struct PreparedPage

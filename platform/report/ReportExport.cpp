@@ -226,10 +226,25 @@ void exportHtml(const PreparedReport &document, const QString &path)
                             .arg(style, item.kind == ObjectKind::CheckBox && item.checked ? QStringLiteral("&#10004;")
                                                                                           : QString());
                 break;
+            case ObjectKind::Barcode:
             case ObjectKind::Picture: {
                 QImage image;
-                if (!image.loadFromData(item.picture))
+                if (item.kind == ObjectKind::Barcode) {
+                    // Drawn at three pixels a module, as high as the box is for its width.
+                    BarcodeSymbol symbol;
+                    QString error;
+                    if (!encodeBarcode(item.barcode, item.text, symbol, error))
+                        break;
+                    const int width = 3 * (symbol.totalModules() + 2 * BarcodeQuietModules);
+                    const int height =
+                        std::max(1, static_cast<int>(std::lround(width * item.rectMm.height() / item.rectMm.width())));
+                    image = QImage(width, height, QImage::Format_RGB32);
+                    image.fill(Qt::white);
+                    QPainter painter(&image);
+                    drawBarcode(painter, QRectF(image.rect()), symbol, item.font.color);
+                } else if (!image.loadFromData(item.picture)) {
                     break;
+                }
                 QByteArray jpeg;
                 QBuffer buffer(&jpeg);
                 buffer.open(QIODevice::WriteOnly);

@@ -6,11 +6,12 @@
 #include <QtCore/QString>
 #include <QtGui/QColor>
 
+#include "platform/report/Barcode.h"
 #include "platform/report/StyleSheet.h"
 
 namespace rz::report {
 
-enum class ObjectKind { Text, RichText, Line, Rectangle, Picture, CheckBox };
+enum class ObjectKind { Text, RichText, Line, Rectangle, Picture, CheckBox, Barcode };
 
 enum class HAlign { Left, Center, Right, Justify };
 enum class VAlign { Top, Center, Bottom };
@@ -22,6 +23,7 @@ struct ReportObject
     QString name;
     QRectF rectMm;
     /// Text: literal text with "[expression]" parts; RichText: HTML with the same parts;
+    /// Barcode: the text coded, with the same parts;
     /// CheckBox: the expression whose truth checks it; Picture: "[Source.Field]"-like
     /// expression giving the image bytes, empty for the embedded picture.
     QString text;
@@ -39,6 +41,7 @@ struct ReportObject
     Frame frame;
     QString visibleIf;  // expression; empty: always shown
     QByteArray picture; // embedded picture (PNG or JPEG bytes)
+    BarcodeType barcode = BarcodeType::Code128;
     bool operator==(const ReportObject &) const = default;
 };
 

@@ -194,6 +194,11 @@ struct ReportPreparer::Impl : ExpressionScope
     double curYMm = 0;
     double limitMm = 0;
     double bodyTopMm = 0;
+    // The row of labels being filled by a data band printed in columns.
+    int labelBand = -1;
+    int labelColumn = 0;
+    double labelTopMm = 0;
+    double labelRowMm = 0; // the height of the row's tallest label
 
     Impl(const Report &r, const DataSourceRegistry &s, const ReportExpressions &e)
         : report(r), sources(s), expressions(e)
@@ -421,6 +426,7 @@ struct ReportPreparer::Impl : ExpressionScope
                     switch (o.kind) {
                     case ObjectKind::Text:
                     case ObjectKind::RichText:
+                    case ObjectKind::Barcode:
                         obj.parts = splitText(o.text, objectOwner(o), feedBand, band.exprs);
                         break;
                     case ObjectKind::CheckBox:
@@ -558,6 +564,16 @@ struct ReportPreparer::Impl : ExpressionScope
                         item.rectMm.setHeight(needed);
                 }
                 break;
+            case ObjectKind::Barcode: {
+                for (const Part &p : obj.parts)
+                    item.text += p.expr >= 0 ? formatValue(evaluate(p.expr), o.format) : p.literal;
+                item.barcode = o.barcode;
+                BarcodeSymbol symbol;
+                QString error;
+                if (!encodeBarcode(o.barcode, item.text, symbol, error))
+                    throw Exception(objectOwner(o) + QStringLiteral(" : ") + error);
+                break;
+            }
             case ObjectKind::CheckBox:
                 item.checked = obj.value >= 0 && truthy(evaluate(obj.value));
                 break;
@@ -588,10 +604,19 @@ struct ReportPreparer::Impl : ExpressionScope
         if (index < 0)
             return;
         BandRt &band = pageRt->bands[static_cast<size_t>(index)];
+        const int columns = band.band->columns;
+        const bool labels =
+            columns > 1 && (band.band->kind == BandKind::MasterData || band.band->kind == BandKind::DetailData);
+        if (!labels || labelBand != index)
+            endLabelRow();
         if (band.visible >= 0 && !truthy(evaluate(band.visible)))
             return;
         double height = 0;
         QList<PreparedItem> items = buildBand(band, height);
+        if (labels) {
+            printLabel(index, std::move(items), height, mayBreak);
+            return;
+        }
         if (mayBreak && !fits(height) && curYMm > bodyTopMm + FitToleranceMm) {
             newPage();
             items = buildBand(band, height);
@@ -600,8 +625,44 @@ struct ReportPreparer::Impl : ExpressionScope
         curYMm += height;
     }
 
+    /// A data band in columns prints its rows side by side, across the page and
+    /// then down: each row of labels as high as its tallest label.
+    void printLabel(int index, QList<PreparedItem> items, double heightMm, bool mayBreak)
+    {
+        if (labelColumn == 0) {
+            if (mayBreak && !fits(heightMm) && curYMm > bodyTopMm + FitToleranceMm) {
+                newPage();
+                double height = 0;
+                items = buildBand(pageRt->bands[static_cast<size_t>(index)], height);
+                heightMm = height;
+            }
+            labelBand = index;
+            labelTopMm = curYMm;
+            labelRowMm = 0;
+        }
+        const Page &page = *pageRt->page;
+        const BandRt &band = pageRt->bands[static_cast<size_t>(index)];
+        const double columnWidthMm =
+            (page.widthMm() - page.leftMarginMm - page.rightMarginMm) / band.band->columns; // millimetres
+        for (PreparedItem &item : items)
+            item.rectMm.translate(labelColumn * columnWidthMm, 0);
+        place(std::move(items), labelTopMm);
+        labelRowMm = std::max(labelRowMm, heightMm);
+        curYMm = labelTopMm + labelRowMm;
+        if (++labelColumn == band.band->columns)
+            endLabelRow();
+    }
+
+    /// The next label starts a new row (any other band printed ends the row).
+    void endLabelRow()
+    {
+        labelBand = -1;
+        labelColumn = 0;
+    }
+
     void startPage(bool first)
     {
+        endLabelRow();
         const Page &page = *pageRt->page;
         PreparedPage prepared;
         prepared.widthMm = page.widthMm();

@@ -251,6 +251,16 @@ void PainterRenderer::render(const RenderContext &context, const PreparedReport 
             drawFrame(painter, rect, item.frame, LayoutUnitsPerPt);
             break;
         }
+        case ObjectKind::Barcode: {
+            if (item.fill.isValid())
+                painter.fillRect(rect, item.fill);
+            BarcodeSymbol symbol;
+            QString error;
+            if (encodeBarcode(item.barcode, item.text, symbol, error))
+                drawBarcode(painter, rect, symbol, item.font.color);
+            drawFrame(painter, rect, item.frame, LayoutUnitsPerPt);
+            break;
+        }
         case ObjectKind::CheckBox: {
             const double side = std::min(rect.width(), rect.height());
             const QRectF box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);

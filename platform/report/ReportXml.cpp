@@ -36,6 +36,7 @@ template <typename E> struct Names
 const Names<ObjectKind> objectKinds[] = {
     {ObjectKind::Text, "Text"},           {ObjectKind::RichText, "RichText"}, {ObjectKind::Line, "Line"},
     {ObjectKind::Rectangle, "Rectangle"}, {ObjectKind::Picture, "Picture"},   {ObjectKind::CheckBox, "CheckBox"},
+    {ObjectKind::Barcode, "Barcode"},
 };
 const Names<HAlign> hAligns[] = {
     {HAlign::Left, "Left"}, {HAlign::Center, "Center"}, {HAlign::Right, "Right"}, {HAlign::Justify, "Justify"}};
@@ -119,6 +120,8 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
     w.writeAttribute(QStringLiteral("style"), o.style);
     w.writeAttribute(QStringLiteral("fill"), colorText(o.fill));
     w.writeAttribute(QStringLiteral("visibleIf"), o.visibleIf);
+    if (o.kind == ObjectKind::Barcode)
+        w.writeAttribute(QStringLiteral("barcode"), barcodeTypeName(o.barcode));
     w.writeTextElement(QStringLiteral("Text"), o.text);
     writeFont(w, o.font);
     writeFrame(w, o.frame);
@@ -274,6 +277,10 @@ public:
         o.style = text("style");
         o.fill = color("fill");
         o.visibleIf = text("visibleIf");
+        if (o.kind == ObjectKind::Barcode && !barcodeTypeFromName(text("barcode"), o.barcode)) {
+            throw Exception(
+                QStringLiteral("La valeur « %1 » n'est pas permise pour « barcode ».").arg(text("barcode")));
+        }
         while (r.readNextStartElement()) {
             if (r.name() == QLatin1String("Text"))
                 o.text = r.readElementText();

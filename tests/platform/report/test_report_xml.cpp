@@ -75,7 +75,12 @@ Report fullReport()
     check.kind = ObjectKind::CheckBox;
     check.name = QStringLiteral("Check");
     check.text = QStringLiteral("<Rows.\"Cédé\">");
-    data.objects = {text, picture, check};
+    ReportObject barcode;
+    barcode.kind = ObjectKind::Barcode;
+    barcode.name = QStringLiteral("CodeBarre");
+    barcode.barcode = BarcodeType::Code39;
+    barcode.text = QStringLiteral("[<Rows.\"Code\">]");
+    data.objects = {text, picture, check, barcode};
     ReportObject line;
     line.kind = ObjectKind::Line;
     line.name = QStringLiteral("Trait");
