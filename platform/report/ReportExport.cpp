@@ -1,6 +1,7 @@
 #include "platform/report/ReportExport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/RichText.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportXml.h"
 
@@ -210,7 +211,9 @@ void exportHtml(const PreparedReport &document, const QString &path)
                 style += QStringLiteral("text-align:%1;").arg(QLatin1String(aligns[static_cast<int>(item.hAlign)]));
                 if (!item.wordWrap)
                     style += QLatin1String("white-space:pre;");
-                const QString body = item.kind == ObjectKind::RichText ? item.text : htmlEscape(item.text);
+                // A memo's RTF goes out as its words; an HTML rich text as it is.
+                const bool asHtml = item.kind == ObjectKind::RichText && !isRichText(item.text);
+                const QString body = asHtml ? item.text : htmlEscape(plainText(item));
                 html += QStringLiteral("<div style=\"%1\">%2</div>\n").arg(style, body);
                 break;
             }

@@ -6,6 +6,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/FloatFormat.h"
 #include "platform/core/Format.h"
+#include "platform/core/RichText.h"
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportExpressions.h"
 #include "platform/report/ReportRenderer.h"
@@ -165,6 +166,11 @@ QString formatValue(const QVariant &value, const QString &format)
         return value.toBool() ? QStringLiteral("Vrai") : QStringLiteral("Faux");
     case QMetaType::QByteArray:
         return {};
+    case QMetaType::QString: {
+        // A memo's RTF prints as its words in a plain text.
+        const QString text = value.toString();
+        return isRichText(text) ? richTextToPlain(text) : text;
+    }
     default:
         return value.toString();
     }
@@ -549,8 +555,17 @@ struct ReportPreparer::Impl : ExpressionScope
             switch (o.kind) {
             case ObjectKind::Text:
             case ObjectKind::RichText:
-                for (const Part &p : obj.parts)
-                    item.text += p.expr >= 0 ? formatValue(evaluate(p.expr), o.format) : p.literal;
+                for (const Part &p : obj.parts) {
+                    if (p.expr < 0) {
+                        item.text += p.literal;
+                        continue;
+                    }
+                    const QVariant value = evaluate(p.expr);
+                    // A rich-text object keeps a memo's RTF whole, for its painter.
+                    item.text += o.kind == ObjectKind::RichText && value.typeId() == QMetaType::QString
+                                     ? value.toString()
+                                     : formatValue(value, o.format);
+                }
                 if (o.stretch) {
                     // The second pass meets the texts of the first: measured once.
                     const auto key = std::make_pair(&o, item.text);

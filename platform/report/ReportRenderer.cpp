@@ -1,5 +1,7 @@
 #include "platform/report/ReportRenderer.h"
 
+#include "platform/core/RichText.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QFontMetricsF>
@@ -42,14 +44,30 @@ QRectF textBox(const QRectF &unitsRect)
     return unitsRect.adjusted(gap, 0, -gap, 0);
 }
 
-void setupRichText(QTextDocument &doc, const QString &html, const Font &font, double widthUnits)
+RichTextReader &richTextReader()
+{
+    static RichTextReader reader;
+    return reader;
+}
+} // namespace
+
+void setRichTextReader(RichTextReader reader)
+{
+    richTextReader() = std::move(reader);
+}
+
+void setupRichText(QTextDocument &doc, const QString &text, const Font &font, double widthUnits)
 {
     doc.setDocumentMargin(0);
     doc.setDefaultFont(layoutFont(font));
-    doc.setHtml(html);
+    if (!isRichText(text))
+        doc.setHtml(text);
+    else if (richTextReader())
+        richTextReader()(text, doc);
+    else
+        doc.setPlainText(richTextToPlain(text));
     doc.setTextWidth(widthUnits);
 }
-} // namespace
 
 QFont layoutFont(const Font &font)
 {
@@ -167,6 +185,8 @@ QString plainText(const PreparedItem &item)
 {
     if (item.kind != ObjectKind::RichText)
         return item.text;
+    if (isRichText(item.text))
+        return richTextToPlain(item.text);
     QTextDocument doc;
     doc.setHtml(item.text);
     return doc.toPlainText();

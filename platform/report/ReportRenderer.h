@@ -6,8 +6,11 @@
 #include <QtCore/QString>
 #include <QtGui/QFont>
 
+#include <functional>
+
 class QPainter;
 class QPaintDevice;
+class QTextDocument;
 
 namespace rz::report {
 
@@ -31,6 +34,15 @@ int textFlags(HAlign hAlign, VAlign vAlign, bool wordWrap, const QString &text =
 double measureTextHeightMm(const QString &text, const Font &font, double widthMm, bool wordWrap, bool richText);
 /// The plain text of a text or rich-text item.
 QString plainText(const PreparedItem &item);
+
+/// Reads a memo's RTF text into a document. The engine knows RTF only as plain
+/// text (rz::richTextToPlain); the program installs the reader of its editors so
+/// that a rich-text object keeps the memo's look. Set once, before any preparation.
+using RichTextReader = std::function<void(const QString &rtf, QTextDocument &document)>;
+void setRichTextReader(RichTextReader reader);
+/// Fills the document of a rich-text item laid out in layout units: RTF through the
+/// installed reader (its plain text without one), anything else as HTML.
+void setupRichText(QTextDocument &document, const QString &text, const Font &font, double widthUnits);
 /// Draws the frame's sides; unitsPerPt converts the frame's width in points into the
 /// painter's units.
 void drawFrame(QPainter &painter, const QRectF &rect, const Frame &frame, double unitsPerPt);

@@ -35,6 +35,11 @@ DataSetReportSource::DataSetReportSource(const DataSet &dataSet, bool displayTex
 {
 }
 
+DataSetReportSource::DataSetReportSource(const DataSetReportSource &leader, bool displayTexts)
+    : m_leader(&leader), m_dataSet(leader.m_dataSet), m_displayTexts(displayTexts)
+{
+}
+
 QList<report::SourceField> DataSetReportSource::fields() const
 {
     QList<report::SourceField> out;
@@ -47,7 +52,7 @@ QList<report::SourceField> DataSetReportSource::fields() const
 
 bool DataSetReportSource::eof() const
 {
-    return !m_dataSet.isActive() || m_row >= m_dataSet.recordCount();
+    return !m_dataSet.isActive() || row() >= m_dataSet.recordCount();
 }
 
 QVariant DataSetReportSource::value(const QString &name) const
@@ -58,7 +63,7 @@ QVariant DataSetReportSource::value(const QString &name) const
     const Field *f = *found;
     if (!f || eof())
         return {};
-    const QVariant v = m_dataSet.valueAt(m_row, f->index());
+    const QVariant v = m_dataSet.valueAt(row(), f->index());
     return m_displayTexts ? QVariant(f->textOf(v, true)) : v;
 }
 

@@ -18,15 +18,22 @@ class DataSetReportSource : public report::ReportDataSource
 {
 public:
     explicit DataSetReportSource(const DataSet &dataSet, bool displayTexts = false);
+    /// A source over the same rows that stands on the leader's row wherever the
+    /// engine moves it: the stored values beside the shown texts. The leader must
+    /// outlive it.
+    DataSetReportSource(const DataSetReportSource &leader, bool displayTexts);
 
     QList<report::SourceField> fields() const override;
     void first() override { m_row = 0; }
     void next() override { ++m_row; }
     bool eof() const override;
     QVariant value(const QString &field) const override;
-    int recordNumber() const override { return m_row + 1; }
+    int recordNumber() const override { return row() + 1; }
 
 private:
+    int row() const { return m_leader ? m_leader->m_row : m_row; }
+
+    const DataSetReportSource *m_leader = nullptr;
     const DataSet &m_dataSet;
     bool m_displayTexts;
     int m_row = 0;

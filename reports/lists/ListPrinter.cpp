@@ -14,6 +14,7 @@
 #include "platform/reportui/PreviewWindow.h"
 #include "platform/reportui/ReportPrinting.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/RichTextDocument.h"
 #include "platform/ui/WaitCursor.h"
 #include "reports/lists/DataSetReportSource.h"
 #include "reports/lists/ReportEvalExpressions.h"
@@ -36,6 +37,8 @@ using report::BandKind;
 using report::HAlign;
 
 const QString RowsSource = QStringLiteral("Rows");
+/// The same rows with their stored values: the rich-text memos read their RTF there.
+const QString ValuesSource = QStringLiteral("RowValues");
 const QString TitleStyle = QStringLiteral("EntPage_Titre1");
 const QString FolderStyle = QStringLiteral("EntPage_Titre2");
 const QString OtherStyle = QStringLiteral("EntPage_AutreTrans");
@@ -101,6 +104,8 @@ HAlign alignmentOf(const Field &field)
 ListPrinter::ListPrinter(TZEPHFullList_Frm &list) : m_list(list)
 {
     m_list.ReadAllRows(); // every row of the list is printed, not only those read so far
+    // Rich-text memos are drawn with the look the memo editors give them.
+    report::setRichTextReader([](const QString &rtf, QTextDocument &document) { readRichText(rtf, document); });
     m_printedAt = QDateTime::currentDateTime().toString(QStringLiteral("'Le' dd/MM/yyyy 'à' HH:mm"));
 }
 
@@ -278,9 +283,19 @@ report::Report ListPrinter::BuildReport(const report::Page &setup) const
         t.vAlign = report::VAlign::Center;
         t.wordWrap = true;
         t.stretch = true;
-        report::ReportObject &cell =
-            b.addText(data, {column.leftMm, 0, column.widthMm, DataTextHeight * u},
-                      QStringLiteral("[<%1.\"%2\">]").arg(RowsSource, column.field->fieldName()), RowStyle);
+        const QRectF cellRect(column.leftMm, 0, column.widthMm, DataTextHeight * u);
+        if (m_list.Owner().ShowRTFOnReport() && column.field->dataType() == FieldType::Memo) {
+            // The memo keeps its look; the empty text over it gives the row's style.
+            report::ReportObject &memo = b.addObject(data, report::ObjectKind::RichText, cellRect);
+            memo.text = QStringLiteral("[<%1.\"%2\">]").arg(ValuesSource, column.field->fieldName());
+            memo.font = listStyles()[5].font;
+            memo.wordWrap = true;
+            memo.stretch = true;
+            b.addText(data, cellRect, QString(), RowStyle);
+            continue;
+        }
+        report::ReportObject &cell = b.addText(
+            data, cellRect, QStringLiteral("[<%1.\"%2\">]").arg(RowsSource, column.field->fieldName()), RowStyle);
         cell.hAlign = column.alignment;
         cell.wordWrap = true;
         cell.stretch = true;
@@ -296,6 +311,8 @@ report::PreparedReport ListPrinter::Prepare(const report::Page &setup)
     report::DataSourceRegistry sources;
     DataSetReportSource rows(m_list.DM().cldsDetail(), true);
     sources.add(RowsSource, &rows, Title());
+    DataSetReportSource values(rows, false);
+    sources.add(ValuesSource, &values, Title());
     const ReportEvalExpressions expressions;
     report::ReportPreparer preparer(r, sources, expressions);
     std::unique_ptr<QProgressDialog> progress;

@@ -6,6 +6,8 @@
 #include "framework/lists/ZEPHList.h"
 #include "platform/core/MessageBox.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/Field.h"
 #include "platform/databind/DBGrid.h"
 #include "platform/db/Query.h"
 #include "platform/report/ReportRenderer.h"
@@ -420,6 +422,55 @@ TEST_F(ListWindowTest, PrintedListGoesThroughTheEngine)
             EXPECT_LE(metrics.horizontalAdvance(item.text) / rz::report::LayoutUnitsPerMm,
                       item.rectMm.width() - 2 * rz::report::TextGapMm)
                 << item.text.toStdString();
+        }
+    }
+}
+
+// A list showing its memos as rich text prints each memo column's RTF in a
+// rich-text object, the row's style given by an empty text over it.
+TEST_F(ListWindowTest, MemoColumnsPrintAsRichText)
+{
+    const QString memo = QStringLiteral("{\\rtf1\\ansi {\\b Bureau} en ch\\'eane\\par massif}");
+    rz::Query::run(db(), QStringLiteral("UPDATE IM_Biens SET Note = ? WHERE Id_Bien = 1"), {memo});
+    TZEPHFullList &list = assetsList();
+    list.SetShowRTFOnReport(true);
+    TZEPHFullList_Frm &window = open(list);
+    choose(window, QStringLiteral("Standard"));
+    rz::DBGrid *grid = window.Grid();
+    int note = -1;
+    for (int logical = 0; logical < grid->horizontalHeader()->count(); ++logical) {
+        const rz::Field *field = grid->dataSetModel()->fieldAt(logical);
+        if (field && field->fieldName() == QLatin1String("Note"))
+            note = logical;
+    }
+    ASSERT_GE(note, 0);
+    grid->horizontalHeader()->showSection(note);
+
+    const rz::report::PreparedReport prepared = rz::ListPrinter(window).Prepare();
+    QList<const rz::report::PreparedItem *> memos;
+    for (const rz::report::PreparedItem &item : prepared.pages[0].items) {
+        if (item.band == QLatin1String("MasterData") && item.kind == rz::report::ObjectKind::RichText)
+            memos.append(&item);
+    }
+    ASSERT_EQ(memos.size(), codes(window).size());
+    QStringList texts;
+    for (const rz::report::PreparedItem *rich : memos) {
+        texts << rz::report::plainText(*rich);
+        const auto &items = prepared.pages[0].items;
+        EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const rz::report::PreparedItem &cover) {
+            return cover.kind == rz::report::ObjectKind::Text && cover.text.isEmpty() &&
+                   cover.style == QLatin1String("Maitre_Autre") && cover.rectMm.topLeft() == rich->rectMm.topLeft();
+        })) << "no empty text of the row's style over the memo";
+    }
+    // Each row prints its own memo: only B001 has one.
+    QStringList expected;
+    for (const QString &c : codes(window))
+        expected << (c == QLatin1String("B001") ? QStringLiteral("Bureau en chêne\nmassif") : QString());
+    EXPECT_EQ(texts, expected);
+    // The plain texts of the other columns never show RTF.
+    for (const rz::report::PreparedItem &item : prepared.pages[0].items) {
+        if (item.kind == rz::report::ObjectKind::Text) {
+            EXPECT_FALSE(item.text.contains(QStringLiteral("\\rtf"))) << item.text.toStdString();
         }
     }
 }
