@@ -20,6 +20,7 @@
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QScrollBar>
 
 #include <cmath>
@@ -406,9 +407,23 @@ bool PreviewWindow::exportTo(const QString &kind, const QString &path)
 {
     try {
         WaitCursor wait;
-        if (kind == QLatin1String("pdf"))
-            exportPdf(m_document, path);
-        else if (kind == QLatin1String("html"))
+        if (kind == QLatin1String("pdf")) {
+            // Painting every page takes a while on a long report: the user sees the
+            // pages go by and may stop, which leaves no file.
+            const int pages = static_cast<int>(m_document.pages.size());
+            QProgressDialog progress(QStringLiteral("Export PDF..."), QStringLiteral("Annuler"), 0, pages, this);
+            progress.setObjectName(QStringLiteral("pdfProgress"));
+            progress.setWindowTitle(windowTitle());
+            progress.setWindowModality(Qt::WindowModal);
+            progress.setMinimumDuration(m_progressDelayMs);
+            progress.setAutoClose(false);
+            progress.setAutoReset(false);
+            exportPdf(m_document, path, [&](int page) {
+                progress.setLabelText(QStringLiteral("Export PDF... page %1 sur %2").arg(page).arg(pages));
+                progress.setValue(page - 1);
+                return !progress.wasCanceled();
+            });
+        } else if (kind == QLatin1String("html"))
             exportHtml(m_document, path);
         else if (kind == QLatin1String("xlsx"))
             exportXlsx(m_document, path);

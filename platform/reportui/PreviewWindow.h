@@ -63,7 +63,10 @@ public:
 
     /// The exports the window offers, by kind ("pdf", "html", "xlsx", "csv"), to the path;
     /// a failure is shown to the user and gives false.
+    /// A PDF export shows its pages in a progress window, where the user may stop it
+    /// (nothing is then written), once it has run that long (milliseconds, 500).
     bool exportTo(const QString &kind, const QString &path);
+    void setProgressDelay(int milliseconds) { m_progressDelayMs = milliseconds; }
 
     /// Prepares the report again on that page setup and shows it (what the page
     /// setup dialog does once accepted); a failure is shown and keeps the pages.
@@ -92,6 +95,7 @@ private:
     SettingsStore *m_settings = nullptr;
     Reprepare m_reprepare;
     Page m_setup;
+    int m_progressDelayMs = 500;
 };
 
 } // namespace rz::report

@@ -5,12 +5,15 @@
 #include "platform/settings/SettingsStore.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QSpinBox>
 
 #include <gtest/gtest.h>
@@ -137,6 +140,35 @@ TEST(PreviewWindow, AnExportThatFailsSaysSo)
         boxes.texts().first().startsWith(QStringLiteral("Impossible d'enregistrer le fichier « %1 »").arg(path)));
     EXPECT_TRUE(window.exportTo(QStringLiteral("csv"), dir.filePath(QStringLiteral("liste.csv"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("liste.csv"))));
+}
+
+TEST(PreviewWindow, AStoppedPdfExportLeavesNoFile)
+{
+    PreviewWindow window(pages(40));
+    window.setProgressDelay(0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("liste.pdf"));
+    // The progress window processes events as the pages go: the user's click on
+    // "Annuler" arrives while the export runs.
+    QStringList labels;
+    QTimer stop;
+    stop.setInterval(0);
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        auto *progress = window.findChild<QProgressDialog *>(QStringLiteral("pdfProgress"));
+        if (!progress)
+            return;
+        labels.append(progress->labelText());
+        progress->cancel();
+    });
+    stop.start();
+    EXPECT_FALSE(window.exportTo(QStringLiteral("pdf"), path));
+    stop.stop();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_TRUE(labels.first().endsWith(QStringLiteral(" sur 40"))) << labels.first().toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()); // no half file either
+    EXPECT_TRUE(window.exportTo(QStringLiteral("pdf"), path));
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 TEST(PreviewWindow, SettingsAreKeptUnderOneKey)
