@@ -1,24 +1,38 @@
 // The report engine over the list of 50,000 assets with 12 columns, on SQLite and
 // (when RIZA_TEST_PG_HOST names a server) PostgreSQL:
-//   read:    the floor, every row of the assets view read into a dataset;
-//   prepare: the list's report prepared in two passes over those rows (their
-//            shown texts, through the system's expressions);
-//   pdf:     every prepared page painted into a PDF file.
+//   read:       the floor, every row of the assets view read into a dataset;
+//   query_source: the same rows read through the report source over a query;
+//   list_pagination_floor: the pagination the list printer did before the engine
+//               (each row's height from its texts, wrapping ones measured), kept as
+//               a reference of what laying the rows out costs at least;
+//   prepare:    the list's report prepared in two passes over those rows (their
+//               shown texts, through the system's expressions);
+//   first_page: the preview window opened on the prepared pages and its first
+//               page painted;
+//   pdf:        every prepared page painted into a PDF file.
 // Rows per second for each. Goals: the preparation within twice the read and
-// under 3 s on SQLite.
+// under 3 s on SQLite; the first page shown within 300 ms of the preparation.
 #include "benchmarks/support/AssetFolder.h"
 #include "benchmarks/support/BenchFolder.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/dataprovider/QueryRowSource.h"
 #include "platform/report/ReportBuilder.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportPreparer.h"
+#include "platform/reportui/PreviewWindow.h"
 #include "reports/lists/DataSetReportSource.h"
+#include "reports/lists/QueryReportSource.h"
 #include "reports/lists/ReportEvalExpressions.h"
 
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QGuiApplication>
+#include <QtGui/QFont>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+
 #include <benchmark/benchmark.h>
+#include <cmath>
 
 using namespace rz;
 
@@ -85,6 +99,50 @@ report::PreparedReport prepare(const DataSet &dataSet)
     return report::ReportPreparer(r, sources, expressions).prepare();
 }
 
+/// The list printer's pagination before the engine: each row as high as its
+/// tallest text, a text that may wrap measured with the painter (8 points, the
+/// columns 23 mm wide less their padding), a page full when the next row does not fit.
+int listPagination(const DataSet &dataSet)
+{
+    QImage device(10, 10, QImage::Format_RGB32);
+    device.setDotsPerMeterX(11811); // 300 dpi, as a printer
+    device.setDotsPerMeterY(11811);
+    QPainter painter(&device);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(8);
+    painter.setFont(font);
+    const double scale = device.logicalDpiX() / 72.0;
+    const double columnWidth = 23 / 25.4 * 72; // points
+    const double padding = 2;                  // points
+    const double body = 190 / 25.4 * 72 - 24 - 4 - 13 * 3 - 18;
+    std::vector<const Field *> fields;
+    for (const char *column : Columns)
+        fields.push_back(dataSet.findField(QString::fromUtf8(column)));
+    const double line = painter.fontMetrics().lineSpacing();
+    int pages = 1;
+    double used = 0;
+    for (int row = 0; row < dataSet.recordCount(); ++row) {
+        int lines = 1;
+        for (const Field *field : fields) {
+            if (!field)
+                continue;
+            const QString text = field->textOf(dataSet.valueAt(row, field->index()), true);
+            if (text.size() * 8 * 0.45 > columnWidth - 2 * padding) {
+                const QRectF bounds = painter.boundingRect(QRectF(0, 0, (columnWidth - 2 * padding) * scale, 1e6),
+                                                           Qt::TextWordWrap, text);
+                lines = std::max(lines, int(std::ceil(bounds.height() / line - 0.01)));
+            }
+        }
+        const double height = lines * (line / scale) + 2 * padding;
+        if (used + height > body && used > 0) {
+            ++pages;
+            used = 0;
+        }
+        used += height;
+    }
+    return pages;
+}
+
 void registerFor(Engine engine, const char *name)
 {
     const std::string prefix = name;
@@ -94,6 +152,46 @@ void registerFor(Engine engine, const char *name)
                                      for (auto _ : state)
                                          read(engine, rows);
                                      state.SetItemsProcessed(state.iterations() * rows.dataSet.recordCount());
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark((prefix + "/query_source").c_str(),
+                                 [engine](benchmark::State &state) {
+                                     int rows = 0;
+                                     for (auto _ : state) {
+                                         QueryReportSource source(folders().of(engine).global->SQLConnection(), Sql);
+                                         rows = 0;
+                                         for (source.first(); !source.eof(); source.next())
+                                             ++rows;
+                                     }
+                                     state.SetItemsProcessed(state.iterations() * rows);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark((prefix + "/list_pagination_floor").c_str(),
+                                 [engine](benchmark::State &state) {
+                                     Rows rows;
+                                     read(engine, rows);
+                                     int pages = 0;
+                                     for (auto _ : state)
+                                         pages = listPagination(rows.dataSet);
+                                     state.counters["pages"] = pages;
+                                     state.SetItemsProcessed(state.iterations() * rows.dataSet.recordCount());
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark((prefix + "/first_page_shown").c_str(),
+                                 [engine](benchmark::State &state) {
+                                     Rows rows;
+                                     read(engine, rows);
+                                     report::PreparedReport prepared = prepare(rows.dataSet);
+                                     for (auto _ : state) {
+                                         report::PreviewWindow window(prepared);
+                                         window.resize(1000, 800);
+                                         window.show();
+                                         const QImage shown = window.grab().toImage();
+                                         benchmark::DoNotOptimize(shown.constBits());
+                                     }
                                  })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
@@ -128,6 +226,6 @@ void registerFor(Engine engine, const char *name)
 
 int main(int argc, char **argv)
 {
-    return bench::runFolderBenchmarks<QGuiApplication>(
+    return bench::runFolderBenchmarks<QApplication>(
         argc, argv, [] { bench::registerPerEngine(registerFor); }, [] { folders().clear(); });
 }

@@ -535,6 +535,7 @@ struct ReportPreparer::Impl : ExpressionScope
     QList<PreparedItem> buildBand(BandRt &band, double &heightMm)
     {
         QList<PreparedItem> items;
+        items.reserve(static_cast<qsizetype>(band.objects.size()));
         heightMm = band.band->heightMm;
         for (const Obj &obj : band.objects) {
             const ReportObject &o = *obj.object;
@@ -567,14 +568,21 @@ struct ReportPreparer::Impl : ExpressionScope
                                      : formatValue(value, o.format);
                 }
                 if (o.stretch) {
-                    // The second pass meets the texts of the first: measured once.
-                    const auto key = std::make_pair(&o, item.text);
-                    auto known = measured.constFind(key);
-                    if (known == measured.constEnd()) {
-                        known = measured.insert(key, measureTextHeightMm(item.text, item.font, o.rectMm.width(),
+                    // Most texts surely fit on one line; the others are measured once,
+                    // the second pass meeting the texts of the first.
+                    double needed = o.kind == ObjectKind::Text
+                                        ? oneLineHeightMm(item.text, item.font, o.rectMm.width(), o.wordWrap)
+                                        : 0;
+                    if (needed <= 0) {
+                        const auto key = std::make_pair(&o, item.text);
+                        auto known = measured.constFind(key);
+                        if (known == measured.constEnd()) {
+                            known =
+                                measured.insert(key, measureTextHeightMm(item.text, item.font, o.rectMm.width(),
                                                                          o.wordWrap, o.kind == ObjectKind::RichText));
+                        }
+                        needed = *known;
                     }
-                    const double needed = *known;
                     if (needed > item.rectMm.height())
                         item.rectMm.setHeight(needed);
                 }

@@ -2,15 +2,16 @@
 
 #include "platform/core/RichText.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QRegularExpression>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
 #include <QtGui/QTextDocument>
 
+#include <array>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace rz::report {
 
@@ -92,7 +93,82 @@ QFont toQFont(const Font &font, QPaintDevice *)
     return f;
 }
 
-int textFlags(HAlign hAlign, VAlign vAlign, bool wordWrap, const QString &text, const QFont &font, double widthUnits)
+namespace {
+/// The advances of the common characters of a font (layout units), learnt as met:
+/// their sum bounds a text's width quickly, without shaping it.
+class CharAdvances
+{
+public:
+    explicit CharAdvances(const QFontMetricsF &metrics) : m_metrics(metrics) {}
+
+    /// The width of the text when it is made only of characters laid one after the
+    /// other (no marks, no surrogates); -1 otherwise.
+    double sum(QStringView text)
+    {
+        double width = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= Known || c.isMark() || c.isSurrogate())
+                return -1;
+            double &advance = m_advances[u];
+            if (advance < 0)
+                advance = m_metrics.horizontalAdvance(c);
+            width += advance;
+        }
+        return width;
+    }
+
+    /// True when the text surely takes less than width: its plain sum with room for
+    /// kerning. False means "measure it".
+    bool surelyNarrower(QStringView text, double width)
+    {
+        const double bound = sum(text);
+        return bound >= 0 && bound * KerningRoom + 1 <= width;
+    }
+
+    /// True when the text surely takes more than width, whatever its kerning.
+    bool surelyWider(QStringView text, double width)
+    {
+        const double bound = sum(text);
+        return bound >= 0 && bound / KerningRoom - 1 > width;
+    }
+
+private:
+    static constexpr char16_t Known = 0x0250; // Latin-1 and Latin Extended
+    static constexpr double KerningRoom = 1.05;
+    const QFontMetricsF &m_metrics;
+    std::array<double, Known> m_advances = [] {
+        std::array<double, Known> a;
+        a.fill(-1);
+        return a;
+    }();
+};
+
+/// True when a word of the text is wider than width (layout units).
+bool hasWordWiderThan(const QString &text, const QFontMetricsF &metrics, CharAdvances *advances, double width)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        while (i < n && text[i].isSpace())
+            ++i;
+        qsizetype j = i;
+        while (j < n && !text[j].isSpace())
+            ++j;
+        if (j > i) {
+            const QStringView word = QStringView(text).mid(i, j - i);
+            if (advances && advances->surelyWider(word, width))
+                return true;
+            if (!(advances && advances->surelyNarrower(word, width)) &&
+                metrics.horizontalAdvance(word.toString()) > width)
+                return true;
+        }
+        i = j;
+    }
+    return false;
+}
+
+int alignmentFlags(HAlign hAlign, VAlign vAlign)
 {
     int flags = 0;
     switch (hAlign) {
@@ -120,15 +196,15 @@ int textFlags(HAlign hAlign, VAlign vAlign, bool wordWrap, const QString &text, 
         flags |= Qt::AlignBottom;
         break;
     }
+    return flags;
+}
+} // namespace
+
+int textFlags(HAlign hAlign, VAlign vAlign, bool wordWrap, const QString &text, const QFont &font, double widthUnits)
+{
+    int flags = alignmentFlags(hAlign, vAlign);
     if (wordWrap) {
-        bool wordTooWide = false;
-        if (widthUnits > 0) {
-            const QFontMetricsF metrics(font);
-            static const QRegularExpression spaces(QStringLiteral("\\s+"));
-            const QStringList words = text.split(spaces, Qt::SkipEmptyParts);
-            wordTooWide = std::any_of(words.begin(), words.end(),
-                                      [&](const QString &w) { return metrics.horizontalAdvance(w) > widthUnits; });
-        }
+        const bool wordTooWide = widthUnits > 0 && hasWordWiderThan(text, QFontMetricsF(font), nullptr, widthUnits);
         flags |= wordTooWide ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
     }
     return flags;
@@ -138,46 +214,69 @@ namespace {
 /// The metrics of the fonts a preparation measures with, kept across its rows.
 struct MeasureFont
 {
-    QFont font;
+    explicit MeasureFont(const Font &f) : font(f), qfont(layoutFont(f)), metrics(qfont), advances(metrics)
+    {
+        lineHeight =
+            metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("X")).height();
+    }
+    Font font;
+    QFont qfont;
     QFontMetricsF metrics;
+    CharAdvances advances;
     double lineHeight = 0; // layout units, one line as the painter lays it
 };
 
-const MeasureFont &measureFont(const Font &font)
+MeasureFont &measureFont(const Font &font)
 {
-    thread_local QHash<QString, std::shared_ptr<MeasureFont>> cache;
-    const QString key =
-        font.family + QLatin1Char('/') + QString::number(font.sizePt) + QLatin1Char('/') +
-        QString::number(int(font.bold) | int(font.italic) << 1 | int(font.underline) << 2 | int(font.strikeOut) << 3);
-    auto found = cache.constFind(key);
-    if (found != cache.constEnd())
-        return **found;
-    const QFont f = layoutFont(font);
-    auto m = std::make_shared<MeasureFont>(MeasureFont{f, QFontMetricsF(f), 0});
-    m->lineHeight =
-        m->metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("X")).height();
+    // A report uses a few fonts: a short list compared field by field costs less
+    // than building a key for every text measured.
+    thread_local std::vector<std::unique_ptr<MeasureFont>> cache;
+    for (const auto &m : cache) {
+        if (m->font.sizePt == font.sizePt && m->font.bold == font.bold && m->font.italic == font.italic &&
+            m->font.underline == font.underline && m->font.strikeOut == font.strikeOut && m->font.family == font.family)
+            return *m;
+    }
     if (cache.size() > 64)
         cache.clear();
-    cache.insert(key, m);
-    return *m;
+    cache.push_back(std::make_unique<MeasureFont>(font));
+    return *cache.back();
+}
+
+double widthUnitsOf(double widthMm)
+{
+    return std::max(1.0, (widthMm - 2 * TextGapMm) * LayoutUnitsPerMm);
 }
 } // namespace
 
+double oneLineHeightMm(const QString &text, const Font &font, double widthMm, bool wordWrap)
+{
+    if (text.contains(QLatin1Char('\n')))
+        return 0;
+    MeasureFont &m = measureFont(font);
+    if (wordWrap && !m.advances.surelyNarrower(text, widthUnitsOf(widthMm)))
+        return 0;
+    return m.lineHeight / LayoutUnitsPerMm;
+}
+
 double measureTextHeightMm(const QString &text, const Font &font, double widthMm, bool wordWrap, bool richText)
 {
-    const double width = std::max(1.0, (widthMm - 2 * TextGapMm) * LayoutUnitsPerMm);
+    const double width = widthUnitsOf(widthMm);
     if (richText) {
         QTextDocument doc;
         setupRichText(doc, text, font, width);
         return doc.size().height() / LayoutUnitsPerMm;
     }
     // The painter draws through the same font and flags, so what fits here fits there.
-    const MeasureFont &m = measureFont(font);
-    const bool oneLine = !text.contains(QLatin1Char('\n')) && (!wordWrap || m.metrics.horizontalAdvance(text) <= width);
+    MeasureFont &m = measureFont(font);
+    const bool oneLine = !text.contains(QLatin1Char('\n')) &&
+                         (!wordWrap || m.advances.surelyNarrower(text, width) ||
+                          (!m.advances.surelyWider(text, width) && m.metrics.horizontalAdvance(text) <= width));
     if (oneLine)
         return m.lineHeight / LayoutUnitsPerMm;
-    const QRectF bounds = m.metrics.boundingRect(
-        QRectF(0, 0, width, 1e6), textFlags(HAlign::Left, VAlign::Top, wordWrap, text, m.font, width), text);
+    int flags = alignmentFlags(HAlign::Left, VAlign::Top);
+    if (wordWrap)
+        flags |= hasWordWiderThan(text, m.metrics, &m.advances, width) ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
+    const QRectF bounds = m.metrics.boundingRect(QRectF(0, 0, width, 1e6), flags, text);
     return bounds.height() / LayoutUnitsPerMm;
 }
 

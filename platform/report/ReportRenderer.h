@@ -30,6 +30,10 @@ QFont toQFont(const Font &font, QPaintDevice *device = nullptr);
 /// word rather than losing its end.
 int textFlags(HAlign hAlign, VAlign vAlign, bool wordWrap, const QString &text = {}, const QFont &font = {},
               double widthUnits = 0);
+/// The height in millimetres of one line, when the text surely fits on one line of
+/// a box of that width (millimetres): a quick bound from the advances of its
+/// characters, which never says so of a text that wraps; 0 when it cannot tell.
+double oneLineHeightMm(const QString &text, const Font &font, double widthMm, bool wordWrap);
 /// The height in millimetres the text needs in a box of that width (millimetres).
 double measureTextHeightMm(const QString &text, const Font &font, double widthMm, bool wordWrap, bool richText);
 /// The plain text of a text or rich-text item.

@@ -155,6 +155,24 @@ public:
     bool totalPages = false;
 };
 
+/// A bare field reference, most of a list's expressions: its value read through the
+/// scope and converted as the evaluator converts it, without running the evaluator.
+class FieldReference : public report::CompiledExpression
+{
+public:
+    FieldReference(QString source, QString field) : m_source(std::move(source)), m_field(std::move(field)) {}
+    QVariant evaluate(const report::ExpressionScope &scope) const override
+    {
+        return toVariant(toValue(scope.fieldValue(m_source, m_field)));
+    }
+    bool usesTotalPages() const override { return false; }
+    QList<report::AggregateCall> aggregates() const override { return {}; }
+
+private:
+    QString m_source;
+    QString m_field;
+};
+
 constexpr std::array<std::pair<const char *, AggregateKind>, 5> aggregateNames{{
     {"SUM", AggregateKind::Sum},
     {"COUNT", AggregateKind::Count},
@@ -237,6 +255,19 @@ QString takeAggregates(const QString &text, QList<report::AggregateCall> &calls)
 std::unique_ptr<report::CompiledExpression>
 ReportEvalExpressions::compile(const QString &text, const report::DataSourceRegistry &registry, QString &error) const
 {
+    static const QRegularExpression bareField(QStringLiteral(R"re(^\s*<\s*([^<>."]+?)\s*\.\s*"([^"]+)"\s*>\s*$)re"));
+    if (const QRegularExpressionMatch m = bareField.match(text); m.hasMatch()) {
+        const report::DataSourceRegistry::Entry *entry = registry.entry(m.captured(1));
+        if (entry && entry->source) {
+            for (const report::SourceField &f : entry->source->fields()) {
+                if (f.name.compare(m.captured(2), Qt::CaseInsensitive) == 0 ||
+                    f.name.toUpper() == m.captured(2).toUpper())
+                    return std::make_unique<FieldReference>(entry->name, f.name);
+            }
+        }
+        // An unknown source or field: the general path below gives the message.
+    }
+
     auto compiled = std::make_unique<Compiled>();
     QString source = takeAggregates(text, compiled->calls);
 

@@ -361,3 +361,24 @@ TEST(Golden, GroupDetailStretch)
     EXPECT_TRUE(
         test::matchesGolden(prepare(report, sources).report.dump(), QStringLiteral("group_detail_stretch.txt")));
 }
+
+TEST(Measure, TheQuickOneLineBoundNeverHidesAWrap)
+{
+    // Texts growing a character at a time across the width of their box: wherever
+    // the quick bound says "one line", the painter's own measure says so too.
+    for (const Font &font : {testFont(), Font()}) {
+        for (const QString &base : {QStringLiteral("MACH-WAVE AVATAR "), QStringLiteral("iiiilll fjt "),
+                                    QStringLiteral("WWWMMM Œuvre été ")}) {
+            QString text;
+            for (int i = 0; i < 60; ++i) {
+                text += base[i % base.size()];
+                const double quick = oneLineHeightMm(text, font, 23, true);
+                const double measured = measureTextHeightMm(text, font, 23, true, false);
+                if (quick > 0) {
+                    EXPECT_DOUBLE_EQ(quick, measured) << text.toStdString();
+                }
+            }
+            EXPECT_EQ(oneLineHeightMm(text, font, 23, true), 0) << "a text of three widths is not one line";
+        }
+    }
+}
