@@ -42,7 +42,9 @@ int main(int argc, char **argv)
     const int data = b.addBand(BandKind::MasterData, 5);
     b.bindSource(data, QStringLiteral("Rows"));
     b.addText(data, {0, 0, 30, 5}, QStringLiteral("[<Rows.\"Code\">]"));
-    b.addText(data, {30, 0, 110, 5}, QStringLiteral("[<Rows.\"Libellé\">]"));
+    b.addText(data, {30, 0, 75, 5}, QStringLiteral("[<Rows.\"Libellé\">]"));
+    ReportObject &code = b.addObject(data, ObjectKind::Barcode, {105, 0.5, 35, 4});
+    code.text = QStringLiteral("[<Rows.\"Code\">]");
     b.addText(data, {140, 0, 50, 5}, QStringLiteral("[<Rows.\"Montant\">]"), {}, NoSide, 1, HAlign::Right).format =
         QStringLiteral("# ##0.00");
     const int footer = b.addBand(BandKind::GroupFooter, 7);
