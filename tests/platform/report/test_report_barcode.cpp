@@ -6,11 +6,15 @@
 #include "platform/report/Barcode.h"
 #include "platform/report/ReportBuilder.h"
 #include "platform/report/ReportDataSource.h"
+#include "platform/report/ReportExport.h"
 #include "platform/report/ReportPreparer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ThrowsWithMessage.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -192,4 +196,28 @@ TEST(Labels, ADataBandInColumnsFillsEachRowAcrossThePage)
         EXPECT_NEAR(item.rectMm.left(), c.topLeftMm.x(), 1e-9) << c.text.toStdString();
         EXPECT_NEAR(item.rectMm.top(), c.topLeftMm.y(), 1e-9) << c.text.toStdString();
     }
+}
+
+TEST(Barcode, TheHtmlExportGivesItsPicture)
+{
+    PreparedReport prepared;
+    prepared.pages.append(PreparedPage());
+    PreparedItem item;
+    item.kind = ObjectKind::Barcode;
+    item.barcode = BarcodeType::Code128;
+    item.text = QStringLiteral("MACH001");
+    item.rectMm = QRectF(10, 10, 40, 10);
+    prepared.pages[0].items.append(item);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("liste.html"));
+    exportHtml(prepared, path);
+    QFile html(path);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(html.readAll()).contains(QStringLiteral("<img src=\"liste_1.jpg\"")));
+    QImage picture(dir.filePath(QStringLiteral("liste_1.jpg")));
+    ASSERT_FALSE(picture.isNull());
+    // Three pixels a module: the start, 7 characters and the check of 11 modules each, the
+    // stop's 13 and two quiet zones, as high as the box is for its width.
+    EXPECT_EQ(picture.width(), 3 * (9 * 11 + 13 + 2 * BarcodeQuietModules));
+    EXPECT_EQ(picture.height(), picture.width() / 4);
 }
