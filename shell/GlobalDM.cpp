@@ -254,6 +254,11 @@ void TGlobalDataModule::BroadcastMessage(quint16 msg, qint32 wParam, qint32 lPar
         m_messageHook(msg, wParam, lParam);
 }
 
+QString TGlobalDataModule::ProgramDir() const
+{
+    return m_programDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_programDir;
+}
+
 QString TGlobalDataModule::scriptsRoot() const
 {
     return m_programDir.isEmpty() ? rz::ScriptsTree::defaultRoot()

@@ -299,6 +299,9 @@ public:
     // ---- Scripts tree ----
     /// The program's directory; defaults to the executable's.
     void SetProgramDir(const QString &dir) { m_programDir = dir; }
+    /// The program's directory (the executable's unless set): where the
+    /// import and export profiles are kept.
+    QString ProgramDir() const;
     QString ScriptsFolder(const QString &sVer = {}) const;
     QString CreateScriptsFolder(const QString &sVer = {}) const;
     QString DropScriptsFolder(const QString &sVer = {}) const;

@@ -13,6 +13,7 @@
 #include "assets/batch/CalcPlansFrm.h"
 #include "assets/batch/ClosExercFrm.h"
 #include "assets/batch/GenEcrDotIntFrm.h"
+#include "assets/batch/ImportBiensFrm.h"
 #include "assets/batch/TrfDotFrm.h"
 #include "assets/card/VazorFrm.h"
 #include "assets/rules/ReglesCalcFrm.h"
@@ -114,6 +115,9 @@ void registerRizaCommands(CommandRegistry &commands)
                  [](QWidget *owner) { TCalcPlans_Frm(globals(), owner).exec(); });
     commands.add(QStringLiteral("aDotInt"), OpenKind::ModalAfterClosing,
                  [](QWidget *owner) { TGenEcrDotInt_Frm(globals(), owner).exec(); });
+    // The import opens at once: the windows of the folder may stay open.
+    commands.add(QStringLiteral("aImportRiza"), OpenKind::ModalAtOnce,
+                 [](QWidget *owner) { TImportBiens_Frm(globals(), owner).exec(); });
     // The asset card, which the rows of the assets list open too.
     commands.addCard(QStringLiteral("aFicheRiza"),
                      [](QWidget *, int iID, int iAction) { ShowVazorFrm(globals(), iID, iAction); });

@@ -94,13 +94,32 @@ DeferredBroadcasts &DeferredBroadcasts::instance()
 
 void DeferredBroadcasts::broadcast(quint16 msg, qint32 wParam, qint32 lParam)
 {
-    if (!m_inTransaction) {
+    const Message m{msg, wParam, lParam};
+    if (!m_inTransaction && m_holds == 0) {
         fnBroadcastMessage(msg, wParam, lParam);
         return;
     }
-    const Message m{msg, wParam, lParam};
-    if (!m_pending.contains(m))
-        m_pending.append(m);
+    QList<Message> &queue = m_inTransaction ? m_pending : m_held;
+    if (!queue.contains(m))
+        queue.append(m);
+}
+
+void DeferredBroadcasts::send(const QList<Message> &messages)
+{
+    for (const Message &m : messages)
+        fnBroadcastMessage(m.msg, m.wParam, m.lParam);
+}
+
+DeferredBroadcasts::RunHold::RunHold()
+{
+    ++instance().m_holds;
+}
+
+DeferredBroadcasts::RunHold::~RunHold()
+{
+    DeferredBroadcasts &queue = instance();
+    if (--queue.m_holds == 0)
+        queue.send(std::exchange(queue.m_held, {}));
 }
 
 void DeferredBroadcasts::transactionStarted()
@@ -113,8 +132,13 @@ void DeferredBroadcasts::transactionCommitted()
     m_inTransaction = false;
     // Take the queue first: a receiver may start another transaction and queue again.
     const QList<Message> pending = std::exchange(m_pending, {});
+    if (m_holds == 0) {
+        send(pending);
+        return;
+    }
     for (const Message &m : pending)
-        fnBroadcastMessage(m.msg, m.wParam, m.lParam);
+        if (!m_held.contains(m))
+            m_held.append(m);
 }
 
 void DeferredBroadcasts::transactionRolledBack()

@@ -36,6 +36,20 @@ public:
     bool inTransaction() const { return m_inTransaction; }
     qsizetype pendingCount() const { return m_pending.size(); }
 
+    /// Holds what committed transactions announce until the last hold
+    /// ends, then sends each message once: a batch run that commits every
+    /// record refreshes the windows once, at its end. What a rolled-back
+    /// transaction announced is still dropped.
+    class RunHold
+    {
+    public:
+        RunHold();
+        ~RunHold();
+        RunHold(const RunHold &) = delete;
+        RunHold &operator=(const RunHold &) = delete;
+    };
+    qsizetype heldCount() const { return m_held.size(); }
+
 private:
     DeferredBroadcasts() = default;
     struct Message
@@ -45,7 +59,11 @@ private:
         qint32 lParam;
         bool operator==(const Message &) const = default;
     };
+    void send(const QList<Message> &messages);
+
     QList<Message> m_pending;
+    QList<Message> m_held; // committed while a run holds them
+    int m_holds = 0;
     bool m_inTransaction = false;
 };
 

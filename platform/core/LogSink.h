@@ -28,9 +28,27 @@ public:
     /// Empties the log.
     virtual void clearLog() = 0;
 
+    /// Lines written together: a sink that shows them (the log panel)
+    /// appends them at once when the outermost block ends, instead of
+    /// repainting after each. Blocks nest.
+    class Block
+    {
+    public:
+        explicit Block(LogSink &sink) : m_sink(sink) { m_sink.blockStarted(); }
+        ~Block() { m_sink.blockEnded(); }
+        Block(const Block &) = delete;
+        Block &operator=(const Block &) = delete;
+
+    private:
+        LogSink &m_sink;
+    };
+
 protected:
     /// Receives each line already shaped.
     virtual void writeLine(const QString &line, bool title) = 0;
+    /// A block begins and ends (nothing for a sink that keeps lines).
+    virtual void blockStarted() {}
+    virtual void blockEnded() {}
 };
 
 /// Keeps the lines in memory.

@@ -6,6 +6,7 @@
 #include <QtPrintSupport/QPrinter>
 
 #include <memory>
+#include <utility>
 
 namespace rz {
 
@@ -25,7 +26,23 @@ LogPanel::LogPanel(QWidget *parent) : QPlainTextEdit(parent)
 
 void LogPanel::writeLine(const QString &line, bool)
 {
-    appendPlainText(line);
+    if (m_blocks > 0) {
+        m_blockLines << line;
+        return;
+    }
+    appendLines(line);
+}
+
+void LogPanel::blockEnded()
+{
+    if (--m_blocks > 0 || m_blockLines.isEmpty())
+        return;
+    appendLines(std::exchange(m_blockLines, {}).join(u'\n'));
+}
+
+void LogPanel::appendLines(const QString &text)
+{
+    appendPlainText(text);
     if (m_follow == Follow::TakeFocus && !hasFocus() && isVisible() && isEnabled() && focusPolicy() != Qt::NoFocus)
         setFocus(Qt::OtherFocusReason);
     if (m_follow == Follow::TakeFocus || hasFocus()) {
@@ -40,6 +57,7 @@ void LogPanel::writeLine(const QString &line, bool)
 
 void LogPanel::clearLog()
 {
+    m_blockLines.clear();
     clear();
 }
 

@@ -47,9 +47,17 @@ public:
 
 protected:
     void writeLine(const QString &line, bool title) override;
+    void blockStarted() override { ++m_blocks; }
+    /// The block's lines appended at once, then the panel follows and the
+    /// window repaints once.
+    void blockEnded() override;
 
 private:
+    void appendLines(const QString &text);
+
     Follow m_follow = Follow::TakeFocus;
+    int m_blocks = 0;
+    QStringList m_blockLines; // written while a block is open
 };
 
 } // namespace rz

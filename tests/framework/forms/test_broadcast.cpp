@@ -181,3 +181,23 @@ TEST_F(BroadcastTest, DeferredUntilTheTransactionCommits)
     EXPECT_EQ(queue.pendingCount(), 0);
     EXPECT_FALSE(queue.inTransaction());
 }
+
+TEST_F(BroadcastTest, ARunHoldsWhatItsTransactionsAnnounceUntilItEnds)
+{
+    rz::DeferredBroadcasts &queue = rz::DeferredBroadcasts::instance();
+    {
+        const rz::DeferredBroadcasts::RunHold hold;
+        for (int record = 0; record < 3; ++record) {
+            queue.transactionStarted();
+            fnBroadcastMessageAfterCommit(rz::UM_LIST_REFRESH, 2, 0);
+            queue.transactionCommitted();
+        }
+        queue.transactionStarted();
+        fnBroadcastMessageAfterCommit(rz::UM_LOOKUP_CHANGED, 8, 0);
+        queue.transactionRolledBack(); // what did not happen is never told
+        EXPECT_TRUE(log.isEmpty());
+        EXPECT_EQ(queue.heldCount(), 1);
+    }
+    EXPECT_EQ(log.size(), 10); // one refresh, as a single broadcast gives
+    EXPECT_EQ(queue.heldCount(), 0);
+}

@@ -79,6 +79,24 @@ TEST(LogPanel, FollowsOnlyWhileFocusedWhenAsked)
     EXPECT_EQ(bar->value(), 0);
 }
 
+TEST(LogPanel, ABlockOfLinesAppearsWhenItEnds)
+{
+    Window w;
+    w.panel->addLog(QStringLiteral("Avant"), true);
+    {
+        const rz::LogSink::Block block(*w.panel);
+        w.panel->addLog(QStringLiteral("2: A01 - Bien"), false, {QStringLiteral("Erreur")});
+        {
+            const rz::LogSink::Block inner(*w.panel);
+            w.panel->addLog(QStringLiteral("Dedans"));
+        }
+        EXPECT_EQ(w.panel->logText(), QStringLiteral("Avant"));
+    }
+    EXPECT_EQ(w.panel->logText(), QStringLiteral("Avant\n   2: A01 - Bien\n      -Erreur\n   Dedans"));
+    w.panel->addLog(QStringLiteral("Après"), true);
+    EXPECT_TRUE(w.panel->logText().endsWith(QStringLiteral("\nAprès")));
+}
+
 TEST(LogPanel, PrintsTheWholeLogAsOneJob)
 {
     rz::LogPanel panel;

@@ -1,0 +1,660 @@
+#include "assets/batch/ImportBiensDM.h"
+
+#include "assets/batch/ImportProfile.h"
+#include "assets/module/VazorAnaDM.h"
+#include "assets/module/VazorDM.h"
+#include "framework/BatchRun.h"
+#include "framework/ZEPHUtils.h"
+#include "framework/forms/ZEPHBroadcast.h"
+#include "platform/core/FrenchCollation.h"
+#include "platform/core/TextFile.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "shell/GlobalDM.h"
+#include "shell/ReferenceLists.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+#include <memory>
+
+const QString TImportBiens_DM::Ignorer = QStringLiteral("<Ignorer>");
+const QString TImportBiens_DM::Vide = QStringLiteral("<Vide>");
+const QString TImportBiens_DM::AutresValeurs = QStringLiteral("<Autres valeurs>");
+const QString TImportBiens_DM::NouvelleValeur = QStringLiteral("<Nouvelle valeur>");
+const QString TImportBiens_DM::StoppedLine = QStringLiteral("**TRAITEMENT INTERROMPU PAR L'UTILISATEUR**");
+
+namespace {
+
+QSet<QString> nameSet(std::initializer_list<const char *> names)
+{
+    QSet<QString> set;
+    for (const char *name : names)
+        set.insert(QString::fromUtf8(name).toUpper());
+    return set;
+}
+
+/// The owner of the run's asset module: an import gets the analytic module
+/// in an integrated folder, as the card does, and never asks.
+class ImportOwner : public rz::AssetModuleOwner
+{
+public:
+    rz::AssetOwnerKind ownerKind() const override { return rz::AssetOwnerKind::Import; }
+    std::unique_ptr<rz::AssetAnalytics> createAnaModule(TVazor_DM &module) override
+    {
+        return std::make_unique<TVazorAna_DM>(module.globalData());
+    }
+};
+
+/// The reference list of a column: its query, values bound, and the
+/// columns holding the identifier and the label.
+struct RefSource
+{
+    QString sql;
+    rz::Parameters params;
+    QString idColumn;
+    QString labelColumn;
+};
+
+RefSource refSource(const TImportBiens_DM::Match &m)
+{
+    const QString libelle = QString::fromUtf8("Libellé");
+    if (m.groupingType > 0) {
+        const rz::ReferenceListQuery list = rz::groupingListQuery(m.groupingType);
+        return {list.sql, list.params, QStringLiteral("Id_Regroupement"), libelle};
+    }
+    if (m.enumBelow > 0) {
+        const rz::ReferenceListQuery list = rz::enumerationRangeQuery(m.enumAbove, m.enumBelow);
+        return {list.sql, list.params, QStringLiteral("Id_Enum"), libelle};
+    }
+    if (m.RefTable == QString::fromUtf8("IM_RèglesCalcul"))
+        return {QString::fromUtf8("SELECT Id_RègleCalcul AS Id, Libellé AS Lib FROM IM_RèglesCalcul ORDER BY Libellé"),
+                {},
+                QStringLiteral("Id"),
+                QStringLiteral("Lib")};
+    if (m.RefTable == QStringLiteral("IMVkv_ANAMODELEENT"))
+        return {QStringLiteral("SELECT ANMID AS Id, ANMCODE AS Lib FROM IMVkv_ANAMODELEENT ORDER BY ANMCODE"),
+                {},
+                QStringLiteral("Id"),
+                QStringLiteral("Lib")};
+    return {QStringLiteral("SELECT ANSID AS Id, ANSCODE AS Lib FROM IMVkv_ANASECTIONS ORDER BY ANSCODE"),
+            {},
+            QStringLiteral("Id"),
+            QStringLiteral("Lib")};
+}
+
+int columnIndex(const rz::Query &query, const QString &name)
+{
+    for (int i = 0; i < query.columnCount(); ++i)
+        if (query.columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString fieldError(const QString &field, const QString &text)
+{
+    return QStringLiteral("Champ: '%1': %2").arg(field, text);
+}
+
+QString valueError(const QString &field, const QString &value, const QString &text)
+{
+    return QStringLiteral("Champ: '%1': Valeur [%2]: %3").arg(field, value, text);
+}
+
+/// A decimal written with \a decSep as its only decimal point: digits, an
+/// optional leading sign, nothing else (no thousands blank, no other point).
+bool parseDecimal(const QString &text, QChar decSep, rz::Currency &out)
+{
+    const QString value = text.trimmed();
+    qsizetype i = 0;
+    if (i < value.size() && (value.at(i) == u'-' || value.at(i) == u'+'))
+        ++i;
+    bool digit = false;
+    bool point = false;
+    for (; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (c == decSep && !point)
+            point = true;
+        else
+            return false;
+    }
+    if (!digit)
+        return false;
+    QString normal = value;
+    normal.replace(decSep, u'.');
+    return rz::Currency::tryParse(normal, out);
+}
+
+} // namespace
+
+int TImportBiens_DM::Match::refIndex(const QString &label) const
+{
+    for (int i = 0; i < RefList.size(); ++i)
+        if (rz::FrenchCollation::compare(RefList.at(i).label, label, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+TImportBiens_DM::TImportBiens_DM(TGlobalDataModule &globalData) : m_globalData(globalData)
+{
+    buildMatchList();
+    FillImportFieldNames();
+}
+
+void TImportBiens_DM::buildMatchList()
+{
+    const bool integrated = m_globalData.KVIntegrated();
+    QSet<QString> never =
+        nameSet({"Id_Bien", "DateModif", "PlusOuMoinsValueCT", "PlusOuMoinsValueLT", "Id_Etablissement", "Photo"});
+    if (!integrated)
+        never += nameSet({"Id_TypeAnalytique", "Id_AnaModele", "Id_AnaSection", "DateAppAnalyt", "DateModifAnalyt"});
+    QSet<QString> required = nameSet({"Code", "Intitulé", "Id_Nature", "DateAcquisition", "DateMiseEnService",
+                                      "Id_TypeAnnée", "ValeurHT", "BaseComptable", "BaseFiscale"});
+    QSet<QString> equi = nameSet({"Id_Regroupement_1",
+                                  "Id_Regroupement_2",
+                                  "Id_Regroupement_3",
+                                  "Id_Nature",
+                                  "Id_TypeAnnée",
+                                  "Id_Plafond",
+                                  "Id_RègleCalculComptable",
+                                  "Id_RègleCalculFiscale",
+                                  "Id_TypeCession",
+                                  "Dérogatoire",
+                                  "CompteRiza",
+                                  "CompteAmortissement",
+                                  "CompteDotation",
+                                  "CompteAchat",
+                                  "CompteProvision",
+                                  "GénérerAchat",
+                                  "GénérerDotation",
+                                  "GénérerCession",
+                                  "GénérerRéévaluation",
+                                  "GénérerProvision",
+                                  "SoumisTaxeProf",
+                                  "CompteCession",
+                                  "DotationComp"});
+    if (integrated) {
+        required += nameSet({"DateAppAnalyt"});
+        equi += nameSet({"Id_TypeAnalytique", "Id_AnaModele", "Id_AnaSection"});
+    }
+    const struct
+    {
+        const char *name;
+        int above, below;
+    } enums[] = {{"Id_Nature", 100, 200},
+                 {"Id_TypeAnnée", 200, 300},
+                 {"Id_Plafond", 800, 900},
+                 {"Id_TypeCession", 300, 400},
+                 {"Id_TypeAnalytique", 1300, 1400}};
+
+    m_match.clear();
+    for (const rz::ColumnKindInfo &column : rz::columnKinds(m_globalData.SQLConnection(), QStringLiteral("IM_Biens"))) {
+        const QString upper = column.name.toUpper();
+        if (never.contains(upper))
+            continue;
+        Match m;
+        m.FieldName = column.name;
+        m.kind = column.kind;
+        m.length = column.length;
+        m.Required = required.contains(upper);
+        m.CheckEqui = equi.contains(upper);
+        for (int type = 1; type <= 3; ++type)
+            if (upper == QStringLiteral("ID_REGROUPEMENT_%1").arg(type)) {
+                m.RefTable = QStringLiteral("IM_Regroupements");
+                m.groupingType = type;
+            }
+        for (const auto &e : enums)
+            if (upper == QString::fromUtf8(e.name).toUpper()) {
+                m.RefTable = QStringLiteral("IM_Enums");
+                m.enumAbove = e.above;
+                m.enumBelow = e.below;
+            }
+        if (upper == QString::fromUtf8("ID_RÈGLECALCULCOMPTABLE") ||
+            upper == QString::fromUtf8("ID_RÈGLECALCULFISCALE"))
+            m.RefTable = QString::fromUtf8("IM_RèglesCalcul");
+        if (integrated && upper == QStringLiteral("ID_ANAMODELE"))
+            m.RefTable = QStringLiteral("IMVkv_ANAMODELEENT");
+        if (integrated && upper == QStringLiteral("ID_ANASECTION"))
+            m.RefTable = QStringLiteral("IMVkv_ANASECTIONS");
+        if (!m.RefTable.isEmpty())
+            readRefList(m);
+        m_match << m;
+    }
+}
+
+void TImportBiens_DM::readRefList(Match &m)
+{
+    const RefSource source = refSource(m);
+    rz::Query query(m_globalData.SQLConnection(), source.sql);
+    for (const rz::Parameter &param : source.params)
+        query.bind(param.name, param.value);
+    query.exec();
+    const int idColumn = columnIndex(query, source.idColumn);
+    const int labelColumn = columnIndex(query, source.labelColumn);
+    // Labels still to create stay in the list (the grid shows them).
+    QList<RefItem> toCreate;
+    for (const RefItem &item : m.RefList)
+        if (item.id < 0)
+            toCreate << item;
+    m.RefList.clear();
+    while (query.next())
+        m.RefList.append({query.text(labelColumn), int(query.integer(idColumn))});
+    for (const RefItem &item : toCreate)
+        if (m.refIndex(item.label) < 0)
+            m.RefList << item;
+}
+
+TImportBiens_DM::Match *TImportBiens_DM::findMatch(const QString &fieldName)
+{
+    const QString name = fieldName.trimmed();
+    for (Match &m : m_match)
+        if (m.FieldName.compare(name, Qt::CaseInsensitive) == 0)
+            return &m;
+    return nullptr;
+}
+
+bool TImportBiens_DM::AllRequiredFieldsNotified() const
+{
+    for (const Match &m : m_match)
+        if (m.Required && m.ImportFieldNum == 0)
+            return false;
+    return true;
+}
+
+QList<int> TImportBiens_DM::equivalenceRows() const
+{
+    QList<int> rows;
+    for (int i = 0; i < m_match.size(); ++i)
+        if (m_match.at(i).CheckEqui && m_match.at(i).ImportFieldNum > 0)
+            rows << i;
+    return rows;
+}
+
+void TImportBiens_DM::FillImportFieldNames()
+{
+    m_fieldNames = QStringList{Ignorer};
+    if (m_file && m_file->columnCount() > 0) {
+        for (int c = 0; c < m_file->columnCount(); ++c)
+            m_fieldNames << QStringLiteral("%1:(%2)").arg(c + 1).arg(m_file->captions().at(c));
+    } else {
+        for (int c = 1; c <= UnreadColumns; ++c)
+            m_fieldNames << QStringLiteral("%1:").arg(c);
+    }
+}
+
+void TImportBiens_DM::CheckjvmMatch(int highest)
+{
+    for (Match &m : m_match)
+        if (m.ImportFieldNum > highest)
+            m.ImportFieldNum = 0;
+}
+
+void TImportBiens_DM::LoadImportFile(const QString &fileName, QChar separator, bool header, QChar quote)
+{
+    FImportFileName = fileName.trimmed();
+    QStringList lines;
+    const bool readable = !FImportFileName.isEmpty() && QFileInfo(FImportFileName).isFile() &&
+                          rz::readTextFileLines(FImportFileName, lines);
+    // A refused pair raises before the table changes.
+    rz::DelimitedTable table = rz::DelimitedTable::read(lines, separator, quote, header);
+    // The rows of a file read before never stand for this one.
+    if (readable)
+        m_file = std::move(table);
+    else
+        m_file.reset();
+    FillImportFieldNames();
+    CheckjvmMatch(m_file && m_file->columnCount() > 0 ? m_file->columnCount() : UnreadColumns);
+}
+
+void TImportBiens_DM::SetMatchedCol(const QString &fieldName, int col, const QStringList &destValues,
+                                    const QStringList &orgValues)
+{
+    Match *m = findMatch(fieldName);
+    if (!m)
+        return;
+    QStringList org;
+    QStringList dest;
+    const qsizetype pairs = qMin(orgValues.size(), destValues.size());
+    for (qsizetype i = 0; i < pairs; ++i) {
+        const QString &value = destValues.at(i);
+        if (!m->RefTable.isEmpty() && value != Vide && m->refIndex(value) < 0) {
+            if (!m->MayAddRef())
+                continue;
+            m->RefList.append({value, -1});
+        }
+        org << orgValues.at(i);
+        dest << value;
+    }
+    m->ImportFieldNum = col;
+    m->OrgValues = org;
+    m->DestValues = dest;
+}
+
+void TImportBiens_DM::SetMatchedCols(std::initializer_list<ColumnMatch> matches)
+{
+    for (const ColumnMatch &m : matches)
+        SetMatchedCol(QString::fromUtf8(m.field), m.col, {}, {});
+}
+
+void TImportBiens_DM::ApplyProfile(const rz::ImportProfile &profile)
+{
+    for (const rz::ImportProfile::Field &f : profile.fields)
+        SetMatchedCol(f.name, f.col, f.destValues, f.orgValues);
+}
+
+void TImportBiens_DM::StoreMatches(rz::ImportProfile &profile) const
+{
+    profile.fields.clear();
+    for (const Match &m : m_match)
+        profile.fields.append({m.FieldName, m.ImportFieldNum, m.OrgValues, m.DestValues});
+}
+
+void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, const QStringList &trueTexts,
+                             const QString &dateMask)
+{
+    run.clearStop();
+    // Each saved row tells the lists to refresh: they hear it once, at the end.
+    const rz::DeferredBroadcasts::RunHold refreshOnce;
+    m_imported = 0;
+    m_errors = 0;
+    QSet<QString> trues;
+    for (const QString &text : trueTexts)
+        trues.insert(text.trimmed().toUpper());
+
+    std::optional<rz::LogSink::Block> opening(std::in_place, run.log());
+    run.addLog(QStringLiteral("Importation d'immobilisations"), true);
+    run.writeOpening(QStringLiteral("Source: ") + FImportFileName, m_globalData.UserName(), QDate::currentDate());
+
+    opening.reset();
+    rz::Connection &connection = m_globalData.SQLConnection();
+    std::exception_ptr failure;
+    bool stopped = false;
+    std::unique_ptr<TVazor_DM> dm;
+    ImportOwner owner;
+    try {
+        // The enumerations and rules as they are now (the groupings are
+        // found or created row by row).
+        for (Match &m : m_match)
+            if (!m.RefTable.isEmpty() && !m.MayAddRef())
+                readRefList(m);
+        int codeColumn = 0;
+        QList<rz::Field *> fieldRiza;
+        rz::AssetModuleFactory factory = m_moduleFactory;
+        if (!factory)
+            factory = [&owner](TGlobalDataModule &global) { return std::make_unique<TVazor_DM>(global, &owner); };
+        dm = rz::openBatchAssetModule(m_globalData, factory);
+        for (const Match &m : m_match)
+            if (m.FieldName.compare(QStringLiteral("Code"), Qt::CaseInsensitive) == 0)
+                codeColumn = m.ImportFieldNum;
+        if (!m_file)
+            throw EImportBiens_DM(FImportFileName.isEmpty()
+                                      ? QStringLiteral("Veuillez préciser le nom du fichier à importer")
+                                      : QStringLiteral("Le nom du fichier à importer est incorrect"),
+                                  1);
+        const rz::DelimitedTable &file = *m_file;
+        if (file.rowCount() == 0)
+            throw EImportBiens_DM(QStringLiteral("Le fichier à importer ne contient aucune donnée"), 1);
+
+        // The codes of the folder, compared without case (a code stored in
+        // lower case is found): read once, the run adds the assets it creates.
+        // A lookup per row would scan the assets for every row.
+        QHash<QString, int> codes;
+        {
+            rz::Query query(connection, QStringLiteral("SELECT Id_Bien, Code FROM IM_Biens"));
+            query.exec();
+            while (query.next())
+                codes.insert(query.text(1).toUpper(), int(query.integer(0)));
+        }
+        rz::BatchSaves saves(m_globalData, run.clock());
+        try {
+            stopped = !run.forEach(file.rowCount(), file.rowCount(), [&](int index) {
+                saves.process([&]() -> rz::BatchSaves::Outcome {
+                    const QStringList &row = file.row(index);
+                    const QString codeRead = codeColumn > 0 ? row.at(codeColumn - 1) : QString();
+                    const QString nextValue =
+                        codeColumn > 0 && codeColumn < row.size() ? row.at(codeColumn) : QString();
+                    const int line = file.lineNumber(index);
+                    QStringList errors;
+                    bool imported = false;
+                    // Grouping labels this row met that the list holds as to create.
+                    struct Created
+                    {
+                        int row;
+                        QString label;
+                        int id;
+                    };
+                    QList<Created> created;
+                    int newId = 0; // the asset this row created
+                    {
+                        // A row outside a block has its own transaction: a
+                        // label it created goes when it is refused.
+                        rz::Transaction transaction(m_globalData);
+                        rz::StatementGuard guard(connection);
+                        const int found = codes.value(codeRead.toUpper(), 0);
+                        if (found && onlyInsert)
+                            return [](const QString &) {};
+                        if (found) {
+                            if (!dm->LoadCldsMain(found, 0))
+                                throw EImportBiens_DM(QStringLiteral("Immobilisation non trouvée: %1").arg(codeRead),
+                                                      1);
+                            dm->cldsMain.edit();
+                        } else {
+                            dm->NewRiza();
+                        }
+                        // The fields are those of the asset just opened (an
+                        // opening makes them again).
+                        fieldRiza.clear();
+                        for (const Match &m : m_match)
+                            fieldRiza << dm->cldsMain.findField(m.FieldName);
+                        for (int r = 0; r < m_match.size(); ++r) {
+                            Match &m = m_match[r];
+                            if (m.ImportFieldNum <= 0)
+                                continue;
+                            QString value = m.ImportFieldNum <= row.size() ? row.at(m.ImportFieldNum - 1) : QString();
+                            if (m.FieldName.compare(QStringLiteral("Code"), Qt::CaseInsensitive) == 0)
+                                value = value.toUpper();
+                            if (m.CheckEqui) {
+                                qsizetype pair = m.OrgValues.indexOf(value);
+                                if (pair < 0)
+                                    pair = m.OrgValues.indexOf(AutresValeurs);
+                                if (pair >= 0 && pair < m.DestValues.size())
+                                    value = m.DestValues.at(pair);
+                                if (value.trimmed().isEmpty())
+                                    value = Vide;
+                            }
+                            bool refFailed = false;
+                            const QString label = value;
+                            if (!m.RefTable.isEmpty() && value != Vide) {
+                                if (m.MayAddRef()) {
+                                    try {
+                                        const int id = m_globalData.GroupingLabelId(m.groupingType, value);
+                                        const int known = m.refIndex(value);
+                                        if (known < 0 || m.RefList.at(known).id < 0)
+                                            created.append({r, value, id});
+                                        value = QString::number(id);
+                                    } catch (...) {
+                                        errors << fieldError(m.FieldName,
+                                                             rz::BatchRun::messageOf(std::current_exception()));
+                                        refFailed = true;
+                                    }
+                                } else {
+                                    const int known = m.refIndex(value);
+                                    if (known >= 0 && m.RefList.at(known).id >= 0) {
+                                        value = QString::number(m.RefList.at(known).id);
+                                    } else {
+                                        errors << fieldError(m.FieldName,
+                                                             QStringLiteral("référence '%1' non trouvée").arg(value));
+                                        refFailed = true;
+                                    }
+                                }
+                            }
+                            rz::Field *field = fieldRiza.at(r);
+                            if (!field) {
+                                errors << fieldError(m.FieldName,
+                                                     QStringLiteral("champ non défini dans la fiche riza"));
+                                continue;
+                            }
+                            if (refFailed)
+                                continue;
+                            try {
+                                field->setReadOnly(false);
+                                // The save keeps a grouping by its label, as typed in the card.
+                                rz::Field *groupingLabel =
+                                    m.MayAddRef()
+                                        ? dm->cldsMain.findField(QStringLiteral("LibRegr_%1").arg(m.groupingType))
+                                        : nullptr;
+                                if (groupingLabel)
+                                    groupingLabel->setAsString(value == Vide ? QString() : label);
+                                if (value == Vide) {
+                                    field->clear();
+                                    continue;
+                                }
+                                const bool blank = value.trimmed().isEmpty();
+                                switch (m.kind) {
+                                case rz::ColumnKind::Flag:
+                                    field->setAsInteger(trues.contains(value.trimmed().toUpper()) ? 1 : 0);
+                                    break;
+                                case rz::ColumnKind::Amount: {
+                                    rz::Currency amount;
+                                    if (blank)
+                                        field->clear();
+                                    else if (parseDecimal(value, decSep, amount))
+                                        field->setAsCurrency(amount);
+                                    else
+                                        errors
+                                            << valueError(m.FieldName, value, QStringLiteral("type numérique attendu"));
+                                    break;
+                                }
+                                case rz::ColumnKind::Date:
+                                case rz::ColumnKind::DateTime:
+                                    if (blank) {
+                                        field->clear();
+                                        break;
+                                    }
+                                    try {
+                                        field->setAsDateTime(fnStrToDateMask(dateMask, value.trimmed()));
+                                    } catch (...) {
+                                        errors << valueError(m.FieldName, value, QStringLiteral("type date attendu"));
+                                    }
+                                    break;
+                                case rz::ColumnKind::Integer: {
+                                    bool ok = false;
+                                    const qint64 number = value.trimmed().toLongLong(&ok);
+                                    if (blank)
+                                        field->clear();
+                                    else if (ok)
+                                        field->setAsInteger(number);
+                                    else
+                                        errors
+                                            << valueError(m.FieldName, value, QStringLiteral("nombre entier attendu"));
+                                    break;
+                                }
+                                case rz::ColumnKind::Text:
+                                case rz::ColumnKind::Memo:
+                                    if (m.length > 0 && value.size() > m.length)
+                                        errors << valueError(
+                                            m.FieldName, value,
+                                            QStringLiteral("texte de plus de %1 caractères").arg(m.length));
+                                    else
+                                        field->setAsString(value);
+                                    break;
+                                case rz::ColumnKind::Other:
+                                    field->setText(value);
+                                    break;
+                                }
+                            } catch (...) {
+                                errors << valueError(m.FieldName, value,
+                                                     rz::BatchRun::messageOf(std::current_exception()));
+                            }
+                        }
+                        if (errors.isEmpty()) {
+                            rz::Field &dateCession = dm->cldsMain.fieldByName(QStringLiteral("DateCession"));
+                            if (dateCession.isNull())
+                                dm->cldsMain.fieldByName(QStringLiteral("Id_TypeCession")).clear();
+                            imported = rz::saveBatchAsset(*dm, errors);
+                            // A later row of the same code finds it, in this block too.
+                            if (imported && !found) {
+                                newId = int(dm->cldsMain.fieldByName(QStringLiteral("Id_Bien")).asInteger());
+                                codes.insert(codeRead.toUpper(), newId);
+                            }
+                        } else {
+                            dm->CancelAllUpdates();
+                        }
+                        // A refused row leaves nothing, its new labels included.
+                        if (imported && !guard.release()) {
+                            imported = false;
+                            errors << rz::BatchSaves::StatementFailedText;
+                        }
+                        if (imported) {
+                            try {
+                                transaction.commit();
+                            } catch (...) {
+                                imported = false;
+                                errors << rz::BatchRun::messageOf(std::current_exception());
+                            }
+                        }
+                    }
+                    if (!imported && newId)
+                        codes.remove(codeRead.toUpper());
+                    return [this, &run, &codes, line, codeRead, nextValue, errors, imported, created,
+                            newId](const QString &undone) mutable {
+                        if (!undone.isEmpty() && imported) {
+                            imported = false;
+                            errors << undone;
+                        }
+                        if (!imported && newId)
+                            codes.remove(codeRead.toUpper());
+                        // The grid's list follows what the folder keeps.
+                        for (const Created &c : created) {
+                            Match &m = m_match[c.row];
+                            const int known = m.refIndex(c.label);
+                            if (imported && known >= 0)
+                                m.RefList[known].id = c.id;
+                            else if (imported)
+                                m.RefList.append({c.label, c.id});
+                            else if (known >= 0)
+                                m.RefList[known].id = -1;
+                        }
+                        if (imported)
+                            ++m_imported;
+                        else if (!errors.isEmpty())
+                            ++m_errors;
+                        // A row's lines appear together.
+                        const rz::LogSink::Block block(run.log());
+                        if (!errors.isEmpty())
+                            run.log().addLog(QStringLiteral("%1: %2 - %3").arg(line).arg(codeRead, nextValue), false,
+                                             errors);
+                    };
+                });
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        try {
+            saves.commit();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    const rz::LogSink::Block closing(run.log());
+    run.addLog(QString(), true);
+    if (m_imported > 0)
+        run.addLog(QStringLiteral("%1 immobilisation(s) importée(s)").arg(m_imported), true);
+    if (m_errors > 0)
+        run.addLog(QStringLiteral("%1 enregistrement(s) en erreur").arg(m_errors), true);
+    if (stopped || run.stopRequested())
+        run.addLog(StoppedLine, true);
+    if (failure)
+        std::rethrow_exception(failure);
+}

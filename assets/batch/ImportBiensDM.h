@@ -1,0 +1,141 @@
+#pragma once
+
+#include "assets/batch/BatchAssetModule.h"
+#include "framework/DelimitedFile.h"
+#include "framework/ZEPHException.h"
+#include "shell/ColumnKinds.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <initializer_list>
+#include <optional>
+
+class TGlobalDataModule;
+
+namespace rz {
+class BatchRun;
+struct ImportProfile;
+} // namespace rz
+
+ZEPH_DECLARE_EXCEPTION(EImportBiens_DM, EZEPHException);
+
+/// The import of assets from a delimited text file: the asset columns that
+/// can be fed (jvmMatch), the file read (JvmImportFile), the equivalences
+/// that translate file values into stored values, and the run that turns
+/// each row of the file into a new or updated asset through the asset
+/// module, as if typed in the card. A refused row writes nothing.
+class TImportBiens_DM
+{
+public:
+    static constexpr const char *ComponentName = "ImportBiens_DM";
+    static const QString Ignorer;        ///< "<Ignorer>"
+    static const QString Vide;           ///< "<Vide>"
+    static const QString AutresValeurs;  ///< "<Autres valeurs>"
+    static const QString NouvelleValeur; ///< "<Nouvelle valeur>"
+    static const QString StoppedLine;    ///< "**TRAITEMENT INTERROMPU PAR L'UTILISATEUR**"
+    /// The column choices before a file is read.
+    static constexpr int UnreadColumns = 128;
+
+    /// A reference label with its identifier, -1 for a label to create.
+    struct RefItem
+    {
+        QString label;
+        int id = -1;
+    };
+
+    /// One asset column that can be imported (a row of jvmMatch).
+    struct Match
+    {
+        QString FieldName;
+        int ImportFieldNum = 0; ///< 1-based file column, 0 = "<Ignorer>"
+        rz::ColumnKind kind = rz::ColumnKind::Text;
+        int length = 0; ///< a text's length, 0 when not stated
+        bool CheckEqui = false;
+        bool Required = false;
+        QString RefTable;                 ///< empty: no references
+        int groupingType = 0;             ///< 1 to 3 for the groupings (MayAddRef)
+        int enumAbove = 0, enumBelow = 0; ///< the enumeration's range (IM_Enums)
+        QList<RefItem> RefList;
+        QStringList OrgValues;
+        QStringList DestValues;
+
+        bool MayAddRef() const { return groupingType > 0; }
+        int refIndex(const QString &label) const;
+    };
+
+    /// \a globalData: the connected folder (not owned, outlives the module).
+    /// Builds the match list from the asset table's columns and reads the
+    /// reference lists.
+    explicit TImportBiens_DM(TGlobalDataModule &globalData);
+
+    QList<Match> &jvmMatch() { return m_match; }
+    Match *findMatch(const QString &fieldName);
+    /// Every required row has a file column.
+    bool AllRequiredFieldsNotified() const;
+    /// The rows with equivalences and a file column (page 5's list).
+    QList<int> equivalenceRows() const;
+
+    /// Reads \a fileName (trimmed) into the file table: no file, an
+    /// unreadable one, or no line empties the table (a run then refuses).
+    /// Raises EDispatchTokens (3, 4) for a refused separator or quote,
+    /// reading nothing. The column choices are rebuilt and the matches
+    /// beyond the last column go back to "<Ignorer>".
+    void LoadImportFile(const QString &fileName, QChar separator, bool header, QChar quote);
+    /// The file read, when one was (a header-only file has no row).
+    const std::optional<rz::DelimitedTable> &JvmImportFile() const { return m_file; }
+    const QString &ImportFileName() const { return FImportFileName; }
+    /// The column choices: "<Ignorer>", then "%d:(%s)" per column of the
+    /// file read, or "%d:" for 1 to 128 before.
+    const QStringList &jvmImportFieldNames() const { return m_fieldNames; }
+    /// A match row's file column beyond \a highest goes back to "<Ignorer>".
+    void CheckjvmMatch(int highest);
+
+    /// Sets the row \a fieldName from a profile: its file column and its
+    /// equivalences. A stored value that is no known label is kept as a
+    /// label to create for a column that may add references, else dropped.
+    void SetMatchedCol(const QString &fieldName, int col, const QStringList &destValues, const QStringList &orgValues);
+    /// An asset column and the file column feeding it.
+    struct ColumnMatch
+    {
+        const char *field;
+        int col;
+    };
+    /// SetMatchedCol for each of \a matches, without equivalences.
+    void SetMatchedCols(std::initializer_list<ColumnMatch> matches);
+    /// Applies the matches of \a profile (rows it does not name keep theirs).
+    void ApplyProfile(const rz::ImportProfile &profile);
+    /// Writes every match row into \a profile (ignored ones included).
+    void StoreMatches(rz::ImportProfile &profile) const;
+
+    /// The run: each row of the file table becomes a new asset or updates
+    /// the asset of its code (unless \a onlyInsert), written into \a run.
+    /// \a decSep: the only decimal point accepted; \a trueTexts: the texts
+    /// read as true (any case); \a dateMask: fnStrToDateMask's mask. A stop
+    /// ends the run with its line and raises nothing; a refused file raises
+    /// EImportBiens_DM before any row; any other failure raises after the
+    /// closing lines. Rows saved before stay saved.
+    void Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, const QStringList &trueTexts,
+                const QString &dateMask);
+
+    int importedCount() const { return m_imported; }
+    int errorCount() const { return m_errors; }
+
+    /// The asset module of the runs (tests stand in for a save).
+    void SetAssetModuleFactory(rz::AssetModuleFactory factory) { m_moduleFactory = std::move(factory); }
+
+private:
+    void buildMatchList();
+    void readRefList(Match &match);
+    void FillImportFieldNames();
+
+    TGlobalDataModule &m_globalData;
+    rz::AssetModuleFactory m_moduleFactory;
+    QList<Match> m_match;
+    QStringList m_fieldNames;
+    std::optional<rz::DelimitedTable> m_file;
+    QString FImportFileName;
+    int m_imported = 0;
+    int m_errors = 0;
+};

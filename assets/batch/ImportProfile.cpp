@@ -1,0 +1,81 @@
+#include "assets/batch/ImportProfile.h"
+
+#include "framework/TransferProfiles.h"
+#include "framework/ZEPHInifiles.h"
+
+namespace rz {
+
+const QString ImportProfile::DefaultDateSeq = QStringLiteral("JJMMAAAA");
+const QString ImportProfile::DefaultLogTrue = QStringLiteral("O,OUI,VRAI,Y,YES,TRUE,1");
+
+namespace {
+
+const QString Vide = QStringLiteral("<Vide>");
+
+QString key(const char *format, int i, int j = 0)
+{
+    QString text = QString::fromLatin1(format).arg(i);
+    return j ? text.arg(j) : text;
+}
+
+} // namespace
+
+ImportProfile ImportProfile::read(TZEPHIniFile &ini, const QString &code)
+{
+    ImportProfile p;
+    p.name = ini.ReadString(code, QStringLiteral("ProfilName"), QString());
+    p.fileName = ini.ReadString(code, QStringLiteral("ImportFileName"), QString());
+    p.fieldSep = characterOfCode(ini.ReadInteger(code, QStringLiteral("FieldSep"), 9));
+    p.frameSep = characterOfCode(ini.ReadInteger(code, QStringLiteral("FrameSep"), 0));
+    p.decSep = ini.ReadInteger(code, QStringLiteral("DecSep"), 46) == 44 ? u',' : u'.';
+    p.skipFirstLine = ini.ReadBool(code, QStringLiteral("SkipFirstLine"), false);
+    p.onlyInsert = ini.ReadBool(code, QStringLiteral("OnlyInsert"), true);
+    p.dateSep = characterOfCode(ini.ReadInteger(code, QStringLiteral("DateSep"), 0));
+    p.dateSeq = ini.ReadString(code, QStringLiteral("DateSeq"), DefaultDateSeq);
+    p.logTrue = ini.ReadString(code, QStringLiteral("LogTrue"), DefaultLogTrue);
+    const int count = ini.ReadInteger(code, QStringLiteral("FieldsCount"), 0);
+    for (int i = 1; i <= count; ++i) {
+        Field f;
+        f.name = ini.ReadString(code, key("Field_%1", i), QString());
+        f.col = ini.ReadInteger(code, key("Col_%1", i), 0);
+        const int pairs = ini.ReadInteger(code, key("Field_%1_EquiCount", i), 0);
+        for (int j = 1; j <= pairs; ++j) {
+            f.orgValues << ini.ReadString(code, key("Field_%1_OrgValue_%2", i, j), QString());
+            f.destValues << ini.ReadString(code, key("Field_%1_DestValue_%2", i, j), Vide);
+        }
+        p.fields << f;
+    }
+    return p;
+}
+
+void ImportProfile::write(TZEPHIniFile &ini, const QString &code) const
+{
+    ini.EraseSection(code);
+    ini.WriteString(code, QStringLiteral("ProfilName"), name);
+    ini.WriteString(code, QStringLiteral("ImportFileName"), fileName);
+    ini.WriteInteger(code, QStringLiteral("FieldSep"), characterCode(fieldSep));
+    ini.WriteInteger(code, QStringLiteral("FrameSep"), characterCode(frameSep));
+    ini.WriteInteger(code, QStringLiteral("DecSep"), decSep == u',' ? 44 : 46);
+    ini.WriteBool(code, QStringLiteral("SkipFirstLine"), skipFirstLine);
+    ini.WriteBool(code, QStringLiteral("OnlyInsert"), onlyInsert);
+    ini.WriteInteger(code, QStringLiteral("DateSep"), characterCode(dateSep));
+    ini.WriteString(code, QStringLiteral("DateSeq"), dateSeq);
+    ini.WriteString(code, QStringLiteral("LogTrue"), logTrue);
+    ini.WriteInteger(code, QStringLiteral("FieldsCount"), int(fields.size()));
+    for (int i = 1; i <= fields.size(); ++i) {
+        const Field &f = fields.at(i - 1);
+        ini.WriteString(code, key("Field_%1", i), f.name);
+        ini.WriteInteger(code, key("Col_%1", i), f.col);
+        const int pairs = int(qMin(f.orgValues.size(), f.destValues.size()));
+        if (pairs == 0)
+            continue;
+        ini.WriteInteger(code, key("Field_%1_EquiCount", i), pairs);
+        for (int j = 1; j <= pairs; ++j) {
+            ini.WriteString(code, key("Field_%1_OrgValue_%2", i, j), f.orgValues.at(j - 1));
+            ini.WriteString(code, key("Field_%1_DestValue_%2", i, j), f.destValues.at(j - 1));
+        }
+    }
+    ini.Flush();
+}
+
+} // namespace rz

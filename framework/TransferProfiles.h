@@ -1,0 +1,48 @@
+#pragma once
+
+#include "framework/ZEPHInifiles.h"
+
+#include <QtCore/QChar>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <memory>
+
+namespace rz {
+
+/// The profiles of the import of assets ("Riza.imp") and of the export of
+/// entries ("Riza.exp"): one section of an ini file per profile, named by
+/// its code, in the program's folder (given by the wizard).
+class TransferProfileStore
+{
+public:
+    static constexpr const char *ImportFileName = "Riza.imp";
+    static constexpr const char *ExportFileName = "Riza.exp";
+
+    /// \a folder: the program's directory; \a fileName: one of the two above.
+    TransferProfileStore(const QString &folder, const QString &fileName);
+
+    /// The profile codes, as the store returns them.
+    QStringList codes();
+    /// The stored code equal to \a typed without case (trimmed); empty
+    /// when none: the store keeps its section names upper-cased, a code
+    /// typed in lower case names the same profile.
+    QString find(const QString &typed);
+
+    TZEPHIniFile &ini() { return *m_ini; }
+
+private:
+    std::unique_ptr<TZEPHIniFile> m_ini;
+};
+
+/// A character kept as its decimal code (0 for none).
+int characterCode(QChar c);
+QChar characterOfCode(int code);
+
+/// The six date orders of the date-sequence list, the parts joined by
+/// \a separator (none when null): "JJ/MM/AAAA", "JJ/MM/AA", "AAAA/MM/JJ",
+/// "AA/MM/JJ", "MM/JJ/AAAA", "MM/JJ/AA". The chosen text is the mask given
+/// to fnStrToDateMask.
+QStringList dateSequences(QChar separator);
+
+} // namespace rz

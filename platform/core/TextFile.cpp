@@ -1,0 +1,54 @@
+#include "platform/core/TextFile.h"
+
+#include "platform/core/Windows1252.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QStringDecoder>
+
+namespace rz {
+
+QString decodeTextBytes(const QByteArray &bytes, TextFallback fallback)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder decoder(QStringDecoder::Utf16LE);
+        return decoder.decode(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(QStringDecoder::Utf16BE);
+        return decoder.decode(bytes.mid(2));
+    }
+    return fallback == TextFallback::Utf8 ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
+}
+
+QStringList splitTextLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines << text.mid(start);
+    return lines;
+}
+
+bool readTextFileLines(const QString &path, QStringList &lines, TextFallback fallback)
+{
+    lines.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    lines = splitTextLines(decodeTextBytes(file.readAll(), fallback));
+    return true;
+}
+
+} // namespace rz

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace rz {
+
+/// How the bytes of a text file written by another program are read: a
+/// byte-order mark says UTF-8, UTF-16 (either order); a file without one is
+/// in the stated fallback, the system's ANSI code page (Windows-1252) for
+/// the import, export and equivalence files.
+enum class TextFallback { Windows1252, Utf8 };
+
+/// The text of \a bytes (the mark, when there is one, dropped).
+QString decodeTextBytes(const QByteArray &bytes, TextFallback fallback = TextFallback::Windows1252);
+
+/// The lines of \a text, each ended by CR LF, LF or CR (mixed in one file
+/// too); the end of the last line, when present, gives no empty line.
+QStringList splitTextLines(const QString &text);
+
+/// The lines of the file \a path decoded as above; false (and no line) when
+/// the file cannot be opened. An empty file gives true and no line.
+bool readTextFileLines(const QString &path, QStringList &lines, TextFallback fallback = TextFallback::Windows1252);
+
+} // namespace rz

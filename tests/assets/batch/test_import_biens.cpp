@@ -1,0 +1,418 @@
+// The import of assets from delimited files written byte for byte
+// (Windows-1252, CR LF) through the asset module, on both engines.
+#include "BatchTestSupport.h"
+
+#include "assets/batch/ImportBiensDM.h"
+#include "assets/batch/ImportProfile.h"
+#include "framework/TransferProfiles.h"
+
+#include <QtCore/QTemporaryDir>
+
+namespace rz::test {
+namespace {
+
+QString importFixture(const char *name)
+{
+    return qEnvironmentVariable("RIZA_FIXTURES") + QStringLiteral("/import/") + QString::fromUtf8(name) +
+           QStringLiteral("/input.txt");
+}
+
+const QStringList TrueTexts{U("O"), U("OUI"), U("VRAI"), U("Y"), U("YES"), U("TRUE"), U("1")};
+
+class ImportBiensTest : public AssetModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetModuleTest::SetUp();
+        addYears(2023, 8);
+        addAsset({.id = 1, .code = U("ABC"), .acquisition = D(2023, 4, 1), .service = D(2023, 4, 1)});
+        addAsset({.id = 2, .code = U("E1")});
+        addAsset({.id = 3, .code = U("E2")});
+        StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+    }
+
+    /// The module over the run fixture: its eight columns matched.
+    std::unique_ptr<TImportBiens_DM> runModule()
+    {
+        auto dm = std::make_unique<TImportBiens_DM>(global());
+        dm->LoadImportFile(importFixture("run"), u';', true, QChar());
+        dm->SetMatchedCols({{"Code", 1},
+                            {"Intitulé", 2},
+                            {"Id_Nature", 3},
+                            {"DateAcquisition", 4},
+                            {"DateMiseEnService", 4},
+                            {"ValeurHT", 5},
+                            {"Id_Regroupement_1", 6},
+                            {"Id_Plafond", 7},
+                            {"CalculRetrospectif", 8},
+                            {"DuréeVieComptable", 9},
+                            {"DuréeVieFiscale", 9}});
+        return dm;
+    }
+
+    QVariant assetValue(const QString &code, const char *column)
+    {
+        return Query::scalar(
+            db(), QStringLiteral("SELECT %1 FROM IM_Biens WHERE Code = ?").arg(QString::fromUtf8(column)), {code});
+    }
+    int groupings(const char *label)
+    {
+        return int(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Regroupements WHERE Libellé = ?"),
+                                 {QString::fromUtf8(label)})
+                       .toLongLong());
+    }
+    int assets() { return int(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Biens")).toLongLong()); }
+};
+
+TEST_F(ImportBiensTest, EachRowSavedOrRefusedWhole)
+{
+    auto dm = runModule();
+    HeadlessRun headless;
+    headless.setClockStep(0); // one block on SQLite: a refused row is undone alone inside it
+    dm->Import(headless.run, false, u',', TrueTexts, U("JJ/MM/AAAA"));
+
+    const QString L81(81, u'L');
+    const struct
+    {
+        const char *line; // the row's log line, without its detail lines
+        QStringList details;
+    } refused[] = {
+        {"4: A03 - Bien trois", {U("Champ: 'ValeurHT': Valeur [12,5x]: type numérique attendu")}},
+        {"6: A05 - Bien cinq",
+         {U("Champ: 'Id_Nature': référence 'Année de 360 jours' non trouvée"),
+          U("Champ: 'Id_Plafond': référence 'Catégorie inconnue' non trouvée")}},
+        {"7: A06 - Bien six",
+         {U("Champ: 'DateAcquisition': Valeur [31/02/2024]: type date attendu"),
+          U("Champ: 'DateMiseEnService': Valeur [31/02/2024]: type date attendu"),
+          U("Champ: 'ValeurHT': Valeur [1.234]: type numérique attendu")}},
+        {"8: A07 - Bien sept", {U("Champ: 'ValeurHT': Valeur [1 234,50]: type numérique attendu")}},
+        {"9: A08 - "
+         "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL",
+         {U("Champ: 'Intitulé': Valeur [") + L81 + U("]: texte de plus de 80 caractères")}},
+    };
+    for (const auto &r : refused) {
+        const qsizetype at = headless.log.lines().indexOf(LogSink::Indent + QString::fromUtf8(r.line));
+        ASSERT_GE(at, 0) << r.line << "\n" << headless.log.text().toStdString();
+        QStringList details;
+        for (qsizetype i = at + 1;
+             i < headless.log.lines().size() && headless.log.lines().at(i).startsWith(LogSink::DetailStart); ++i)
+            details << headless.log.lines().at(i).mid(LogSink::DetailStart.size());
+        EXPECT_EQ(details.join(u'\n').toStdString(), r.details.join(u'\n').toStdString()) << r.line;
+        EXPECT_FALSE(assetValue(QString::fromUtf8(r.line).section(u' ', 1, 1), "Id_Bien").isValid()) << r.line;
+    }
+    EXPECT_TRUE(headless.has(U("5 immobilisation(s) importée(s)"))) << headless.log.text().toStdString();
+    EXPECT_TRUE(headless.has(U("5 enregistrement(s) en erreur")));
+    EXPECT_FALSE(headless.has(TImportBiens_DM::StoppedLine));
+
+    // Only the chosen separator is a decimal point; a two-digit year is read.
+    EXPECT_EQ(assetValue(U("A01"), "ValeurHT").value<Currency>(), C("1234.50"));
+    EXPECT_EQ(assetValue(U("A02"), "DateAcquisition").value<DateTime>(), D(2024, 3, 5));
+    // A flag is true only for one of the true texts, in any case.
+    EXPECT_EQ(assetValue(U("A01"), "CalculRetrospectif").toInt(), 0);
+    EXPECT_EQ(assetValue(U("A02"), "CalculRetrospectif").toInt(), 1);
+    // A new grouping is created once; the refused row A03 leaves none; A04 creates it.
+    EXPECT_EQ(groupings("Atelier"), 1);
+    EXPECT_EQ(assetValue(U("A01"), "Id_Regroupement_1"), assetValue(U("A02"), "Id_Regroupement_1"));
+    EXPECT_EQ(groupings("Garage"), 1);
+    EXPECT_EQ(assetValue(U("A04"), "Id_Regroupement_1").toInt(),
+              Query::scalar(db(), U("SELECT Id_Regroupement FROM IM_Regroupements WHERE Libellé = 'Garage'")).toInt());
+    // A blank value of a column with equivalences and no pair clears it.
+    EXPECT_FALSE(assetValue(U("A10"), "Id_Regroupement_1").isValid());
+    // "abc" updates the asset stored as "ABC" instead of adding one.
+    EXPECT_EQ(assetValue(U("ABC"), "Intitulé").toString(), U("Mise à jour"));
+    EXPECT_EQ(assets(), 3 + 4);
+}
+
+TEST_F(ImportBiensTest, ACodeStoredInLowerCaseIsUpdated)
+{
+    Query::run(db(), U("UPDATE IM_Biens SET Code = 'abc' WHERE Id_Bien = 1"));
+    auto dm = runModule();
+    HeadlessRun headless;
+    dm->Import(headless.run, false, u',', TrueTexts, U("JJ/MM/AAAA"));
+    EXPECT_EQ(Query::scalar(db(), U("SELECT Intitulé FROM IM_Biens WHERE Id_Bien = 1")).toString(), U("Mise à jour"));
+    EXPECT_EQ(Query::scalar(db(), U("SELECT Code FROM IM_Biens WHERE Id_Bien = 1")).toString(), U("ABC"));
+    EXPECT_EQ(assets(), 3 + 4);
+}
+
+TEST_F(ImportBiensTest, InsertionsOnlyOverStoredCodesWriteNothing)
+{
+    TImportBiens_DM dm(global());
+    dm.LoadImportFile(importFixture("existing"), u';', false, QChar());
+    dm.SetMatchedCol(U("Code"), 1, {}, {});
+    dm.SetMatchedCol(U("Intitulé"), 2, {}, {});
+    HeadlessRun headless;
+    dm.Import(headless.run, true, u'.', TrueTexts, U("JJMMAAAA"));
+    EXPECT_EQ(headless.log.lines().size(), 5)
+        << headless.log.text().toStdString(); // title, source, operation, blank, blank
+    EXPECT_EQ(Query::scalar(db(), U("SELECT Intitulé FROM IM_Biens WHERE Id_Bien = 2")).toString(), U("Bien E1"));
+}
+
+TEST_F(ImportBiensTest, StopKeepsTheRowsBefore)
+{
+    auto dm = runModule();
+    HeadlessRun headless;
+    headless.onRecord = [&](int n) {
+        if (n == 4)
+            headless.run.requestStop();
+    };
+    EXPECT_NO_THROW(dm->Import(headless.run, false, u',', TrueTexts, U("JJ/MM/AAAA")));
+    EXPECT_EQ(assets(), 3 + 2);
+    EXPECT_EQ(headless.log.lines().last(), TImportBiens_DM::StoppedLine);
+    EXPECT_TRUE(headless.has(U("2 immobilisation(s) importée(s)")));
+    // The third row, refused, left no grouping behind.
+    EXPECT_TRUE(headless.has(U("1 enregistrement(s) en erreur")));
+    EXPECT_EQ(groupings("Garage"), 0);
+}
+
+TEST_F(ImportBiensTest, AFileThatGivesNoRowIsRefusedBeforeAnyRow)
+{
+    const struct
+    {
+        const char *file; // nullptr: none named
+        QString message;
+    } cases[] = {
+        {nullptr, U("Veuillez préciser le nom du fichier à importer")},
+        {"absent", U("Le nom du fichier à importer est incorrect")},
+        {"empty", U("Le fichier à importer ne contient aucune donnée")},
+        {"headeronly", U("Le fichier à importer ne contient aucune donnée")},
+    };
+    for (const auto &c : cases) {
+        // The table of a file read before never stands for this one.
+        auto dm = runModule();
+        const QString name = c.file ? importFixture(c.file) : QString();
+        dm->LoadImportFile(name, u';', true, QChar());
+        if (!c.file || QString::fromUtf8(c.file) == U("absent")) {
+            EXPECT_FALSE(dm->JvmImportFile().has_value()) << c.file;
+        } else {
+            EXPECT_EQ(dm->JvmImportFile()->rowCount(), 0) << c.file;
+        }
+        if (QString::fromUtf8(c.file ? c.file : "") != U("headeronly")) {
+            EXPECT_EQ(dm->jvmImportFieldNames().size(), 1 + TImportBiens_DM::UnreadColumns) << c.file;
+        }
+        HeadlessRun headless;
+        try {
+            dm->Import(headless.run, false, u',', TrueTexts, U("JJ/MM/AAAA"));
+            ADD_FAILURE() << "nothing raised for " << (c.file ? c.file : "no file");
+        } catch (const EImportBiens_DM &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(assets(), 3);
+    }
+}
+
+TEST_F(ImportBiensTest, ReReadingFewerColumnsResetsTheMatchesBeyond)
+{
+    auto dm = runModule();
+    dm->LoadImportFile(importFixture("existing"), u';', false, QChar());
+    EXPECT_EQ(dm->findMatch(U("Intitulé"))->ImportFieldNum, 2);
+    EXPECT_EQ(dm->findMatch(U("ValeurHT"))->ImportFieldNum, 0);
+    EXPECT_EQ(dm->jvmImportFieldNames(), (QStringList{U("<Ignorer>"), U("1:(E1)"), U("2:(Un)")}));
+}
+
+TEST_F(ImportBiensTest, ProfilesKeepMatchesAndEquivalences)
+{
+    QTemporaryDir dir;
+    TransferProfileStore store(dir.path(), QString::fromLatin1(TransferProfileStore::ImportFileName));
+    auto dm = runModule();
+    // A category that does not exist is dropped; a grouping not yet defined is kept to create.
+    dm->SetMatchedCol(U("Id_Plafond"), 7, {U("Inconnue"), U("Véhicule de tourisme")}, {U("X"), U("T")});
+    dm->SetMatchedCol(U("Id_Regroupement_1"), 6, {U("Nouveau")}, {U("N")});
+    EXPECT_EQ(dm->findMatch(U("Id_Plafond"))->OrgValues, QStringList{U("T")});
+    const TImportBiens_DM::Match &grouping = *dm->findMatch(U("Id_Regroupement_1"));
+    ASSERT_GE(grouping.refIndex(U("Nouveau")), 0);
+    EXPECT_EQ(grouping.RefList.at(grouping.refIndex(U("Nouveau"))).id, -1);
+
+    ImportProfile profile;
+    profile.name = U("Reprise");
+    profile.fieldSep = u';';
+    profile.decSep = u',';
+    profile.dateSep = u'/';
+    profile.dateSeq = U("AAAA/MM/JJ");
+    dm->StoreMatches(profile);
+    profile.write(store.ini(), U("ABC"));
+
+    EXPECT_EQ(store.find(U(" abc ")), U("ABC"));
+    EXPECT_EQ(store.find(U("abd")), QString());
+    EXPECT_EQ(store.ini().ReadInteger(U("ABC"), U("FieldSep"), 0), 59);
+    EXPECT_EQ(store.ini().ReadInteger(U("ABC"), U("DecSep"), 0), 44);
+    EXPECT_EQ(store.ini().ReadInteger(U("ABC"), U("FieldsCount"), 0), int(dm->jvmMatch().size()));
+
+    TransferProfileStore again(dir.path(), QString::fromLatin1(TransferProfileStore::ImportFileName));
+    const ImportProfile read = ImportProfile::read(again.ini(), again.find(U("abc")));
+    EXPECT_EQ(read.name, U("Reprise"));
+    EXPECT_EQ(read.fieldSep, u';');
+    EXPECT_EQ(read.frameSep, QChar());
+    EXPECT_EQ(read.decSep, u',');
+    EXPECT_EQ(read.dateSep, u'/');
+    EXPECT_EQ(read.dateSeq, U("AAAA/MM/JJ"));
+    EXPECT_TRUE(dateSequences(read.dateSep).contains(read.dateSeq));
+    TImportBiens_DM fresh(global());
+    fresh.ApplyProfile(read);
+    for (const TImportBiens_DM::Match &m : dm->jvmMatch()) {
+        const TImportBiens_DM::Match *r = fresh.findMatch(m.FieldName);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->ImportFieldNum, m.ImportFieldNum) << m.FieldName.toStdString();
+        EXPECT_EQ(r->OrgValues, m.OrgValues) << m.FieldName.toStdString();
+        EXPECT_EQ(r->DestValues, m.DestValues) << m.FieldName.toStdString();
+    }
+    const ImportProfile defaults = ImportProfile::read(again.ini(), QString());
+    EXPECT_EQ(defaults.fieldSep, u'\t');
+    EXPECT_TRUE(defaults.onlyInsert);
+    EXPECT_EQ(defaults.dateSeq, U("JJMMAAAA"));
+}
+
+/// Years 2021 to 2025 open: a register kept elsewhere comes in with the
+/// depreciation its former accounting stored.
+class ImportHistoryTest : public AssetModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetModuleTest::SetUp();
+        addYears(2021, 5);
+    }
+
+    /// The asset's annuities and entries, as comparable text.
+    QStringList plansAndEntries(const QString &code)
+    {
+        const QVariant id = Query::scalar(db(), U("SELECT Id_Bien FROM IM_Biens WHERE Code = ?"), {code});
+        QStringList rows;
+        Query annuities(db(), U("SELECT DébutEx, DotCptAcquisition, DotFiscAcquisition FROM IM_Annuités WHERE "
+                                "Id_Bien = ? ORDER BY DébutEx"));
+        annuities.bindAll({id});
+        annuities.exec();
+        while (annuities.next())
+            rows << U("%1 %2 %3").arg(annuities.dateTime(0).year()).arg(annuities.text(1), annuities.text(2));
+        Query entries(db(), U("SELECT Id_Type, DateEffet, Compte, Débit, Crédit FROM IM_Ecritures WHERE Id_Bien = ? "
+                              "ORDER BY Id_Type, DateEffet, Compte, Débit, Crédit"));
+        entries.bindAll({id});
+        entries.exec();
+        while (entries.next())
+            rows << U("%1 %2 %3 %4 %5")
+                        .arg(entries.text(0), entries.text(1), entries.text(2), entries.text(3), entries.text(4));
+        return rows;
+    }
+
+    /// The same asset typed through the module.
+    void saveThroughModule(const QString &code, bool retrospective)
+    {
+        TVazor_DM module(global());
+        module.OpenDataSets(true);
+        module.NewRiza();
+        auto set = [&](const char *name, const QVariant &value) {
+            module.cldsMain.fieldByName(QString::fromUtf8(name)).setValue(value);
+        };
+        set("Code", code);
+        set("Intitulé", U("Presse"));
+        set("Id_Nature", 102);
+        set("DateAcquisition", QVariant::fromValue(D(2021, 1, 1)));
+        set("DateMiseEnService", QVariant::fromValue(D(2021, 1, 1)));
+        set("ValeurHT", QVariant::fromValue(C("10000")));
+        set("BaseComptable", QVariant::fromValue(C("10000")));
+        set("BaseFiscale", QVariant::fromValue(C("10000")));
+        set("Id_RègleCalculComptable", 1);
+        set("Id_RègleCalculFiscale", 3);
+        set("DuréeVieComptable", 60);
+        set("DuréeVieFiscale", 60);
+        set("ExClosStockDotCpt", QVariant::fromValue(C("5500")));
+        set("ExClosStockDotFisc", QVariant::fromValue(C("5500")));
+        set("CalculRetrospectif", retrospective ? 1 : 0);
+        QStringList errors;
+        ASSERT_TRUE(saveBatchAsset(module, errors)) << errors.join(u'\n').toStdString();
+    }
+};
+
+TEST_F(ImportHistoryTest, StoredDepreciationComesInAsWrittenAndThePlansAreTheModules)
+{
+    TImportBiens_DM dm(global());
+    dm.LoadImportFile(importFixture("history"), u'\t', true, QChar());
+    dm.SetMatchedCols({{"Code", 1},
+                       {"Intitulé", 2},
+                       {"Id_Nature", 3},
+                       {"DateAcquisition", 4},
+                       {"DateMiseEnService", 4},
+                       {"ValeurHT", 5},
+                       {"BaseComptable", 5},
+                       {"BaseFiscale", 5},
+                       {"Id_RègleCalculComptable", 6},
+                       {"Id_RègleCalculFiscale", 7},
+                       {"DuréeVieComptable", 8},
+                       {"DuréeVieFiscale", 8},
+                       {"ExClosStockDotCpt", 9},
+                       {"ExClosStockDotFisc", 10},
+                       {"CalculRetrospectif", 11}});
+    HeadlessRun headless;
+    dm.Import(headless.run, false, u'.', TrueTexts, U("JJMMAAAA"));
+    ASSERT_EQ(dm.importedCount(), 2) << headless.log.text().toStdString();
+
+    saveThroughModule(U("M1"), false);
+    saveThroughModule(U("M2"), true);
+    const struct
+    {
+        const char *imported;
+        const char *typed;
+        int retrospective;
+    } twins[] = {{"H1", "M1", 0}, {"H2", "M2", 1}};
+    for (const auto &t : twins) {
+        const QString code = QString::fromUtf8(t.imported);
+        for (const char *column : {"ExClosStockDotCpt", "ExClosStockDotFisc"})
+            EXPECT_EQ(
+                Query::scalar(db(), U("SELECT %1 FROM IM_Biens WHERE Code = ?").arg(QString::fromUtf8(column)), {code})
+                    .value<Currency>(),
+                C("5500"))
+                << t.imported << " " << column;
+        EXPECT_EQ(Query::scalar(db(), U("SELECT CalculRetrospectif FROM IM_Biens WHERE Code = ?"), {code}).toInt(),
+                  t.retrospective);
+        const QStringList imported = plansAndEntries(code);
+        EXPECT_FALSE(imported.isEmpty()) << t.imported;
+        EXPECT_EQ(imported.join(u'\n').toStdString(),
+                  plansAndEntries(QString::fromUtf8(t.typed)).join(u'\n').toStdString());
+    }
+}
+
+} // namespace
+} // namespace rz::test
+
+namespace rz::test {
+namespace {
+
+/// An integrated folder: the analytic columns are offered and the run's
+/// module has the analytic module, as the card's has.
+class IntegratedImportTest : public IntegratedAssetModuleTest
+{
+};
+
+TEST_F(IntegratedImportTest, TheAnalyticColumnsComeInThroughTheAnalyticModule)
+{
+    TImportBiens_DM dm(global());
+    ASSERT_TRUE(dm.findMatch(U("Id_AnaSection")));
+    EXPECT_TRUE(dm.findMatch(U("DateAppAnalyt"))->Required);
+    dm.LoadImportFile(importFixture("integrated"), u';', true, QChar());
+    dm.SetMatchedCols({{"Code", 1},
+                       {"Intitulé", 2},
+                       {"Id_Nature", 3},
+                       {"DateAcquisition", 4},
+                       {"DateMiseEnService", 4},
+                       {"DateAppAnalyt", 4},
+                       {"ValeurHT", 5},
+                       {"DuréeVieComptable", 6},
+                       {"DuréeVieFiscale", 6},
+                       {"Id_TypeAnalytique", 7},
+                       {"Id_AnaSection", 8}});
+    HeadlessRun headless;
+    dm.Import(headless.run, false, u',', TrueTexts, U("JJ/MM/AAAA"));
+    ASSERT_EQ(dm.importedCount(), 1) << headless.log.text().toStdString();
+    EXPECT_EQ(Query::scalar(db(), U("SELECT Id_AnaSection FROM IM_Biens WHERE Code = 'I1'")).toInt(), 1);
+    EXPECT_EQ(Query::scalar(db(), U("SELECT Id_TypeAnalytique FROM IM_Biens WHERE Code = 'I1'")).toInt(), 1302);
+}
+
+TEST_F(ImportBiensTest, AnIndependentFolderOffersNoAnalyticColumn)
+{
+    TImportBiens_DM dm(global());
+    for (const char *column : {"Id_TypeAnalytique", "Id_AnaModele", "Id_AnaSection", "DateAppAnalyt"})
+        EXPECT_FALSE(dm.findMatch(QString::fromUtf8(column))) << column;
+}
+
+} // namespace
+} // namespace rz::test

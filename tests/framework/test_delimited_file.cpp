@@ -1,0 +1,70 @@
+// The delimited files exchanged with other programs, read from fixtures
+// written byte for byte (Windows-1252, mixed line ends).
+#include "framework/DelimitedFile.h"
+#include "framework/ZEPHTokens.h"
+#include "platform/core/TextFile.h"
+
+#include <gtest/gtest.h>
+
+namespace rz {
+namespace {
+
+QStringList fixtureLines(const char *name)
+{
+    QStringList lines;
+    EXPECT_TRUE(readTextFileLines(qEnvironmentVariable("RIZA_FIXTURES") + QStringLiteral("/import/") +
+                                      QString::fromUtf8(name) + QStringLiteral("/input.txt"),
+                                  lines));
+    return lines;
+}
+
+// Lines ended CR LF, LF and CR; a short line, a long one and a quoted field
+// holding the separator and a doubled quote.
+TEST(DelimitedTable, RowsOfUnevenLines)
+{
+    const DelimitedTable table = DelimitedTable::read(fixtureLines("reader"), u';', u'"', true);
+    ASSERT_EQ(table.columnCount(), 3);
+    ASSERT_EQ(table.rowCount(), 4);
+    EXPECT_EQ(table.row(0),
+              (QStringList{QStringLiteral("A1"), QString::fromUtf8("Bât \"A\"; €"), QStringLiteral("1")}));
+    EXPECT_EQ(table.row(1), (QStringList{QStringLiteral("A2"), QStringLiteral("Court"), QString()}));
+    EXPECT_EQ(table.row(2), (QStringList{QStringLiteral("A3"), QString(), QString()}));
+    EXPECT_EQ(table.row(3), (QStringList{QStringLiteral("A4"), QStringLiteral("x"), QStringLiteral("2")}));
+    EXPECT_EQ(table.lineNumber(0), 2);
+    EXPECT_EQ(table.lineNumber(2), 4);
+    EXPECT_EQ(table.names(),
+              (QStringList{QStringLiteral("Code"), QString::fromUtf8("Intitulé"), QStringLiteral("Prix_HT")}));
+}
+
+TEST(DelimitedTable, HeaderNamesCleaned)
+{
+    const DelimitedTable table = DelimitedTable::read(fixtureLines("header"), u'\t', QChar(), true);
+    EXPECT_EQ(table.names(), (QStringList{QStringLiteral("Prix_HT"), QStringLiteral("X"), QStringLiteral("Col_3")}));
+    EXPECT_EQ(table.captions().at(1), QStringLiteral("X"));
+
+    const DelimitedTable plain = DelimitedTable::read(fixtureLines("header"), u'\t', QChar(), false);
+    EXPECT_EQ(plain.names(), (QStringList{QStringLiteral("Col_1"), QStringLiteral("Col_2"), QStringLiteral("Col_3")}));
+    EXPECT_EQ(plain.rowCount(), 2);
+    EXPECT_EQ(plain.lineNumber(0), 1);
+}
+
+TEST(DelimitedTable, RefusedQuoteReadsNothing)
+{
+    const struct
+    {
+        QChar quote;
+        int code;
+    } cases[] = {{u';', 3}, {u' ', 4}};
+    for (const auto &c : cases) {
+        try {
+            DelimitedTable::read({QStringLiteral("a;b")}, u';', c.quote, false);
+            ADD_FAILURE() << "nothing raised for " << c.code;
+        } catch (const EDispatchTokens &e) {
+            EXPECT_EQ(e.ErrorIndex(), c.code);
+        }
+    }
+    EXPECT_EQ(DelimitedTable::read({}, u';', QChar(), true).columnCount(), 0);
+}
+
+} // namespace
+} // namespace rz
