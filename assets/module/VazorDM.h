@@ -829,6 +829,15 @@ private:
     /// A detail-only save: the asset's row takes a change of its own (a new
     /// DateModif), so that the save checks and moves its concurrency key.
     void touchMainRow();
+    /// Refuses the save of the member \a id (of type \a type) another user
+    /// deleted (EVazor_DM 1) or saved (2) since its DateModif \a readDateModif
+    /// was read.
+    void checkNotChangedByOther(int id, int type, const QVariant &readDateModif);
+    /// The asset or one of its details holds changes to save.
+    bool hasPendingSave() const;
+    /// True, with FDbxErrors filled and asking for a refresh, when another
+    /// user deleted or saved a member of the family since it was read.
+    bool familyChangedByOther();
     void dsProviMainBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind, bool &applied);
     void dsProviMainUpdateError(rz::UpdateError &error);
     void deleteAssetRows(int id);

@@ -15,7 +15,9 @@
 
 #include <QtCore/QScopedValueRollback>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 // Saving, deleting and cancelling the family, and its guard against other
 // users: optimistic when an edit starts (the asset read again when another
@@ -33,6 +35,10 @@ const QString ModifiedByOther = QStringLiteral("L'immobilisation vient d'être m
 const QString DeletedByOther = QStringLiteral("L'immobilisation vient d'être supprimée par un autre utilisateur");
 const QString ComponentModifiedByOther = QStringLiteral("Le composant vient d'être modifié par un autre utilisateur");
 const QString ComponentDeletedByOther = QStringLiteral("Le composant vient d'être supprimé par un autre utilisateur");
+
+/// How a refused asset or component is named: its label and its code.
+const QString MemberNaming = QStringLiteral("%s (%s)");
+const QStringList MemberNamingFields = {rz::col::Intitule, rz::col::Code};
 
 /// The identifier an integer field holds (0 for null).
 int intOf(const QVariant &value)
@@ -222,12 +228,19 @@ bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall)
             dataSet->checkBrowseMode();
         if (cldsMain.isEmpty())
             return true;
-        CheckEcrs(false);
-        if (FbAgregatePlans)
-            agregateFamilyPlans();
+        // What is rebuilt and shared below is computed from the family as it
+        // was read: a family another user saved since is refused as such
+        // first, before a check of values computed from rows no longer
+        // current hides the reason.
+        const bool stale = hasPendingSave() && familyChangedByOther();
+        if (!stale) {
+            CheckEcrs(false);
+            if (FbAgregatePlans)
+                agregateFamilyPlans();
+        }
 
-        if (cldsMain.hasPendingChanges()) {
-            result = applyMainUpdates(intOf(cldsMain.fieldByName(col::Id_Bien)));
+        if (stale || cldsMain.hasPendingChanges()) {
+            result = !stale && applyMainUpdates(intOf(cldsMain.fieldByName(col::Id_Bien)));
             if (!result) {
                 if (errors) {
                     for (int i = 0; i < FDbxErrors.Count(); ++i) {
@@ -361,6 +374,81 @@ void TVazor_DM::collectFailure(const std::exception_ptr &failure)
     FDbxErrors.AddError(code, message, message);
 }
 
+void TVazor_DM::checkNotChangedByOther(int id, int type, const QVariant &readDateModif)
+{
+    // The other members of a family that the save rewrites are its components.
+    const bool component = id != m_savedAssetId && rz::AssetTexts::isComponent(type);
+    if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), col::Id_Bien, id) == 0)
+        throw EVazor_DM(component ? ComponentDeletedByOther : DeletedByOther, 1);
+    if (IsModifiedByOther(id, readDateModif))
+        throw EVazor_DM(component ? ComponentModifiedByOther : ModifiedByOther, 2);
+}
+
+bool TVazor_DM::hasPendingSave() const
+{
+    for (const DataSet *dataSet : {&cldsMain, &cldsAnnuite, &cldsProv, &cldsReval, &cldsEcr})
+        if (dataSet->hasPendingChanges())
+            return true;
+    return false;
+}
+
+bool TVazor_DM::familyChangedByOther()
+{
+    // Every member read (its DateModif and names as read, pending changes or
+    // not), the asset saved first: its own refusal names it. A change this
+    // user's own save already wrote in an open transaction is no other
+    // user's.
+    const auto index = [this](const QString &column) { return cldsMain.fieldByName(column).index(); };
+    const int idIndex = index(col::Id_Bien);
+    const int typeIndex = index(col::Id_TypeRiza);
+    const int dateModifIndex = index(col::DateModif);
+    struct Read
+    {
+        int Id, Type;
+        QVariant DateModif;
+        UpdateKind Kind;
+        QStringList Names;
+    };
+    std::vector<Read> read;
+    for (const ChangeRecord &change : cldsMain.changes()) {
+        if (change.kind() == UpdateKind::Insert || change.isApplied())
+            continue;
+        Read r{intOf(change.oldValue(idIndex)),
+               intOf(change.oldValue(typeIndex)),
+               change.oldValue(dateModifIndex),
+               change.kind(),
+               {}};
+        for (const QString &column : MemberNamingFields)
+            r.Names << change.oldValue(index(column)).toString();
+        read.push_back(std::move(r));
+    }
+    for (int row = 0; row < cldsMain.recordCount(); ++row) {
+        if (cldsMain.updateStatusAt(row) != rz::UpdateStatus::Unmodified)
+            continue;
+        Read r{intOf(cldsMain.valueAt(row, idIndex)),
+               intOf(cldsMain.valueAt(row, typeIndex)),
+               cldsMain.valueAt(row, dateModifIndex),
+               UpdateKind::Modify,
+               {}};
+        for (const QString &column : MemberNamingFields)
+            r.Names << cldsMain.valueAt(row, index(column)).toString();
+        read.push_back(std::move(r));
+    }
+    m_savedAssetId = intOf(cldsMain.fieldByName(col::Id_Bien));
+    std::stable_partition(read.begin(), read.end(), [this](const Read &r) { return r.Id == m_savedAssetId; });
+    FDbxErrors.Clear();
+    for (const Read &r : read) {
+        try {
+            checkNotChangedByOther(r.Id, r.Type, r.DateModif);
+        } catch (const EVazor_DM &e) {
+            FDbxErrors.BuildStandardUpdateError(r.Names, rz::DataSetError(e.message()), r.Kind, MemberNaming);
+            FDbxErrors.SetRefreshNeeded(true);
+            return true;
+        }
+    }
+    return false;
+}
+
 void TVazor_DM::lockMainRow(int id)
 {
     // A family's save writes every member: each save of a family holds its
@@ -395,15 +483,8 @@ void TVazor_DM::dsProviMainBeforeUpdateRecord(ChangeRecord &change, UpdateKind k
     } else {
         const int id = intOf(change.oldValue(idIndex));
         FDbxErrors.SetMainID(id);
-        // The other members of a family that the save rewrites are its components.
-        const bool component =
-            id != m_savedAssetId &&
-            rz::AssetTexts::isComponent(intOf(change.oldValue(cldsMain.fieldByName(col::Id_TypeRiza).index())));
-        if (m_globalData.RecordsCount(QStringLiteral("IM_Biens"), col::Id_Bien, id) == 0)
-            throw EVazor_DM(component ? ComponentDeletedByOther : DeletedByOther, 1);
-        const int dateModif = cldsMain.fieldByName(col::DateModif).index();
-        if (IsModifiedByOther(id, change.oldValue(dateModif)))
-            throw EVazor_DM(component ? ComponentModifiedByOther : ModifiedByOther, 2);
+        checkNotChangedByOther(id, intOf(change.oldValue(cldsMain.fieldByName(col::Id_TypeRiza).index())),
+                               change.oldValue(cldsMain.fieldByName(col::DateModif).index()));
     }
     if (kind == UpdateKind::Delete) {
         deleteAssetRows(intOf(change.oldValue(idIndex)));
@@ -518,7 +599,7 @@ void TVazor_DM::dsProviMainUpdateError(rz::UpdateError &error)
         const std::optional<int> code = vazorErrors().indexOf(error.cause);
         if (code && (*code == 1 || *code == 2))
             FDbxErrors.SetRefreshNeeded(true);
-        build(QStringLiteral("%s (%s)"), {col::Intitule, col::Code});
+        build(MemberNaming, MemberNamingFields);
     } else if (&dataSet == &cldsAnnuite) {
         // A row the asset's own deletes already removed is not an error.
         if (error.kind != UpdateKind::Insert && notFound)

@@ -276,6 +276,12 @@ void TZEPHDBXErrors::BuildStandardUpdateError(const rz::ChangeRecord &Delta, con
     addBuilt(E, UpdateKind, sMask, texts, true);
 }
 
+void TZEPHDBXErrors::BuildStandardUpdateError(const QStringList &Texts, const rz::DataSetError &E,
+                                              rz::UpdateKind UpdateKind, const QString &sMask)
+{
+    addBuilt(E, UpdateKind, sMask, Texts, true);
+}
+
 void TZEPHDBXErrors::Clear()
 {
     m_errors.clear();

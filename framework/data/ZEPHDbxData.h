@@ -109,6 +109,10 @@ public:
                                   const QString &sMask, const QString &sFieldName);
     void BuildStandardUpdateError(const rz::ChangeRecord &Delta, const rz::DataSetError &E, rz::UpdateKind UpdateKind,
                                   const QString &sMask, const QStringList &FieldNames);
+    /// The same for a row refused before any change record was sent: \a Texts
+    /// name it as \a FieldNames would.
+    void BuildStandardUpdateError(const QStringList &Texts, const rz::DataSetError &E, rz::UpdateKind UpdateKind,
+                                  const QString &sMask);
 
     /// Frees the errors and clears RefreshNeeded (DeleteQueried and MainID stay).
     void Clear();

@@ -312,6 +312,45 @@ TEST_F(PropagationTest, TheSecondOfTwoUsersChangingOneFamilyGetsTheConflict)
     }
 }
 
+TEST_F(PropagationTest, AStaleFamilyIsRefusedAsAnotherUsersChangeBeforeItIsShared)
+{
+    // The second user types on the composite as read, after the first saved
+    // it: sharing the value typed over that stale family gives C32 an empty
+    // part (0,01 over 600 and 400), whose refusal must not hide the true
+    // reason the save cannot be made. The card shows the conflict and reads
+    // the family again.
+    for (const bool card : {false, true}) {
+        auto first = cardOn(30, 30);
+        RecordingOwner owner(AssetOwnerKind::Card);
+        TVazor_DM second(otherGlobal(), &owner);
+        second.OpenDataSets(true);
+        ASSERT_TRUE(second.LoadCldsMain(30, 30));
+        for (TVazor_DM *dm : {first.get(), &second})
+            dm->cldsMain.edit();
+        first->cldsMain.fieldByName(U("Intitulé")).setAsString(U("Poste %1").arg(card));
+        TZEPHDBXErrors errors;
+        ASSERT_TRUE(first->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+        retype(second, "0.01");
+        ScriptedMessageBoxes boxes;
+        bool saved = true;
+        try {
+            saved = card ? second.ApplyPost(nullptr) : second.ApplyPost(&errors);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << card << ": " << e.what();
+        }
+        EXPECT_FALSE(saved) << card;
+        const TZEPHDBXErrors &refusal = card ? second.DbxErrors() : errors;
+        EXPECT_EQ(longTexts(refusal), QStringList{U("L'immobilisation vient d'être modifiée par un autre utilisateur")})
+            << card;
+        EXPECT_EQ(stored("ValeurHT", 30), C("1000")) << card;
+        EXPECT_EQ(stored("ValeurHT", 32), C("400")) << card;
+        if (card) { // the family as the first user saved it
+            EXPECT_EQ(second.cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C("1000"));
+            EXPECT_EQ(second.cldsMain.fieldByName(U("Intitulé")).asString(), U("Poste 1"));
+        }
+    }
+}
+
 TEST_F(PropagationTest, TwoSavesOfOneFamilyQueueAndTheSecondIsRefused)
 {
     // Another user saves the family (the composite's row held first, as
