@@ -232,11 +232,21 @@ bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall)
         // was read: a family another user saved since is refused as such
         // first, before a check of values computed from rows no longer
         // current hides the reason.
-        const bool stale = hasPendingSave() && familyChangedByOther();
+        bool stale = hasPendingSave() && familyChangedByOther();
         if (!stale) {
-            CheckEcrs(false);
-            if (FbAgregatePlans)
-                agregateFamilyPlans();
+            try {
+                CheckEcrs(false);
+                if (FbAgregatePlans)
+                    agregateFamilyPlans();
+            } catch (const rz::Abort &) {
+                throw;
+            } catch (...) {
+                // Another user's save may have come while this one was being
+                // rebuilt: that is then the reason to give.
+                if (!familyChangedByOther())
+                    throw;
+                stale = true;
+            }
         }
 
         if (stale || cldsMain.hasPendingChanges()) {

@@ -351,6 +351,36 @@ TEST_F(PropagationTest, AStaleFamilyIsRefusedAsAnotherUsersChangeBeforeItIsShare
     }
 }
 
+TEST_F(PropagationTest, AFamilySavedByAnotherUserWhileItIsSharedGivesTheConflict)
+{
+    // The other user's save comes after this save checked the family, while
+    // the value typed is shared: the empty part the stale family gives C32
+    // stops the sharing, and the refusal given is the conflict.
+    auto dm = cardOn(30, 30);
+    retype(*dm, "0.01");
+    bool stamped = false;
+    DataSet::Hook check = std::move(dm->cldsMain.beforePost);
+    dm->cldsMain.beforePost = [&](DataSet &d) {
+        if (!stamped)
+            Query::run(db(), U("UPDATE IM_Biens SET Intitulé = 'Autre poste', DateModif = ? WHERE Id_Bien = 30"),
+                       {QVariant::fromValue(DateTime::now())});
+        stamped = true;
+        check(d);
+    };
+    TZEPHDBXErrors errors;
+    bool saved = true;
+    try {
+        saved = dm->ApplyPost(&errors);
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    EXPECT_TRUE(stamped);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(longTexts(errors), QStringList{U("L'immobilisation vient d'être modifiée par un autre utilisateur")});
+    EXPECT_EQ(stored("ValeurHT", 30), C("1000"));
+    EXPECT_EQ(stored("ValeurHT", 32), C("400"));
+}
+
 TEST_F(PropagationTest, TwoSavesOfOneFamilyQueueAndTheSecondIsRefused)
 {
     // Another user saves the family (the composite's row held first, as
