@@ -1,0 +1,124 @@
+#pragma once
+
+#include "framework/BatchRun.h"
+#include "framework/ZEPHException.h"
+#include "platform/core/LogSink.h"
+#include "platform/data/DataSet.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+
+namespace rz {
+class Connection;
+}
+
+ZEPH_DECLARE_EXCEPTION(ETrfBase_DM, EZEPHException);
+
+/// The transfer program's data module: the source folder (an independent
+/// asset folder) and the target folder (an accounting folder holding the
+/// asset module) on one server, the check of their kinds and versions, the
+/// equivalences the user fills (source journal to accounting journal, source
+/// account unknown to the accounting to one it knows), their text files and
+/// their verification before the copy.
+class TTrfBase_DM
+{
+public:
+    static const QString SameServerText;     ///< "ATTENTION : Le dossier source et le dossier cible doivent..."
+    static const QString JournauxFileHeader; ///< "KVRiza: Equivalence journaux"
+    static const QString ComptesFileHeader;  ///< "KVRiza: Equivalence comptes"
+
+    TTrfBase_DM();
+    ~TTrfBase_DM();
+    TTrfBase_DM(const TTrfBase_DM &) = delete;
+    TTrfBase_DM &operator=(const TTrfBase_DM &) = delete;
+
+    rz::Connection &SQLCxSource() { return *m_source; }
+    rz::Connection &SQLCxTarget() { return *m_target; }
+
+    /// Connects the source (or the target) to \a folder of the server of
+    /// \a server (its engine, host, login). Both equivalence tables are to be
+    /// rebuilt when the host, the folder or the password changed (a change of
+    /// user name alone keeps them).
+    void ConnectSource(const rz::Connection &server, const QString &folder);
+    void ConnectTarget(const rz::Connection &server, const QString &folder);
+    /// The warning shown when the target already holds assets (empty when it
+    /// holds none).
+    QString TargetWarning(const QString &folder);
+
+    /// The folder's version text and integrated flag, through its identity
+    /// procedure; an empty version and false on any failure.
+    static void GetAppInfo(rz::Connection &connection, QString &version, bool &integrated);
+    /// Refuses (ETrfBase_DM) two folders on different servers, an integrated
+    /// source, a target that is no accounting folder, and different versions.
+    void CheckFolders();
+
+    /// One row per journal of the source, targets empty.
+    void BuildEquiJournaux();
+    /// One row per account of the source that the accounting does not know,
+    /// per kind of account column.
+    void BuildEquiComptes();
+
+    /// The target journal of code \a code (compared without regard to case):
+    /// its identifier (0 when there is none); \a code becomes the code as
+    /// stored.
+    int FindTargetJournal(QString &code);
+    /// True when the accounting knows \a account (compared without regard to
+    /// case); \a account and \a name become the account and name as stored.
+    bool FindTargetAccount(QString &account, QString &name);
+
+    void SaveEquiJournaux(const QString &fileName);
+    void LoadEquiJournaux(const QString &fileName);
+    void SaveEquiComptes(const QString &fileName);
+    void LoadEquiComptes(const QString &fileName);
+
+    /// Writes the verification into \a log; true when nothing is missing.
+    bool CheckEquivalences(rz::LogSink *log);
+
+    /// The log the steps write into (null: nothing is written). Not owned.
+    void SetLog(rz::LogSink *log) { m_log = log; }
+    /// A header line as it is, any other after three blanks.
+    void AddLog(const QString &text, bool header = false);
+    void requestStop() { m_run.requestStop(); }
+    bool stopRequested() const { return m_run.stopRequested(); }
+    void clearStop() { m_run.clearStop(); }
+
+    rz::DataSet jvmEquiJournaux;
+    rz::DataSet jvmEquiComptes;
+    bool FbRebuildJournaux = true;
+    bool FbRebuildComptes = true;
+    bool FbLoading = false;
+
+private:
+    class Loading;
+    class ForwardLog : public rz::LogSink
+    {
+    public:
+        explicit ForwardLog(TTrfBase_DM &dm) : m_dm(dm) {}
+        void clearLog() override;
+
+    protected:
+        void writeLine(const QString &line, bool title) override;
+
+    private:
+        TTrfBase_DM &m_dm;
+    };
+
+    void connectFolder(std::unique_ptr<rz::Connection> &connection, const rz::Connection &server,
+                       const QString &folder);
+    void createTables();
+    /// Empties \a d and fills it through \a fill as the module's own rows.
+    void rebuildTable(rz::DataSet &d, int sourceFields, const std::function<void()> &fill);
+    void checkJournalRow(rz::DataSet &d);
+    void checkAccountRow(rz::DataSet &d);
+    void saveTable(rz::DataSet &table, const QString &header, const QString &fileName);
+    void loadTable(rz::DataSet &table, const QString &header, const QString &refusal, int keyFields,
+                   const QString &fileName);
+
+    std::unique_ptr<rz::Connection> m_source;
+    std::unique_ptr<rz::Connection> m_target;
+    rz::LogSink *m_log = nullptr;
+    ForwardLog m_forward{*this};
+    rz::BatchRun m_run{m_forward};
+};
