@@ -2,7 +2,8 @@
 # Installs what is missing, builds the programs (not the tests nor the
 # benchmarks), and starts Riza. With no connection profile yet, Riza works on
 # its embedded engine (SQLite) in the user's data directory
-# (~/.local/share/ZEPH/Riza/Data).
+# (~/.local/share/ZEPH/Riza/Data). "scripts/run.sh varnop" starts the transfer
+# program Varnop instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RIZA_BUILD_DIR:-$root/build}
@@ -16,4 +17,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "Aucun écran graphique (DISPLAY) : lancez Riza depuis une session graphique, ou par xvfb-run." >&2
   exit 1
 fi
-exec "$build/Riza"
+program=Riza
+[ "${1:-}" = varnop ] && program=Varnop
+exec "$build/$program"

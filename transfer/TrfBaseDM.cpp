@@ -131,6 +131,8 @@ void TTrfBase_DM::createTables()
         if (label)
             f.setDisplayLabel(u8(label));
         f.setReadOnly(readOnly);
+        // The grids show the fields that have a title.
+        f.setVisible(label != nullptr);
     };
     add(jvmEquiJournaux, "Id_JournSource", FieldType::Integer, 0, nullptr, true);
     add(jvmEquiJournaux, "CodeJournSource", FieldType::String, 10, "Source Code", true);
