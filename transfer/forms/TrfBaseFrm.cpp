@@ -21,6 +21,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
@@ -72,6 +73,8 @@ TTrfBase_Frm::TTrfBase_Frm(rz::SettingsStore *settings, QWidget *parent)
     logPage().setTitleText(QStringLiteral("Vérification et transfert du dossier"));
     m_pages->journals->ui.grid->setDataSet(&m_dm->jvmEquiJournaux);
     m_pages->accounts->ui.grid->setDataSet(&m_dm->jvmEquiComptes);
+    for (rz::DBGrid *grid : {&journalsGrid(), &accountsGrid()})
+        grid->horizontalHeader()->setStretchLastSection(true);
 
     // The server and the user of Riza's connection profile; never a password.
     rz::Connection &server = m_global->SQLConnection();
@@ -116,6 +119,11 @@ TTrfBase_Frm::TTrfBase_Frm(rz::SettingsStore *settings, QWidget *parent)
 }
 
 TTrfBase_Frm::~TTrfBase_Frm() = default;
+
+rz::Connection &TTrfBase_Frm::serverConnection()
+{
+    return m_global->SQLConnection();
+}
 
 QLineEdit &TTrfBase_Frm::serverName() const
 {
@@ -245,6 +253,10 @@ void TTrfBase_Frm::initializePage(int id)
     } catch (...) {
         rz::handleException(std::current_exception());
     }
+    if (id == PageJournaux)
+        journalsGrid().resizeColumnsToContents();
+    else if (id == PageComptes)
+        accountsGrid().resizeColumnsToContents();
     if (id == logPageId())
         m_steps.reset();
 }

@@ -16,6 +16,7 @@ class QLineEdit;
 
 namespace rz {
 class DBGrid;
+class Connection;
 class SettingsStore;
 } // namespace rz
 
@@ -37,6 +38,8 @@ public:
     ~TTrfBase_Frm() override;
 
     TTrfBase_DM &dataModule() { return *m_dm; }
+    /// The server connection ("master") the folders are taken from.
+    rz::Connection &serverConnection();
     TTrfBaseSteps &steps() { return m_steps; }
     QLineEdit &serverName() const;
     QLineEdit &userName() const;
