@@ -134,6 +134,10 @@ void TAdmin_DM::GetDataBases(QStringList &sList, TTypBases tbs)
 {
     sList.clear();
     for (const rz::ServerDatabase &database : ServerAdministration().databases()) {
+        // A database the login may not open is none of its folders: looking
+        // into it would only fail, and stop the listing.
+        if (!database.connectable)
+            continue;
         if (tbs.isEmpty() || tbs.contains(DataBaseType(database.name)))
             sList.append(database.name);
     }
@@ -144,6 +148,8 @@ void TAdmin_DM::GetDataBases(TTypBases tbs)
     const QList<rz::ServerDatabase> databases = ServerAdministration().databases();
     QList<rz::ServerDatabase> kept;
     for (const rz::ServerDatabase &database : databases) {
+        if (!database.connectable)
+            continue;
         if (tbs.isEmpty() || tbs.contains(DataBaseType(database.name)))
             kept.append(database);
     }

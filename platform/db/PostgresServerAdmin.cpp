@@ -251,11 +251,12 @@ QList<ServerDatabase> PostgresServerAdmin::databases()
             dates.insert(query.text(0), query.dateTime(1));
     }
     QList<ServerDatabase> result;
-    Query query(*master, QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate AND datallowconn"));
+    Query query(*master, QStringLiteral("SELECT datname, has_database_privilege(datname, 'CONNECT') FROM pg_database "
+                                        "WHERE NOT datistemplate AND datallowconn"));
     query.exec();
     while (query.next()) {
         const QString name = query.text(0);
-        result.append({name, dates.value(name), QString()});
+        result.append({name, dates.value(name), QString(), query.value(1).toBool()});
     }
     std::stable_sort(result.begin(), result.end(), [](const ServerDatabase &a, const ServerDatabase &b) {
         return FrenchCollation::compare(a.name, b.name, Qt::CaseInsensitive) < 0;

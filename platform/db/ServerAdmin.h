@@ -25,6 +25,8 @@ struct ServerDatabase
     DateTime createDate;
     /// SQLite: the database's file. PostgreSQL: empty (the server places its files).
     QString path;
+    /// The login may connect to it (PostgreSQL: the CONNECT right).
+    bool connectable = true;
 };
 
 /// The administration of the server that a connection designates: its

@@ -1,6 +1,8 @@
 #include "tests/transfer/TwoFoldersTest.h"
 
 #include "platform/core/Windows1252.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Dialect.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -429,4 +431,45 @@ TEST_F(TrfBaseDMTest, VerificationWritesItsSectionsAndItsResult)
         onTarget("DELETE FROM COMPTES WHERE CPTID = 1");
         onTarget("INSERT INTO COMPTES (CPTID, CPTNUMERO, CPTINTITULE) VALUES (1, '2154', 'Matériel industriel')");
     }
+}
+
+TEST_F(TrfBaseDMTest, FolderListsLeaveOutTheDatabasesTheLoginMayNotOpen)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL grants the right to connect";
+    const QString login = own("lecteur");
+    const QString quoted = Dialect::quoteCatalogueName(login);
+    db().execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'secret'").arg(quoted));
+    const auto grant = [&](const QString &database) {
+        db().execute(
+            QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(Dialect::quoteCatalogueName(database), quoted));
+    };
+    for (const QString &name : {db().catalogueDatabase(), QStringLiteral("postgres")}) {
+        try {
+            grant(name);
+        } catch (const DbError &) {
+            // no catalogue on this server
+        }
+    }
+    grant(m_sourceName);
+    db().execute(
+        QStringLiteral("REVOKE CONNECT ON DATABASE %1 FROM PUBLIC").arg(Dialect::quoteCatalogueName(m_targetName)));
+
+    QStringList listed;
+    {
+        Connection user;
+        database().configureServer(user);
+        user.setCatalogueDatabase(db().catalogueDatabase());
+        user.setUserName(login);
+        user.setPassword(QStringLiteral("secret"));
+        user.setDatabaseName(Connection::MasterDatabase);
+        user.open();
+        TAdmin_DM admin(user, ScriptsTree(), TablesListErrors::Propagate);
+        EXPECT_NO_THROW(admin.GetDataBases(listed));
+        user.close();
+    }
+    db().execute(QStringLiteral("DROP OWNED BY %1").arg(quoted));
+    db().execute(QStringLiteral("DROP ROLE %1").arg(quoted));
+    EXPECT_TRUE(listed.contains(m_sourceName)) << listed.join(u' ').toStdString();
+    EXPECT_FALSE(listed.contains(m_targetName));
 }
