@@ -32,4 +32,18 @@ void chooseAccount(TZEPHCustomList &list, DBLineEdit &edit)
     edit.dataLink().write([&account](Field &f) { f.setAsString(account); });
 }
 
+void chooseIntoRow(TZEPHCustomList &list, DataSet &dataSet, const QString &field, const QString &fallbackField)
+{
+    QString shown = dataSet.fieldByName(field).asString().trimmed();
+    if (shown.isEmpty())
+        shown = dataSet.fieldByName(fallbackField).asString().trimmed();
+    list.SetResultData(shown);
+    if (!list.Execute())
+        return;
+    const QString chosen = list.ResultData().toString();
+    if (dataSet.state() != DataSetState::Edit && dataSet.state() != DataSetState::Insert)
+        dataSet.edit();
+    dataSet.fieldByName(field).setAsString(chosen);
+}
+
 } // namespace rz

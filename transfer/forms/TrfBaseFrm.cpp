@@ -2,6 +2,8 @@
 
 #include "framework/ZEPHUtils.h"
 #include "framework/connect/ZEPHDbxConnect.h"
+#include "framework/lists/AccountHelpList.h"
+#include "framework/lists/ZEPHList.h"
 #include "platform/core/MessageBox.h"
 #include "platform/databind/DBGrid.h"
 #include "platform/db/Connection.h"
@@ -308,10 +310,14 @@ void TTrfBase_Frm::addContextCommands()
         return action;
     };
     m_journalCommands = {
+        command(QStringLiteral("Liste des journaux de KV..."), QKeySequence(Qt::Key_F2),
+                [this] { chooseTarget(true); }),
         command(QStringLiteral("Sauvegarder les correspondances journaux..."), {}, [this] { saveOrLoad(true, true); }),
         command(QStringLiteral("Recharger les correspondances journaux..."), {}, [this] { saveOrLoad(true, false); }),
     };
     m_accountCommands = {
+        command(QStringLiteral("Liste des comptes de KV..."), QKeySequence(Qt::Key_F3),
+                [this] { chooseTarget(false); }),
         command(QStringLiteral("Sauvegarder les correspondances comptes..."), {}, [this] { saveOrLoad(false, true); }),
         command(QStringLiteral("Recharger les correspondances comptes..."), {}, [this] { saveOrLoad(false, false); }),
     };
@@ -335,6 +341,36 @@ void TTrfBase_Frm::updateCommands()
         m_printCommand->setVisible(currentId() == logPageId());
         m_printCommand->setEnabled(currentId() == logPageId());
     }
+}
+
+void TTrfBase_Frm::chooseTarget(bool journals)
+{
+    rz::DBGrid &grid = journals ? journalsGrid() : accountsGrid();
+    grid.commitAndCloseEditor();
+    rz::DataSet &rows = journals ? m_dm->jvmEquiJournaux : m_dm->jvmEquiComptes;
+    if (!rows.isActive() || rows.isEmpty())
+        return;
+    std::unique_ptr<TZEPHCustomList> &list = journals ? m_journalList : m_accountList;
+    if (!list) {
+        auto help = std::make_unique<TZEPHHelpList>();
+        if (journals) {
+            help->SetCommandText(QStringLiteral("SELECT Code, Intitulé FROM IMV_Journaux"));
+            help->SetResultDataFieldName(QStringLiteral("Code"));
+            help->SetTitle(QStringLiteral("Choisir un journal"));
+            help->SetAppStoragePath(QStringLiteral("HelpListJournaux\\"));
+        } else {
+            rz::setUpAccountHelpList(*help);
+            help->SetTitle(QStringLiteral("Choisir un compte"));
+            help->SetAppStoragePath(QStringLiteral("HelpListCpts\\"));
+        }
+        help->SetAppStorage(m_settings);
+        list = std::move(help);
+    }
+    list->SetSQLConnection(&m_dm->SQLCxTarget());
+    if (journals)
+        rz::chooseIntoRow(*list, rows, QStringLiteral("CodeJournTarget"), QStringLiteral("CodeJournSource"));
+    else
+        rz::chooseIntoRow(*list, rows, QStringLiteral("CodeCptTarget"), QStringLiteral("CodeCptSource"));
 }
 
 void TTrfBase_Frm::saveOrLoad(bool journals, bool save)

@@ -7,6 +7,7 @@
 #include <memory>
 
 class TAdmin_DM;
+class TZEPHCustomList;
 class TGlobalDataModule;
 class TTrfBase_DM;
 class QAction;
@@ -76,6 +77,8 @@ private:
     void updateCommands();
     void updateFinishButton();
     void saveOrLoad(bool journals, bool save);
+    /// The accounting's list of journals or accounts on the current row.
+    void chooseTarget(bool journals);
 
     std::unique_ptr<TGlobalDataModule> m_global;
     std::unique_ptr<TAdmin_DM> m_admin;
@@ -86,4 +89,6 @@ private:
     QList<QAction *> m_journalCommands;
     QList<QAction *> m_accountCommands;
     QAction *m_printCommand = nullptr;
+    std::unique_ptr<TZEPHCustomList> m_journalList;
+    std::unique_ptr<TZEPHCustomList> m_accountList;
 };

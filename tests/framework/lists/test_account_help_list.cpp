@@ -138,3 +138,36 @@ TEST_F(AccountHelpListTest, TheChosenAccountIsWrittenAsTypedAndACloseChangesNoth
 }
 
 } // namespace
+
+TEST(ChooseIntoRow, OpensOnTheTargetElseTheSourceAndLeavesTheChoiceToBePosted)
+{
+    struct Case
+    {
+        const char *target;
+        const char *chosen; ///< empty: the user closes the list
+        const char *shown;
+        const char *after;
+        bool editing;
+    };
+    const Case cases[] = {
+        {"", "OD", "ACH", "OD", true},
+        {"INV", "OD", "INV", "OD", true},
+        {"INV", "", "INV", "INV", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        rz::MemoryRowSource source;
+        source.setColumns({{QStringLiteral("Source"), rz::FieldType::String, 10},
+                           {QStringLiteral("Cible"), rz::FieldType::String, 10}});
+        source.addRow({QStringLiteral("ACH"), QString::fromUtf8(c.target)});
+        DataSet rows;
+        rows.setRowSource(&source);
+        rows.open();
+        AnsweringList list;
+        list.chosen = QString::fromUtf8(c.chosen);
+        rz::chooseIntoRow(list, rows, QStringLiteral("Cible"), QStringLiteral("Source"));
+        EXPECT_EQ(list.shown, QString::fromUtf8(c.shown));
+        EXPECT_EQ(rows.fieldByName(QStringLiteral("Cible")).asString(), QString::fromUtf8(c.after));
+        EXPECT_EQ(rows.state() == rz::DataSetState::Edit, c.editing);
+    }
+}
