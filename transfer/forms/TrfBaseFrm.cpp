@@ -75,8 +75,11 @@ TTrfBase_Frm::TTrfBase_Frm(rz::SettingsStore *settings, QWidget *parent)
     logPage().setTitleText(QStringLiteral("Vérification et transfert du dossier"));
     m_pages->journals->ui.grid->setDataSet(&m_dm->jvmEquiJournaux);
     m_pages->accounts->ui.grid->setDataSet(&m_dm->jvmEquiComptes);
-    for (rz::DBGrid *grid : {&journalsGrid(), &accountsGrid()})
+    for (rz::DBGrid *grid : {&journalsGrid(), &accountsGrid()}) {
         grid->horizontalHeader()->setStretchLastSection(true);
+        // F2 and F3 open the accounting's lists, not the cell's editor.
+        grid->setEditTriggers(grid->editTriggers() & ~QAbstractItemView::EditKeyPressed);
+    }
 
     // The server and the user of Riza's connection profile; never a password.
     rz::Connection &server = m_global->SQLConnection();
@@ -353,6 +356,7 @@ void TTrfBase_Frm::chooseTarget(bool journals)
     std::unique_ptr<TZEPHCustomList> &list = journals ? m_journalList : m_accountList;
     if (!list) {
         auto help = std::make_unique<TZEPHHelpList>();
+        help->SetModalShowing(true);
         if (journals) {
             help->SetCommandText(QStringLiteral("SELECT Code, Intitulé FROM IMV_Journaux"));
             help->SetResultDataFieldName(QStringLiteral("Code"));
