@@ -10,7 +10,6 @@
 #include "transfer/EquivalenceText.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QHash>
 #include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 
@@ -285,8 +284,16 @@ void TTrfBase_DM::BuildEquiComptes()
     GetAppInfo(*m_source, version, integrated);
     const bool withSplit = version >= SplitAccountVersion;
     rebuildTable(d, 2, [&] {
-        QSet<QString> rows;         // TypeCpt + '\n' + account
-        QHash<QString, bool> known; // account -> known to the accounting
+        QSet<QString> rows; // TypeCpt + '\n' + account
+        // The accounting's chart read once: one look-up per account would
+        // cost a round trip each on a server.
+        QSet<QString> known;
+        {
+            Query chart(*m_target, QStringLiteral("SELECT Compte FROM IMVkv_LISTCOMPTES"));
+            chart.exec();
+            while (chart.next())
+                known.insert(chart.text(0).toUpper());
+        }
         for (const AccountColumns &group : SourceAccountColumns) {
             for (const char *column : group.columns) {
                 const QString name = u8(column);
@@ -301,13 +308,7 @@ void TTrfBase_DM::BuildEquiComptes()
                     const QString key = name + u'\n' + account;
                     if (rows.contains(key))
                         continue;
-                    auto found = known.find(account);
-                    if (found == known.end()) {
-                        QString stored = account;
-                        QString label;
-                        found = known.insert(account, FindTargetAccount(stored, label));
-                    }
-                    if (found.value())
+                    if (known.contains(account.toUpper()))
                         continue;
                     rows.insert(key);
                     d.append();
