@@ -473,3 +473,15 @@ TEST_F(TrfBaseDMTest, FolderListsLeaveOutTheDatabasesTheLoginMayNotOpen)
     EXPECT_TRUE(listed.contains(m_sourceName)) << listed.join(u' ').toStdString();
     EXPECT_FALSE(listed.contains(m_targetName));
 }
+
+TEST_F(TrfBaseDMTest, AnotherSourceAsksForTheGridsAgain)
+{
+    dm.BuildEquiJournaux();
+    dm.BuildEquiComptes();
+    dm.ConnectSource(db(), m_sourceName);
+    EXPECT_FALSE(dm.FbRebuildJournaux);
+    EXPECT_FALSE(dm.FbRebuildComptes);
+    dm.ConnectSource(db(), m_targetName);
+    EXPECT_TRUE(dm.FbRebuildJournaux);
+    EXPECT_TRUE(dm.FbRebuildComptes);
+}
