@@ -14,6 +14,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -167,6 +168,11 @@ TEST_F(GlobalModuleTest, AnAdministratorsConnectionRemovesTheCopyOfACutRestore)
     }
     ASSERT_TRUE(copyExists());
     connection.open();
+    // Other programs of the run share the server and settle it too: one of
+    // them may be dropping the copy at this moment, under the restore's lock
+    // that makes this settling leave it alone. It is gone once settled.
+    for (int tries = 0; tries < 100 && copyExists(); ++tries)
+        QThread::msleep(100);
     EXPECT_FALSE(copyExists());
 }
 
