@@ -2,12 +2,12 @@
 
 #include "framework/ZEPHTokens.h"
 #include "platform/core/DateTimeFormat.h"
+#include "platform/core/TextFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "transfer/EquivalenceText.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QSaveFile>
@@ -408,7 +408,7 @@ void TTrfBase_DM::loadTable(DataSet &table, const QString &header, const QString
                             const QString &fileName)
 {
     QStringList lines;
-    if (!rz::readEquivalenceFile(fileName, lines))
+    if (!rz::readTextFileLines(fileName, lines, rz::TextFallback::Utf8OrWindows1252))
         throw ETrfBase_DM(QStringLiteral("Impossible de lire le fichier '%1'").arg(fileName));
     if (lines.isEmpty() || lines.first() != header)
         throw ETrfBase_DM(refusal);

@@ -19,7 +19,15 @@ QString decodeTextBytes(const QByteArray &bytes, TextFallback fallback)
         QStringDecoder decoder(QStringDecoder::Utf16BE);
         return decoder.decode(bytes.mid(2));
     }
-    return fallback == TextFallback::Utf8 ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
+    if (fallback == TextFallback::Utf8)
+        return QString::fromUtf8(bytes);
+    if (fallback == TextFallback::Utf8OrWindows1252) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return text;
+    }
+    return fromWindows1252(bytes);
 }
 
 QStringList splitTextLines(const QString &text)

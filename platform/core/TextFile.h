@@ -9,8 +9,10 @@ namespace rz {
 /// How the bytes of a text file written by another program are read: a
 /// byte-order mark says UTF-8, UTF-16 (either order); a file without one is
 /// in the stated fallback, the system's ANSI code page (Windows-1252) for
-/// the import, export and equivalence files.
-enum class TextFallback { Windows1252, Utf8 };
+/// the import and export files. The equivalence files take valid UTF-8 as
+/// such (the files this program writes) and anything else as Windows-1252
+/// (the files of the older program).
+enum class TextFallback { Windows1252, Utf8, Utf8OrWindows1252 };
 
 /// The text of \a bytes (the mark, when there is one, dropped).
 QString decodeTextBytes(const QByteArray &bytes, TextFallback fallback = TextFallback::Windows1252);

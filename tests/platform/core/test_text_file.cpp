@@ -26,6 +26,17 @@ TEST(TextFile, MarkOrCodePageReadAlike)
         EXPECT_EQ(decodeTextBytes(c.bytes), expected) << c.name;
 }
 
+// The equivalence files: ours are UTF-8 without a mark, the older
+// program's Windows-1252; the same bytes cannot be both.
+TEST(TextFile, ValidUtf8FirstThenTheCodePage)
+{
+    const QString expected = QString::fromUtf8("Bât é €");
+    EXPECT_EQ(decodeTextBytes(expected.toUtf8(), TextFallback::Utf8OrWindows1252), expected);
+    EXPECT_EQ(decodeTextBytes(QByteArray("B\xE2t \xE9 \x80"), TextFallback::Utf8OrWindows1252), expected);
+    EXPECT_EQ(decodeTextBytes(QByteArray("\xEF\xBB\xBF") + expected.toUtf8(), TextFallback::Utf8OrWindows1252),
+              expected);
+}
+
 TEST(TextFile, ThreeLineEndsInOneFile)
 {
     EXPECT_EQ(splitTextLines(QStringLiteral("a\r\nb\nc\rd")),
