@@ -2,7 +2,9 @@
 
 #include "apps/riza/RizaCommands.h"
 #include "framework/lists/ZEPHList.h"
+#include "platform/report/ReportDataSource.h"
 #include "platform/ui/Ribbon.h"
+#include "reports/data/ReportsDM.h"
 #include "reports/lists/FolderStyleSheet.h"
 #include "reports/lists/ZEPHFullListFrm.h"
 #include "reports/repository/ZEPHReportsManager.h"
@@ -79,8 +81,14 @@ std::unique_ptr<TMainFrm> createRizaMainWindow(SettingsStore &settings)
         manager->SetAdminMode(frame->AdminMenuMode());
         manager->SetVersBD(global->BaseVersion());
         manager->ForceInit();
+        FreeReports_DM();
         menu->Clear();
         menu->Generate(0, page);
+    };
+    // The report data is created on the first report and goes with its folder.
+    reports.folderClosing = [] { FreeReports_DM(); };
+    manager->OnRegisterSources = [global](report::DataSourceRegistry &sources) {
+        Reports_DM(*global).RegisterSources(sources);
     };
     reports.clearReportsPage = [menu](RibbonPage &page) {
         menu->Clear();

@@ -372,6 +372,17 @@ void TVazor_DM::openDetails()
     installStateFieldHooks();
 }
 
+bool TVazor_DM::OpenDSRizaForID(int iID)
+{
+    cldsMain.close();
+    // The navigation list of every asset is the card's: a reader of plans
+    // needs the reference tables only.
+    if (!cldsExercices.isActive())
+        OpenDataSets(true);
+    LoadCldsMain(iID, 0);
+    return !cldsMain.isEmpty();
+}
+
 bool TVazor_DM::LoadCldsMain(int iIDBien, int iIDParent)
 {
     const CalendarScope calendar(*this);

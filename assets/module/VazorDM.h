@@ -154,6 +154,10 @@ public:
     /// Opens the family of \a iIDParent (when not 0) or of \a iIDBien and
     /// stands on \a iIDBien; false when it is not there.
     bool LoadCldsMain(int iIDBien, int iIDParent);
+    /// For a reader of plans (the report data): the reference tables opened
+    /// when they are not yet (never the navigation list), then the family of
+    /// \a iID (the asset and its components); false when no row was read.
+    bool OpenDSRizaForID(int iID);
     /// Loads the asset of the navigation list's row; a row whose asset can no
     /// longer be loaded loses its parent, then its place in the list, until
     /// an asset loads or the list is empty. Returns whether the first load

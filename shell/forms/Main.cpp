@@ -597,6 +597,8 @@ void TMainFrm::RebuildReportsPage()
 
 void TMainFrm::CloseBase()
 {
+    if (m_reportHooks.folderClosing)
+        m_reportHooks.folderClosing();
     m_globalData->SQLConnection().close();
     CheckConnected();
 }

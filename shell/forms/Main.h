@@ -47,6 +47,9 @@ struct MainReportHooks
     /// Prepares the report of a printed list before it is laid out (the
     /// OnConfigReport of the two lists).
     std::function<void(TZEPHFullList *list, rz::report::Report *report)> configListReport;
+    /// The folder is about to close (CloseBase): what the report pieces keep
+    /// on its connection goes (the report data and its asset module).
+    std::function<void()> folderClosing;
 };
 
 /// The program's main window: an MDI frame with the ribbon of its two modes
