@@ -6,7 +6,10 @@
 
 #include "platform/core/MessageBox.h"
 #include "platform/data/Field.h"
+#include "platform/report/ReportBuilder.h"
 #include "platform/report/ReportDataSource.h"
+#include "platform/report/ReportPreparer.h"
+#include "reports/lists/ReportEvalExpressions.h"
 #include "tests/assets/module/AssetModuleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +353,47 @@ TEST_F(ReportsDMTest, DetailsAndPartialDepreciationFollowEachMasterRow)
     annuities.first();
     EXPECT_EQ(annuities.value(U("Id_Bien")).toInt(), 1);
     EXPECT_EQ(dotPart.value(U("Id_Bien")).toInt(), 1);
+}
+
+// A layout prepared by the engine reads the sources by their names: the
+// annuities of each asset under it, its partial depreciation and the
+// parameters, on both passes of a report that counts its pages.
+TEST_F(ReportsDMTest, ALayoutPreparedByTheEngineReadsTheSourcesByTheirNames)
+{
+    addFourYearAsset(1, U("A1"));
+    addAsset({.id = 2, .code = U("B1"), .valeurHT = C("2000")});
+    setPlans(2, "2000", LinearAccounting, 24, LinearTax, 24);
+    addYearOfPlans(2, 2023, "2000", "1000", "2000", "1000");
+    addYearOfPlans(2, 2024, "1000", "1000", "1000", "1000");
+    ReportSelection selection;
+    selection.DateDeb = D(2024, 1, 1);
+    selection.DateFin = D(2025, 12, 31);
+    selection.Utilisateur = U("Dupont");
+    dm().OpenParams(&selection);
+    ASSERT_TRUE(open(6, U("SELECT * FROM IMV_ReportBiens ORDER BY Code"), U("SELECT COUNT(*) FROM IMV_ReportBiens")));
+
+    report::Report layout;
+    report::ReportBuilder b(layout);
+    const int master = b.addBand(report::BandKind::MasterData, 5, U("Master"));
+    b.bindSource(master, U("Divavuzoduduviz"));
+    b.addText(master, {0, 0, 120, 5},
+              U("[<Divavuzoduduviz.\"Code\">] [<Détail-Dotations prévisionnelles.\"DotCptPart\">]"))
+        .format = U("0");
+    const int detail = b.addBand(report::BandKind::DetailData, 5, U("Detail"));
+    b.bindSource(detail, U("Détail-Annuités"));
+    b.addText(detail, {0, 0, 60, 5}, U("[<Détail-Annuités.\"Id_Bien\">]"));
+    const int footer = b.addBand(report::BandKind::PageFooter, 5, U("Footer"));
+    b.addText(footer, {0, 0, 60, 5}, U("[<Paramètres.\"Utilisateur\">] [Page]/[TotalPages]"));
+
+    report::DataSourceRegistry sources;
+    dm().RegisterSources(sources);
+    const ReportEvalExpressions expressions;
+    report::ReportPreparer preparer(layout, sources, expressions);
+    const report::PreparedReport prepared = preparer.prepare();
+    EXPECT_EQ(preparer.passes(), 2);
+    EXPECT_EQ(prepared.texts(U("Master")), (QStringList{U("A1 2000"), U("B1 1000")}));
+    EXPECT_EQ(prepared.texts(U("Detail")), (QStringList{U("1"), U("1"), U("1"), U("1"), U("2"), U("2")}));
+    EXPECT_EQ(prepared.texts(U("Footer")), QStringList{U("Dupont 1/1")});
 }
 
 // ---- derogatory depreciation ----------------------------------------------------------------

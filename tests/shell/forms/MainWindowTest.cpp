@@ -430,8 +430,9 @@ TEST_F(MainWindowTest, AFolderCreatedFromTheServerIsOpenedWithItsPreferences)
 }
 
 // The report pieces come through the window's hooks: the "&Impression" page
-// built once the folder is open, emptied when it closes; a printed list's
-// report prepared by them.
+// built once the folder is open, emptied when it closes, what they keep on the
+// folder let go before the connection closes; a printed list's report
+// prepared by them.
 TEST_F(MainWindowTest, TheReportHooksBuildThePrintPageAndPrepareTheListReports)
 {
     ASSERT_TRUE(layFolder()) << layLog().toStdString();
@@ -450,6 +451,10 @@ TEST_F(MainWindowTest, TheReportHooksBuildThePrintPageAndPrepareTheListReports)
         hooks.configListReport = [&calls](TZEPHFullList *list, rz::report::Report *) {
             calls << QStringLiteral("config ") + list->objectName();
         };
+        hooks.folderClosing = [&calls, &main] {
+            calls << (main.GlobalData().SQLConnection().isConnected() ? QStringLiteral("closing connected")
+                                                                      : QStringLiteral("closing too late"));
+        };
         main.SetReportHooks(std::move(hooks));
     };
     start(typePassword());
@@ -467,7 +472,7 @@ TEST_F(MainWindowTest, TheReportHooksBuildThePrintPageAndPrepareTheListReports)
 
     calls.clear();
     window->ExecuteCommand(QStringLiteral("aClose"));
-    EXPECT_EQ(calls, QStringList{QStringLiteral("clear pgImpression")});
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("closing connected"), QStringLiteral("clear pgImpression")}));
     EXPECT_TRUE(print->groups().isEmpty());
 }
 
