@@ -670,7 +670,7 @@ bool TReports_DM::OpenDataSets(int iIDReport, const SqlPart &sql, const SqlPart 
 void TReports_DM::Impl::addDerogatoryFields(DataSet &annuities)
 {
     for (const QString &name : {DerogatoryFieldNames::DotDerogatoire(), DerogatoryFieldNames::RepriseDerogatoire(),
-                                DerogatoryFieldNames::Reintegration()})
+                                DerogatoryFieldNames::SoldeDerogatoire(), DerogatoryFieldNames::Reintegration()})
         annuities.addField(name, FieldType::Currency, 0, FieldKind::Calculated);
     annuities.addField(DerogatoryFieldNames::CauseDerogatoire(), FieldType::Integer, 0, FieldKind::Calculated);
     annuities.onCalcFields = [this](DataSet &a) { calcDerogatory(a); };
@@ -713,6 +713,7 @@ void TReports_DM::Impl::calcDerogatory(DataSet &a)
     Field &reprise = a.fieldByName(DerogatoryFieldNames::RepriseDerogatoire());
     Field &cause = a.fieldByName(DerogatoryFieldNames::CauseDerogatoire());
     Field &excess = a.fieldByName(DerogatoryFieldNames::Reintegration());
+    Field &balance = a.fieldByName(DerogatoryFieldNames::SoldeDerogatoire());
     if (fact.capped)
         excess.setAsCurrency(diff < Currency() ? Currency() - diff : Currency());
     else
@@ -721,8 +722,11 @@ void TReports_DM::Impl::calcDerogatory(DataSet &a)
         dot.clear();
         reprise.clear();
         cause.clear();
+        balance.clear();
         return;
     }
+    if (const Field *solde = a.findField(QString::fromUtf8("SoldeAmortDérogatoire")))
+        balance.setValue(solde->value());
     dot.setAsCurrency(diff > Currency() ? diff : Currency());
     reprise.setAsCurrency(diff < Currency() ? Currency() - diff : Currency());
     const Field *forced = a.findField(QString::fromUtf8("SaisieDFForcée"));

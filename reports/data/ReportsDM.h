@@ -91,6 +91,8 @@ QStringList etatParamsFieldNames();
 /// - CauseDérogatoire: 1 "Différentiel de durée et autres", 2 "Mode dégressif"
 ///   (declining-balance tax rule), 3 "Amortissement fiscal exceptionnel" (a
 ///   forced tax annuity); null without derogatory depreciation;
+/// - SoldeDérogatoire: the derogatory balance at the end of the annuity
+///   (SoldeAmortDérogatoire) under the same condition, null otherwise;
 /// - Réintégration ("Amortissements excédentaires"): for an asset whose tax
 ///   plan a ceiling caps, the accounting charge above the deductible one (a
 ///   non-deductible excess to add back, never a derogatory reversal); null for
@@ -100,6 +102,7 @@ struct DerogatoryFieldNames
     static QString DotDerogatoire() { return QString::fromUtf8("DotDérogatoire"); }
     static QString RepriseDerogatoire() { return QString::fromUtf8("RepriseDérogatoire"); }
     static QString CauseDerogatoire() { return QString::fromUtf8("CauseDérogatoire"); }
+    static QString SoldeDerogatoire() { return QString::fromUtf8("SoldeDérogatoire"); }
     static QString Reintegration() { return QString::fromUtf8("Réintégration"); }
 };
 

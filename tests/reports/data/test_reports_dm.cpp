@@ -446,6 +446,9 @@ TEST_F(ReportsDMTest, DerogatoryFieldsOnlyWhereAllowedAndTheCarExcessApart)
         EXPECT_EQ(amount(row, DerogatoryFieldNames::DotDerogatoire()), expected(a.dot));
         EXPECT_EQ(amount(row, DerogatoryFieldNames::RepriseDerogatoire()), expected(a.reprise));
         EXPECT_EQ(amount(row, DerogatoryFieldNames::Reintegration()), expected(a.excess));
+        // One annuity each: the balance is the year's movement.
+        EXPECT_EQ(amount(row, DerogatoryFieldNames::SoldeDerogatoire()),
+                  a.dot ? std::optional(C(a.dot) - C(a.reprise)) : std::nullopt);
         const QVariant cause =
             annuities.valueAt(row, annuities.fieldByName(DerogatoryFieldNames::CauseDerogatoire()).index());
         EXPECT_EQ(cause.isValid() ? std::optional(cause.toInt()) : std::nullopt, a.cause);
