@@ -35,6 +35,8 @@ protected:
     void SetUp() override
     {
         AssetModuleTest::SetUp();
+        if (HasFatalFailure())
+            return;
         addYears(2023, 4);
     }
     void TearDown() override
@@ -452,6 +454,23 @@ TEST_F(ReportsDMTest, DerogatoryFieldsOnlyWhereAllowedAndTheCarExcessApart)
         const QVariant cause =
             annuities.valueAt(row, annuities.fieldByName(DerogatoryFieldNames::CauseDerogatoire()).index());
         EXPECT_EQ(cause.isValid() ? std::optional(cause.toInt()) : std::nullopt, a.cause);
+    }
+
+    // The annuities of each asset of a schedule read the same.
+    ASSERT_TRUE(open(1, U("SELECT * FROM IMV_ReportBiens ORDER BY Code"), U("SELECT COUNT(*) FROM IMV_ReportBiens")));
+    DataSet &biens = *dm().mainDataSet(1);
+    for (int row = 0; row < 6; ++row) {
+        const Asset &a = assets[row];
+        SCOPED_TRACE(a.id);
+        biens.moveTo(row);
+        const DataSet &detail = *dm().dataSet(U("AnnuitesDetail"));
+        ASSERT_EQ(detail.recordCount(), 1);
+        auto detailAmount = [&detail](const QString &field) -> std::optional<Currency> {
+            const QVariant v = detail.valueAt(0, detail.fieldByName(field).index());
+            return v.isValid() ? std::optional(v.value<Currency>()) : std::nullopt;
+        };
+        EXPECT_EQ(detailAmount(DerogatoryFieldNames::DotDerogatoire()), expected(a.dot));
+        EXPECT_EQ(detailAmount(DerogatoryFieldNames::Reintegration()), expected(a.excess));
     }
 }
 
