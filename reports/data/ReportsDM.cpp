@@ -148,12 +148,14 @@ QString planFieldName(int plan, int index)
     return QString::fromLatin1(PlanFieldPatterns[index]).arg(QLatin1String(PlanSuffix[plan]));
 }
 
-/// What the derogatory fields of an annuity read of its asset.
-struct DerogatoryFacts
+/// What the rows of annuities read of their asset: its derogatory facts and
+/// its account (the line of a tax table).
+struct AssetFacts
 {
     bool allowed = false; ///< Dérogatoire set and neither rule forbids it
     bool capped = false;  ///< a ceiling caps the tax plan
     int taxRuleType = 0;  ///< 501 linear, 502 declining, 503 specific
+    QString account;      ///< CompteRiza
 };
 
 class ReportsOwner : public AssetModuleOwner
@@ -252,7 +254,7 @@ struct TReports_DM::Impl
     std::unique_ptr<ReportsOwner> owner;
     std::unique_ptr<TVazor_DM> vazor;
 
-    std::optional<QHash<int, DerogatoryFacts>> derogatory; // read once per report
+    std::optional<QHash<int, AssetFacts>> facts; // read once per report
 
     Main *main(int reportClass)
     {
@@ -265,7 +267,8 @@ struct TReports_DM::Impl
     void createDataSets();
     void addDerogatoryFields(DataSet &annuities);
     void calcDerogatory(DataSet &annuities);
-    const QHash<int, DerogatoryFacts> &derogatoryFacts();
+    const QHash<int, AssetFacts> &assetFacts();
+    QString accountOf(const DataSet &rows, int row);
     Parameters parametersOf(const QString &sql, const SqlPart &part) const;
     void assetRowChanged(DataSet &mainDataSet);
     void ensureDetail(Detail &detail);
@@ -353,8 +356,9 @@ private:
 class TaxLineSource : public report::ReportDataSource
 {
 public:
-    TaxLineSource(TaxForm form, std::function<DataSet *()> mainDataSet)
-        : m_form(form), m_mainDataSet(std::move(mainDataSet))
+    TaxLineSource(TaxForm form, std::function<DataSet *()> mainDataSet,
+                  std::function<QString(const DataSet &, int)> accountOf)
+        : m_form(form), m_mainDataSet(std::move(mainDataSet)), m_accountOf(std::move(accountOf))
     {
         rowChanged = [this] {
             DataSet *ds = m_mainDataSet();
@@ -427,11 +431,10 @@ private:
         m_rows.clear();
         const QList<TaxLine> &lines = taxLines(m_form);
         DataSet *ds = m_mainDataSet();
-        const Field *account = ds && ds->isActive() ? ds->findField(QStringLiteral("CompteRiza")) : nullptr;
         std::vector<bool> used(size_t(lines.size()), false);
-        if (account) {
+        if (ds && ds->isActive()) {
             for (int row = 0; row < ds->recordCount(); ++row) {
-                const TaxLine &line = taxLineOf(m_form, ds->valueAt(row, account->index()).toString());
+                const TaxLine &line = taxLineOf(m_form, m_accountOf(*ds, row));
                 used[size_t(line.order - 1)] = true;
                 m_rows.push_back({&line, row});
             }
@@ -448,6 +451,7 @@ private:
 
     TaxForm m_form;
     std::function<DataSet *()> m_mainDataSet;
+    std::function<QString(const DataSet &, int)> m_accountOf;
     std::vector<Row> m_rows;
     qsizetype m_row = 0;
 };
@@ -639,16 +643,19 @@ bool TReports_DM::OpenDataSets(int iIDReport, const SqlPart &sql, const SqlPart 
     const WaitCursor wait;
     ds->close();
     d->lastMain = nullptr;
-    d->derogatory.reset();
+    d->facts.reset();
     {
         // The count: no asset row is reached, so nothing follows it.
         const QScopedValueRollback<bool> suspended(d->rowHookSuspended, true);
-        Query count(m_globalData.SQLConnection(), sqlRecCount.text);
-        for (const Parameter &p : d->parametersOf(sqlRecCount.text, sqlRecCount))
-            count.bind(p.name, p.value);
-        count.exec();
-        FiCurReportRecCount = count.next() ? int(count.value(0).toLongLong()) : 0;
-        count.finish();
+        FiCurReportRecCount = 0;
+        if (!sqlRecCount.text.trimmed().isEmpty()) {
+            Query count(m_globalData.SQLConnection(), sqlRecCount.text);
+            for (const Parameter &p : d->parametersOf(sqlRecCount.text, sqlRecCount))
+                count.bind(p.name, p.value);
+            count.exec();
+            FiCurReportRecCount = count.next() ? int(count.value(0).toLongLong()) : 0;
+            count.finish();
+        }
     }
     m.source->setSql(sql.text);
     ds->clearFields();
@@ -676,29 +683,39 @@ void TReports_DM::Impl::addDerogatoryFields(DataSet &annuities)
     annuities.onCalcFields = [this](DataSet &a) { calcDerogatory(a); };
 }
 
-const QHash<int, DerogatoryFacts> &TReports_DM::Impl::derogatoryFacts()
+const QHash<int, AssetFacts> &TReports_DM::Impl::assetFacts()
 {
-    if (derogatory)
-        return *derogatory;
+    if (facts)
+        return *facts;
     // The rules' own flag, as the asset module reads it, forbids the derogatory
     // depreciation whichever plan it is set on.
-    QHash<int, DerogatoryFacts> facts;
+    QHash<int, AssetFacts> read;
     Query rows(globalData.SQLConnection(),
                QString::fromUtf8("SELECT B.Id_Bien, B.Dérogatoire, B.Id_Plafond, RC.DérogatoireInterdit, "
-                                 "RF.DérogatoireInterdit, RF.Id_Type FROM IM_Biens B "
+                                 "RF.DérogatoireInterdit, RF.Id_Type, B.CompteRiza FROM IM_Biens B "
                                  "LEFT JOIN IM_RèglesCalcul RC ON RC.Id_RègleCalcul = B.Id_RègleCalculComptable "
                                  "LEFT JOIN IM_RèglesCalcul RF ON RF.Id_RègleCalcul = B.Id_RègleCalculFiscale"));
     rows.exec();
     while (rows.next()) {
-        DerogatoryFacts f;
+        AssetFacts f;
         f.capped = rows.value(2).toLongLong() > 0;
         f.allowed = flag(rows.value(1)) && !flag(rows.value(3)) && !flag(rows.value(4)) && !f.capped;
         f.taxRuleType = int(rows.value(5).toLongLong());
-        facts.insert(int(rows.value(0).toLongLong()), f);
+        f.account = rows.value(6).toString();
+        read.insert(int(rows.value(0).toLongLong()), f);
     }
     rows.finish();
-    derogatory = std::move(facts);
-    return *derogatory;
+    facts = std::move(read);
+    return *facts;
+}
+
+QString TReports_DM::Impl::accountOf(const DataSet &rows, int row)
+{
+    // Rows without the account (annuities, entries) take their asset's.
+    if (const Field *account = rows.findField(QStringLiteral("CompteRiza")))
+        return rows.valueAt(row, account->index()).toString();
+    const Field *id = rows.findField(IdBien);
+    return id ? assetFacts().value(int(rows.valueAt(row, id->index()).toLongLong())).account : QString();
 }
 
 void TReports_DM::Impl::calcDerogatory(DataSet &a)
@@ -707,7 +724,7 @@ void TReports_DM::Impl::calcDerogatory(DataSet &a)
     const Field *amort = a.findField(QString::fromUtf8("AmortDérogatoire"));
     if (!id || !amort)
         return;
-    const DerogatoryFacts fact = derogatoryFacts().value(int(id->asInteger()));
+    const AssetFacts fact = assetFacts().value(int(id->asInteger()));
     const Currency diff = amort->asCurrency(); // tax minus accounting
     Field &dot = a.fieldByName(DerogatoryFieldNames::DotDerogatoire());
     Field &reprise = a.fieldByName(DerogatoryFieldNames::RepriseDerogatoire());
@@ -801,7 +818,11 @@ void TReports_DM::RegisterSources(report::DataSourceRegistry &sources)
     }
     for (TaxForm form : {TaxForm::Form2054, TaxForm::Form2055, TaxForm::Ohada}) {
         const QString name = taxLineSourceName(form);
-        sources.add(name, std::make_unique<TaxLineSource>(form, [this] { return d->lastMain; }), name, name);
+        sources.add(name,
+                    std::make_unique<TaxLineSource>(
+                        form, [this] { return d->lastMain; },
+                        [this](const DataSet &rows, int row) { return d->accountOf(rows, row); }),
+                    name, name);
     }
 }
 

@@ -504,6 +504,18 @@ TEST_F(ReportsDMTest, TheTaxLineSourceOrdersTheAssetsByLineAndKeepsTheUnmatchedO
     EXPECT_EQ(seen.value(transport + 1), U("MATERIEL_TRANSPORT:V2"));
     EXPECT_EQ(seen.last(), U("NON_VENTILE:X1"));
     EXPECT_EQ(seen.first(), U("FRAIS_ETABLISSEMENT:-"));
+
+    // Rows of annuities go on the line of their asset's account.
+    addYearOfPlans(1, 2024, "1000", "200", "1000", "200");
+    addYearOfPlans(3, 2024, "1000", "200", "1000", "200");
+    ASSERT_TRUE(
+        open(2, U("SELECT * FROM IMV_ReportAnnuités ORDER BY Code"), U("SELECT COUNT(*) FROM IMV_ReportAnnuités")));
+    report::ReportDataSource &depreciation = *sources.find(U("Lignes 2055"));
+    QStringList lined;
+    for (depreciation.first(); !depreciation.eof(); depreciation.next())
+        if (!depreciation.value(U("LigneVide")).toBool())
+            lined << depreciation.value(U("LigneCode")).toString() + U(":") + depreciation.value(U("Code")).toString();
+    EXPECT_EQ(lined, (QStringList{U("MATERIEL_TRANSPORT:V1"), U("NON_VENTILE:X1")}));
 }
 
 } // namespace
