@@ -644,6 +644,8 @@ bool TReports_DM::OpenDataSets(int iIDReport, const SqlPart &sql, const SqlPart 
     ds->close();
     d->lastMain = nullptr;
     d->facts.reset();
+    // The partial plans of this report read the rules and years as they are now.
+    d->vazor.reset();
     {
         // The count: no asset row is reached, so nothing follows it.
         const QScopedValueRollback<bool> suspended(d->rowHookSuspended, true);

@@ -33,7 +33,8 @@ const TaxLine &taxLineOf(TaxForm form, const QString &account);
 
 /// The name layouts read the tax-line source of \a form under: "Lignes 2054",
 /// "Lignes 2055", "Lignes OHADA". Each holds the rows of the main dataset
-/// opened last, ordered by their line (then as read), with every column of
+/// opened last (a row without CompteRiza, an annuity say, takes its asset's
+/// account), ordered by their line (then as read), with every column of
 /// that dataset and the fields LigneOrdre (integer), LigneCode, LigneLibellé,
 /// LigneGroupe (integer), LigneGroupeLibellé, NonVentilé (boolean: the
 /// "Non ventilé" line) and LigneVide (boolean: a row standing for a line of
