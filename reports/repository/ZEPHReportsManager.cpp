@@ -132,11 +132,15 @@ void TZEPHReportsManager::RefreshOptions()
 
 TManagerMode TZEPHReportsManager::ManagerMode() const
 {
-    // Only the editing mode is built: exchange packages come with their window.
-    return TManagerMode::mmConceptMode;
+    const auto *window = qobject_cast<TZEPHReportsManager_Frm *>(m_window.data());
+    return window ? window->Mode() : TManagerMode::mmConceptMode;
 }
 
-void TZEPHReportsManager::SetManagerMode(TManagerMode) {}
+void TZEPHReportsManager::SetManagerMode(TManagerMode mode)
+{
+    if (auto *window = qobject_cast<TZEPHReportsManager_Frm *>(m_window.data()))
+        window->SetMode(mode);
+}
 
 int TZEPHReportsManager::GetNewReportID()
 {

@@ -11,6 +11,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
+#include "reports/repository/ZEPHReportsExchange.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
@@ -159,7 +160,13 @@ TZEPHReportsManager_DM::TZEPHReportsManager_DM(const TZEPHReportsRepositorySetti
 
 TZEPHReportsManager_DM::~TZEPHReportsManager_DM()
 {
-    // The detail goes before its master.
+    // The exchanges go before their lists, the detail before its master.
+    FreportsExport.reset();
+    FreportsImport.reset();
+    if (m_export)
+        m_export->beforeClose = nullptr;
+    m_export.reset();
+    m_import.reset();
     m_layoutProvider.reset();
     m_treeProvider.reset();
     m_layouts.reset();
@@ -359,18 +366,25 @@ void TZEPHReportsManager_DM::updateError(const QString &mask, rz::UpdateError &e
 
 void TZEPHReportsManager_DM::CheckReportObjectExist(DataSet &ReportDataSet, const QString &sDescript)
 {
+    checkNameFree(sDescript.isEmpty() ? ReportDataSet.fieldByName(Description).asString() : sDescript,
+                  ReportDataSet.fieldByName(TypeObjet).asInteger(), ReportDataSet.fieldByName(Standard).asInteger(),
+                  ReportDataSet.fieldByName(IdLayout).asInteger());
+}
+
+void TZEPHReportsManager_DM::checkNameFree(const QString &name, qint64 type, qint64 standard, qint64 ownID)
+{
     rz::Connection &connection = *m_settings.Connection;
     const rz::Dialect &dialect = connection.dialect();
-    const QString name = sDescript.isEmpty() ? ReportDataSet.fieldByName(Description).asString() : sDescript;
-    const int type = int(ReportDataSet.fieldByName(TypeObjet).asInteger());
     rz::Query query(connection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND TypeObjet = :TypeObjet "
-                                               "AND COALESCE(Standard, 0) = :Standard AND Id_ReportLayout <> :Id")
+                                               "AND COALESCE(Standard, 0) = :Standard AND Id_ReportLayout <> :Id "
+                                               "AND Id_ReportLayout <> :Replaced")
                                     .arg(dialect.quoteTable(connection, m_settings.LayoutTableName),
                                          dialect.equalsIgnoreCase(Description, QStringLiteral(":Description"))));
     query.bind(QStringLiteral("Description"), name);
     query.bind(QStringLiteral("TypeObjet"), type);
-    query.bind(QStringLiteral("Standard"), ReportDataSet.fieldByName(Standard).asInteger());
-    query.bind(QStringLiteral("Id"), ReportDataSet.fieldByName(IdLayout).asInteger());
+    query.bind(QStringLiteral("Standard"), standard);
+    query.bind(QStringLiteral("Id"), ownID);
+    query.bind(QStringLiteral("Replaced"), m_replacedID);
     query.exec();
     const qint64 count = query.next() ? query.integer(0) : 0;
     query.finish();
@@ -602,4 +616,152 @@ void TZEPHReportsManager_DM::LoadLayoutFromFile(const QString &FileName)
     if (m_layouts->state() == rz::DataSetState::Browse)
         m_layouts->edit();
     m_layouts->fieldByName(LayoutField).setValue(content.isEmpty() ? QVariant() : QVariant(content));
+}
+
+// ---------------------------------------------------------------- exchange packages
+
+DataSet &TZEPHReportsManager_DM::cldsExport()
+{
+    ReportsExport();
+    return *m_export;
+}
+
+DataSet &TZEPHReportsManager_DM::cldsImport()
+{
+    ReportsImport();
+    return *m_import;
+}
+
+TZEPHReportsExchange &TZEPHReportsManager_DM::ReportsExport()
+{
+    if (!FreportsExport) {
+        m_export = std::make_unique<DataSet>();
+        m_export->setObjectName(QStringLiteral("cldsExport"));
+        FreportsExport = std::make_unique<TZEPHReportsExchange>(*this, *m_export);
+        // An entry being changed is not dropped with the list.
+        m_export->beforeClose = [](DataSet &ds) {
+            if (ds.state() != rz::DataSetState::Browse && ds.isModified())
+                throw rz::Abort();
+        };
+    }
+    return *FreportsExport;
+}
+
+TZEPHReportsExchange &TZEPHReportsManager_DM::ReportsImport()
+{
+    if (!FreportsImport) {
+        m_import = std::make_unique<DataSet>();
+        m_import->setObjectName(QStringLiteral("cldsImport"));
+        FreportsImport = std::make_unique<TZEPHReportsExchange>(*this, *m_import);
+        m_import->fieldByName(QStringLiteral("versBD")).setVisible(false);
+    }
+    return *FreportsImport;
+}
+
+int TZEPHReportsManager_DM::appendFolder(int parentID, const QString &name)
+{
+    DataSet &t = *m_tree;
+    t.checkBrowseMode();
+    const int id = GetNextID(m_incId.get(), m_settings.TreeTableName);
+    {
+        m_insertHooksSuspended = true;
+        const auto restore = qScopeGuard([this] { m_insertHooksSuspended = false; });
+        setAllWritable(t);
+        t.append();
+        t.fieldByName(IdTree).setAsInteger(id);
+        t.fieldByName(IdParent).setAsInteger(parentID);
+        t.fieldByName(Description).setAsString(name);
+        t.fieldByName(VisibleInMenu).setAsInteger(1);
+        t.post(); // written at once
+    }
+    SetFieldsReadOnly(t, true);
+    if (t.changeCount() > 0) { // not written: the errors were shown
+        t.cancelUpdates();
+        throw rz::Abort();
+    }
+    return id;
+}
+
+bool TZEPHReportsManager_DM::ReplaceObject(const ImportedObject &object)
+{
+    DataSet &l = *m_layouts;
+    l.checkBrowseMode();
+    const int folder = currentFolderID();
+    // The folder's object of the same name is the one replaced.
+    qint64 replaced = -1;
+    const int idField = l.fieldByName(IdLayout).index();
+    const int nameField = l.fieldByName(Description).index();
+    for (int row = 0; row < l.recordCount() && replaced < 0; ++row)
+        if (l.valueAt(row, nameField).toString().compare(object.description, Qt::CaseInsensitive) == 0)
+            replaced = l.valueAt(row, idField).toLongLong();
+
+    m_replacedID = replaced;
+    const auto forget = qScopeGuard([this] { m_replacedID = -1; });
+    // Checked before anything changes: a name taken elsewhere loses nothing.
+    checkNameFree(object.description, object.type, object.standard, -1);
+    const int id = GetNextID(m_incId.get(), object.standard != 0 ? m_settings.LayoutTableName + QStringLiteral("_STD")
+                                                                 : m_settings.LayoutTableName);
+
+    bool written = false;
+    {
+        m_insertHooksSuspended = true;
+        m_applySuspended = true;
+        FbNoVerbose = true;
+        l.disableControls();
+        const auto restore = qScopeGuard([this, &l] {
+            m_insertHooksSuspended = false;
+            m_applySuspended = false;
+            FbNoVerbose = false;
+            l.enableControls();
+        });
+        try {
+            if (replaced >= 0 && l.locate(IdLayout, replaced))
+                l.deleteRecord();
+            setAllWritable(l);
+            l.append();
+            l.fieldByName(IdLayout).setAsInteger(id);
+            l.fieldByName(IdTree).setAsInteger(folder);
+            l.fieldByName(LayoutField).setValue(object.layout.isEmpty() ? QVariant() : QVariant(object.layout));
+            l.fieldByName(Description).setAsString(object.description);
+            l.fieldByName(QStringLiteral("DescriptionLongue")).setAsString(object.longDescription);
+            l.fieldByName(VisibleInMenu).setAsInteger(object.visibleInMenu ? 1 : 0);
+            if (object.standard != 0)
+                l.fieldByName(Standard).setAsInteger(object.standard);
+            l.fieldByName(QStringLiteral("Formulaire")).setAsInteger(object.form);
+            l.fieldByName(QStringLiteral("FiltreSQL")).setAsString(object.filter);
+            l.fieldByName(QStringLiteral("VersBD")).setAsString(object.version);
+            l.fieldByName(TypeObjet).setAsInteger(object.type);
+            l.fieldByName(StylesApplicable).setAsInteger(object.stylesApplicable ? 1 : 0);
+            l.post();
+        } catch (...) {
+            l.cancel();
+            l.cancelUpdates();
+            throw;
+        }
+        // The delete and the new row in one transaction: both or neither.
+        FDbxErrors->Clear();
+        {
+            rz::ApplyTransaction transaction(*m_settings.Connection);
+            if (transaction.apply(*m_layoutProvider) == 0) {
+                transaction.commit();
+                written = true;
+            }
+        }
+        if (!written)
+            l.cancelUpdates();
+    }
+    if (written) {
+        FbNeedRefreshMenu = true;
+        l.locate(IdLayout, id);
+    } else {
+        if (FDbxErrors->Count() == 0)
+            FDbxErrors->AddError(
+                0, rz::Format(QStringLiteral("Impossible d'importer l'objet '%s'."), {object.description}), {});
+        FDbxErrors->DisplayErrors();
+        FDbxErrors->Clear();
+    }
+    SetFieldsReadOnly(l, true);
+    if (!written)
+        throw rz::Abort();
+    return true;
 }

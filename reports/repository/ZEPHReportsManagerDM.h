@@ -20,6 +20,7 @@ class StoredProc;
 struct UpdateError;
 } // namespace rz
 class TZEPHDBXErrors;
+class TZEPHReportsExchange;
 
 ZEPH_DECLARE_EXCEPTION(EZEPHReportsManager, EZEPHException);
 
@@ -115,6 +116,42 @@ public:
     /// Puts the current object in edit and loads \a FileName into its
     /// layout; posting is the caller's.
     void LoadLayoutFromFile(const QString &FileName);
+    // --- Exchange packages ----------------------------------------------------
+    /// The export and import lists, and the exchanges over them (created on
+    /// first use). The export list refuses to close while an entry is being
+    /// changed.
+    rz::DataSet &cldsExport();
+    rz::DataSet &cldsImport();
+    TZEPHReportsExchange &ReportsExport();
+    TZEPHReportsExchange &ReportsImport();
+
+    /// An object brought in from a package.
+    struct ImportedObject
+    {
+        QByteArray layout;
+        QString description;
+        QString longDescription;
+        bool visibleInMenu = true;
+        qint64 standard = 0; ///< 0: a user object
+        qint64 form = 0;
+        QString filter;
+        QString version;
+        qint64 type = TypeReport;
+        bool stylesApplicable = true;
+    };
+    /// Writes \a object into the current folder under a new identifier (from
+    /// the standard counter when it is standard), in place of the folder's
+    /// object of the same name, whatever its case. The name is checked first,
+    /// that object left out: a name taken elsewhere raises and changes
+    /// nothing. The replacement is written in one transaction; false (the
+    /// errors shown, nothing changed) when it fails.
+    bool ReplaceObject(const ImportedObject &object);
+    /// Creates the folder \a name under \a parentID (shown in menus, not
+    /// standard), written at once; gives its identifier.
+    int appendFolder(int parentID, const QString &name);
+    /// The identifier of the current folder (the root when there is none).
+    int currentFolderID() const;
+
     /// The layout and name of the current object.
     QByteArray CurrentLayout() const;
     QString CurrentDescription() const;
@@ -154,12 +191,15 @@ private:
     void layoutAfterInsert(rz::DataSet &ds);
     void afterChange(rz::DataSet &ds, bool deleted);
     void updateError(const QString &mask, rz::UpdateError &error);
-    int currentFolderID() const;
     /// The folders under \a folderID, deepest first, \a folderID last.
     QList<int> branchOf(int folderID) const;
     /// Raises when the branch holds a standard object or folder.
     void CheckBranch(int folderID, const QString &chosenName);
     void restoreCursors(int folderID, int layoutID);
+    /// Raises the duplicate message when another object than \a ownID (and
+    /// the object being replaced) of type \a type and standard number
+    /// \a standard bears \a name, whatever its case.
+    void checkNameFree(const QString &name, qint64 type, qint64 standard, qint64 ownID);
 
     TZEPHReportsRepositorySettings m_settings;
     std::unique_ptr<rz::StoredProc> m_incId;
@@ -176,4 +216,9 @@ private:
     int FiMasterKey = 0;
     bool m_insertHooksSuspended = false;
     bool m_applySuspended = false;
+    qint64 m_replacedID = -1; // an object being replaced: left out of the name check
+    std::unique_ptr<rz::DataSet> m_export;
+    std::unique_ptr<rz::DataSet> m_import;
+    std::unique_ptr<TZEPHReportsExchange> FreportsExport;
+    std::unique_ptr<TZEPHReportsExchange> FreportsImport;
 };

@@ -6,8 +6,10 @@
 #include "framework/forms/ZEPHFormsUtils.h"
 #include "platform/core/Exception.h"
 #include "platform/data/DataSet.h"
+#include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportXml.h"
 #include "platform/report/StyleSheet.h"
+#include "platform/reportui/FrameDialog.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/ActionHint.h"
 #include "platform/ui/ExceptionGuard.h"
@@ -16,7 +18,6 @@
 #include "reports/repository/ZEPHReportsManagerDM.h"
 #include "ui_ZEPHReportsManagerFrm.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QMimeData>
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
@@ -155,6 +156,9 @@ TZEPHReportsManager_Frm::TZEPHReportsManager_Frm(TZEPHReportsManager &manager, Q
     addCommand("aDeleteStyle", QStringLiteral("Supprimer le style"), {}, &TZEPHReportsManager_Frm::deleteStyle);
     addCommand("aStyleColor", QStringLiteral("Couleur..."), {}, &TZEPHReportsManager_Frm::styleColor);
     addCommand("aStyleFont", QStringLiteral("Police..."), {}, &TZEPHReportsManager_Frm::styleFont);
+    addCommand("aStyleFrame", QStringLiteral("Bordures..."), {}, &TZEPHReportsManager_Frm::styleFrame);
+
+    buildExchange();
 
     // The panels' buttons run the same commands.
     ui->btReportPost->setDefaultAction(postObject);
@@ -169,6 +173,7 @@ TZEPHReportsManager_Frm::TZEPHReportsManager_Frm(TZEPHReportsManager &manager, Q
     ui->btStyleDelete->setDefaultAction(action(QStringLiteral("aDeleteStyle")));
     ui->btStyleColor->setDefaultAction(action(QStringLiteral("aStyleColor")));
     ui->btStyleFont->setDefaultAction(action(QStringLiteral("aStyleFont")));
+    ui->btStyleFrame->setDefaultAction(action(QStringLiteral("aStyleFrame")));
 
     m_popup = new QMenu(this);
     connect(ui->TreeView, &QWidget::customContextMenuRequested, this,
@@ -179,6 +184,8 @@ TZEPHReportsManager_Frm::TZEPHReportsManager_Frm(TZEPHReportsManager &manager, Q
             rz::guarded([this](QTreeWidgetItem *item, QTreeWidgetItem *) { selectFolder(item); }));
     connect(ui->TreeView, &QTreeWidget::itemChanged, this,
             rz::guarded([this](QTreeWidgetItem *item, int) { folderRenamed(item); }));
+    connect(ui->lstStyles, &QListWidget::itemChanged, this,
+            rz::guarded([this](QListWidgetItem *item) { styleRenamed(item); }));
     connect(ui->lstStyles, &QListWidget::currentRowChanged, this, [this] {
         drawSample();
         UpdateActions();
@@ -484,6 +491,7 @@ void TZEPHReportsManager_Frm::drawSample()
             if (shown.fill.isValid())
                 painter.fillRect(box, shown.fill);
             painter.drawText(box, Qt::AlignCenter, QStringLiteral("Exemple"));
+            rz::report::drawFrame(painter, box, shown.frame, 1.0);
         }
     }
     ui->imgSample->setPixmap(sample);
@@ -549,6 +557,14 @@ void TZEPHReportsManager_Frm::UpdateActions()
     set("aDeleteStyle", style);
     set("aStyleColor", style);
     set("aStyleFont", style);
+    set("aStyleFrame", style);
+    updateExchangeActions();
+    // A style takes a new name in place under the same conditions.
+    const QSignalBlocker block(ui->lstStyles);
+    for (int row = 0; row < ui->lstStyles->count(); ++row) {
+        QListWidgetItem *item = ui->lstStyles->item(row);
+        item->setFlags(styles ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable);
+    }
 }
 
 QList<QAction *> TZEPHReportsManager_Frm::PopupActions() const
@@ -573,13 +589,40 @@ QList<QAction *> TZEPHReportsManager_Frm::PopupActions() const
                                         "aClearObjectPicture",
                                         "aImportFolderPicture",
                                         "aClearFolderPicture",
+                                        "aAddStyle",
+                                        "aDeleteStyle",
+                                        "aStyleColor",
+                                        "aStyleFont",
+                                        "aStyleFrame",
+                                        "aExportObject",
+                                        "aExportUserObjects",
+                                        "aExportStdObjects",
+                                        "aExportRemove",
+                                        "aExportEmpty",
+                                        "aExportSave",
+                                        "aImportOpen",
+                                        "aImportHere",
+                                        "aImportByPath",
+                                        "aImportAllHere",
+                                        "aImportAllByPath",
+                                        "aImportEmpty",
                                         "aRefresh",
                                         "aConceptMode",
+                                        "aExportMode",
+                                        "aImportMode",
                                         "aClose"};
+    // An entry shows when its tag is 0 or the current mode + 1; the standard
+    // ones are hidden outside the administration mode.
+    const int current = int(Mode()) + 1;
     QList<QAction *> list;
-    for (const char *name : order)
-        if (QAction *a = action(QString::fromLatin1(name)); a && a->isVisible())
+    for (const char *name : order) {
+        QAction *a = action(QString::fromLatin1(name));
+        if (!a || !a->isVisible())
+            continue;
+        const int tag = modeTag(a);
+        if (tag == AnyModeTag || tag == current)
             list << a;
+    }
     return list;
 }
 
@@ -598,25 +641,11 @@ void TZEPHReportsManager_Frm::popup(const QPoint &pos, QWidget *from)
 bool TZEPHReportsManager_Frm::dragEvent(QObject *watched, QEvent *event)
 {
     if (watched == ui->grdObjects->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            m_dragStart = mouse->button() == Qt::LeftButton ? mouse->position().toPoint() : QPoint(-1, -1);
-        } else if (event->type() == QEvent::MouseMove) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            if ((mouse->buttons() & Qt::LeftButton) && m_dragStart.x() >= 0 &&
-                (mouse->position().toPoint() - m_dragStart).manhattanLength() >= QApplication::startDragDistance() &&
-                !m_dm.cldsReportLayout().isEmpty()) {
-                m_dragStart = QPoint(-1, -1);
-                auto *drag = new QDrag(ui->grdObjects);
-                auto *mime = new QMimeData;
-                mime->setData(ObjectMime,
-                              QByteArray::number(m_dm.cldsReportLayout().fieldByName(IdLayout).asInteger()));
-                drag->setMimeData(mime);
-                drag->exec(Qt::MoveAction);
-                return true;
-            }
-        }
-        return false;
+        if (!dragStarts(event, !m_dm.cldsReportLayout().isEmpty()))
+            return false;
+        startDrag(ui->grdObjects, ObjectMime,
+                  QByteArray::number(m_dm.cldsReportLayout().fieldByName(IdLayout).asInteger()));
+        return true;
     }
     if (watched != ui->TreeView->viewport())
         return false;
@@ -650,7 +679,7 @@ bool TZEPHReportsManager_Frm::dragEvent(QObject *watched, QEvent *event)
 
 bool TZEPHReportsManager_Frm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (dragEvent(watched, event))
+    if (exchangeEvent(watched, event) || dragEvent(watched, event))
         return true;
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -888,6 +917,9 @@ void TZEPHReportsManager_Frm::addStyle()
     writeStyles();
     ui->lstStyles->addItem(name);
     ui->lstStyles->setCurrentRow(ui->lstStyles->count() - 1);
+    // Its name is asked at once, in place.
+    UpdateActions();
+    ui->lstStyles->editItem(ui->lstStyles->currentItem());
 }
 
 void TZEPHReportsManager_Frm::deleteStyle()
@@ -946,6 +978,48 @@ void TZEPHReportsManager_Frm::styleFont()
         style.font.underline = font.underline();
         return true;
     });
+}
+
+void TZEPHReportsManager_Frm::styleFrame()
+{
+    editCurrentStyle([this](rz::report::Style &style) { return rz::report::FrameDialog::edit(style.frame, this); });
+}
+
+bool TZEPHReportsManager_Frm::RenameStyle(const QString &oldName, const QString &newName)
+{
+    const QString name = newName.trimmed();
+    if (name == oldName)
+        return true;
+    if (name.isEmpty())
+        throw EZEPHReportsManager(QStringLiteral("Le nom d'un style ne peut être vide."));
+    rz::report::StyleSheet sheet = rz::report::readStyleSheet(m_styles);
+    if (!sheet.rename(oldName, name))
+        throw EZEPHReportsManager(QStringLiteral("Un style portant le nom '%s' existe déjà."), {name});
+    m_styles = rz::report::writeStyleSheet(sheet);
+    writeStyles();
+    return true;
+}
+
+void TZEPHReportsManager_Frm::styleRenamed(QListWidgetItem *item)
+{
+    // The item's text is the new name; the sheet still knows the old one.
+    if (!item || m_styles.isEmpty())
+        return;
+    const int row = ui->lstStyles->row(item);
+    const rz::report::StyleSheet sheet = rz::report::readStyleSheet(m_styles);
+    if (row < 0 || row >= sheet.size())
+        return;
+    const QString oldName = sheet.styles().at(row).name;
+    try {
+        RenameStyle(oldName, item->text());
+    } catch (...) {
+        const QSignalBlocker block(ui->lstStyles);
+        item->setText(oldName);
+        throw;
+    }
+    const QSignalBlocker block(ui->lstStyles);
+    item->setText(item->text().trimmed());
+    drawSample();
 }
 
 // ---------------------------------------------------------------- closing

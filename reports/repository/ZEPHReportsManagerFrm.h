@@ -8,11 +8,14 @@
 #include <memory>
 
 class QAction;
+class QListWidgetItem;
 class QMenu;
 class QTreeWidgetItem;
 class TZEPHReportsManager;
 class TZEPHReportsManager_DM;
 class TZEPHDataSetAction;
+class TZEPHReportsExchangePanel;
+enum class TManagerMode;
 
 namespace rz::report {
 struct Style;
@@ -50,8 +53,30 @@ public:
     bool MoveObjectToFolder(int folderID);
     /// Whether an object may be dropped onto the folder \a folderID.
     bool CanMoveObjectTo(int folderID) const;
+    /// Gives the style \a oldName of the current sheet the name \a newName
+    /// (trimmed) and writes the sheet; raises when the name is empty or taken.
+    bool RenameStyle(const QString &oldName, const QString &newName);
     /// Enables the commands by the current rows.
     void UpdateActions();
+
+    /// The mode, read from the list shown; setting it shows the panels of
+    /// the folder and the object (editing), or the export or import list.
+    TManagerMode Mode() const;
+    void SetMode(TManagerMode mode);
+    TZEPHReportsExchangePanel *ExportPanel() const;
+    TZEPHReportsExchangePanel *ImportPanel() const;
+    /// Whether the current import entry may go into the folder \a folderID:
+    /// a style sheet into "Feuilles de styles" only, a report neither there
+    /// nor into the root.
+    bool CanImportTo(int folderID) const;
+    /// Selects the folder \a folderID and imports the current entry into it
+    /// (a drop); false when refused or abandoned.
+    bool ImportEntryTo(int folderID);
+
+    /// The popup shows a command tagged with the current mode + 1, or with 0.
+    enum ModeTags { AnyModeTag = 0, ConceptTag = 1, ExportTag = 2, ImportTag = 3 };
+    static void setModeTag(QAction *action, int tag);
+    static int modeTag(const QAction *action);
 
     /// The command of that object name ("aInsertFolder"...), or null.
     QAction *action(const QString &name) const;
@@ -100,11 +125,35 @@ private:
     void deleteStyle();
     void styleColor();
     void styleFont();
+    void styleFrame();
+    void styleRenamed(QListWidgetItem *item);
     void writeStyles();
     /// Changes the selected style (\a change false: left as it was) and writes the sheet.
     void editCurrentStyle(const std::function<bool(rz::report::Style &)> &change);
     void drawSample();
     void popup(const QPoint &pos, QWidget *from);
+
+    // The export and import modes.
+    void buildExchange();
+    void updateExchangeActions();
+    void exportObject();
+    void exportUserObjects();
+    void exportStandardObjects();
+    void exportSave();
+    void exportEmpty();
+    void exportRemove();
+    void importOpen();
+    void importHere();
+    void importByPath();
+    void importAllHere();
+    void importAllByPath();
+    void importEmpty();
+    void selectFolderID(int folderID);
+    /// The keys, drags and drops of the package lists.
+    bool exchangeEvent(QObject *watched, QEvent *event);
+    /// Follows a press and the moves after it: true when a drag begins.
+    bool dragStarts(QEvent *event, bool canStart);
+    static void startDrag(QWidget *source, const QString &mime, const QByteArray &payload);
 
     std::unique_ptr<Ui::ZEPHReportsManagerFrm> ui;
     TZEPHReportsManager &m_manager;
@@ -115,4 +164,6 @@ private:
     bool m_buildingTree = false;
     QByteArray m_styles; // the styles shown, as stored
     QPoint m_dragStart{-1, -1};
+    TZEPHReportsExchangePanel *m_exportPanel = nullptr;
+    TZEPHReportsExchangePanel *m_importPanel = nullptr;
 };

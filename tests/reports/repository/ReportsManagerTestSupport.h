@@ -18,6 +18,34 @@ inline void emptyReportRepository(Connection &db)
     Query::run(db, QStringLiteral("DELETE FROM IM_SysReportTree"));
 }
 
+/// Writes a report folder straight into the table (\a standard 0: a user's).
+inline void insertReportFolder(Connection &db, int id, int parent, const QString &name, int standard = 0)
+{
+    Query q(db, QStringLiteral("INSERT INTO IM_SysReportTree (Id_ReportTree, Id_Parent, Description, VisibleInMenu, "
+                               "Standard) VALUES (:Id, :Parent, :Name, 1, :Std)"));
+    q.bind(QStringLiteral("Id"), id);
+    q.bind(QStringLiteral("Parent"), parent);
+    q.bind(QStringLiteral("Name"), name);
+    q.bind(QStringLiteral("Std"), standard == 0 ? QVariant() : QVariant(standard));
+    q.exec();
+}
+
+/// Writes a report (\a type 1) or a style sheet (2) straight into the table.
+inline void insertReportObject(Connection &db, int id, int folder, const QString &name, int type = 1, int standard = 0,
+                               const QByteArray &layout = {})
+{
+    Query q(db, QStringLiteral("INSERT INTO IM_SysReportLayout (Id_ReportLayout, Id_ReportTree, Description, "
+                               "VisibleInMenu, Standard, TypeObjet, FeuillesStylesApplicables, Layout, VersBD) "
+                               "VALUES (:Id, :Folder, :Name, 1, :Std, :Type, 1, :Layout, '6.2')"));
+    q.bind(QStringLiteral("Id"), id);
+    q.bind(QStringLiteral("Folder"), folder);
+    q.bind(QStringLiteral("Name"), name);
+    q.bind(QStringLiteral("Std"), standard == 0 ? QVariant() : QVariant(standard));
+    q.bind(QStringLiteral("Type"), type);
+    q.bind(QStringLiteral("Layout"), layout.isEmpty() ? QVariant() : QVariant(layout));
+    q.exec();
+}
+
 /// A folder laid from the delivered scripts, its report repository emptied
 /// but for the fixed folders, and the reports manager of the main window over it; previews
 /// are counted, not shown.

@@ -61,25 +61,11 @@ protected:
 
     void addFolder(int id, int parent, const QString &name, int standard = 0)
     {
-        rz::Query q(db(), QStringLiteral("INSERT INTO IM_SysReportTree (Id_ReportTree, Id_Parent, Description, "
-                                         "VisibleInMenu, Standard) VALUES (:Id, :Parent, :Name, 1, :Std)"));
-        q.bind(QStringLiteral("Id"), id);
-        q.bind(QStringLiteral("Parent"), parent);
-        q.bind(QStringLiteral("Name"), name);
-        q.bind(QStringLiteral("Std"), standard == 0 ? QVariant() : QVariant(standard));
-        q.exec();
+        rz::test::insertReportFolder(db(), id, parent, name, standard);
     }
     void addObject(int id, int folder, const QString &name, int type = DM::TypeReport, int standard = 0)
     {
-        rz::Query q(db(), QStringLiteral("INSERT INTO IM_SysReportLayout (Id_ReportLayout, Id_ReportTree, "
-                                         "Description, VisibleInMenu, Standard, TypeObjet, FeuillesStylesApplicables) "
-                                         "VALUES (:Id, :Folder, :Name, 1, :Std, :Type, 1)"));
-        q.bind(QStringLiteral("Id"), id);
-        q.bind(QStringLiteral("Folder"), folder);
-        q.bind(QStringLiteral("Name"), name);
-        q.bind(QStringLiteral("Std"), standard == 0 ? QVariant() : QVariant(standard));
-        q.bind(QStringLiteral("Type"), type);
-        q.exec();
+        rz::test::insertReportObject(db(), id, folder, name, type, standard);
     }
     qint64 count(const QString &sql)
     {

@@ -39,16 +39,7 @@ protected:
 
     void addObject(int id, int folder, const QString &name, int standard)
     {
-        rz::Query q(db(), QStringLiteral("INSERT INTO IM_SysReportLayout (Id_ReportLayout, Id_ReportTree, "
-                                         "Description, VisibleInMenu, Standard, TypeObjet, "
-                                         "FeuillesStylesApplicables, Layout) VALUES (:Id, :Folder, :Name, 1, :Std, "
-                                         "1, 1, :Layout)"));
-        q.bind(QStringLiteral("Id"), id);
-        q.bind(QStringLiteral("Folder"), folder);
-        q.bind(QStringLiteral("Name"), name);
-        q.bind(QStringLiteral("Std"), standard == 0 ? QVariant() : QVariant(standard));
-        q.bind(QStringLiteral("Layout"), QByteArray("<layout/>"));
-        q.exec();
+        rz::test::insertReportObject(db(), id, folder, name, DM::TypeReport, standard, QByteArray("<layout/>"));
     }
     TZEPHReportsManager_Frm &open()
     {

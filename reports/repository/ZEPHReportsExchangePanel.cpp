@@ -1,0 +1,35 @@
+#include "reports/repository/ZEPHReportsExchangePanel.h"
+
+#include "platform/databind/DBGrid.h"
+#include "ui_ZEPHReportsExchangePanel.h"
+
+#include <QtGui/QAction>
+#include <QtWidgets/QHeaderView>
+
+TZEPHReportsExchangePanel::TZEPHReportsExchangePanel(const QString &objectName, const QString &title, rz::DataSet &list,
+                                                     QAction *fileAction, QWidget *parent)
+    : QGroupBox(parent), ui(std::make_unique<Ui::ZEPHReportsExchangePanel>())
+{
+    ui->setupUi(this);
+    setObjectName(objectName);
+    setTitle(title);
+    ui->grdList->setDataSet(&list);
+    ui->grdList->setReadOnly(true);
+    // The path is the widest column.
+    ui->grdList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    ui->grdList->horizontalHeader()->setStretchLastSection(true);
+    ui->grdList->setColumnWidth(0, 360);
+    ui->btFile->setDefaultAction(fileAction);
+}
+
+TZEPHReportsExchangePanel::~TZEPHReportsExchangePanel() = default;
+
+rz::DBGrid *TZEPHReportsExchangePanel::grid() const
+{
+    return ui->grdList;
+}
+
+QToolButton *TZEPHReportsExchangePanel::fileButton() const
+{
+    return ui->btFile;
+}

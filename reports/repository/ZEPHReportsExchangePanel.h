@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QtWidgets/QGroupBox>
+
+#include <memory>
+
+class QAction;
+class QToolButton;
+namespace rz {
+class DataSet;
+class DBGrid;
+} // namespace rz
+namespace Ui {
+class ZEPHReportsExchangePanel;
+}
+
+/// A list of a package in "Gestion des états" (the objects to export, or
+/// those read from a package file) with the button that writes or reads the
+/// file.
+class TZEPHReportsExchangePanel : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    /// \a title: the list's caption; \a fileAction: the command of its button.
+    TZEPHReportsExchangePanel(const QString &objectName, const QString &title, rz::DataSet &list, QAction *fileAction,
+                              QWidget *parent = nullptr);
+    ~TZEPHReportsExchangePanel() override;
+
+    rz::DBGrid *grid() const;
+    QToolButton *fileButton() const;
+
+private:
+    std::unique_ptr<Ui::ZEPHReportsExchangePanel> ui;
+};

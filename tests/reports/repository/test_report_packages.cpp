@@ -1,0 +1,357 @@
+// Report exchange packages, headless: what an export collects, the package
+// file, and what an import writes into the repository.
+#include "platform/core/Exception.h"
+#include "platform/core/Format.h"
+#include "platform/core/MessageBox.h"
+#include "platform/data/DataSet.h"
+#include "platform/db/Query.h"
+#include "reports/repository/ZEPHReportsExchange.h"
+#include "reports/repository/ZEPHReportsManagerDM.h"
+#include "tests/reports/repository/ReportsManagerTestSupport.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ThrowsWithMessage.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using rz::DataSet;
+using DM = TZEPHReportsManager_DM;
+using Perimeter = TZEPHReportsExportPerimeter;
+using X = TZEPHReportsExchange;
+
+constexpr int Fiscal = 70010;   // under "Etats"
+constexpr int Liasse = 70011;   // under Fiscal
+constexpr int Analyses = 70012; // under "Etats"
+
+/// A repository with two folders under "Etats", one inside the other, and
+/// a few objects: the user's and standard ones.
+class ReportPackagesTest : public rz::test::ReportsManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportsManagerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_manager->ForceInit();
+        using rz::test::insertReportFolder;
+        using rz::test::insertReportObject;
+        insertReportFolder(db(), Fiscal, DM::ReportsFolderID, QStringLiteral("Fiscal"));
+        insertReportFolder(db(), Liasse, Fiscal, QStringLiteral("Liasse\\2055"));
+        insertReportFolder(db(), Analyses, DM::ReportsFolderID, QStringLiteral("Analyses"));
+        insertReportObject(db(), 100, Fiscal, QStringLiteral("Bilan standard"), DM::TypeReport, 100,
+                           QByteArray("<std/>"));
+        insertReportObject(db(), 70100, Fiscal, QStringLiteral("Mon bilan"), DM::TypeReport, 0, QByteArray("<bilan/>"));
+        insertReportObject(db(), 70101, Liasse, QStringLiteral("Immobilisations"), DM::TypeReport, 0,
+                           QByteArray("<immo/>"));
+        insertReportObject(db(), 70102, DM::StylesFolderID, QStringLiteral("Sobre"), DM::TypeStylesSheet, 0,
+                           QByteArray("<styles/>"));
+    }
+
+    DM &dm() { return m_manager->ReportsManagerDM(); }
+    X &exporter() { return dm().ReportsExport(); }
+    X &importer() { return dm().ReportsImport(); }
+    void goToFolder(int id) { ASSERT_TRUE(dm().cldsReportTree().locate(QStringLiteral("Id_ReportTree"), id)); }
+    void goToObject(int id) { ASSERT_TRUE(dm().cldsReportLayout().locate(QStringLiteral("Id_ReportLayout"), id)); }
+
+    /// "path|name|type" of each entry of \a list, in list order.
+    static QStringList entries(const DataSet &list)
+    {
+        QStringList out;
+        for (int row = 0; row < list.recordCount(); ++row)
+            out << QStringLiteral("%1|%2|%3")
+                       .arg(list.valueAt(row, list.fieldByName(X::Path).index()).toString(),
+                            list.valueAt(row, list.fieldByName(X::ShortDescript).index()).toString(),
+                            list.valueAt(row, list.fieldByName(X::TypeObjet).index()).toString());
+        return out;
+    }
+    /// "folder|name|standard|applicable" of the objects named \a name, whatever its case.
+    QStringList stored(const QString &name)
+    {
+        rz::Query q(db(), QStringLiteral("SELECT Id_ReportTree, Description, COALESCE(Standard, 0), "
+                                         "COALESCE(FeuillesStylesApplicables, 0) FROM IM_SysReportLayout "
+                                         "WHERE UPPER(Description) = UPPER(:Name) ORDER BY Id_ReportTree"));
+        q.bind(QStringLiteral("Name"), name);
+        q.exec();
+        QStringList out;
+        while (q.next())
+            out << QStringLiteral("%1|%2|%3|%4")
+                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+        return out;
+    }
+    qint64 idOf(const QString &name, int folder)
+    {
+        rz::Query q(db(), QStringLiteral("SELECT Id_ReportLayout FROM IM_SysReportLayout WHERE Description = :Name "
+                                         "AND Id_ReportTree = :Folder"));
+        q.bind(QStringLiteral("Name"), name);
+        q.bind(QStringLiteral("Folder"), folder);
+        q.exec();
+        const qint64 id = q.next() ? q.integer(0) : -1;
+        q.finish();
+        return id;
+    }
+    /// Puts an entry in the import list, as read from a package.
+    void importEntry(const QString &path, const QString &name, int type = DM::TypeReport, int standard = 0)
+    {
+        DataSet &list = dm().cldsImport();
+        list.append();
+        list.fieldByName(X::Path).setAsString(path);
+        list.fieldByName(X::ShortDescript).setAsString(name);
+        list.fieldByName(X::Layout).setValue(QByteArray("<importé/>"));
+        list.fieldByName(X::VisibleInMenu).setAsBoolean(true);
+        list.fieldByName(X::Standard).setAsInteger(standard);
+        list.fieldByName(X::TypeObjet).setAsInteger(type);
+        list.fieldByName(X::StylesApplicable).setAsBoolean(true);
+        list.post();
+    }
+};
+
+TEST_F(ReportPackagesTest, AnObjectExportedTwiceIsListedOnce)
+{
+    goToFolder(Fiscal);
+    goToObject(70100);
+    exporter().LoadCurrentFromSource(true);
+    exporter().LoadCurrentFromSource(true);
+    EXPECT_EQ(entries(dm().cldsExport()), QStringList{QStringLiteral("\\Fiscal|Mon bilan|1")});
+    EXPECT_EQ(dm().cldsExport().fieldByName(X::LTypeObjet).asString(), QStringLiteral("Etat"));
+    EXPECT_TRUE(exporter().HasChanges());
+}
+
+TEST_F(ReportPackagesTest, APathNamesTheFoldersBelowTheTopFolder)
+{
+    struct Case
+    {
+        int folder;
+        const char *path;
+    };
+    for (const Case &c : {Case{DM::ReportsFolderID, "\\"}, Case{DM::StylesFolderID, "\\"}, Case{Fiscal, "\\Fiscal"},
+                          Case{Liasse, "\\Fiscal\\Liasse 2055"}}) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(exporter().FolderPath(c.folder), QString::fromUtf8(c.path));
+    }
+}
+
+TEST_F(ReportPackagesTest, AFolderExportTakesItsBranchWithinThePerimeter)
+{
+    struct Case
+    {
+        Perimeter perimeter;
+        QStringList expected;
+    };
+    const QString std = QStringLiteral("\\Fiscal|Bilan standard|1");
+    const QString mine = QStringLiteral("\\Fiscal|Mon bilan|1");
+    const QString below = QStringLiteral("\\Fiscal\\Liasse 2055|Immobilisations|1");
+    for (const Case &c : {Case{Perimeter::repAll, {std, mine, below}}, Case{Perimeter::repStd, {std}},
+                          Case{Perimeter::repNotStd, {mine, below}}}) {
+        SCOPED_TRACE(int(c.perimeter));
+        exporter().EmptyDataSet();
+        goToFolder(Fiscal);
+        goToObject(70100);
+        exporter().LoadFromSource(c.perimeter);
+        EXPECT_EQ(entries(dm().cldsExport()), c.expected);
+        // The cursors come back where they were.
+        EXPECT_EQ(dm().currentFolderID(), Fiscal);
+        EXPECT_EQ(dm().cldsReportLayout().fieldByName(QStringLiteral("Id_ReportLayout")).asInteger(), 70100);
+    }
+}
+
+TEST_F(ReportPackagesTest, AnImportByPathCreatesTheMissingFoldersUnderEtats)
+{
+    importEntry(QStringLiteral("\\Fiscal\\Nouveau\\Détail"), QStringLiteral("Etat importé"));
+    goToFolder(Analyses);
+    EXPECT_TRUE(importer().SaveCurrentToSource(false));
+    rz::Query q(db(), QStringLiteral("SELECT n.Description, p.Description, COALESCE(n.VisibleInMenu, 0), n.Standard "
+                                     "FROM IM_SysReportTree n JOIN IM_SysReportTree p ON p.Id_ReportTree = "
+                                     "n.Id_Parent WHERE n.Description IN ('Nouveau', 'Détail') "
+                                     "ORDER BY n.Id_ReportTree"));
+    q.exec();
+    QStringList folders;
+    while (q.next())
+        folders << QStringLiteral("%1 < %2 menu %3 std '%4'")
+                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
+    EXPECT_EQ(folders, (QStringList{QStringLiteral("Nouveau < Fiscal menu 1 std ''"),
+                                    QStringLiteral("Détail < Nouveau menu 1 std ''")}));
+    const QStringList object = stored(QStringLiteral("Etat importé"));
+    ASSERT_EQ(object.size(), 1);
+    EXPECT_TRUE(object.first().endsWith(QStringLiteral("|Etat importé|0|1"))) << object.first().toStdString();
+    EXPECT_EQ(dm().currentFolderID(), Analyses) << "the folder selected before";
+}
+
+TEST_F(ReportPackagesTest, WhereEachEntryLands)
+{
+    struct Case
+    {
+        const char *what;
+        int type;
+        bool curFolder;
+        int current;
+        bool imported;
+        int folder; // where it is then stored
+    };
+    const Case cases[] = {
+        {"a report into the style sheets' folder is ignored", DM::TypeReport, true, DM::StylesFolderID, false, 0},
+        {"a report into the root is ignored", DM::TypeReport, true, DM::RootFolderID, false, 0},
+        {"a report into the current folder", DM::TypeReport, true, Analyses, true, Analyses},
+        {"a sheet by path goes to the sheets", DM::TypeStylesSheet, false, Analyses, true, DM::StylesFolderID},
+        {"a sheet into a report folder goes to the sheets", DM::TypeStylesSheet, true, Analyses, true,
+         DM::StylesFolderID},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Objet %1").arg(++n);
+        importer().EmptyDataSet();
+        importEntry(QStringLiteral("\\Ailleurs"), name, c.type);
+        goToFolder(c.current);
+        EXPECT_EQ(importer().SaveCurrentToSource(c.curFolder), c.imported);
+        const QStringList object = stored(name);
+        if (!c.imported) {
+            EXPECT_TRUE(object.isEmpty());
+            continue;
+        }
+        // A sheet stays applicable: its styles are shown and it can be chosen.
+        EXPECT_EQ(object, QStringList{QStringLiteral("%1|%2|0|1").arg(c.folder).arg(name)});
+    }
+}
+
+TEST_F(ReportPackagesTest, AnObjectOfTheSameNameIsReplacedUnderANewIdentifier)
+{
+    importEntry(QStringLiteral("\\Fiscal"), QStringLiteral("MON BILAN"));
+    goToFolder(Analyses);
+    EXPECT_TRUE(importer().SaveCurrentToSource(false));
+    EXPECT_EQ(stored(QStringLiteral("Mon bilan")), QStringList{QStringLiteral("70010|MON BILAN|0|1")});
+    const qint64 id = idOf(QStringLiteral("MON BILAN"), Fiscal);
+    EXPECT_NE(id, 70100);
+    EXPECT_GT(id, DM::LastStandardID) << "a user object's number";
+}
+
+// The name is checked before the object of the target folder is replaced: a
+// name borne elsewhere (same type and standard number) stops the import with
+// the target's object still there; in a bulk import the entries before it
+// stay imported, those after it are not.
+TEST_F(ReportPackagesTest, ANameClashLosesNothingAndStopsABulkImport)
+{
+    // Analyses holds a user report "Doublon"; a standard one of number 100
+    // bears that name in Fiscal.
+    rz::test::insertReportObject(db(), 70200, Analyses, QStringLiteral("Doublon"));
+    rz::test::insertReportObject(db(), 90, Fiscal, QStringLiteral("doublon"), DM::TypeReport, 100);
+    m_manager->Refresh();
+    importEntry(QStringLiteral("\\Analyses"), QStringLiteral("Premier"));
+    importEntry(QStringLiteral("\\Analyses"), QStringLiteral("Doublon"), DM::TypeReport, 100);
+    importEntry(QStringLiteral("\\Analyses"), QStringLiteral("Dernier"));
+    goToFolder(Analyses);
+    EXPECT_TRUE(rz::test::throwsWithMessage<EZEPHReportsManager>(
+        [&] { importer().SaveToSource(Perimeter::repAll, false); }, DM::DuplicateReportMessage));
+    EXPECT_EQ(stored(QStringLiteral("Doublon")),
+              (QStringList{QStringLiteral("70010|doublon|100|1"), QStringLiteral("70012|Doublon|0|1")}));
+    EXPECT_EQ(idOf(QStringLiteral("Doublon"), Analyses), 70200);
+    EXPECT_EQ(stored(QStringLiteral("Premier")).size(), 1);
+    EXPECT_TRUE(stored(QStringLiteral("Dernier")).isEmpty());
+    EXPECT_EQ(dm().currentFolderID(), Analyses);
+}
+
+TEST_F(ReportPackagesTest, APackageFileReadsBackTheSameList)
+{
+    // Bytes of every value, a NUL and invalid UTF-8 among them.
+    QByteArray blob;
+    for (int i = 0; i < 256; ++i)
+        blob.append(char(i));
+    rz::test::insertReportObject(db(), 70300, Analyses, QStringLiteral("Binaire"), DM::TypeReport, 0, blob);
+    m_manager->Refresh();
+    goToFolder(DM::RootFolderID);
+    exporter().LoadFromSource(Perimeter::repAll);
+    ASSERT_EQ(dm().cldsExport().recordCount(), 5);
+
+    QTemporaryDir dir;
+    exporter().SetFileName(dir.filePath(QStringLiteral("etats.rpe")));
+    exporter().SaveToFile();
+    EXPECT_FALSE(exporter().HasChanges());
+    importer().SetFileName(exporter().FileName());
+    importer().LoadFromFile();
+    const DataSet &out = dm().cldsExport();
+    const DataSet &in = dm().cldsImport();
+    ASSERT_EQ(in.recordCount(), out.recordCount());
+    EXPECT_FALSE(importer().HasChanges());
+    for (int row = 0; row < out.recordCount(); ++row)
+        for (int f = 0; f < out.fieldCount(); ++f)
+            EXPECT_EQ(in.valueAt(row, f), out.valueAt(row, f)) << row << " " << out.field(f).fieldName().toStdString();
+    int binary = -1;
+    for (int row = 0; row < in.recordCount(); ++row)
+        if (in.valueAt(row, in.fieldByName(X::ShortDescript).index()).toString() == QStringLiteral("Binaire"))
+            binary = row;
+    ASSERT_GE(binary, 0);
+    EXPECT_EQ(in.valueAt(binary, in.fieldByName(X::Layout).index()).toByteArray(), blob);
+}
+
+TEST_F(ReportPackagesTest, APackageOfAnotherVersionOrFormatIsRefused)
+{
+    const auto package = [](const QJsonValue &version) {
+        QJsonObject o;
+        o.insert(QStringLiteral("format"), QStringLiteral("Riza.PaquetEtats"));
+        o.insert(QStringLiteral("version"), version);
+        o.insert(QStringLiteral("objects"), QJsonArray());
+        return QJsonDocument(o).toJson();
+    };
+    const QString notOurs = rz::Format(QStringLiteral("Le fichier '%s' n'est pas un paquet d'états de ce programme. "
+                                                      "Les paquets de l'ancien programme ne peuvent pas être lus : "
+                                                      "exportez de nouveau les états avec ce programme."),
+                                       {QStringLiteral("p.rpe")});
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a later version", package(2),
+         QStringLiteral("Le paquet 'p.rpe' est de la version 2, que ce programme ne sait pas lire (version attendue : "
+                        "1).")},
+        {"no version", package(QJsonValue()),
+         QStringLiteral("Le paquet 'p.rpe' est de la version inconnue, que ce programme ne sait pas lire (version "
+                        "attendue : 1).")},
+        {"the earlier program's packet", QByteArray::fromHex("96 19 E0 BD 01 00 00 00 18 00 00 00"), notOurs},
+        {"another JSON document", QByteArray("{\"objects\": []}"), notOurs},
+    };
+    importEntry(QStringLiteral("\\"), QStringLiteral("Déjà là"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(rz::test::throwsWithMessage<EZEPHReportsManager>(
+            [&] { importer().FromPackage(c.bytes, QStringLiteral("p.rpe")); }, c.message));
+        EXPECT_EQ(dm().cldsImport().recordCount(), 1) << "the list is left as it was";
+    }
+    // An entry without the applicability flag (written before it was kept) reads applicable.
+    QJsonObject entry;
+    entry.insert(X::Path, QStringLiteral("\\"));
+    entry.insert(X::ShortDescript, QStringLiteral("Ancienne feuille"));
+    entry.insert(X::TypeObjet, DM::TypeStylesSheet);
+    QJsonObject o;
+    o.insert(QStringLiteral("format"), QStringLiteral("Riza.PaquetEtats"));
+    o.insert(QStringLiteral("version"), 1);
+    o.insert(QStringLiteral("objects"), QJsonArray{entry});
+    importer().FromPackage(QJsonDocument(o).toJson());
+    ASSERT_EQ(dm().cldsImport().recordCount(), 1);
+    EXPECT_TRUE(dm().cldsImport().fieldByName(X::StylesApplicable).asBoolean());
+    EXPECT_EQ(dm().cldsImport().fieldByName(X::LTypeObjet).asString(), QStringLiteral("Styles"));
+}
+
+TEST_F(ReportPackagesTest, TheExportListIsNotClosedWhileAnEntryIsBeingChanged)
+{
+    goToFolder(Fiscal);
+    goToObject(70100);
+    exporter().LoadCurrentFromSource(true);
+    DataSet &list = dm().cldsExport();
+    list.edit();
+    list.fieldByName(X::Path).setAsString(QStringLiteral("\\Autre"));
+    EXPECT_THROW(list.close(), rz::Abort);
+    EXPECT_TRUE(list.isActive());
+    list.cancel();
+    list.close();
+    EXPECT_FALSE(list.isActive());
+}
+
+} // namespace
