@@ -6,6 +6,8 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QColorDialog>
 
+#include <array>
+
 namespace rz::report {
 
 namespace {
@@ -20,7 +22,7 @@ FrameDialog::FrameDialog(QWidget *parent) : QDialog(parent), ui(std::make_unique
     setObjectName(QStringLiteral("FrameDialog"));
     connect(ui->btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
-    const auto sides = {ui->cbLeft, ui->cbTop, ui->cbRight, ui->cbBottom};
+    const std::array<QCheckBox *, 4> sides{ui->cbLeft, ui->cbTop, ui->cbRight, ui->cbBottom};
     connect(ui->btAll, &QPushButton::clicked, this, [sides] {
         for (QCheckBox *box : sides)
             box->setChecked(true);

@@ -1,16 +1,29 @@
 #include "platform/core/MessageBox.h"
 #include "platform/data/DataSet.h"
+#include "platform/databind/DBGrid.h"
 #include "platform/db/Query.h"
+#include "platform/report/ReportXml.h"
+#include "platform/report/StyleSheet.h"
+#include "platform/reportui/FrameDialog.h"
+#include "reports/repository/ZEPHReportsExchange.h"
+#include "reports/repository/ZEPHReportsExchangePanel.h"
 #include "reports/repository/ZEPHReportsManager.h"
 #include "reports/repository/ZEPHReportsManagerFrm.h"
 #include "tests/reports/repository/ReportsManagerTestSupport.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WhenShown.h"
 
+#include <QtCore/QMimeData>
 #include <QtGui/QAction>
+#include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
@@ -67,6 +80,11 @@ protected:
         return a && a->isEnabled();
     }
     rz::DataSet &layouts() { return m_manager->ReportsManagerDM().cldsReportLayout(); }
+    /// Hands a drag's event to the window, which watches the widgets dropped on.
+    static void deliver(QWidget &window, QWidget *target, QEvent &event)
+    {
+        static_cast<QObject &>(window).eventFilter(target, &event);
+    }
 };
 
 TEST_F(ReportsManagerFrmTest, TheStyleSheetsFolderShowsTheSheetPanelAndNoFolderGoesUnderItOrTheRoot)
@@ -187,6 +205,312 @@ TEST_F(ReportsManagerFrmTest, AnObjectDroppedOnAFolderMovesThereButNeverToTheRoo
     ASSERT_FALSE(layouts().isEmpty());
     EXPECT_FALSE(window.CanMoveObjectTo(70010));
     EXPECT_FALSE(window.MoveObjectToFolder(70010));
+}
+
+// ---------------------------------------------------------------- styles
+
+/// A style sheet of the user's with two styles, "Titre" and "Corps".
+class ReportsManagerStylesTest : public ReportsManagerFrmTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportsManagerFrmTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        rz::report::StyleSheet sheet;
+        rz::report::Style title;
+        title.name = QStringLiteral("Titre");
+        sheet.add(title);
+        rz::report::Style body;
+        body.name = QStringLiteral("Corps");
+        sheet.add(body);
+        rz::test::insertReportObject(db(), 70030, DM::StylesFolderID, QStringLiteral("Sobre"), DM::TypeStylesSheet, 0,
+                                     rz::report::writeStyleSheet(sheet));
+    }
+    QListWidget *styleList(TZEPHReportsManager_Frm &window)
+    {
+        selectFolder(window, DM::StylesFolderID);
+        auto *list = child<QListWidget>(&window, "lstStyles");
+        EXPECT_EQ(list->count(), 2);
+        return list;
+    }
+    rz::report::StyleSheet storedSheet()
+    {
+        rz::Query q(db(), QStringLiteral("SELECT Layout FROM IM_SysReportLayout WHERE Id_ReportLayout = 70030"));
+        q.exec();
+        EXPECT_TRUE(q.next());
+        const QByteArray bytes = q.value(0).toByteArray();
+        q.finish();
+        return rz::report::readStyleSheet(bytes);
+    }
+};
+
+TEST_F(ReportsManagerStylesTest, TheFrameEditorChangesTheSelectedStylesFrame)
+{
+    TZEPHReportsManager_Frm &window = open();
+    styleList(window)->setCurrentRow(1);
+    ASSERT_TRUE(enabled(window, "aStyleFrame"));
+    rz::test::whenShown<rz::report::FrameDialog>([](rz::report::FrameDialog *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Bordures"));
+        child<QPushButton>(dialog, "btAll")->click();
+        child<QCheckBox>(dialog, "cbTop")->setChecked(false);
+        child<QDoubleSpinBox>(dialog, "spWidth")->setValue(2.5);
+        child<QComboBox>(dialog, "cbStyle")->setCurrentIndex(2);
+        child<QPushButton>(dialog, "btOK")->click();
+    });
+    window.action(QStringLiteral("aStyleFrame"))->trigger();
+    layouts().post();
+    const rz::report::StyleSheet sheet = storedSheet();
+    ASSERT_TRUE(sheet.find(QStringLiteral("Corps")));
+    const rz::report::Frame frame = sheet.find(QStringLiteral("Corps"))->frame;
+    EXPECT_EQ(frame.sides, rz::report::LeftSide | rz::report::RightSide | rz::report::BottomSide);
+    EXPECT_EQ(frame.widthPt, 2.5);
+    EXPECT_EQ(frame.style, rz::report::LineStyle::Dot);
+    EXPECT_EQ(sheet.find(QStringLiteral("Titre"))->frame, rz::report::Frame()) << "the other style is left alone";
+
+    // Cancelled, it changes nothing.
+    rz::test::whenShown<rz::report::FrameDialog>([](rz::report::FrameDialog *dialog) {
+        child<QPushButton>(dialog, "btNone")->click();
+        child<QPushButton>(dialog, "btCancel")->click();
+    });
+    window.action(QStringLiteral("aStyleFrame"))->trigger();
+    EXPECT_EQ(layouts().state(), rz::DataSetState::Browse);
+}
+
+TEST_F(ReportsManagerStylesTest, AStyleIsRenamedInPlaceUnlessTheNameIsTaken)
+{
+    TZEPHReportsManager_Frm &window = open();
+    QListWidget *list = styleList(window);
+    list->setCurrentRow(0);
+    window.UpdateActions();
+    ASSERT_TRUE(list->item(0)->flags() & Qt::ItemIsEditable);
+    list->item(0)->setText(QStringLiteral(" Grand titre "));
+    layouts().post();
+    EXPECT_TRUE(storedSheet().find(QStringLiteral("Grand titre")));
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Grand titre"));
+
+    rz::ScriptedMessageBoxes boxes;
+    list->item(0)->setText(QStringLiteral("corps"));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Un style portant le nom 'corps' existe déjà.")});
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Grand titre"));
+    EXPECT_EQ(layouts().state(), rz::DataSetState::Browse) << "nothing was changed";
+}
+
+TEST_F(ReportsManagerStylesTest, AStandardSheetsStylesAreNotRenamed)
+{
+    rz::test::insertReportObject(db(), 90, DM::StylesFolderID, QStringLiteral("Standard"), DM::TypeStylesSheet, 90,
+                                 rz::report::writeStyleSheet(storedSheet()));
+    TZEPHReportsManager_Frm &window = open();
+    selectFolder(window, DM::StylesFolderID);
+    ASSERT_TRUE(layouts().locate(QStringLiteral("Id_ReportLayout"), 90));
+    window.UpdateActions();
+    auto *list = child<QListWidget>(&window, "lstStyles");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_FALSE(list->item(0)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(enabled(window, "aStyleFrame"));
+}
+
+// ---------------------------------------------------------------- modes and packages
+
+TEST_F(ReportsManagerFrmTest, ThePopupShowsTheEntriesOfTheCurrentModeAndTheStandardOnesInAdministration)
+{
+    struct Case
+    {
+        TManagerMode mode;
+        bool admin;
+        QStringList shown;
+        QStringList hidden;
+    };
+    const QStringList any{QStringLiteral("aClose"), QStringLiteral("aRefresh"), QStringLiteral("aConceptMode"),
+                          QStringLiteral("aExportMode"), QStringLiteral("aImportMode")};
+    const QStringList editing{QStringLiteral("aInsertFolder"), QStringLiteral("aCopyObject"),
+                              QStringLiteral("aStyleFrame")};
+    const QStringList standard{QStringLiteral("aInsertStdFolder"), QStringLiteral("aAppendStdObject"),
+                               QStringLiteral("aCopyStdObject")};
+    const QStringList exporting{QStringLiteral("aExportObject"), QStringLiteral("aExportSave"),
+                                QStringLiteral("aExportEmpty")};
+    const QStringList importing{QStringLiteral("aImportOpen"), QStringLiteral("aImportByPath"),
+                                QStringLiteral("aImportEmpty")};
+    const Case cases[] = {
+        {TManagerMode::mmConceptMode, false, any + editing, standard + exporting + importing},
+        {TManagerMode::mmConceptMode, true, any + editing + standard, exporting + importing},
+        {TManagerMode::mmExportMode, false, any + exporting, editing + standard + importing},
+        {TManagerMode::mmExportMode, true, any + exporting, editing + standard + importing},
+        {TManagerMode::mmImportMode, true, any + importing, editing + standard + exporting},
+    };
+    TZEPHReportsManager_Frm &window = open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.mode) << (c.admin ? " admin" : ""));
+        m_manager->SetAdminMode(c.admin);
+        window.AdaptControls();
+        m_manager->SetManagerMode(c.mode);
+        EXPECT_EQ(m_manager->ManagerMode(), c.mode);
+        QStringList popup;
+        for (QAction *a : window.PopupActions())
+            popup << a->objectName();
+        for (const QString &name : c.shown)
+            EXPECT_TRUE(popup.contains(name)) << name.toStdString();
+        for (const QString &name : c.hidden)
+            EXPECT_FALSE(popup.contains(name)) << name.toStdString();
+    }
+}
+
+TEST_F(ReportsManagerFrmTest, EachModeShowsItsPanels)
+{
+    TZEPHReportsManager_Frm &window = open();
+    auto *folder = child<QWidget>(&window, "gbFolder");
+    auto *object = child<QWidget>(&window, "stkObject");
+    struct Case
+    {
+        TManagerMode mode;
+        bool editing, exporting, importing;
+    };
+    for (const Case &c :
+         {Case{TManagerMode::mmExportMode, false, true, false}, Case{TManagerMode::mmImportMode, false, false, true},
+          Case{TManagerMode::mmConceptMode, true, false, false}}) {
+        SCOPED_TRACE(int(c.mode));
+        m_manager->SetManagerMode(c.mode);
+        EXPECT_EQ(!folder->isHidden(), c.editing);
+        EXPECT_EQ(!object->isHidden(), c.editing);
+        EXPECT_EQ(!window.ExportPanel()->isHidden(), c.exporting);
+        EXPECT_EQ(!window.ImportPanel()->isHidden(), c.importing);
+        const char *checked = c.editing ? "aConceptMode" : c.exporting ? "aExportMode" : "aImportMode";
+        EXPECT_TRUE(window.action(QString::fromLatin1(checked))->isChecked());
+    }
+    EXPECT_EQ(window.ExportPanel()->title(), QStringLiteral(" Liste des objets à exporter "));
+    EXPECT_EQ(window.ImportPanel()->title(), QStringLiteral(" Liste des objets à importer "));
+    // A copy brings the editing mode back.
+    m_manager->SetManagerMode(TManagerMode::mmExportMode);
+    selectFolder(window, DM::ReportsFolderID);
+    ASSERT_TRUE(layouts().locate(QStringLiteral("Id_ReportLayout"), 70000));
+    window.action(QStringLiteral("aCopyObject"))->trigger();
+    EXPECT_EQ(m_manager->ManagerMode(), TManagerMode::mmConceptMode);
+}
+
+/// The window in its import mode, a folder "Fiscal" under "Etats", and an
+/// import list holding a report and a style sheet.
+class ReportsManagerImportTest : public ReportsManagerFrmTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportsManagerFrmTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        rz::test::insertReportFolder(db(), Fiscal, DM::ReportsFolderID, QStringLiteral("Fiscal"));
+    }
+    TZEPHReportsManager_Frm &openImporting()
+    {
+        TZEPHReportsManager_Frm &window = open();
+        m_manager->SetManagerMode(TManagerMode::mmImportMode);
+        rz::DataSet &list = m_manager->ReportsManagerDM().cldsImport();
+        for (const auto &[name, type] : {std::pair{QStringLiteral("Etat importé"), DM::TypeReport},
+                                         std::pair{QStringLiteral("Feuille importée"), DM::TypeStylesSheet}}) {
+            list.append();
+            list.fieldByName(TZEPHReportsExchange::Path).setAsString(QStringLiteral("\\Ailleurs"));
+            list.fieldByName(TZEPHReportsExchange::ShortDescript).setAsString(name);
+            list.fieldByName(TZEPHReportsExchange::TypeObjet).setAsInteger(type);
+            list.post();
+        }
+        child<QTreeWidget>(&window, "TreeView")->expandAll();
+        return window;
+    }
+    /// Sends a drag of the current import entry over \a target at \a pos: whether it is accepted.
+    bool drag(QWidget *target, QPoint pos, QEvent::Type type)
+    {
+        QMimeData mime;
+        mime.setData(QStringLiteral("application/x-riza-report-import"), "1");
+        QDragMoveEvent move(pos, Qt::MoveAction | Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(pos, Qt::MoveAction | Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent &event = type == QEvent::Drop ? drop : move;
+        event.setAccepted(false);
+        deliver(*m_manager->ReportsManagerFrm(), target, event);
+        return event.isAccepted();
+    }
+    QPoint folderPoint(TZEPHReportsManager_Frm &window, int id)
+    {
+        auto *tree = child<QTreeWidget>(&window, "TreeView");
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toInt() == id)
+                return tree->visualItemRect(*it).center();
+        ADD_FAILURE() << "no folder " << id;
+        return {};
+    }
+    QStringList folderOf(const QString &name)
+    {
+        rz::Query q(db(), QStringLiteral("SELECT Id_ReportTree FROM IM_SysReportLayout WHERE Description = :Name"));
+        q.bind(QStringLiteral("Name"), name);
+        q.exec();
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    rz::DataSet &importList() { return m_manager->ReportsManagerDM().cldsImport(); }
+
+    static constexpr int Fiscal = 70010;
+};
+
+TEST_F(ReportsManagerImportTest, AnImportedSheetIsRefusedOnAReportFolderAndTakenOnTheSheets)
+{
+    TZEPHReportsManager_Frm &window = openImporting();
+    QWidget *tree = child<QTreeWidget>(&window, "TreeView")->viewport();
+    struct Case
+    {
+        int entry; // row of the import list
+        int folder;
+        bool accepted;
+    };
+    for (const Case &c :
+         {Case{2, Fiscal, false}, Case{2, DM::RootFolderID, false}, Case{2, DM::StylesFolderID, true},
+          Case{1, DM::StylesFolderID, false}, Case{1, DM::RootFolderID, false}, Case{1, Fiscal, true}}) {
+        SCOPED_TRACE(testing::Message() << "entry " << c.entry << " on " << c.folder);
+        importList().setRecNo(c.entry);
+        EXPECT_EQ(drag(tree, folderPoint(window, c.folder), QEvent::DragMove), c.accepted);
+    }
+    importList().setRecNo(2);
+    EXPECT_FALSE(drag(tree, folderPoint(window, Fiscal), QEvent::Drop));
+    EXPECT_TRUE(folderOf(QStringLiteral("Feuille importée")).isEmpty());
+    EXPECT_TRUE(drag(tree, folderPoint(window, DM::StylesFolderID), QEvent::Drop));
+    EXPECT_EQ(folderOf(QStringLiteral("Feuille importée")), QStringList{QStringLiteral("2")});
+}
+
+TEST_F(ReportsManagerImportTest, AnEntryDroppedOnTheObjectGridLandsInTheSelectedFolder)
+{
+    TZEPHReportsManager_Frm &window = openImporting();
+    selectFolder(window, Fiscal);
+    importList().setRecNo(1);
+    auto *grid = child<rz::DBGrid>(&window, "grdObjects");
+    EXPECT_TRUE(drag(grid->viewport(), grid->viewport()->rect().center(), QEvent::Drop));
+    EXPECT_EQ(folderOf(QStringLiteral("Etat importé")), QStringList{QString::number(Fiscal)});
+    EXPECT_FALSE(layouts().isEmpty());
+    EXPECT_EQ(layouts().fieldByName(QStringLiteral("Description")).asString(), QStringLiteral("Etat importé"));
+
+    // The command imports into the selected folder only what may go there.
+    importList().setRecNo(2);
+    EXPECT_FALSE(enabled(window, "aImportHere"));
+    selectFolder(window, DM::StylesFolderID);
+    EXPECT_TRUE(enabled(window, "aImportHere"));
+    window.action(QStringLiteral("aImportHere"))->trigger();
+    EXPECT_EQ(folderOf(QStringLiteral("Feuille importée")), QStringList{QStringLiteral("2")});
+}
+
+TEST_F(ReportsManagerFrmTest, AnObjectDroppedOnTheExportListIsAdded)
+{
+    TZEPHReportsManager_Frm &window = open();
+    m_manager->SetManagerMode(TManagerMode::mmExportMode);
+    selectFolder(window, DM::ReportsFolderID);
+    ASSERT_TRUE(layouts().locate(QStringLiteral("Id_ReportLayout"), 70000));
+    QWidget *target = window.ExportPanel()->grid()->viewport();
+    QMimeData mime;
+    mime.setData(QStringLiteral("application/x-riza-report-object"), "70000");
+    QDropEvent drop(target->rect().center(), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    deliver(window, target, drop);
+    const rz::DataSet &list = m_manager->ReportsManagerDM().cldsExport();
+    ASSERT_EQ(list.recordCount(), 1);
+    EXPECT_EQ(list.fieldByName(TZEPHReportsExchange::ShortDescript).asString(), QStringLiteral("Mon bilan"));
+    EXPECT_EQ(list.fieldByName(TZEPHReportsExchange::Path).asString(), QStringLiteral("\\"));
 }
 
 } // namespace
