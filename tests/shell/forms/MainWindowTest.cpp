@@ -21,6 +21,7 @@
 #include "shell/forms/Main.h"
 #include "shell/forms/OPRAppOptDialogFrm.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/forms/MainWindowTestSupport.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/QtPrinters.h"
 
@@ -42,27 +43,6 @@
 namespace rz::test {
 namespace {
 
-/// Runs \a drive on the modal dialog of class \a T once it shows (the window
-/// opens its login after it is on screen); any other modal window is closed
-/// and fails the test.
-template <typename T> void whenShown(std::function<void(T *)> drive, int attempts = 300)
-{
-    QTimer::singleShot(10, [drive = std::move(drive), attempts]() mutable {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *dialog = qobject_cast<T *>(modal)) {
-            drive(dialog);
-            return;
-        }
-        if (modal || attempts <= 0) {
-            ADD_FAILURE() << "the expected dialog is not shown";
-            if (modal)
-                modal->close();
-            return;
-        }
-        whenShown<T>(std::move(drive), attempts - 1);
-    });
-}
-
 /// The pages of each mode, in ribbon order.
 QStringList assetPages()
 {
@@ -75,16 +55,6 @@ QStringList adminPages()
             QStringLiteral("pgTransfert")};
 }
 
-/// Waits (processing events) until \a done holds, at most a few seconds.
-bool waitFor(const std::function<bool()> &done)
-{
-    for (int i = 0; i < 500 && !done(); ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return done();
-}
-
 /// A child window that refuses to close while told so.
 class StubbornForm : public TKVMDIChildForm
 {
@@ -92,90 +62,6 @@ class StubbornForm : public TKVMDIChildForm
 public:
     bool refuse = true;
     bool CanClose() override { return !refuse; }
-};
-
-class MainWindowTest : public ShellDatabaseTest
-{
-protected:
-    void SetUp() override
-    {
-        ShellDatabaseTest::SetUp();
-        settings = std::make_unique<SettingsStore>(settingsDir.path() + QStringLiteral("/riza.ini"));
-        // The test server knows its administrator already (a new data
-        // directory's first login has a test of its own).
-        if (engine() == Engine::SQLite) {
-            Connection server;
-            database().configure(server);
-            server.setDatabaseName(Connection::MasterDatabase);
-            server.setUserName(loginName());
-            server.setPassword(password());
-            ServerAdmin::checkLogin(server, [](const QString &) { return true; });
-        } else {
-            // The folder is laid as the program lays it: under the folder's
-            // group role, which owns what it creates and which the window's
-            // sessions take on.
-            db().close();
-            ServerAdmin::installLoginCheck(db(), [](const QString &) { return true; });
-            db().open();
-        }
-    }
-    void TearDown() override
-    {
-        window.reset();
-        settings.reset();
-        ShellDatabaseTest::TearDown();
-    }
-
-    /// The profile of a user who connected to this server before.
-    void writeProfile(const QString &folder)
-    {
-        Connection probe;
-        database().configure(probe);
-        settings->writeString(QStringLiteral("ConnectParams/Engine"), engineProfileName(engine()));
-        settings->writeString(QStringLiteral("ConnectParams/ServerName"), probe.hostName());
-        settings->writeString(QStringLiteral("ConnectParams/UserName"), loginName());
-        settings->writeString(QStringLiteral("ConnectParams/DataBaseName"), folder);
-    }
-    /// An administrator of the test server.
-    static QString loginName() { return qEnvironmentVariable("RIZA_TEST_PG_USER", QStringLiteral("sa")); }
-    static QString password() { return qEnvironmentVariable("RIZA_TEST_PG_PASSWORD", QStringLiteral("motdepasse")); }
-
-    /// Shows the window; the login dialog is answered by \a login.
-    void start(std::function<void(TKVDbxConnect_Frm *)> login)
-    {
-        window = std::make_unique<TMainFrm>(*settings);
-        if (prepare)
-            prepare(*window);
-        whenShown<TKVDbxConnect_Frm>(std::move(login));
-        window->show();
-        ASSERT_TRUE(waitFor([this] { return loginDone; }));
-    }
-    /// What start() does to the window before it shows (the program's hooks).
-    std::function<void(TMainFrm &)> prepare;
-    /// Types the password and validates.
-    std::function<void(TKVDbxConnect_Frm *)> typePassword()
-    {
-        return [this](TKVDbxConnect_Frm *dialog) {
-            child<QLineEdit>(dialog, "edPassword")->setText(password());
-            loginDone = true;
-            child<QPushButton>(dialog, "btnOK")->click();
-        };
-    }
-
-    QStringList visiblePages() const
-    {
-        QStringList ids;
-        for (RibbonPage *page : window->Ribbon()->pages())
-            if (window->Ribbon()->isPageVisible(page))
-                ids << page->objectName();
-        return ids;
-    }
-    bool enabled(const char *id) const { return window->Action(QString::fromLatin1(id))->isEnabled(); }
-
-    QTemporaryDir settingsDir;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<TMainFrm> window;
-    bool loginDone = false;
 };
 
 TEST_F(MainWindowTest, ANewDataDirectoryGetsItsAdministratorOnceConfirmed)
@@ -205,7 +91,7 @@ TEST_F(MainWindowTest, ANewDataDirectoryGetsItsAdministratorOnceConfirmed)
         QString shownQuestion;
         bool stayedAfterMismatch = false;
         start([&](TKVDbxConnect_Frm *dialog) {
-            whenShown<PasswordConfirmDialog>([&](PasswordConfirmDialog *confirm) {
+            whenModalShown<PasswordConfirmDialog>([&](PasswordConfirmDialog *confirm) {
                 shownQuestion = child<QLabel>(confirm, "lbQuestion")->text();
                 if (c.typedAgain.isEmpty()) {
                     child<QPushButton>(confirm, "btnCancel")->click();
@@ -351,7 +237,7 @@ TEST_F(MainWindowTest, AFolderOpensInAssetModeClosesAndTheProfileAndPlacementAre
     window.reset();
     window = std::make_unique<TMainFrm>(*settings);
     bool cancelled = false;
-    whenShown<TKVDbxConnect_Frm>([&cancelled](TKVDbxConnect_Frm *dialog) {
+    whenModalShown<TKVDbxConnect_Frm>([&cancelled](TKVDbxConnect_Frm *dialog) {
         cancelled = true;
         child<QPushButton>(dialog, "btnCancel")->click();
     });
@@ -391,7 +277,7 @@ TEST_F(MainWindowTest, AFolderCreatedFromTheServerIsOpenedWithItsPreferences)
     ScriptedMessageBoxes boxes;
     // "Créer" opens the creation wizard; leaving it creates nothing.
     bool wizardShown = false;
-    whenShown<TCreateDataBase_Frm>([&](TCreateDataBase_Frm *wizard) {
+    whenModalShown<TCreateDataBase_Frm>([&](TCreateDataBase_Frm *wizard) {
         wizardShown = true;
         wizard->reject();
     });
@@ -411,7 +297,7 @@ TEST_F(MainWindowTest, AFolderCreatedFromTheServerIsOpenedWithItsPreferences)
         return true;
     });
     QWidget *firstPage = nullptr;
-    whenShown<TOPRAppOptDialog_Frm>([&](TOPRAppOptDialog_Frm *dialog) {
+    whenModalShown<TOPRAppOptDialog_Frm>([&](TOPRAppOptDialog_Frm *dialog) {
         QWidget *ficheImmo = child<QWidget>(dialog, "tsFicheImmo");
         firstPage = child<QTabWidget>(dialog, "pcMain")->currentWidget() == ficheImmo ? ficheImmo : nullptr;
         child<QPushButton>(dialog, "btnCancel")->click();
@@ -521,7 +407,7 @@ TEST_F(MainWindowTest, DeletingTheOpenFolderLeavesForTheServerInAdministration)
     db().close(); // the window's session is the only one left
 
     QString selected;
-    whenShown<TDropDB_Frm>([&](TDropDB_Frm *dialog) {
+    whenModalShown<TDropDB_Frm>([&](TDropDB_Frm *dialog) {
         selected = window->Admin().SelectedBaseName();
         dialog->ExecuteAction();
         dialog->reject();

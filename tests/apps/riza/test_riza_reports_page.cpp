@@ -1,0 +1,75 @@
+// The program's "&Impression" page, built by the report hooks of the main
+// window once a folder is connected, and emptied when none is.
+#include "apps/riza/RizaApplication.h"
+#include "platform/data/DataSet.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Ribbon.h"
+#include "tests/reports/repository/ReportsManagerTestSupport.h"
+#include "tests/shell/forms/MainWindowTestSupport.h"
+
+namespace rz::test {
+namespace {
+
+class RizaReportsPage : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        makeWindow = [](SettingsStore &store) { return createRizaMainWindow(store); };
+    }
+
+    QStringList toolbars() const
+    {
+        QStringList names;
+        for (RibbonGroup *group : window->Page(QStringLiteral("pgImpression"))->groups())
+            names << group->objectName() + u'=' + group->caption();
+        return names;
+    }
+};
+
+TEST_F(RizaReportsPage, AConnectionBuildsOneToolbarPerFolderAndNoFolderLeavesThePageEmpty)
+{
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    emptyReportRepository(db());
+    Query::run(db(), QStringLiteral("INSERT INTO IM_SysReportTree (Id_ReportTree, Id_Parent, Description, "
+                                    "VisibleInMenu, Standard) VALUES (0, NULL, 'Root', 1, 0)"));
+    insertReportFolder(db(), 1, 0, QStringLiteral("Etats"), 1);
+    insertReportFolder(db(), 2, 0, QStringLiteral("Feuilles de styles"), 2);
+    insertReportFolder(db(), 70010, 1, QStringLiteral("Fiscal"));
+    insertReportFolder(db(), 70011, 1, QStringLiteral("Analyses"));
+    insertReportObject(db(), 70020, 70010, QStringLiteral("Bilan"));
+    insertReportObject(db(), 70021, 70011, QStringLiteral("Marges"));
+    insertReportObject(db(), 70022, 2, QStringLiteral("Sobre"), 2);
+    writeProfile(database().name());
+    start(typePassword());
+    ASSERT_TRUE(window->GlobalData().BaseCanWork());
+    EXPECT_EQ(toolbars(),
+              (QStringList{QStringLiteral("AdvToolBar_D70011=Analyses"), QStringLiteral("AdvToolBar_D70010=Fiscal"),
+                           QStringLiteral("AdvToolBar_D2=Feuilles de styles")}));
+
+    // "Gestion des états" closed after a change: the page is built again.
+    window->ExecuteCommand(QStringLiteral("aGenerateurEtat"));
+    auto *manager = window->findChild<TZEPHReportsManager *>();
+    ASSERT_TRUE(manager);
+    QWidget *form = manager->ReportsManagerFrm();
+    ASSERT_TRUE(form);
+    DataSet &folders = manager->ReportsManagerDM().cldsReportTree();
+    ASSERT_TRUE(folders.locate(QStringLiteral("Id_ReportTree"), 70011));
+    folders.edit();
+    folders.fieldByName(QStringLiteral("Description")).setAsString(QStringLiteral("Marges et coûts"));
+    folders.post();
+    EXPECT_EQ(toolbars().value(0), QStringLiteral("AdvToolBar_D70011=Analyses")) << "not before it closes";
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(toolbars(), (QStringList{QStringLiteral("AdvToolBar_D70010=Fiscal"),
+                                       QStringLiteral("AdvToolBar_D70011=Marges et coûts"),
+                                       QStringLiteral("AdvToolBar_D2=Feuilles de styles")}));
+
+    // The folder closed: the page is emptied and nothing is built.
+    window->ExecuteCommand(QStringLiteral("aClose"));
+    EXPECT_FALSE(window->GlobalData().SQLConnection().isConnected());
+    EXPECT_TRUE(toolbars().isEmpty());
+}
+
+} // namespace
+} // namespace rz::test
