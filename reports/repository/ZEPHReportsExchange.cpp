@@ -318,9 +318,14 @@ void TZEPHReportsExchange::LoadFromSource(TZEPHReportsExportPerimeter Perimeter)
 
 int TZEPHReportsExchange::ResolvePath(const QString &path)
 {
+    return resolvePath(path, FOwner.currentFolderID());
+}
+
+int TZEPHReportsExchange::resolvePath(const QString &path, int from)
+{
     DataSet &t = FOwner.cldsReportTree();
     t.checkBrowseMode();
-    int step = path.startsWith(u'\\') ? DM::ReportsFolderID : FOwner.currentFolderID();
+    int step = path.startsWith(u'\\') ? DM::ReportsFolderID : from;
     const int idField = t.fieldByName(IdTree).index();
     const int parentField = t.fieldByName(IdParent).index();
     const int nameField = t.fieldByName(Description).index();
@@ -341,7 +346,7 @@ int TZEPHReportsExchange::ResolvePath(const QString &path)
     return step;
 }
 
-bool TZEPHReportsExchange::importEntry(bool bCurFolder)
+bool TZEPHReportsExchange::importEntry(bool bCurFolder, int selected)
 {
     DataSet &t = FOwner.cldsReportTree();
     DataSet &l = FOwner.cldsReportLayout();
@@ -351,21 +356,16 @@ bool TZEPHReportsExchange::importEntry(bool bCurFolder)
     t.checkBrowseMode();
     l.checkBrowseMode();
     const Entry e = entryAt(FDataSet, FDataSet.recNo() - 1);
-    const int remembered = FOwner.currentFolderID();
-    const auto restore = qScopeGuard([&] {
-        if (t.isActive() && FOwner.currentFolderID() != remembered)
-            t.locate(IdTree, remembered);
-    });
 
     int target = DM::StylesFolderID;
     if (e.type != DM::TypeStylesSheet) {
         if (bCurFolder) {
             // Reports go neither into the root nor among the style sheets.
-            target = remembered;
+            target = selected;
             if (target == DM::RootFolderID || target == DM::StylesFolderID)
                 return false;
         } else {
-            target = ResolvePath(e.path);
+            target = resolvePath(e.path, selected);
         }
     }
     if (!t.locate(IdTree, target))
@@ -385,18 +385,31 @@ bool TZEPHReportsExchange::importEntry(bool bCurFolder)
     return FOwner.ReplaceObject(object);
 }
 
+void TZEPHReportsExchange::returnTo(int folderID)
+{
+    DataSet &t = FOwner.cldsReportTree();
+    if (t.isActive() && FOwner.currentFolderID() != folderID)
+        t.locate(IdTree, folderID);
+}
+
 bool TZEPHReportsExchange::SaveCurrentToSource(bool bCurFolder)
 {
-    return importEntry(bCurFolder);
+    const int remembered = FOwner.currentFolderID();
+    const auto restore = qScopeGuard([&] { returnTo(remembered); });
+    return importEntry(bCurFolder, remembered);
 }
 
 void TZEPHReportsExchange::SaveToSource(TZEPHReportsExportPerimeter Perimeter, bool bCurFolder)
 {
     FDataSet.checkBrowseMode();
+    // Back to the folder selected once at the end: entries of one folder
+    // follow each other, and the folder's objects are read once for them.
+    const int remembered = FOwner.currentFolderID();
+    const auto restore = qScopeGuard([&] { returnTo(remembered); });
     for (int row = 0; row < FDataSet.recordCount(); ++row) {
         FDataSet.setRecNo(row + 1);
         if (inPerimeter(Perimeter))
-            importEntry(bCurFolder);
+            importEntry(bCurFolder, remembered);
     }
 }
 

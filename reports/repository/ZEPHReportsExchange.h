@@ -99,7 +99,12 @@ private:
     void appendEntry(const QString &path);
     /// Whether the current entry belongs to \a Perimeter.
     bool inPerimeter(TZEPHReportsExportPerimeter Perimeter) const;
-    bool importEntry(bool bCurFolder);
+    /// Imports the current entry (\a selected: the folder selected when the
+    /// import began), leaving the target folder current.
+    bool importEntry(bool bCurFolder, int selected);
+    void returnTo(int folderID);
+    /// ResolvePath, a relative path starting from \a from.
+    int resolvePath(const QString &path, int from);
 
     TZEPHReportsManager_DM &FOwner;
     rz::DataSet &FDataSet;

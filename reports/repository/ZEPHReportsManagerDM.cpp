@@ -76,6 +76,7 @@ TZEPHReportsManager_DM::TZEPHReportsManager_DM(const TZEPHReportsRepositorySetti
     // and quoted before they reach a statement.
     const QString tree = dialect.quoteTable(connection, m_settings.TreeTableName);
     const QString layouts = dialect.quoteTable(connection, m_settings.LayoutTableName);
+    m_quotedLayoutTable = layouts;
 
     m_treeSource = std::make_unique<rz::QueryRowSource>(connection, QStringLiteral("SELECT * FROM %1").arg(tree));
     m_treeSource->setKeyFields(IdTree);
@@ -136,7 +137,10 @@ TZEPHReportsManager_DM::TZEPHReportsManager_DM(const TZEPHReportsRepositorySetti
         if (!m_insertHooksSuspended)
             layoutAfterInsert(ds);
     };
-    m_layouts->beforePost = [this](DataSet &ds) { CheckReportObjectExist(ds); };
+    m_layouts->beforePost = [this](DataSet &ds) {
+        if (!m_nameChecked)
+            CheckReportObjectExist(ds);
+    };
     m_layouts->beforeDelete = [this](DataSet &ds) {
         if (FbNoVerbose)
             return;
@@ -378,7 +382,7 @@ void TZEPHReportsManager_DM::checkNameFree(const QString &name, qint64 type, qin
     rz::Query query(connection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND TypeObjet = :TypeObjet "
                                                "AND COALESCE(Standard, 0) = :Standard AND Id_ReportLayout <> :Id "
                                                "AND Id_ReportLayout <> :Replaced")
-                                    .arg(dialect.quoteTable(connection, m_settings.LayoutTableName),
+                                    .arg(m_quotedLayoutTable,
                                          dialect.equalsIgnoreCase(Description, QStringLiteral(":Description"))));
     query.bind(QStringLiteral("Description"), name);
     query.bind(QStringLiteral("TypeObjet"), type);
@@ -697,59 +701,62 @@ bool TZEPHReportsManager_DM::ReplaceObject(const ImportedObject &object)
 
     m_replacedID = replaced;
     const auto forget = qScopeGuard([this] { m_replacedID = -1; });
-    // Checked before anything changes: a name taken elsewhere loses nothing.
-    checkNameFree(object.description, object.type, object.standard, -1);
-    const int id = GetNextID(m_incId.get(), object.standard != 0 ? m_settings.LayoutTableName + QStringLiteral("_STD")
-                                                                 : m_settings.LayoutTableName);
-
     bool written = false;
+    int id = 0;
     {
-        m_insertHooksSuspended = true;
-        m_applySuspended = true;
-        FbNoVerbose = true;
-        l.disableControls();
-        const auto restore = qScopeGuard([this, &l] {
-            m_insertHooksSuspended = false;
-            m_applySuspended = false;
-            FbNoVerbose = false;
-            l.enableControls();
-        });
-        try {
-            if (replaced >= 0 && l.locate(IdLayout, replaced))
-                l.deleteRecord();
-            setAllWritable(l);
-            l.append();
-            l.fieldByName(IdLayout).setAsInteger(id);
-            l.fieldByName(IdTree).setAsInteger(folder);
-            l.fieldByName(LayoutField).setValue(object.layout.isEmpty() ? QVariant() : QVariant(object.layout));
-            l.fieldByName(Description).setAsString(object.description);
-            l.fieldByName(QStringLiteral("DescriptionLongue")).setAsString(object.longDescription);
-            l.fieldByName(VisibleInMenu).setAsInteger(object.visibleInMenu ? 1 : 0);
-            if (object.standard != 0)
-                l.fieldByName(Standard).setAsInteger(object.standard);
-            l.fieldByName(QStringLiteral("Formulaire")).setAsInteger(object.form);
-            l.fieldByName(QStringLiteral("FiltreSQL")).setAsString(object.filter);
-            l.fieldByName(QStringLiteral("VersBD")).setAsString(object.version);
-            l.fieldByName(TypeObjet).setAsInteger(object.type);
-            l.fieldByName(StylesApplicable).setAsInteger(object.stylesApplicable ? 1 : 0);
-            l.post();
-        } catch (...) {
-            l.cancel();
-            l.cancelUpdates();
-            throw;
-        }
-        // The delete and the new row in one transaction: both or neither.
-        FDbxErrors->Clear();
+        // The new identifier, the delete and the new row in one transaction:
+        // all or nothing.
+        rz::ApplyTransaction transaction(*m_settings.Connection);
+        // Checked before anything changes: a name taken elsewhere loses nothing.
+        checkNameFree(object.description, object.type, object.standard, -1);
+        m_nameChecked = true;
+        const auto checked = qScopeGuard([this] { m_nameChecked = false; });
+        id = GetNextID(m_incId.get(), object.standard != 0 ? m_settings.LayoutTableName + QStringLiteral("_STD")
+                                                           : m_settings.LayoutTableName);
         {
-            rz::ApplyTransaction transaction(*m_settings.Connection);
-            if (transaction.apply(*m_layoutProvider) == 0) {
-                transaction.commit();
-                written = true;
+            m_insertHooksSuspended = true;
+            m_applySuspended = true;
+            FbNoVerbose = true;
+            l.disableControls();
+            const auto restore = qScopeGuard([this, &l] {
+                m_insertHooksSuspended = false;
+                m_applySuspended = false;
+                FbNoVerbose = false;
+                l.enableControls();
+            });
+            try {
+                if (replaced >= 0 && l.locate(IdLayout, replaced))
+                    l.deleteRecord();
+                setAllWritable(l);
+                l.append();
+                l.fieldByName(IdLayout).setAsInteger(id);
+                l.fieldByName(IdTree).setAsInteger(folder);
+                l.fieldByName(LayoutField).setValue(object.layout.isEmpty() ? QVariant() : QVariant(object.layout));
+                l.fieldByName(Description).setAsString(object.description);
+                l.fieldByName(QStringLiteral("DescriptionLongue")).setAsString(object.longDescription);
+                l.fieldByName(VisibleInMenu).setAsInteger(object.visibleInMenu ? 1 : 0);
+                if (object.standard != 0)
+                    l.fieldByName(Standard).setAsInteger(object.standard);
+                l.fieldByName(QStringLiteral("Formulaire")).setAsInteger(object.form);
+                l.fieldByName(QStringLiteral("FiltreSQL")).setAsString(object.filter);
+                l.fieldByName(QStringLiteral("VersBD")).setAsString(object.version);
+                l.fieldByName(TypeObjet).setAsInteger(object.type);
+                l.fieldByName(StylesApplicable).setAsInteger(object.stylesApplicable ? 1 : 0);
+                l.post();
+            } catch (...) {
+                l.cancel();
+                l.cancelUpdates();
+                throw;
             }
         }
-        if (!written)
-            l.cancelUpdates();
+        FDbxErrors->Clear();
+        if (transaction.apply(*m_layoutProvider) == 0) {
+            transaction.commit();
+            written = true;
+        }
     }
+    if (!written)
+        l.cancelUpdates();
     if (written) {
         FbNeedRefreshMenu = true;
         l.locate(IdLayout, id);

@@ -216,7 +216,9 @@ private:
     int FiMasterKey = 0;
     bool m_insertHooksSuspended = false;
     bool m_applySuspended = false;
-    qint64 m_replacedID = -1; // an object being replaced: left out of the name check
+    qint64 m_replacedID = -1;    // an object being replaced: left out of the name check
+    bool m_nameChecked = false;  // the row being posted had its name checked already
+    QString m_quotedLayoutTable; // checked against the catalogue once
     std::unique_ptr<rz::DataSet> m_export;
     std::unique_ptr<rz::DataSet> m_import;
     std::unique_ptr<TZEPHReportsExchange> FreportsExport;
