@@ -5,6 +5,7 @@
 
 #include <QtGui/QAction>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QPushButton>
 
 TZEPHReportsExchangePanel::TZEPHReportsExchangePanel(const QString &objectName, const QString &title, rz::DataSet &list,
                                                      QAction *fileAction, QWidget *parent)
@@ -19,7 +20,15 @@ TZEPHReportsExchangePanel::TZEPHReportsExchangePanel(const QString &objectName, 
     ui->grdList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     ui->grdList->horizontalHeader()->setStretchLastSection(true);
     ui->grdList->setColumnWidth(0, 360);
-    ui->btFile->setDefaultAction(fileAction);
+    ui->grdList->setColumnWidth(1, 240);
+    // A push button keeps the command's whole caption, its dots included.
+    const auto follow = [this, fileAction] {
+        ui->btFile->setText(fileAction->text());
+        ui->btFile->setEnabled(fileAction->isEnabled());
+    };
+    follow();
+    connect(fileAction, &QAction::changed, this, follow);
+    connect(ui->btFile, &QPushButton::clicked, fileAction, &QAction::trigger);
 }
 
 TZEPHReportsExchangePanel::~TZEPHReportsExchangePanel() = default;
@@ -29,7 +38,7 @@ rz::DBGrid *TZEPHReportsExchangePanel::grid() const
     return ui->grdList;
 }
 
-QToolButton *TZEPHReportsExchangePanel::fileButton() const
+QPushButton *TZEPHReportsExchangePanel::fileButton() const
 {
     return ui->btFile;
 }

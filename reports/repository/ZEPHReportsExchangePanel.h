@@ -5,7 +5,7 @@
 #include <memory>
 
 class QAction;
-class QToolButton;
+class QPushButton;
 namespace rz {
 class DataSet;
 class DBGrid;
@@ -28,7 +28,7 @@ public:
     ~TZEPHReportsExchangePanel() override;
 
     rz::DBGrid *grid() const;
-    QToolButton *fileButton() const;
+    QPushButton *fileButton() const;
 
 private:
     std::unique_ptr<Ui::ZEPHReportsExchangePanel> ui;

@@ -92,6 +92,7 @@ TZEPHReportsManager_Frm::TZEPHReportsManager_Frm(TZEPHReportsManager &manager, Q
     layouts.fieldByName(QStringLiteral("VersBD")).setDisplayLabel(QStringLiteral("Version"));
     ui->grdObjects->setDataSet(&layouts);
     ui->grdObjects->setReadOnly(true);
+    ui->grdObjects->setColumnWidth(0, 240); // the name
     bindFields();
 
     // The commands, each in the popup.
@@ -174,6 +175,9 @@ TZEPHReportsManager_Frm::TZEPHReportsManager_Frm(TZEPHReportsManager &manager, Q
     ui->btStyleColor->setDefaultAction(action(QStringLiteral("aStyleColor")));
     ui->btStyleFont->setDefaultAction(action(QStringLiteral("aStyleFont")));
     ui->btStyleFrame->setDefaultAction(action(QStringLiteral("aStyleFrame")));
+    // The style buttons keep their whole captions, the dots included.
+    for (const char *name : {"aStyleColor", "aStyleFont", "aStyleFrame"})
+        action(QString::fromLatin1(name))->setIconText(action(QString::fromLatin1(name))->text());
 
     m_popup = new QMenu(this);
     connect(ui->TreeView, &QWidget::customContextMenuRequested, this,
