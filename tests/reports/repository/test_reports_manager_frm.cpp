@@ -80,7 +80,8 @@ protected:
         return a && a->isEnabled();
     }
     rz::DataSet &layouts() { return m_manager->ReportsManagerDM().cldsReportLayout(); }
-    /// Hands a drag's event to the window, which watches the widgets dropped on.
+    /// Hands a drag's event to the window, which watches the widgets dropped
+    /// on (Qt delivers drag events to a widget only while a real drag runs).
     static void deliver(QWidget &window, QWidget *target, QEvent &event)
     {
         static_cast<QObject &>(window).eventFilter(target, &event);
