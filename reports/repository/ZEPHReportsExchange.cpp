@@ -1,11 +1,7 @@
 #include "reports/repository/ZEPHReportsExchange.h"
 
-#include "framework/data/ZEPHDbxData.h"
-#include "framework/db/ZEPHDbxUtils.h"
 #include "platform/core/Exception.h"
 #include "platform/data/DataSet.h"
-#include "platform/dataprovider/Provider.h"
-#include "platform/db/Connection.h"
 #include "reports/repository/ZEPHReportsManagerDM.h"
 
 #include <QtCore/QFile>
@@ -329,9 +325,11 @@ int TZEPHReportsExchange::resolvePath(const QString &path, int from)
     const int idField = t.fieldByName(IdTree).index();
     const int parentField = t.fieldByName(IdParent).index();
     const int nameField = t.fieldByName(Description).index();
-    for (const QString &part : path.split(u'\\')) {
-        if (part.trimmed().isEmpty())
+    for (const QString &whole : path.split(u'\\')) {
+        if (whole.trimmed().isEmpty())
             continue;
+        // A name longer than the column is looked for, and created, cut.
+        const QString part = whole.left(DescriptionLength);
         int found = -1;
         for (int row = 0; row < t.recordCount() && found < 0; ++row) {
             const QVariant parent = t.valueAt(row, parentField);
@@ -340,7 +338,7 @@ int TZEPHReportsExchange::resolvePath(const QString &path, int from)
                 found = t.valueAt(row, idField).toInt();
         }
         if (found < 0)
-            found = FOwner.appendFolder(step, part.left(DescriptionLength));
+            found = FOwner.appendFolder(step, part);
         step = found;
     }
     return step;
@@ -480,7 +478,7 @@ void TZEPHReportsExchange::FromPackage(const QByteArray &bytes, const QString &f
         } else if (!layout.isNull() && !layout.isUndefined()) {
             throw EZEPHReportsManager(Damaged, {fileName, QString::number(i + 1)});
         }
-        if (!o.value(ShortDescript).isString() || e.name.trimmed().isEmpty())
+        if (!o.value(ShortDescript).isString() || e.name.trimmed().isEmpty() || e.name.size() > DescriptionLength)
             throw EZEPHReportsManager(Damaged, {fileName, QString::number(i + 1)});
         entries << e;
     }

@@ -290,13 +290,21 @@ TEST_F(ReportPackagesTest, APackageFileReadsBackTheSameList)
 
 TEST_F(ReportPackagesTest, APackageOfAnotherVersionOrFormatIsRefused)
 {
-    const auto package = [](const QJsonValue &version) {
+    const auto package = [](const QJsonValue &version, const QJsonArray &objects = {}) {
         QJsonObject o;
         o.insert(QStringLiteral("format"), QStringLiteral("Riza.PaquetEtats"));
         o.insert(QStringLiteral("version"), version);
-        o.insert(QStringLiteral("objects"), QJsonArray());
+        o.insert(QStringLiteral("objects"), objects);
         return QJsonDocument(o).toJson();
     };
+    const auto object = [](const QString &name, const QJsonValue &layout) {
+        QJsonObject o;
+        o.insert(X::ShortDescript, name);
+        o.insert(X::Layout, layout);
+        return o;
+    };
+    const QString damaged = QStringLiteral("Le paquet 'p.rpe' est endommagé : l'objet n° 2 ne peut être lu.");
+    const QJsonObject sound = object(QStringLiteral("Bilan"), QStringLiteral("PGxheW91dC8+"));
     const QString notOurs = rz::Format(QStringLiteral("Le fichier '%s' n'est pas un paquet d'états de ce programme. "
                                                       "Les paquets de l'ancien programme ne peuvent pas être lus : "
                                                       "exportez de nouveau les états avec ce programme."),
@@ -316,6 +324,11 @@ TEST_F(ReportPackagesTest, APackageOfAnotherVersionOrFormatIsRefused)
                         "attendue : 1).")},
         {"the earlier program's packet", QByteArray::fromHex("96 19 E0 BD 01 00 00 00 18 00 00 00"), notOurs},
         {"another JSON document", QByteArray("{\"objects\": []}"), notOurs},
+        {"a layout that is not base64", package(1, {sound, object(QStringLiteral("Actif"), QStringLiteral("#!"))}),
+         damaged},
+        {"a name longer than its column",
+         package(1, {sound, object(QStringLiteral("Un nom bien trop long pour la colonne"), QJsonValue())}), damaged},
+        {"no name", package(1, {sound, QJsonObject()}), damaged},
     };
     importEntry(QStringLiteral("\\"), QStringLiteral("Déjà là"));
     for (const Case &c : cases) {
