@@ -204,6 +204,10 @@ TZEPHReportsManager_Frm::TZEPHReportsManager_Frm(TZEPHReportsManager &manager, Q
     ui->TreeView->viewport()->installEventFilter(this);
     ui->imgFolder->installEventFilter(this);
     ui->imgReport->installEventFilter(this);
+    // The sample fills its box whatever the window's size.
+    ui->imgSample->installEventFilter(this);
+    ui->imgSample->setMinimumSize(200, 80);
+    ui->imgSample->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 
     // The commands follow the rows.
     for (DataSet *ds : {&m_dm.cldsReportTree(), &layouts}) {
@@ -474,7 +478,7 @@ void TZEPHReportsManager_Frm::RefreshStylesPanel()
 
 void TZEPHReportsManager_Frm::drawSample()
 {
-    QPixmap sample(ui->imgSample->size().expandedTo(QSize(200, 80)));
+    QPixmap sample(ui->imgSample->contentsRect().size().expandedTo(QSize(200, 80)));
     sample.fill(Qt::white);
     QListWidgetItem *item = ui->lstStyles->currentItem();
     if (item && !m_styles.isEmpty()) {
@@ -700,6 +704,8 @@ bool TZEPHReportsManager_Frm::eventFilter(QObject *watched, QEvent *event)
             }
         }
     }
+    if (watched == ui->imgSample && event->type() == QEvent::Resize)
+        drawSample();
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == ui->imgFolder && action(QStringLiteral("aImportFolderPicture"))->isEnabled()) {
             action(QStringLiteral("aImportFolderPicture"))->trigger();
