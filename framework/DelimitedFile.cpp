@@ -1,7 +1,11 @@
 #include "framework/DelimitedFile.h"
 
+#include "framework/ZEPHException.h"
 #include "framework/ZEPHTokens.h"
+#include "framework/ZEPHUtils.h"
+#include "platform/core/Windows1252.h"
 
+#include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 
 namespace rz {
@@ -31,6 +35,36 @@ QStringList DelimitedTable::splitLine(const QString &line, QChar separator, QCha
 {
     TDispatchTokens tokens(QString(), separator, quote);
     return tokensOf(tokens, line, quote);
+}
+
+QString DelimitedTable::quoteField(const QString &text, QChar quote)
+{
+    if (quote.isNull())
+        return text;
+    return quote + fnDoubleChar(text, quote) + quote;
+}
+
+void DelimitedTable::write(const QString &path, const QStringList &lines)
+{
+    QSaveFile file(path);
+    const auto failed = [&] {
+        return EZEPHException(QStringLiteral("Impossible d'écrire le fichier '%1': %2").arg(path, file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed();
+    static const QByteArray lineEnd("\r\n");
+    QByteArray chunk;
+    for (const QString &line : lines) {
+        chunk += toWindows1252(line);
+        chunk += lineEnd;
+        if (chunk.size() >= 1 << 16) {
+            if (file.write(chunk) != chunk.size())
+                throw failed();
+            chunk.clear();
+        }
+    }
+    if (file.write(chunk) != chunk.size() || !file.commit())
+        throw failed();
 }
 
 bool DelimitedTable::isValidColumnName(const QString &name)

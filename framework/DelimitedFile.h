@@ -12,7 +12,8 @@ namespace rz {
 /// record a line, fields cut on a separator, optionally framed by a quote
 /// character. A framed field cannot span lines; a quote inside it is
 /// doubled; blanks before a field and after its closing quote are dropped.
-/// The first line fixes the number of columns.
+/// The first line fixes the number of columns. The files are in the
+/// system's ANSI code page (Windows-1252), lines ended by CR LF.
 class DelimitedTable
 {
 public:
@@ -24,6 +25,16 @@ public:
 
     /// The fields of one line, each doubled quote undoubled.
     static QStringList splitLine(const QString &line, QChar separator, QChar quote);
+
+    /// \a text framed by \a quote, each \a quote inside it doubled; \a text
+    /// as it is when \a quote is null.
+    static QString quoteField(const QString &text, QChar quote);
+    /// Writes \a lines to \a path in Windows-1252 (a character outside it
+    /// becomes "?"), each line ended by CR LF, the last one too. The file is
+    /// written aside and put in place once complete: a file of that name
+    /// stays whole until then, and stays as it was when writing fails.
+    /// Raises EZEPHException with the system's reason on failure.
+    static void write(const QString &path, const QStringList &lines);
 
     /// A name that cannot be a column name (empty, starting with a digit,
     /// holding anything but letters, digits and "_") is replaced.

@@ -27,6 +27,35 @@ QString TransferProfileStore::find(const QString &typed)
     return {};
 }
 
+QString profileKey(const char *format, int i, int j)
+{
+    QString text = QString::fromLatin1(format).arg(i);
+    return j ? text.arg(j) : text;
+}
+
+void readProfilePairs(TZEPHIniFile &ini, const QString &code, int i, QStringList &orgValues, QStringList &destValues,
+                      const QString &defaultDest)
+{
+    const int pairs = ini.ReadInteger(code, profileKey("Field_%1_EquiCount", i), 0);
+    for (int j = 1; j <= pairs; ++j) {
+        orgValues << ini.ReadString(code, profileKey("Field_%1_OrgValue_%2", i, j), QString());
+        destValues << ini.ReadString(code, profileKey("Field_%1_DestValue_%2", i, j), defaultDest);
+    }
+}
+
+void writeProfilePairs(TZEPHIniFile &ini, const QString &code, int i, const QStringList &orgValues,
+                       const QStringList &destValues)
+{
+    const int pairs = int(qMin(orgValues.size(), destValues.size()));
+    if (pairs == 0)
+        return;
+    ini.WriteInteger(code, profileKey("Field_%1_EquiCount", i), pairs);
+    for (int j = 1; j <= pairs; ++j) {
+        ini.WriteString(code, profileKey("Field_%1_OrgValue_%2", i, j), orgValues.at(j - 1));
+        ini.WriteString(code, profileKey("Field_%1_DestValue_%2", i, j), destValues.at(j - 1));
+    }
+}
+
 int characterCode(QChar c)
 {
     return c.unicode();

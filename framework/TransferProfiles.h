@@ -35,6 +35,18 @@ private:
     std::unique_ptr<TZEPHIniFile> m_ini;
 };
 
+/// A key of a profile's output or match column \a i (and pair \a j when
+/// not 0): "Field_%1", "Field_%1_OrgValue_%2"...
+QString profileKey(const char *format, int i, int j = 0);
+/// The equivalences of column \a i of section \a code: "Field_%d_EquiCount"
+/// pairs "Field_%d_OrgValue_%d" / "Field_%d_DestValue_%d", a replacement
+/// absent taking \a defaultDest.
+void readProfilePairs(TZEPHIniFile &ini, const QString &code, int i, QStringList &orgValues, QStringList &destValues,
+                      const QString &defaultDest);
+/// Writes them (as many pairs as the shorter list holds; nothing for none).
+void writeProfilePairs(TZEPHIniFile &ini, const QString &code, int i, const QStringList &orgValues,
+                       const QStringList &destValues);
+
 /// A character kept as its decimal code (0 for none).
 int characterCode(QChar c);
 QChar characterOfCode(int code);

@@ -17,6 +17,7 @@ const QSet<QString> &flagColumns()
 {
     static const QSet<QString> flags = [] {
         const char *const names[] = {"ATransferer",
+                                     "Annulation",
                                      "Annulée",
                                      "AppCompteAchat",
                                      "AppCompteAmortissement",

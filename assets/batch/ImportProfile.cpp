@@ -12,12 +12,6 @@ namespace {
 
 const QString Vide = QStringLiteral("<Vide>");
 
-QString key(const char *format, int i, int j = 0)
-{
-    QString text = QString::fromLatin1(format).arg(i);
-    return j ? text.arg(j) : text;
-}
-
 } // namespace
 
 ImportProfile ImportProfile::read(TZEPHIniFile &ini, const QString &code)
@@ -36,13 +30,9 @@ ImportProfile ImportProfile::read(TZEPHIniFile &ini, const QString &code)
     const int count = ini.ReadInteger(code, QStringLiteral("FieldsCount"), 0);
     for (int i = 1; i <= count; ++i) {
         Field f;
-        f.name = ini.ReadString(code, key("Field_%1", i), QString());
-        f.col = ini.ReadInteger(code, key("Col_%1", i), 0);
-        const int pairs = ini.ReadInteger(code, key("Field_%1_EquiCount", i), 0);
-        for (int j = 1; j <= pairs; ++j) {
-            f.orgValues << ini.ReadString(code, key("Field_%1_OrgValue_%2", i, j), QString());
-            f.destValues << ini.ReadString(code, key("Field_%1_DestValue_%2", i, j), Vide);
-        }
+        f.name = ini.ReadString(code, profileKey("Field_%1", i), QString());
+        f.col = ini.ReadInteger(code, profileKey("Col_%1", i), 0);
+        readProfilePairs(ini, code, i, f.orgValues, f.destValues, Vide);
         p.fields << f;
     }
     return p;
@@ -64,16 +54,9 @@ void ImportProfile::write(TZEPHIniFile &ini, const QString &code) const
     ini.WriteInteger(code, QStringLiteral("FieldsCount"), int(fields.size()));
     for (int i = 1; i <= fields.size(); ++i) {
         const Field &f = fields.at(i - 1);
-        ini.WriteString(code, key("Field_%1", i), f.name);
-        ini.WriteInteger(code, key("Col_%1", i), f.col);
-        const int pairs = int(qMin(f.orgValues.size(), f.destValues.size()));
-        if (pairs == 0)
-            continue;
-        ini.WriteInteger(code, key("Field_%1_EquiCount", i), pairs);
-        for (int j = 1; j <= pairs; ++j) {
-            ini.WriteString(code, key("Field_%1_OrgValue_%2", i, j), f.orgValues.at(j - 1));
-            ini.WriteString(code, key("Field_%1_DestValue_%2", i, j), f.destValues.at(j - 1));
-        }
+        ini.WriteString(code, profileKey("Field_%1", i), f.name);
+        ini.WriteInteger(code, profileKey("Col_%1", i), f.col);
+        writeProfilePairs(ini, code, i, f.orgValues, f.destValues);
     }
     ini.Flush();
 }

@@ -1,8 +1,12 @@
 // The delimited files exchanged with other programs, read from fixtures
 // written byte for byte (Windows-1252, mixed line ends).
 #include "framework/DelimitedFile.h"
+#include "framework/ZEPHException.h"
 #include "framework/ZEPHTokens.h"
 #include "platform/core/TextFile.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +68,32 @@ TEST(DelimitedTable, RefusedQuoteReadsNothing)
         }
     }
     EXPECT_EQ(DelimitedTable::read({}, u';', QChar(), true).columnCount(), 0);
+}
+
+// The writer: Windows-1252 ("?" for a character outside it), CR LF after
+// every line, the last one included; what it writes reads back the same.
+TEST(DelimitedTable, WrittenInTheFileFormat)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sortie.txt"));
+    const QString label = DelimitedTable::quoteField(QString::fromUtf8("Bât \"A\"; € ✓"), u'"');
+    EXPECT_EQ(label, QString::fromUtf8("\"Bât \"\"A\"\"; € ✓\""));
+    DelimitedTable::write(path, {QStringLiteral("A1;") + label, QStringLiteral("A2;")});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("A1;\"B\xE2t \"\"A\"\"; \x80 ?\"\r\nA2;\r\n"));
+    QStringList lines;
+    ASSERT_TRUE(readTextFileLines(path, lines));
+    const DelimitedTable table = DelimitedTable::read(lines, u';', u'"', false);
+    EXPECT_EQ(table.row(0).at(1), QString::fromUtf8("Bât \"A\"; € ?"));
+}
+
+// A file that cannot be written raises, with the system's reason.
+TEST(DelimitedTable, AFileThatCannotBeWrittenRaises)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(DelimitedTable::write(dir.filePath(QStringLiteral("absent/sortie.txt")), {QStringLiteral("x")}),
+                 EZEPHException);
 }
 
 } // namespace

@@ -138,6 +138,8 @@ TEST(Windows1252, RoundTripAndUnknownCharacters)
     const QByteArray bytes = rz::toWindows1252(text);
     EXPECT_EQ(bytes, QByteArray("Libell\xe9 \x80 \x9c"));
     EXPECT_EQ(rz::fromWindows1252(bytes), text);
+    // A character outside the code page is written "?", a control character as it is.
+    EXPECT_EQ(rz::toWindows1252(QString::fromUtf8("a✓b\x1A😀é")), QByteArray("a?b\x1A?\xe9"));
 }
 
 TEST(MessageBoxes, ScriptedAnswersAndCollects)

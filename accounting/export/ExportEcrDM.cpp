@@ -1,0 +1,711 @@
+#include "accounting/export/ExportEcrDM.h"
+
+#include "accounting/export/ExportProfile.h"
+#include "framework/BatchRun.h"
+#include "framework/ZEPHTokens.h"
+#include "framework/ZEPHUtils.h"
+#include "framework/expressions/DataSource.h"
+#include "framework/expressions/ZEPHEval.h"
+#include "platform/core/DateTimeFormat.h"
+#include "platform/core/Format.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/core/FrenchCollation.h"
+#include "platform/core/TextFile.h"
+#include "platform/dataprovider/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Query.h"
+#include "shell/GlobalDM.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSet>
+
+#include <algorithm>
+
+const QString TExportEcr_DM::ChampCalcule = QString::fromUtf8("ChampCalculé");
+const QString TExportEcr_DM::AutresValeurs = QStringLiteral("<Autres valeurs>");
+const QString TExportEcr_DM::StoppedLine = QStringLiteral("**TRAITEMENT INTERROMPU PAR L'UTILISATEUR**");
+const QString TExportEcr_DM::NotDoneLine = QStringLiteral("**EXPORTATION NON EFFECTUEE**");
+const QString TExportEcr_DM::NothingLine = QString::fromUtf8("Il n'y a aucune écriture a  exporter");
+
+namespace {
+
+const QString ViewName = QStringLiteral("IMV_EcrForExp_Full");
+
+QSet<QString> upperSet(std::initializer_list<const char *> names)
+{
+    QSet<QString> set;
+    for (const char *name : names)
+        set.insert(QString::fromUtf8(name).toUpper());
+    return set;
+}
+
+/// "?, ?, ?" for \a count values.
+QString markers(qsizetype count)
+{
+    QStringList list;
+    for (qsizetype i = 0; i < count; ++i)
+        list << QStringLiteral("?");
+    return list.join(QStringLiteral(", "));
+}
+
+rz::expr::FieldCategory categoryOf(rz::ColumnKind kind)
+{
+    switch (kind) {
+    case rz::ColumnKind::Flag:
+    case rz::ColumnKind::Integer:
+        return rz::expr::FieldCategory::Integer;
+    case rz::ColumnKind::Amount:
+        return rz::expr::FieldCategory::Currency;
+    case rz::ColumnKind::Date:
+    case rz::ColumnKind::DateTime:
+        return rz::expr::FieldCategory::DateTime;
+    case rz::ColumnKind::Text:
+    case rz::ColumnKind::Memo:
+        return rz::expr::FieldCategory::Text;
+    case rz::ColumnKind::Other:
+        break;
+    }
+    return rz::expr::FieldCategory::Other;
+}
+
+/// Why a written value would shift the columns of its line; empty when it
+/// would not. A line break always does (a field cannot span lines), the
+/// separator when the value is not framed.
+QString shiftReason(const QString &text, bool quoted, QChar separator)
+{
+    if (text.contains(u'\r') || text.contains(u'\n'))
+        return QStringLiteral("la valeur contient un saut de ligne");
+    if (!quoted && text.contains(separator))
+        return QStringLiteral("la valeur contient le séparateur de champs");
+    return {};
+}
+
+} // namespace
+
+/// The entries read, as the formulas see them: the data set "Ecritures" on
+/// one row (none: every value null).
+class TExportEcr_DM::RowSource final : public rz::expr::DataSource
+{
+public:
+    explicit RowSource(const EcrTable &table) : m_table(table) {}
+    void setRow(int row) { m_row = row; }
+
+    QString dataSetName() const override { return QStringLiteral("Ecritures"); }
+    int fieldCount() const override { return int(m_table.names.size()); }
+    QString fieldName(int index) const override { return m_table.names.at(index); }
+    rz::expr::FieldCategory fieldCategory(int index) const override { return categoryOf(m_table.kinds.at(index)); }
+    int fieldIndex(const QString &name) const override { return m_table.column(name); }
+    rz::expr::Value fieldValue(int index) const override
+    {
+        if (m_row < 0 || m_row >= m_table.rows.size())
+            return rz::expr::Value::null();
+        const QVariant &value = m_table.rows.at(m_row).at(index);
+        if (value.isNull())
+            return rz::expr::Value::null();
+        switch (m_table.kinds.at(index)) {
+        case rz::ColumnKind::Flag:
+        case rz::ColumnKind::Integer:
+            return rz::expr::Value(value.toLongLong());
+        case rz::ColumnKind::Amount:
+            return rz::expr::Value(value.value<rz::Currency>());
+        case rz::ColumnKind::Date:
+        case rz::ColumnKind::DateTime:
+            return rz::expr::Value(value.value<rz::DateTime>());
+        case rz::ColumnKind::Text:
+        case rz::ColumnKind::Memo:
+        case rz::ColumnKind::Other:
+            break;
+        }
+        return rz::expr::Value(value.toString());
+    }
+
+private:
+    const EcrTable &m_table;
+    int m_row = -1;
+};
+
+int TExportEcr_DM::EcrTable::column(const QString &name) const
+{
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+TExportEcr_DM::TExportEcr_DM(TGlobalDataModule &globalData) : m_globalData(globalData)
+{
+    buildEcrFields();
+}
+
+TExportEcr_DM::~TExportEcr_DM() = default;
+
+void TExportEcr_DM::buildEcrFields()
+{
+    const QSet<QString> equi = upperSet({"Id_Type", "Type", "CodeJournal", "IntituléJournal", "Compte", "Annulation"});
+    const QSet<QString> required = upperSet({"Compte", "DateEffet", "Débit", "Crédit"});
+    const QSet<QString> never = upperSet({"Id_Ecriture", "Id_Journal"});
+    m_ecrFields.clear();
+    for (const rz::ColumnKindInfo &column : rz::columnKinds(m_globalData.SQLConnection(), ViewName)) {
+        const QString upper = column.name.toUpper();
+        if (never.contains(upper))
+            continue;
+        bool skip = false;
+        for (int n = 1; n <= 3 && !skip; ++n) {
+            const QString grouping = QStringLiteral("Regroupement_%1").arg(n);
+            const qsizetype at = column.name.indexOf(grouping, 0, Qt::CaseInsensitive);
+            // The grouping's identifier never goes; its label only while the grouping is shown.
+            skip = at == 3 || (at >= 0 && !m_globalData.IsRgVisible(n));
+        }
+        if (skip)
+            continue;
+        EcrField field;
+        field.FieldName = column.name;
+        field.FieldAlias = m_globalData.TranslateFieldName(column.name);
+        field.kind = column.kind;
+        field.CheckEqui = equi.contains(upper);
+        field.Required = required.contains(upper);
+        m_ecrFields << field;
+    }
+    EcrField calc;
+    calc.FieldName = ChampCalcule;
+    calc.FieldAlias = ChampCalcule;
+    calc.kind = rz::ColumnKind::Other;
+    calc.DataType = CalcFieldType;
+    m_ecrFields << calc;
+}
+
+TExportEcr_DM::EcrField *TExportEcr_DM::findByName(const QString &fieldName)
+{
+    for (EcrField &field : m_ecrFields)
+        if (!field.isCalcEntry() && field.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return &field;
+    return nullptr;
+}
+
+TExportEcr_DM::EcrField *TExportEcr_DM::findByAlias(const QString &alias)
+{
+    for (EcrField &field : m_ecrFields)
+        if (!field.isCalcEntry() && field.FieldAlias == alias)
+            return &field;
+    return nullptr;
+}
+
+TExportEcr_DM::CalcField *TExportEcr_DM::findCalcField(const QString &name)
+{
+    for (CalcField &calc : m_calcFields)
+        if (calc.CalcFieldName == name)
+            return &calc;
+    return nullptr;
+}
+
+QList<std::pair<int, QString>> TExportEcr_DM::FillJourList()
+{
+    QList<std::pair<int, QString>> journals;
+    rz::Query query(m_globalData.SQLConnection(), QString::fromUtf8("SELECT Id_Journal, Intitulé FROM IMV_Journaux"));
+    query.exec();
+    while (query.next())
+        journals.append({int(query.integer(0)), query.text(1)});
+    std::stable_sort(journals.begin(), journals.end(),
+                     [](const auto &a, const auto &b) { return rz::FrenchCollation::compare(a.second, b.second) < 0; });
+    return journals;
+}
+
+void TExportEcr_DM::SetSelection(const Selection &selection)
+{
+    if (selection == m_selection)
+        return;
+    m_selection = selection;
+    m_selectionRead = false;
+}
+
+void TExportEcr_DM::LoadEcrTable()
+{
+    m_ecrTableOpen = false;
+    m_ecrTable = {};
+    m_selectionRead = true;
+    if (m_selection.journals.isEmpty())
+        throw EExportEcr_DM(QString::fromUtf8("Aucun journal n'est séléctionné!"));
+    if (m_selection.dateDeb.isNull())
+        throw EExportEcr_DM(QString::fromUtf8("La date de début est indéterminée!"));
+    if (m_selection.dateFin.isNull())
+        throw EExportEcr_DM(QString::fromUtf8("La date de fin est indéterminée!"));
+
+    QVariantList values;
+    for (int id : m_selection.journals)
+        values << id;
+    values << QVariant::fromValue(m_selection.dateDeb) << QVariant::fromValue(m_selection.dateFin);
+    QVariantList canceled{0};
+    if (m_selection.canceled)
+        canceled << 1;
+    QVariantList transfered;
+    if (m_selection.transfered != TransferState::Transferred)
+        transfered << 1;
+    if (m_selection.transfered != TransferState::NotTransferred)
+        transfered << 0;
+    values << canceled << transfered;
+
+    rz::Connection &connection = m_globalData.SQLConnection();
+    const QList<rz::ColumnKindInfo> kinds = rz::columnKinds(connection, ViewName);
+    rz::Query query(connection, QString::fromUtf8("SELECT * FROM IMV_EcrForExp_Full WHERE Id_Journal IN (%1) AND "
+                                                  "DateEffet BETWEEN ? AND ? AND Annulation IN (%2) AND "
+                                                  "ATransferer IN (%3) ORDER BY DateEffet, Id_Ecriture")
+                                    .arg(markers(m_selection.journals.size()), markers(canceled.size()),
+                                         markers(transfered.size())));
+    query.bindAll(values);
+    query.exec();
+    EcrTable table;
+    for (int c = 0; c < query.columnCount(); ++c) {
+        table.names << query.columnName(c);
+        rz::ColumnKind kind = rz::ColumnKind::Text;
+        for (const rz::ColumnKindInfo &info : kinds)
+            if (info.name.compare(table.names.last(), Qt::CaseInsensitive) == 0)
+                kind = info.kind;
+        table.kinds << kind;
+    }
+    const int columns = query.columnCount();
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << query.value(c);
+        table.rows << std::move(row);
+    }
+    // The journals in French order of their labels, whatever the engine's collation.
+    const int journal = table.column(QString::fromUtf8("IntituléJournal"));
+    if (journal >= 0) {
+        QStringList labels;
+        for (const QVariantList &row : std::as_const(table.rows))
+            labels << row.at(journal).toString();
+        labels.removeDuplicates();
+        std::sort(labels.begin(), labels.end(),
+                  [](const QString &a, const QString &b) { return rz::FrenchCollation::compare(a, b) < 0; });
+        QHash<QString, int> rank;
+        for (int i = 0; i < labels.size(); ++i)
+            rank.insert(labels.at(i), i);
+        std::stable_sort(table.rows.begin(), table.rows.end(), [&](const QVariantList &a, const QVariantList &b) {
+            return rank.value(a.at(journal).toString()) < rank.value(b.at(journal).toString());
+        });
+    }
+    m_ecrTable = std::move(table);
+    m_ecrTableOpen = true;
+    if (m_editSource)
+        m_editSource->setRow(m_ecrTable.rows.isEmpty() ? -1 : 0);
+}
+
+bool TExportEcr_DM::SetMatchedCol(const QString &fieldName, const QStringList &orgValues, const QStringList &destValues)
+{
+    EcrField *field = findByName(fieldName);
+    if (!field)
+        return false;
+    field->OrgValues = orgValues;
+    field->DestValues = destValues;
+    m_exportCols << field->FieldAlias;
+    return true;
+}
+
+void TExportEcr_DM::SetMatchedCalcCol(const QString &name, const QStringList &lines)
+{
+    m_calcFields.append({name, name, lines.join(u'\n')});
+    m_exportCols << name;
+}
+
+void TExportEcr_DM::ApplyProfile(const rz::ExportProfile &profile)
+{
+    m_exportCols.clear();
+    m_calcFields.clear();
+    for (EcrField &field : m_ecrFields) {
+        field.OrgValues.clear();
+        field.DestValues.clear();
+    }
+    for (const rz::ExportProfile::Field &f : profile.fields) {
+        if (f.calculated)
+            SetMatchedCalcCol(f.name, f.expr);
+        else
+            SetMatchedCol(f.name, f.orgValues, f.destValues);
+    }
+}
+
+void TExportEcr_DM::StoreColumns(rz::ExportProfile &profile) const
+{
+    profile.fields.clear();
+    for (const QString &name : m_exportCols) {
+        rz::ExportProfile::Field f;
+        const auto calc = std::find_if(m_calcFields.begin(), m_calcFields.end(),
+                                       [&](const CalcField &c) { return c.CalcFieldName == name; });
+        if (calc != m_calcFields.end()) {
+            f.name = name;
+            f.calculated = true;
+            f.expr = calc->Formule.split(u'\n');
+            if (calc->Formule.isEmpty())
+                f.expr.clear();
+        } else {
+            const auto field = std::find_if(m_ecrFields.begin(), m_ecrFields.end(), [&](const EcrField &e) {
+                return !e.isCalcEntry() && e.FieldAlias == name;
+            });
+            if (field == m_ecrFields.end())
+                continue;
+            f.name = field->FieldName;
+            if (field->hasEquivalences()) {
+                f.orgValues = field->OrgValues;
+                f.destValues = field->DestValues;
+            }
+        }
+        profile.fields << f;
+    }
+}
+
+bool TExportEcr_DM::AllRequiredFieldsNotified() const
+{
+    for (const EcrField &field : m_ecrFields)
+        if (field.Required && !m_exportCols.contains(field.FieldAlias))
+            return false;
+    return true;
+}
+
+QString TExportEcr_DM::AddCalcField()
+{
+    const QString name = QStringLiteral("%1_%2").arg(ChampCalcule).arg(m_calcFields.size());
+    m_calcFields.append({name, name, QString()});
+    m_exportCols << name;
+    return name;
+}
+
+void TExportEcr_DM::DropCalcField(const QString &name)
+{
+    m_calcFields.removeIf([&](const CalcField &c) { return c.CalcFieldName == name; });
+}
+
+void TExportEcr_DM::RenameCalcField(const QString &oldName, const QString &newName)
+{
+    if (newName.trimmed().isEmpty())
+        throw EExportEcr_DM(QStringLiteral("Le nom de champ n'est pas renseigné!"));
+    const qsizetype at = m_exportCols.indexOf(oldName);
+    if (newName == oldName)
+        return;
+    if (at >= 0 && m_exportCols.contains(newName))
+        throw EExportEcr_DM(QString::fromUtf8("Le nom de champ '%1' est déja utilisé!").arg(newName));
+    if (at >= 0)
+        m_exportCols[at] = newName;
+    if (CalcField *calc = findCalcField(oldName)) {
+        calc->CalcFieldName = newName;
+        calc->TmpFieldName = newName;
+    }
+}
+
+void TExportEcr_DM::RemoveOutputCol(int index)
+{
+    if (index < 0 || index >= m_exportCols.size())
+        return;
+    DropCalcField(m_exportCols.takeAt(index));
+}
+
+QString TExportEcr_DM::ValueText(rz::ColumnKind kind, const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    switch (kind) {
+    case rz::ColumnKind::Amount:
+        return value.value<rz::Currency>().toFrench(2, false);
+    case rz::ColumnKind::Date:
+        return rz::DateToStr(value.value<rz::DateTime>());
+    case rz::ColumnKind::DateTime:
+        return rz::DateTimeToStr(value.value<rz::DateTime>());
+    case rz::ColumnKind::Flag:
+    case rz::ColumnKind::Integer:
+        return QString::number(value.toLongLong());
+    case rz::ColumnKind::Text:
+    case rz::ColumnKind::Memo:
+    case rz::ColumnKind::Other:
+        break;
+    }
+    return value.toString();
+}
+
+QString TExportEcr_DM::FormatValue(const EcrField &field, const QVariant &value, const FileFormat &format)
+{
+    if (field.hasEquivalences()) {
+        const QString text = ValueText(field.kind, value);
+        qsizetype pair = field.OrgValues.indexOf(text);
+        if (pair < 0)
+            pair = field.OrgValues.indexOf(AutresValeurs);
+        if (pair >= 0 && pair < field.DestValues.size())
+            return field.DestValues.at(pair);
+    }
+    switch (field.kind) {
+    case rz::ColumnKind::Flag:
+        return !value.isNull() && value.toLongLong() != 0 ? format.logTrue : format.logFalse;
+    case rz::ColumnKind::Amount: {
+        // A missing amount is zero for the other accounting, as for the totals.
+        rz::FormatSettings settings = rz::currentFormatSettings();
+        settings.decimalSeparator = format.decSep;
+        const rz::Currency amount = value.isNull() ? rz::Currency() : value.value<rz::Currency>();
+        return rz::Format(QStringLiteral("%.2f"), {amount}, settings);
+    }
+    case rz::ColumnKind::Date:
+    case rz::ColumnKind::DateTime:
+        // No date is written as nothing, never as a date of the calendar's origin.
+        return value.isNull() ? QString() : fnDateToStrMask(format.dateSeq, value.value<rz::DateTime>());
+    case rz::ColumnKind::Integer:
+    case rz::ColumnKind::Text:
+    case rz::ColumnKind::Memo:
+    case rz::ColumnKind::Other:
+        break;
+    }
+    return ValueText(field.kind, value);
+}
+
+bool TExportEcr_DM::isQuoted(const EcrField &field, const FileFormat &format)
+{
+    return !format.quote.isNull() && (field.kind == rz::ColumnKind::Text || field.kind == rz::ColumnKind::Memo);
+}
+
+QList<std::pair<QString, QString>> TExportEcr_DM::LoadEquiValues(const QString &fieldName, const QStringList &present,
+                                                                 const FileFormat &format) const
+{
+    QList<std::pair<QString, QString>> pairs;
+    const auto field = std::find_if(m_ecrFields.begin(), m_ecrFields.end(), [&](const EcrField &e) {
+        return !e.isCalcEntry() && e.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0;
+    });
+    const int column = m_ecrTable.column(fieldName);
+    if (field == m_ecrFields.end() || column < 0)
+        return pairs;
+    QSet<QString> seen(present.begin(), present.end());
+    for (const QVariantList &row : m_ecrTable.rows) {
+        const QString text = ValueText(field->kind, row.at(column));
+        if (seen.contains(text))
+            continue;
+        seen.insert(text);
+        pairs.append({text, FormatValue(*field, row.at(column), format)});
+    }
+    return pairs;
+}
+
+void TExportEcr_DM::CheckFileFormat(const FileFormat &format)
+{
+    // The tokenizer that reads the file back refuses the pair: before anything is written.
+    TDispatchTokens tokens(QString(), format.fieldSep, format.quote);
+}
+
+void TExportEcr_DM::CheckOutPutFileName(const QString &fileName)
+{
+    const QString name = fileName.trimmed();
+    if (name.isEmpty())
+        throw EExportEcr_DM(QString::fromUtf8("Le nom du fichier de sortie n'est pas renseigné!"));
+    const QFileInfo info(name);
+    const QString folder = name.left(name.size() - info.fileName().size());
+    if (!fnIsValidFileName(info.fileName()) || (!folder.isEmpty() && !fnIsValidPath(folder)))
+        throw EExportEcr_DM(QStringLiteral("Le nom du fichier de sortie ('%1') n'est pas valide!").arg(name));
+}
+
+TZEPHEval &TExportEcr_DM::ZEPHEval()
+{
+    if (!m_editEval) {
+        m_editSource = std::make_unique<RowSource>(m_ecrTable);
+        m_editSource->setRow(m_ecrTable.rows.isEmpty() ? -1 : 0);
+        m_editEval = std::make_unique<TZEPHEval>();
+        m_editEval->AddDataSet(m_editSource.get(), QStringLiteral("Ecritures"));
+    }
+    return *m_editEval;
+}
+
+void TExportEcr_DM::Export(const QString &fileName, rz::BatchRun &run, const FileFormat &format)
+{
+    CheckOutPutFileName(fileName);
+    const QString path = QFileInfo(fileName.trimmed()).absoluteFilePath();
+    run.clearStop();
+    m_exported = 0;
+    m_errors = 0;
+    m_done = false;
+    m_debit = {};
+    m_credit = {};
+    m_exportFile.reset();
+    {
+        const rz::LogSink::Block opening(run.log());
+        run.addLog(QStringLiteral("Exportation des écritures"), true);
+        run.writeOpening(QStringLiteral("Destination: ") + path, m_globalData.UserName(), QDate::currentDate());
+    }
+
+    std::exception_ptr failure;
+    bool stopped = false;
+    try {
+        CheckFileFormat(format);
+        LoadEcrTable();
+
+        // Each output column: a view column (by alias), a calculated column, or nothing.
+        struct Output
+        {
+            const EcrField *field = nullptr;
+            int column = -1;
+            TZEPHEval *eval = nullptr;
+            bool quoted = false;
+            bool debit = false;
+            bool credit = false;
+        };
+        RowSource source(m_ecrTable);
+        std::vector<std::unique_ptr<TZEPHEval>> evaluators;
+        QList<Output> outputs;
+        QStringList header;
+        for (const QString &name : std::as_const(m_exportCols)) {
+            Output out;
+            if (const EcrField *field = findByAlias(name)) {
+                out.field = field;
+                out.column = m_ecrTable.column(field->FieldName);
+                out.quoted = isQuoted(*field, format);
+                out.debit = name == QString::fromUtf8("Débit");
+                out.credit = name == QString::fromUtf8("Crédit");
+                header << rz::DelimitedTable::quoteField(name.trimmed(), format.quote);
+            } else if (const CalcField *calc = findCalcField(name)) {
+                auto eval = std::make_unique<TZEPHEval>();
+                eval->AddDataSet(&source, QStringLiteral("Ecritures"));
+                eval->SetSourceString(calc->Formule);
+                out.eval = eval.get();
+                evaluators.push_back(std::move(eval));
+                header << rz::DelimitedTable::quoteField(name.trimmed(), format.quote);
+            }
+            outputs << out;
+        }
+
+        QStringList lines;
+        if (format.colsOnFirstRow)
+            lines << header.join(format.fieldSep);
+        QList<qint64> written;
+        const int idColumn = m_ecrTable.column(QStringLiteral("Id_Ecriture"));
+        const int count = int(m_ecrTable.rows.size());
+        stopped = !run.forEach(count, count, [&](int index) {
+            source.setRow(index);
+            const QVariantList &row = m_ecrTable.rows.at(index);
+            QStringList fields;
+            QStringList errors;
+            bool gave = false;
+            rz::Currency debit, credit;
+            for (int o = 0; o < outputs.size(); ++o) {
+                const Output &out = outputs.at(o);
+                QString text;
+                bool quoted = false;
+                if (out.field) {
+                    const QVariant value = out.column >= 0 ? row.at(out.column) : QVariant();
+                    text = FormatValue(*out.field, value, format);
+                    quoted = out.quoted;
+                    const rz::Currency amount = value.isNull() ? rz::Currency() : value.value<rz::Currency>();
+                    if (out.debit)
+                        debit += amount;
+                    if (out.credit)
+                        credit += amount;
+                } else if (out.eval) {
+                    text = out.eval->Value().toString();
+                } else {
+                    continue;
+                }
+                gave = true;
+                const QString reason = shiftReason(text, quoted, format.fieldSep);
+                if (!reason.isEmpty())
+                    errors << QStringLiteral("Champ: '%1': Valeur [%2]: %3").arg(m_exportCols.at(o), text, reason);
+                fields << (quoted ? rz::DelimitedTable::quoteField(text, format.quote) : text);
+            }
+            if (!gave || !errors.isEmpty()) {
+                ++m_errors;
+                if (!errors.isEmpty())
+                    run.log().addLog(
+                        QStringLiteral("%1: écriture %2").arg(index + 1).arg(row.at(idColumn).toLongLong()), false,
+                        errors);
+                return;
+            }
+            lines << fields.join(format.fieldSep);
+            written << row.at(idColumn).toLongLong();
+            m_debit += debit;
+            m_credit += credit;
+            ++m_exported;
+        });
+        evaluators.clear();
+
+        if (m_errors == 0 && !stopped && m_exported > 0) {
+            rz::DelimitedTable::write(path, lines);
+            QStringList back;
+            if (!rz::readTextFileLines(path, back, rz::TextFallback::Windows1252))
+                throw EExportEcr_DM(QStringLiteral("Le fichier '%1' ne peut être relu").arg(path));
+            m_exportFile = rz::DelimitedTable::read(back, format.fieldSep, format.quote, format.colsOnFirstRow);
+            const rz::DelimitedTable &file = *m_exportFile;
+            stopped = !run.forEach(file.rowCount(), file.rowCount(), [](int) {});
+            if (!stopped) {
+                // The table: each column on the width of its longest value,
+                // numbers to the right.
+                QList<bool> right;
+                QStringList names;
+                for (int c = 0; c < file.columnCount(); ++c) {
+                    names << (c < m_exportCols.size() ? m_exportCols.at(c) : QStringLiteral("Col_%1").arg(c + 1));
+                    const EcrField *field = findByAlias(names.last());
+                    right << (field &&
+                              (field->kind == rz::ColumnKind::Integer || field->kind == rz::ColumnKind::Amount));
+                }
+                const auto tableLine = [&](const QStringList &cells) {
+                    QString line;
+                    for (int c = 0; c < file.columnCount(); ++c) {
+                        const int w = file.widths().at(c);
+                        const QString cell = cells.at(c).left(w);
+                        line += (right.at(c) ? cell.rightJustified(w) : cell.leftJustified(w)) + u' ';
+                    }
+                    return line;
+                };
+                {
+                    const rz::LogSink::Block titles(run.log());
+                    run.addLog(QString(), true);
+                    run.addLog(tableLine(names), true);
+                    run.addLog(QString(), true);
+                }
+                // Lines go to the panel in blocks: it repaints once per block.
+                std::unique_ptr<rz::LogSink::Block> block;
+                stopped = !run.forEach(file.rowCount(), file.rowCount(), [&](int index) {
+                    if (index % 500 == 0) {
+                        block.reset();
+                        block = std::make_unique<rz::LogSink::Block>(run.log());
+                    }
+                    run.addLog(tableLine(file.row(index)), true);
+                });
+                block.reset();
+            }
+            if (!stopped) {
+                // Exactly the entries written, whatever another user changed since.
+                rz::ApplyTransaction transaction(m_globalData);
+                rz::Query update(m_globalData.SQLConnection(),
+                                 QStringLiteral("UPDATE IM_Ecritures SET ATransferer = 0, DateTransfert = ? "
+                                                "WHERE Id_Ecriture = ?"));
+                const QVariant now = QVariant::fromValue(rz::Dialect::now());
+                QList<QVariantList> runs;
+                runs.reserve(written.size());
+                for (qint64 id : std::as_const(written))
+                    runs.append({now, id});
+                QList<int> affected;
+                update.execBatch(runs, affected);
+                transaction.commit();
+                m_done = true;
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+        run.addLog(rz::BatchRun::messageOf(failure), true);
+    }
+
+    const rz::LogSink::Block closing(run.log());
+    run.addLog(QString(), true);
+    if (m_exported > 0)
+        run.addLog(QString::fromUtf8("%1 écriture(s) exportée(s)").arg(m_exported), true);
+    else if (m_errors == 0)
+        run.addLog(NothingLine, true);
+    if (m_errors > 0)
+        run.addLog(QStringLiteral("%1 enregistrement(s) en erreur").arg(m_errors), true);
+    if (stopped || run.stopRequested())
+        run.addLog(StoppedLine, true);
+    if (!m_done) {
+        run.addLog(NotDoneLine);
+        QFile::remove(path);
+    } else {
+        run.addLog(rz::Format(QString::fromUtf8("Cumul débit : %10.2f"), {m_debit}));
+        run.addLog(rz::Format(QString::fromUtf8("Cumul crédit: %10.2f"), {m_credit}));
+        run.addLog(rz::Format(QStringLiteral("Solde       : %10.2f"), {m_debit - m_credit}));
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
