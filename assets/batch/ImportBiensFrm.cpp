@@ -3,7 +3,11 @@
 #include "assets/batch/ImportProfile.h"
 #include "framework/TransferProfiles.h"
 #include "framework/ZEPHTokens.h"
+#include "framework/forms/DateFormatBox.h"
+#include "framework/forms/EquivalenceGrid.h"
 #include "framework/forms/KVAppOptions.h"
+#include "framework/forms/ProfileBar.h"
+#include "framework/forms/SeparatorBox.h"
 #include "framework/forms/ZEPHTableViewerFrm.h"
 #include "platform/core/MessageBox.h"
 #include "platform/data/DataSet.h"
@@ -19,22 +23,12 @@
 
 #include <QtCore/QSet>
 #include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QInputDialog>
-#include <QtWidgets/QMenu>
 
 #include <algorithm>
-
-namespace {
-
-QChar firstChar(const QLineEdit &edit)
-{
-    const QString text = edit.text();
-    return text.isEmpty() ? QChar() : text.at(0);
-}
-
-} // namespace
 
 TImportBiens_Frm::TImportBiens_Frm(TGlobalDataModule &globalData, QWidget *parent)
     : rz::BatchWizard({QStringLiteral("Importation d'immobilisations"), 0,
@@ -78,23 +72,12 @@ void TImportBiens_Frm::FormCreate()
 {
     Ui::ImportBiensProfil &p = *m_profil;
     Ui::ImportBiensFormats &f = *m_formats;
-    for (auto [a, b] : {std::pair{p.rbFieldSepTab, p.rbFieldSepOther}, std::pair{p.rbFrameNone, p.rbFrameChar},
-                        std::pair{f.rbDecPoint, f.rbDecComma}, std::pair{f.rbDateSepNone, f.rbDateSepChar}}) {
-        auto *group = new QButtonGroup(this);
-        group->addButton(a);
-        group->addButton(b);
-        connect(group, &QButtonGroup::buttonToggled, this, [this] {
-            UpdateOneCharEdits();
-            RebuildDateSequences();
-        });
-    }
-    connect(f.edDateSep, &QLineEdit::textChanged, this, [this] { RebuildDateSequences(); });
-    connect(p.edProfilCode, &QComboBox::currentTextChanged, this, [this] {
-        UpdateProfileButtons();
-        LoadProfile();
-    });
-    connect(p.bSaveProfil, &QPushButton::clicked, this, [this] { SaveProfile(); });
-    connect(p.bDeleteProfil, &QPushButton::clicked, this, [this] { DeleteProfile(); });
+    auto *decimals = new QButtonGroup(this);
+    decimals->addButton(f.rbDecPoint);
+    decimals->addButton(f.rbDecComma);
+    connect(p.profileBar, &rz::ProfileBar::codeChanged, this, [this] { LoadProfile(); });
+    connect(p.profileBar, &rz::ProfileBar::saveRequested, this, [this] { SaveProfile(); });
+    connect(p.profileBar, &rz::ProfileBar::deleteRequested, this, [this] { DeleteProfile(); });
     connect(p.bBrowse, &QPushButton::clicked, this, [this] {
         const QString name = QFileDialog::getOpenFileName(this, QString(), m_profil->edFileName->text(),
                                                           QStringLiteral("Text (*.txt);;CSV (*.csv)"));
@@ -111,48 +94,21 @@ void TImportBiens_Frm::FormCreate()
     connect(c.bViewFile, &QPushButton::clicked, this, [this] { ViewImportFile(); });
 
     Ui::ImportBiensEqui &e = *m_equi;
-    e.gridEqui->setColumnCount(2);
-    e.gridEqui->setHorizontalHeaderLabels(
-        {QStringLiteral("Valeur d'origine"), QStringLiteral("Valeur de remplacement")});
-    e.gridEqui->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    e.gridEqui->verticalHeader()->hide();
-    e.gridEqui->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(e.gridEqui, &QTableWidget::itemChanged, this, [this] { FbEquiModified = true; });
-    connect(e.gridEqui, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QTableWidget *grid = m_equi->gridEqui;
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("&Insérer une équivalence"), this, [this] {
-            const QStringList pick = PickList();
-            QString dest;
-            for (const QString &entry : pick)
-                if (entry != TImportBiens_DM::NouvelleValeur) {
-                    dest = entry;
-                    break;
-                }
-            addEquiRow(QString(), dest);
-            FbEquiModified = true;
-        });
-        QAction *remove = menu.addAction(QStringLiteral("&Supprimer l'équivalence"), this, [this] {
-            m_equi->gridEqui->removeRow(m_equi->gridEqui->currentRow());
-            FbEquiModified = true;
-        });
-        remove->setEnabled(grid->currentRow() >= 0);
-        QAction *clear = menu.addAction(QStringLiteral("Supprimer toutes les équivalences"), this, [this] {
-            m_equi->gridEqui->setRowCount(0);
-            FbEquiModified = true;
-        });
-        clear->setEnabled(grid->rowCount() > 0);
-        QAction *load = menu.addAction(QStringLiteral("Charger les valeurs du fichier d'&import"), this,
-                                       [this] { LoadEquiValues(); });
-        load->setEnabled(FDataModule->JvmImportFile().has_value());
-        bool other = false;
-        for (int r = 0; r < grid->rowCount(); ++r)
-            other = other || (grid->item(r, 0) && grid->item(r, 0)->text() == TImportBiens_DM::AutresValeurs);
-        QAction *define =
-            menu.addAction(QStringLiteral("Définir <Autres valeurs>"), this, [this] { DefineOtherValues(); });
-        define->setEnabled(!other && m_equiRow >= 0);
-        menu.exec(grid->viewport()->mapToGlobal(at));
-    });
+    rz::EquivalenceGrid::Actions actions;
+    actions.loadText = QStringLiteral("Charger les valeurs du fichier d'&import");
+    actions.canLoad = [this] { return FDataModule->JvmImportFile().has_value(); };
+    actions.load = [this] { LoadEquiValues(); };
+    actions.canDefine = [this] { return m_equiRow >= 0; };
+    actions.defineOther = [this] { DefineOtherValues(); };
+    actions.insertDest = [this] {
+        for (const QString &entry : PickList())
+            if (entry != TImportBiens_DM::NouvelleValeur)
+                return entry;
+        return QString();
+    };
+    e.gridEqui->setActions(std::move(actions));
+    connect(e.gridEqui, &rz::EquivalenceGrid::destinationChosen, this,
+            [this](QComboBox *combo, const QString &previous) { equiDestChosen(combo, previous); });
     connect(e.lbFields, &QListWidget::currentRowChanged, this, [this](int index) {
         CheckEquiSaved();
         const QList<int> rows = FDataModule->equivalenceRows();
@@ -164,82 +120,46 @@ void TImportBiens_Frm::FormCreate()
     });
 
     ReadProfileList();
-    p.edProfilCode->setCurrentIndex(-1);
-    p.edProfilCode->setEditText(QString());
     // The defaults: the profile of the empty code.
     const rz::ImportProfile defaults = rz::ImportProfile::read(m_store->ini(), QString());
-    p.rbFieldSepTab->setChecked(defaults.fieldSep == u'\t');
-    p.rbFrameNone->setChecked(true);
+    p.separators->setFieldSeparator(defaults.fieldSep);
+    p.separators->setQuoteCharacter(QChar());
     f.rbDecPoint->setChecked(true);
-    f.rbDateSepNone->setChecked(true);
+    f.dateFormat->setFormat(QChar(), defaults.dateSeq);
     f.edLogTrue->setText(defaults.logTrue);
     c.cbOnlyInsert->setChecked(defaults.onlyInsert);
-    UpdateOneCharEdits();
-    RebuildDateSequences();
-    UpdateProfileButtons();
     FillMatchGrid();
     if (TKVApplicationOptions *options = GetKVApplicationOptions())
         options->ApplyOptionsTo(this, true);
 }
 
-void TImportBiens_Frm::UpdateOneCharEdits()
-{
-    m_profil->edFieldSep->setEnabled(m_profil->rbFieldSepOther->isChecked());
-    m_profil->edFrameSep->setEnabled(m_profil->rbFrameChar->isChecked());
-    m_formats->edDateSep->setEnabled(m_formats->rbDateSepChar->isChecked());
-}
-
-void TImportBiens_Frm::RebuildDateSequences()
-{
-    QComboBox &combo = *m_formats->cbDateSeq;
-    const int position = qMax(0, combo.currentIndex());
-    const QChar separator = m_formats->rbDateSepChar->isChecked() ? firstChar(*m_formats->edDateSep) : QChar();
-    const QSignalBlocker blocker(combo);
-    combo.clear();
-    combo.addItems(rz::dateSequences(separator));
-    combo.setCurrentIndex(position);
-}
-
-void TImportBiens_Frm::UpdateProfileButtons()
-{
-    const bool coded = !m_profil->edProfilCode->currentText().trimmed().isEmpty();
-    m_profil->bSaveProfil->setEnabled(coded);
-    m_profil->bDeleteProfil->setEnabled(coded);
-}
-
 void TImportBiens_Frm::ReadProfileList()
 {
-    QComboBox &combo = *m_profil->edProfilCode;
-    const QString text = combo.currentText();
-    const QSignalBlocker blocker(combo);
-    combo.clear();
-    combo.addItems(m_store->codes());
-    combo.setCurrentIndex(-1);
-    combo.setEditText(text);
+    m_profil->profileBar->setCodes(m_store->codes());
 }
 
 QChar TImportBiens_Frm::FieldSeparator() const
 {
-    return m_profil->rbFieldSepTab->isChecked() ? QChar(u'\t') : firstChar(*m_profil->edFieldSep);
+    return m_profil->separators->fieldSeparator();
 }
 
 QChar TImportBiens_Frm::QuoteCharacter() const
 {
-    return m_profil->rbFrameChar->isChecked() ? firstChar(*m_profil->edFrameSep) : QChar();
+    return m_profil->separators->quoteCharacter();
 }
 
 rz::ImportProfile TImportBiens_Frm::ProfileFromControls() const
 {
     rz::ImportProfile profile;
-    profile.name = m_profil->edProfilName->text();
+    profile.name = m_profil->profileBar->profileName();
     profile.fileName = m_profil->edFileName->text();
     profile.fieldSep = FieldSeparator();
     profile.frameSep = QuoteCharacter();
     profile.decSep = m_formats->rbDecComma->isChecked() ? u',' : u'.';
     profile.skipFirstLine = m_profil->cbSkipFirstLine->isChecked();
     profile.onlyInsert = m_columns->cbOnlyInsert->isChecked();
-    profile.dateSep = m_formats->rbDateSepChar->isChecked() ? firstChar(*m_formats->edDateSep) : QChar();
-    profile.dateSeq = m_formats->cbDateSeq->currentText();
+    profile.dateSep = m_formats->dateFormat->dateSeparator();
+    profile.dateSeq = m_formats->dateFormat->sequence();
     profile.logTrue = m_formats->edLogTrue->text();
     FDataModule->StoreMatches(profile);
     return profile;
@@ -247,36 +167,28 @@ rz::ImportProfile TImportBiens_Frm::ProfileFromControls() const
 
 void TImportBiens_Frm::LoadProfile()
 {
-    const QString code = m_store->find(m_profil->edProfilCode->currentText());
+    const QString code = m_store->find(m_profil->profileBar->code());
     if (code.isEmpty())
         return;
     const rz::ImportProfile profile = rz::ImportProfile::read(m_store->ini(), code);
     Ui::ImportBiensProfil &p = *m_profil;
     Ui::ImportBiensFormats &f = *m_formats;
-    p.edProfilName->setText(profile.name);
+    p.profileBar->setProfileName(profile.name);
     p.edFileName->setText(profile.fileName);
-    (profile.fieldSep == u'\t' ? p.rbFieldSepTab : p.rbFieldSepOther)->setChecked(true);
-    p.edFieldSep->setText(profile.fieldSep == u'\t' || profile.fieldSep.isNull() ? QString()
-                                                                                 : QString(profile.fieldSep));
-    (profile.frameSep.isNull() ? p.rbFrameNone : p.rbFrameChar)->setChecked(true);
-    p.edFrameSep->setText(profile.frameSep.isNull() ? QString() : QString(profile.frameSep));
+    p.separators->setFieldSeparator(profile.fieldSep);
+    p.separators->setQuoteCharacter(profile.frameSep);
     p.cbSkipFirstLine->setChecked(profile.skipFirstLine);
     (profile.decSep == u',' ? f.rbDecComma : f.rbDecPoint)->setChecked(true);
-    (profile.dateSep.isNull() ? f.rbDateSepNone : f.rbDateSepChar)->setChecked(true);
-    f.edDateSep->setText(profile.dateSep.isNull() ? QString() : QString(profile.dateSep));
+    f.dateFormat->setFormat(profile.dateSep, profile.dateSeq);
     f.edLogTrue->setText(profile.logTrue);
     m_columns->cbOnlyInsert->setChecked(profile.onlyInsert);
     FDataModule->ApplyProfile(profile);
-    UpdateOneCharEdits();
-    // The list is built with the profile's separator before its sequence is chosen by text.
-    RebuildDateSequences();
-    f.cbDateSeq->setCurrentIndex(f.cbDateSeq->findText(profile.dateSeq));
     FillMatchGrid();
 }
 
 void TImportBiens_Frm::SaveProfile()
 {
-    const QString typed = m_profil->edProfilCode->currentText().trimmed();
+    const QString typed = m_profil->profileBar->code();
     if (typed.isEmpty())
         return;
     CheckEquiSaved();
@@ -287,14 +199,13 @@ void TImportBiens_Frm::SaveProfile()
 
 void TImportBiens_Frm::DeleteProfile()
 {
-    const QString found = m_store->find(m_profil->edProfilCode->currentText());
+    const QString found = m_store->find(m_profil->profileBar->code());
     if (!found.isEmpty()) {
         m_store->ini().EraseSection(found);
         m_store->ini().Flush();
     }
-    m_profil->edProfilCode->setEditText(QString());
+    m_profil->profileBar->setCode(QString());
     ReadProfileList();
-    UpdateProfileButtons();
 }
 
 void TImportBiens_Frm::FillMatchGrid()
@@ -336,7 +247,7 @@ int TImportBiens_Frm::JvWizardSelectNextPage(int from, int to)
             rz::showMessage(rz::MessageIcon::Error, QStringLiteral("Le séparateur de champs n'est pas défini"));
             return PageProfil;
         }
-        if (m_profil->rbFrameChar->isChecked() && QuoteCharacter().isNull()) {
+        if (m_profil->separators->quoteChosen() && QuoteCharacter().isNull()) {
             rz::showMessage(rz::MessageIcon::Error,
                             QStringLiteral("Le caractère d'encadrement des chaines n'est pas défini"));
             return PageProfil;
@@ -403,33 +314,10 @@ QStringList TImportBiens_Frm::PickList() const
     return pick;
 }
 
-void TImportBiens_Frm::addEquiRow(const QString &org, const QString &dest)
-{
-    QTableWidget &grid = *m_equi->gridEqui;
-    const QSignalBlocker blocker(grid);
-    const int r = grid.rowCount();
-    grid.insertRow(r);
-    grid.setItem(r, 0, new QTableWidgetItem(org));
-    auto *combo = new QComboBox(&grid);
-    const TImportBiens_DM::Match &m = FDataModule->jvmMatch().at(m_equiRow);
-    // A column without references takes any text.
-    combo->setEditable(m.RefTable.isEmpty());
-    combo->addItems(PickList());
-    combo->setCurrentText(dest);
-    combo->setProperty("previous", dest);
-    grid.setCellWidget(r, 1, combo);
-    connect(combo, &QComboBox::currentTextChanged, this, [this, combo] {
-        FbEquiModified = true;
-        equiDestChosen(combo, combo->property("previous").toString());
-    });
-}
-
 void TImportBiens_Frm::equiDestChosen(QComboBox *combo, const QString &previous)
 {
-    if (combo->currentText() != TImportBiens_DM::NouvelleValeur) {
-        combo->setProperty("previous", combo->currentText());
+    if (combo->currentText() != TImportBiens_DM::NouvelleValeur)
         return;
-    }
     TImportBiens_DM::Match &m = FDataModule->jvmMatch()[m_equiRow];
     QString value = previous;
     const bool given = m_askNewValue && m_askNewValue(m.FieldName, value);
@@ -437,52 +325,43 @@ void TImportBiens_Frm::equiDestChosen(QComboBox *combo, const QString &previous)
     const QSignalBlocker blocker(combo);
     if (!given || value.isEmpty() || value == TImportBiens_DM::Vide) {
         combo->setCurrentText(previous);
+        combo->setProperty("previous", previous);
         return;
     }
     if (m.refIndex(value) < 0)
         m.RefList.append({value, -1});
     // Every pick list of the grid offers the new label.
-    const QStringList pick = PickList();
-    QTableWidget &grid = *m_equi->gridEqui;
-    for (int r = 0; r < grid.rowCount(); ++r)
-        if (auto *other = qobject_cast<QComboBox *>(grid.cellWidget(r, 1))) {
-            const QSignalBlocker otherBlocker(other);
-            const QString text = other == combo ? value : other->currentText();
-            other->clear();
-            other->addItems(pick);
-            other->setCurrentText(text);
-        }
+    combo->setCurrentText(value);
+    m_equi->gridEqui->refillPickLists(PickList());
+    combo->setCurrentText(value);
     combo->setProperty("previous", value);
 }
 
 void TImportBiens_Frm::ShowEquivalences(int row)
 {
     m_equiRow = row;
-    QTableWidget &grid = *m_equi->gridEqui;
-    grid.setRowCount(0);
+    rz::EquivalenceGrid &grid = *m_equi->gridEqui;
     m_equi->lCurrentField->setText(row >= 0 ? FDataModule->jvmMatch().at(row).FieldName : QString());
-    if (row >= 0) {
-        const TImportBiens_DM::Match &m = FDataModule->jvmMatch().at(row);
-        for (qsizetype i = 0; i < qMin(m.OrgValues.size(), m.DestValues.size()); ++i)
-            addEquiRow(m.OrgValues.at(i), m.DestValues.at(i));
+    if (row < 0) {
+        grid.setPickList({}, true);
+        grid.setPairs({}, {});
+        return;
     }
-    FbEquiModified = false;
+    const TImportBiens_DM::Match &m = FDataModule->jvmMatch().at(row);
+    // A column without references takes any text.
+    grid.setPickList(PickList(), m.RefTable.isEmpty());
+    grid.setPairs(m.OrgValues, m.DestValues);
 }
 
 void TImportBiens_Frm::CheckEquiSaved()
 {
-    if (!FbEquiModified || m_equiRow < 0)
+    rz::EquivalenceGrid &grid = *m_equi->gridEqui;
+    if (!grid.isModified() || m_equiRow < 0)
         return;
     TImportBiens_DM::Match &m = FDataModule->jvmMatch()[m_equiRow];
-    QTableWidget &grid = *m_equi->gridEqui;
-    m.OrgValues.clear();
-    m.DestValues.clear();
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        m.OrgValues << (grid.item(r, 0) ? grid.item(r, 0)->text() : QString());
-        auto *combo = qobject_cast<QComboBox *>(grid.cellWidget(r, 1));
-        m.DestValues << (combo ? combo->currentText() : TImportBiens_DM::Vide);
-    }
-    FbEquiModified = false;
+    m.OrgValues = grid.orgValues();
+    m.DestValues = grid.destValues();
+    grid.setModified(false);
 }
 
 void TImportBiens_Frm::LoadEquiValues()
@@ -493,11 +372,9 @@ void TImportBiens_Frm::LoadEquiValues()
     const TImportBiens_DM::Match &m = FDataModule->jvmMatch().at(m_equiRow);
     if (m.ImportFieldNum <= 0 || m.ImportFieldNum > file->columnCount())
         return;
-    QSet<QString> present;
-    QTableWidget &grid = *m_equi->gridEqui;
-    for (int r = 0; r < grid.rowCount(); ++r)
-        if (grid.item(r, 0))
-            present.insert(grid.item(r, 0)->text());
+    rz::EquivalenceGrid &grid = *m_equi->gridEqui;
+    const QStringList orgs = grid.orgValues();
+    const QSet<QString> present(orgs.begin(), orgs.end());
     QStringList values;
     for (int r = 0; r < file->rowCount(); ++r) {
         const QString value = file->row(r).at(m.ImportFieldNum - 1);
@@ -518,9 +395,8 @@ void TImportBiens_Frm::LoadEquiValues()
         } else {
             dest = value;
         }
-        addEquiRow(value, dest);
+        grid.addPair(value, dest);
     }
-    FbEquiModified = FbEquiModified || !values.isEmpty();
 }
 
 void TImportBiens_Frm::DefineOtherValues()
@@ -531,8 +407,7 @@ void TImportBiens_Frm::DefineOtherValues()
     QString dest = TImportBiens_DM::Vide;
     if (!m.RefTable.isEmpty() && m.Required && !m.RefList.isEmpty())
         dest = m.RefList.first().label;
-    addEquiRow(TImportBiens_DM::AutresValeurs, dest);
-    FbEquiModified = true;
+    m_equi->gridEqui->addPair(TImportBiens_DM::AutresValeurs, dest);
 }
 
 void TImportBiens_Frm::ViewImportFile()
@@ -568,12 +443,12 @@ void TImportBiens_Frm::ViewImportFile()
 
 void TImportBiens_Frm::process()
 {
-    if (m_profil->cbSaveProf->isChecked() && !m_profil->edProfilCode->currentText().trimmed().isEmpty())
+    if (m_profil->cbSaveProf->isChecked() && !m_profil->profileBar->code().isEmpty())
         SaveProfile();
     CheckEquiSaved();
     QStringList trueTexts = m_formats->edLogTrue->text().split(u',');
     FDataModule->Import(run(), m_columns->cbOnlyInsert->isChecked(), m_formats->rbDecComma->isChecked() ? u',' : u'.',
-                        trueTexts, m_formats->cbDateSeq->currentText());
+                        trueTexts, m_formats->dateFormat->sequence());
 }
 
 void TImportBiens_Frm::JvWizardCancelButtonClick()

@@ -71,14 +71,10 @@ protected:
 
 private:
     void FormCreate();
-    void UpdateOneCharEdits();
-    void RebuildDateSequences();
-    void UpdateProfileButtons();
     void ReadProfileList();
     rz::ImportProfile ProfileFromControls() const;
     QChar FieldSeparator() const;
     QChar QuoteCharacter() const;
-    void addEquiRow(const QString &org, const QString &dest);
     void equiDestChosen(QComboBox *combo, const QString &previous);
     void fillEquiFieldList();
 
@@ -91,7 +87,6 @@ private:
     std::unique_ptr<Ui::ImportBiensEqui> m_equi;
     NewValueAsker m_askNewValue;
     int m_equiRow = -1; // the match row whose pairs the grid shows
-    bool FbEquiModified = false;
     // The parameters of the file last read.
     bool m_fileRead = false;
     QString m_readName;
