@@ -56,6 +56,21 @@ void writeProfilePairs(TZEPHIniFile &ini, const QString &code, int i, const QStr
     }
 }
 
+QString TransferProfileStore::sectionFor(const QString &typed)
+{
+    const QString found = find(typed);
+    return found.isEmpty() ? typed.trimmed() : found;
+}
+
+void TransferProfileStore::erase(const QString &typed)
+{
+    const QString found = find(typed);
+    if (found.isEmpty())
+        return;
+    m_ini->EraseSection(found);
+    m_ini->Flush();
+}
+
 int characterCode(QChar c)
 {
     return c.unicode();

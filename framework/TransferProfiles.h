@@ -28,6 +28,11 @@ public:
     /// when none: the store keeps its section names upper-cased, a code
     /// typed in lower case names the same profile.
     QString find(const QString &typed);
+    /// The section a profile typed \a typed is saved under: the stored one
+    /// of that code in any case, else \a typed (trimmed).
+    QString sectionFor(const QString &typed);
+    /// Erases the profile typed \a typed, if one is stored.
+    void erase(const QString &typed);
 
     TZEPHIniFile &ini() { return *m_ini; }
 

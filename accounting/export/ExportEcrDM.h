@@ -113,6 +113,7 @@ public:
     explicit TExportEcr_DM(TGlobalDataModule &globalData);
     ~TExportEcr_DM();
 
+    TGlobalDataModule &globalData() const { return m_globalData; }
     QList<EcrField> &jvmEcrFields() { return m_ecrFields; }
     const QList<EcrField> &jvmEcrFields() const { return m_ecrFields; }
     QList<CalcField> &jvmCalcFields() { return m_calcFields; }

@@ -2,6 +2,7 @@
 
 #include "accounting/analytics/AnaModelesFrm.h"
 #include "accounting/analytics/AnaPlansFrm.h"
+#include "accounting/export/ExportEcrFrm.h"
 #include "accounting/leases/CreditsBailsFrm.h"
 #include "accounting/parameters/ParamsGenEcrFrm.h"
 #include "accounting/references/ExercicesFrm.h"
@@ -115,6 +116,9 @@ void registerRizaCommands(CommandRegistry &commands)
                  [](QWidget *owner) { TCalcPlans_Frm(globals(), owner).exec(); });
     commands.add(QStringLiteral("aDotInt"), OpenKind::ModalAfterClosing,
                  [](QWidget *owner) { TGenEcrDotInt_Frm(globals(), owner).exec(); });
+    // The export of the entries of an independent folder.
+    commands.add(QStringLiteral("aExportEcr"), OpenKind::ModalAfterClosing,
+                 [](QWidget *owner) { TExportEcr_Frm(globals(), owner).exec(); });
     // The import opens at once: the windows of the folder may stay open.
     commands.add(QStringLiteral("aImportRiza"), OpenKind::ModalAtOnce,
                  [](QWidget *owner) { TImportBiens_Frm(globals(), owner).exec(); });

@@ -32,7 +32,8 @@
 
 TImportBiens_Frm::TImportBiens_Frm(TGlobalDataModule &globalData, QWidget *parent)
     : rz::BatchWizard({QStringLiteral("Importation d'immobilisations"), 0,
-                       QStringLiteral("Divavuzoduduviz : Importation"), QStringLiteral("TImportBiens_Frm\\")},
+                       QStringLiteral("Divavuzoduduviz : Importation"), QStringLiteral("TImportBiens_Frm\\"), true,
+                       true, true},
                       parent),
       FDataModule(std::make_unique<TImportBiens_DM>(globalData)),
       m_store(std::make_unique<rz::TransferProfileStore>(
@@ -42,16 +43,11 @@ TImportBiens_Frm::TImportBiens_Frm(TGlobalDataModule &globalData, QWidget *paren
       m_equi(std::make_unique<Ui::ImportBiensEqui>())
 {
     setObjectName(QStringLiteral("ImportBiens_Frm"));
-    auto addUiPage = [this](auto &ui) {
-        auto *page = new rz::WizardPage(this);
-        ui.setupUi(page);
-        addPage(page);
-    };
-    addUiPage(*m_intro);
-    addUiPage(*m_profil);
-    addUiPage(*m_formats);
-    addUiPage(*m_columns);
-    addUiPage(*m_equi);
+    addFormPage(*m_intro);
+    addFormPage(*m_profil);
+    addFormPage(*m_formats);
+    addFormPage(*m_columns);
+    addFormPage(*m_equi);
     addLogPage();
     logPage().setTitleText(QStringLiteral("Traitement"));
     logPage().logPanel().setFollow(rz::LogPanel::Follow::WhileFocused);
@@ -192,18 +188,13 @@ void TImportBiens_Frm::SaveProfile()
     if (typed.isEmpty())
         return;
     CheckEquiSaved();
-    const QString found = m_store->find(typed);
-    ProfileFromControls().write(m_store->ini(), found.isEmpty() ? typed : found);
+    ProfileFromControls().write(m_store->ini(), m_store->sectionFor(typed));
     ReadProfileList();
 }
 
 void TImportBiens_Frm::DeleteProfile()
 {
-    const QString found = m_store->find(m_profil->profileBar->code());
-    if (!found.isEmpty()) {
-        m_store->ini().EraseSection(found);
-        m_store->ini().Flush();
-    }
+    m_store->erase(m_profil->profileBar->code());
     m_profil->profileBar->setCode(QString());
     ReadProfileList();
 }
@@ -449,14 +440,4 @@ void TImportBiens_Frm::process()
     QStringList trueTexts = m_formats->edLogTrue->text().split(u',');
     FDataModule->Import(run(), m_columns->cbOnlyInsert->isChecked(), m_formats->rbDecComma->isChecked() ? u',' : u'.',
                         trueTexts, m_formats->dateFormat->sequence());
-}
-
-void TImportBiens_Frm::JvWizardCancelButtonClick()
-{
-    // On the log page "Annuler" stops a run; with none, it closes.
-    if (currentId() == logPageId() && processRunning()) {
-        run().requestStop();
-        return;
-    }
-    done(QDialog::Rejected);
 }

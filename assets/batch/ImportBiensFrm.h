@@ -67,7 +67,6 @@ public:
 
 protected:
     void process() override;
-    void JvWizardCancelButtonClick() override;
 
 private:
     void FormCreate();

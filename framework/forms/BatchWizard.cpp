@@ -260,7 +260,7 @@ void BatchWizard::SetDoneButtons()
 
 void BatchWizard::JvWizardCancelButtonClick()
 {
-    if (currentId() == m_logPageId && m_identity.canStop) {
+    if (currentId() == m_logPageId && m_identity.canStop && (FbDisableProcess || !m_identity.idleCancelCloses)) {
         m_run->requestStop();
         return;
     }

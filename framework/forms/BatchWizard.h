@@ -60,6 +60,7 @@ public:
         QString placementPath; ///< "X_Frm\", under the application's settings
         bool remainingTime = true; ///< the log page shows the remaining-time estimate
         bool canStop = true;       ///< "Annuler" asks a run to stop (else a run goes to its end)
+        bool idleCancelCloses = false; ///< "Annuler" on the log page closes the dialog while no run is in progress
     };
 
     BatchWizard(Identity identity, QWidget *parent = nullptr);
@@ -107,6 +108,13 @@ public slots:
     void done(int result) override;
 
 protected:
+    /// Adds a selection page laid out by the Designer form \a ui.
+    template <typename Form> void addFormPage(Form &ui)
+    {
+        auto *page = new WizardPage(this);
+        ui.setupUi(page);
+        addPage(page);
+    }
     /// Adds the log page after the pages already there; call once, at the
     /// end of the form's construction.
     void addLogPage();
@@ -114,8 +122,9 @@ protected:
     /// shown once the dialog is in its done state.
     virtual void process() = 0;
     /// "Annuler" on the log page: asks the run to stop, the dialog staying
-    /// open whether or not a run is in progress; without stop, it closes the
-    /// dialog when no run is in progress. Elsewhere it closes the dialog.
+    /// open whether or not a run is in progress (unless idleCancelCloses:
+    /// then it closes while no run is in progress); without stop, it closes
+    /// the dialog when no run is in progress. Elsewhere it closes the dialog.
     virtual void JvWizardCancelButtonClick();
     void JvWizardFinishButtonClick();
     void JvWizardHelpButtonClick();

@@ -7,7 +7,10 @@
 // (the log after "Vérifier"), closing-done (after "Clôturer", confirmed),
 // transfer (the first page, in a folder integrated into the stand-in
 // accounting), transfer-done (its log, the accounting refusing validated
-// entries). Not a test: nothing checks what it shows.
+// entries), export-1 to export-6 (the pages of the export of entries, a
+// profile of six columns, a calculated one and equivalences), export-done
+// (its log after the run). Not a test: nothing checks what it shows.
+#include "accounting/export/ExportEcrFrm.h"
 #include "assets/batch/ClosExercFrm.h"
 #include "assets/batch/TrfDotFrm.h"
 #include "platform/core/MessageBox.h"
@@ -22,6 +25,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QMainWindow>
 
 #include <cstdio>
@@ -71,6 +76,34 @@ void laySample(rz::Connection &c, const QString &window, bool integrated)
         entry(3, 402, 1, day(2022, 12, 31), 1);
     if (window == u"closing-failed")
         rz::Query::run(c, QStringLiteral("DROP VIEW IMV_EcrStatus"));
+    if (window.startsWith(u"export")) {
+        const struct
+        {
+            int type, journal, month, day;
+            const char *account, *label, *debit, *credit;
+        } entries[] = {
+            {401, 1, 1, 15, "2183", "Acquisition du serveur de sauvegarde", "12000", "0"},
+            {401, 1, 1, 15, "44566", "TVA sur le serveur", "2400", "0"},
+            {401, 1, 1, 15, "404", "Fournisseur Informatique du Centre", "0", "14400"},
+            {402, 3, 12, 31, "68112", "Dotation de l'exercice", "2400", "0"},
+            {402, 3, 12, 31, "28183", "Amortissement \"serveur\"", "0", "2400"},
+            {402, 3, 12, 31, "68725", "Dotation dérogatoire", "133.333", "0"},
+            {402, 3, 12, 31, "145", "Amortissement dérogatoire", "0", "133.333"},
+        };
+        int entryId = 10;
+        for (const int year : {2022, 2023})
+            for (const auto &e : entries) {
+                rz::Query::run(
+                    c,
+                    QString::fromUtf8("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Type, Id_Journal, Id_Bien, DateEffet, "
+                                      "Compte, Libellé, Débit, Crédit, Annulée, ATransferer, LocSeq, CategEcr) "
+                                      "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, 0, 1, ?, 0)"),
+                    {entryId, e.type, e.journal, day(year, e.month, e.day), QString::fromUtf8(e.account),
+                     QString::fromUtf8(e.label), QVariant::fromValue(rz::Currency::parse(QString::fromUtf8(e.debit))),
+                     QVariant::fromValue(rz::Currency::parse(QString::fromUtf8(e.credit))), entryId});
+                ++entryId;
+            }
+    }
     if (integrated) {
         rz::Query::run(c, QStringLiteral("UPDATE IM_ParamsJournaux SET Id_JournDotation = 12, Id_JournDotInterm = 12"));
         entry(4, 402, 1, day(2024, 2, 29), 1);
@@ -117,6 +150,36 @@ int main(int argc, char **argv)
 
     std::unique_ptr<rz::BatchWizard> wizard;
     QTimer::singleShot(0, [&] {
+        if (window.startsWith(u"export")) {
+            auto frm = std::make_unique<TExportEcr_Frm>(globals, &main);
+            QListWidget &journals = *frm->findChild<QListWidget *>(QStringLiteral("clbJournaux"));
+            for (int i = 1; i < journals.count(); ++i)
+                journals.item(i)->setCheckState(Qt::Checked);
+            frm->findChild<QLineEdit *>(QStringLiteral("edDateDeb"))->setText(QStringLiteral("01/01/2022"));
+            frm->findChild<QLineEdit *>(QStringLiteral("edDateFin"))->setText(QStringLiteral("31/12/2024"));
+            frm->findChild<QLineEdit *>(QStringLiteral("edFileName"))
+                ->setText(QStringLiteral("/tmp/ecritures-riza.txt"));
+            TExportEcr_DM &dm = frm->DataModule();
+            dm.SetMatchedCol(QStringLiteral("CodeJournal"), {QStringLiteral("ACH"), QStringLiteral("<Autres valeurs>")},
+                             {QStringLiteral("HA"), QStringLiteral("OD")});
+            for (const char *name : {"DateEffet", "Compte", "Libellé", "Débit", "Crédit"})
+                dm.SetMatchedCol(QString::fromUtf8(name), {}, {});
+            dm.SetMatchedCalcCol(QStringLiteral("Référence"),
+                                 {QStringLiteral("CodeJournal + '-'"), QStringLiteral("+ CodeBien")});
+            frm->FillColumnLists();
+            frm->show();
+            const int page = window == u"export-done" ? TExportEcr_Frm::PageTraitement : window.mid(7).toInt() - 1;
+            while (frm->currentId() < page && frm->currentId() >= 0) {
+                const int before = frm->currentId();
+                frm->next();
+                if (frm->currentId() == before)
+                    break;
+            }
+            if (window == u"export-done")
+                frm->button(QWizard::FinishButton)->click();
+            wizard = std::move(frm);
+            return;
+        }
         if (integrated)
             wizard = std::make_unique<TTrfDot_Frm>(globals, &main);
         else
