@@ -83,6 +83,26 @@ QString shiftReason(const QString &text, bool quoted, QChar separator)
     return {};
 }
 
+/// The conventions of an amount written with \a separator: "%f" takes
+/// nothing else from them (no thousands separator).
+const rz::FormatSettings &amountSettings(QChar separator)
+{
+    static const auto with = [](QChar c) {
+        rz::FormatSettings settings = rz::FormatSettings::french();
+        settings.decimalSeparator = c;
+        return settings;
+    };
+    static const rz::FormatSettings point = with(u'.');
+    static const rz::FormatSettings comma = with(u',');
+    if (separator == u',')
+        return comma;
+    if (separator == u'.')
+        return point;
+    thread_local rz::FormatSettings other = with(separator);
+    other.decimalSeparator = separator;
+    return other;
+}
+
 } // namespace
 
 /// The entries read, as the formulas see them: the data set "Ecritures" on
@@ -285,9 +305,14 @@ void TExportEcr_DM::LoadEcrTable()
         QHash<QString, int> rank;
         for (int i = 0; i < labels.size(); ++i)
             rank.insert(labels.at(i), i);
-        std::stable_sort(table.rows.begin(), table.rows.end(), [&](const QVariantList &a, const QVariantList &b) {
-            return rank.value(a.at(journal).toString()) < rank.value(b.at(journal).toString());
-        });
+        // Each journal's rows keep their order (dates, then identifiers).
+        QList<QList<QVariantList>> byJournal(labels.size());
+        for (QVariantList &row : table.rows)
+            byJournal[rank.value(row.at(journal).toString())] << std::move(row);
+        table.rows.clear();
+        for (QList<QVariantList> &rows : byJournal)
+            for (QVariantList &row : rows)
+                table.rows << std::move(row);
     }
     m_ecrTable = std::move(table);
     m_ecrTableOpen = true;
@@ -439,10 +464,8 @@ QString TExportEcr_DM::FormatValue(const EcrField &field, const QVariant &value,
         return !value.isNull() && value.toLongLong() != 0 ? format.logTrue : format.logFalse;
     case rz::ColumnKind::Amount: {
         // A missing amount is zero for the other accounting, as for the totals.
-        rz::FormatSettings settings = rz::currentFormatSettings();
-        settings.decimalSeparator = format.decSep;
         const rz::Currency amount = value.isNull() ? rz::Currency() : value.value<rz::Currency>();
-        return rz::Format(QStringLiteral("%.2f"), {amount}, settings);
+        return rz::Format(QStringLiteral("%.2f"), {amount}, amountSettings(format.decSep));
     }
     case rz::ColumnKind::Date:
     case rz::ColumnKind::DateTime:
@@ -667,16 +690,23 @@ void TExportEcr_DM::Export(const QString &fileName, rz::BatchRun &run, const Fil
                 block.reset();
             }
             if (!stopped) {
-                // Exactly the entries written, whatever another user changed since.
+                // Exactly the entries written, whatever another user changed
+                // since: their identifiers bound, a few hundred a run (the
+                // last run repeats its last identifier to fill its list).
+                constexpr int PerRun = 500;
                 rz::ApplyTransaction transaction(m_globalData);
                 rz::Query update(m_globalData.SQLConnection(),
                                  QStringLiteral("UPDATE IM_Ecritures SET ATransferer = 0, DateTransfert = ? "
-                                                "WHERE Id_Ecriture = ?"));
+                                                "WHERE Id_Ecriture IN (%1)")
+                                     .arg(markers(PerRun)));
                 const QVariant now = QVariant::fromValue(rz::Dialect::now());
                 QList<QVariantList> runs;
-                runs.reserve(written.size());
-                for (qint64 id : std::as_const(written))
-                    runs.append({now, id});
+                for (qsizetype first = 0; first < written.size(); first += PerRun) {
+                    QVariantList values{now};
+                    for (qsizetype i = first; i < first + PerRun; ++i)
+                        values << written.at(qMin(i, written.size() - 1));
+                    runs << values;
+                }
                 QList<int> affected;
                 update.execBatch(runs, affected);
                 transaction.commit();
