@@ -485,6 +485,51 @@ TEST_F(ExportEcrTest, NothingWrittenNorMarkedOnAFailure)
     }
 }
 
+// A value holding a line break would cut its line in two: the entry is
+// listed with the column and the value, and nothing is written.
+TEST_F(ExportEcrTest, ALineBreakInAValueStopsTheExport)
+{
+    insertEntry({14, 401, 1, D(2024, 2, 1), "2183", "Ligne 1\r\nLigne 2", "5", "0"});
+    auto dm = module({U("Compte"), U("DateEffet"), U("Libellé"), U("Débit"), U("Crédit")});
+    dm->SetSelection(year2024(TExportEcr_DM::TransferState::NotTransferred));
+    TExportEcr_DM::FileFormat format;
+    format.quote = u'"';
+    HeadlessRun headless;
+    dm->Export(outPath(), headless.run, format);
+    EXPECT_FALSE(dm->exportDone());
+    EXPECT_FALSE(QFile::exists(outPath()));
+    EXPECT_EQ(transferred(), (QList<int>{8, 9}));
+    EXPECT_TRUE(headless.has(U("4: écriture 14"))) << headless.log.text().toStdString();
+    EXPECT_TRUE(headless.log.lines().contains(LogSink::DetailStart +
+                                              U("Champ: 'Libellé': Valeur [Ligne 1\r\nLigne 2]: la valeur "
+                                                "contient un saut de ligne")));
+    EXPECT_TRUE(headless.has(U("8 écriture(s) exportée(s)")));
+    EXPECT_TRUE(headless.has(U("1 enregistrement(s) en erreur")));
+}
+
+// A marking the folder refuses leaves every entry as it was and no file.
+TEST_F(ExportEcrTest, AFailedMarkingLeavesNoFileAndNothingMarked)
+{
+    if (other().engine() == Engine::SQLite) {
+        Query::run(other(), U("CREATE TRIGGER rz_test_refus BEFORE UPDATE ON IM_Ecritures WHEN NEW.Id_Ecriture = 5 "
+                              "BEGIN SELECT RAISE(ABORT, 'marquage refusé'); END"));
+    } else {
+        Query::run(other(), U("CREATE FUNCTION rz_test_refus() RETURNS trigger AS $$ BEGIN IF NEW.id_ecriture = 5 "
+                              "THEN RAISE EXCEPTION 'marquage refusé'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+        Query::run(other(), U("CREATE TRIGGER rz_test_refus BEFORE UPDATE ON IM_Ecritures FOR EACH ROW EXECUTE "
+                              "FUNCTION rz_test_refus()"));
+    }
+    auto dm = module({U("Compte"), U("DateEffet"), U("Débit"), U("Crédit")});
+    dm->SetSelection(year2024(TExportEcr_DM::TransferState::NotTransferred));
+    HeadlessRun headless;
+    EXPECT_ANY_THROW(dm->Export(outPath(), headless.run, {}));
+    EXPECT_FALSE(dm->exportDone());
+    EXPECT_FALSE(QFile::exists(outPath()));
+    EXPECT_EQ(transferred(), (QList<int>{8, 9}));
+    EXPECT_EQ(headless.log.lines().last(), LogSink::Indent + TExportEcr_DM::NotDoneLine)
+        << headless.log.text().toStdString();
+}
+
 // ---- the files written, against their references ----------------------------
 
 /// One layout of the file: its profile, and the entries it takes.
