@@ -69,10 +69,11 @@ void installRizaReportsManager(TZEPHReportsManager &manager)
     manager.SetAppStoragePath(QStringLiteral("Etats\\"));
     manager.SetErrorFullDisplay(false);
     manager.SetAttachedForms(TZEPHReportsManager::RizaAttachedForms());
-    // The selection dialog of the reports that ask for one comes later.
-    manager.OnCallForm = [](const QString &description, const QString &, const QString &, int idForm, bool,
+    // The selection dialog of the reports that ask for one comes later. A
+    // design needs no data: the designer opens without the form's.
+    manager.OnCallForm = [](const QString &description, const QString &, const QString &, int idForm, bool bForDesign,
                             bool &doIt) {
-        if (idForm == 0)
+        if (idForm == 0 || bForDesign)
             return;
         doIt = false;
         fnNotImplemented(QStringLiteral("Sélection des données de l'état"), description);

@@ -25,6 +25,17 @@ constexpr std::array<KindName, 11> kindNames{{
 }};
 } // namespace
 
+void copyPageSetup(Page &page, const Page &setup)
+{
+    page.paperWidthMm = setup.paperWidthMm;
+    page.paperHeightMm = setup.paperHeightMm;
+    page.orientation = setup.orientation;
+    page.leftMarginMm = setup.leftMarginMm;
+    page.topMarginMm = setup.topMarginMm;
+    page.rightMarginMm = setup.rightMarginMm;
+    page.bottomMarginMm = setup.bottomMarginMm;
+}
+
 QString bandKindName(BandKind kind)
 {
     for (const KindName &k : kindNames) {

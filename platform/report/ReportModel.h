@@ -122,6 +122,10 @@ struct Report
     bool operator==(const Report &) const = default;
 };
 
+/// Gives the page the paper, the orientation and the margins of the setup; its
+/// bands stay (a page setup, from the preview or the designer, holds none).
+void copyPageSetup(Page &page, const Page &setup);
+
 QString bandKindName(BandKind kind);
 bool bandKindFromName(const QString &name, BandKind &kind);
 

@@ -4,6 +4,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/reportui/ReportPageSetup.h"
 #include "platform/reportui/ReportPrinting.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/WaitCursor.h"
@@ -15,7 +16,6 @@
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QShortcut>
-#include <QtPrintSupport/QPageSetupDialog>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QFileDialog>
@@ -360,28 +360,9 @@ void PreviewWindow::aPageSetupExecute()
 {
     if (!m_reprepare)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QSizeF(m_setup.paperWidthMm, m_setup.paperHeightMm), QPageSize::Millimeter));
-    printer.setPageOrientation(m_setup.orientation == Orientation::Landscape ? QPageLayout::Landscape
-                                                                             : QPageLayout::Portrait);
-    printer.setPageMargins(
-        QMarginsF(m_setup.leftMarginMm, m_setup.topMarginMm, m_setup.rightMarginMm, m_setup.bottomMarginMm),
-        QPageLayout::Millimeter);
-    QPageSetupDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Mise en page"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QPageLayout layout = printer.pageLayout();
-    const QSizeF size = layout.pageSize().size(QPageSize::Millimeter);
     Page setup = m_setup;
-    setup.paperWidthMm = size.width();
-    setup.paperHeightMm = size.height();
-    setup.orientation = layout.orientation() == QPageLayout::Landscape ? Orientation::Landscape : Orientation::Portrait;
-    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
-    setup.leftMarginMm = margins.left();
-    setup.topMarginMm = margins.top();
-    setup.rightMarginMm = margins.right();
-    setup.bottomMarginMm = margins.bottom();
+    if (!editPageSetup(setup, this))
+        return;
     applyPageSetup(setup);
 }
 

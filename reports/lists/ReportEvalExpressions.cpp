@@ -250,6 +250,34 @@ QString takeAggregates(const QString &text, QList<report::AggregateCall> &calls)
     return out;
 }
 
+/// The variables of the report's expressions: Page, TotalPages, Line and Now.
+void addReportVariables(TZEPHEval &eval, const std::shared_ptr<ScopeHolder> &holder)
+{
+    const QString category = QStringLiteral("Etat");
+    eval.UserVars().AddVar(
+        QStringLiteral("Page"), category,
+        [holder](expr::Value &v) { v = expr::Value(holder->scope ? holder->scope->page() : 0); },
+        QStringLiteral("Le numéro de la page"));
+    eval.UserVars().AddVar(
+        QStringLiteral("TotalPages"), category,
+        [holder](expr::Value &v) { v = expr::Value(holder->scope ? holder->scope->totalPages() : 0); },
+        QStringLiteral("Le nombre de pages"));
+    eval.UserVars().AddVar(
+        QStringLiteral("Line"), category,
+        [holder](expr::Value &v) { v = expr::Value(holder->scope ? holder->scope->line() : 0); },
+        QStringLiteral("Le numéro de la ligne"));
+    eval.UserVars().AddVar(
+        QStringLiteral("Now"), category, [](expr::Value &v) { v = expr::Value(DateTime::now()); },
+        QStringLiteral("La date et l'heure"));
+}
+
+/// Fields written <Source."Field"> in a layout.
+const QRegularExpression &layoutField()
+{
+    static const QRegularExpression field(QStringLiteral(R"re(<\s*([^<>."]+?)\s*\.\s*"([^"]+)"\s*>)re"));
+    return field;
+}
+
 } // namespace
 
 std::unique_ptr<report::CompiledExpression>
@@ -272,7 +300,7 @@ ReportEvalExpressions::compile(const QString &text, const report::DataSourceRegi
     QString source = takeAggregates(text, compiled->calls);
 
     // Fields: <Source."Field"> becomes Source.Field over a source read through the scope.
-    static const QRegularExpression field(QStringLiteral(R"re(<\s*([^<>."]+?)\s*\.\s*"([^"]+)"\s*>)re"));
+    const QRegularExpression &field = layoutField();
     QString translated;
     qsizetype last = 0;
     for (auto it = field.globalMatch(source); it.hasNext();) {
@@ -311,21 +339,7 @@ ReportEvalExpressions::compile(const QString &text, const report::DataSourceRegi
         eval.AddDataSet(s.get(), s->dataSetName());
     const std::shared_ptr<ScopeHolder> holder = compiled->holder;
     const QString category = QStringLiteral("Etat");
-    eval.UserVars().AddVar(
-        QStringLiteral("Page"), category,
-        [holder](expr::Value &v) { v = expr::Value(holder->scope ? holder->scope->page() : 0); },
-        QStringLiteral("Le numéro de la page"));
-    eval.UserVars().AddVar(
-        QStringLiteral("TotalPages"), category,
-        [holder](expr::Value &v) { v = expr::Value(holder->scope ? holder->scope->totalPages() : 0); },
-        QStringLiteral("Le nombre de pages"));
-    eval.UserVars().AddVar(
-        QStringLiteral("Line"), category,
-        [holder](expr::Value &v) { v = expr::Value(holder->scope ? holder->scope->line() : 0); },
-        QStringLiteral("Le numéro de la ligne"));
-    eval.UserVars().AddVar(
-        QStringLiteral("Now"), category, [](expr::Value &v) { v = expr::Value(DateTime::now()); },
-        QStringLiteral("La date et l'heure"));
+    addReportVariables(eval, holder);
     for (int i = 0; i < compiled->calls.size(); ++i) {
         eval.UserVars().AddVar(
             QStringLiteral("RZTOTAL%1").arg(i + 1), category,
@@ -342,6 +356,37 @@ ReportEvalExpressions::compile(const QString &text, const report::DataSourceRegi
         return nullptr;
     }
     return compiled;
+}
+
+bool EditReportExpression(const report::DataSourceRegistry &registry, QString &text)
+{
+    // The builder knows the fields as Source.Field: the text goes in in that form and
+    // comes back in the layout's.
+    const auto holder = std::make_shared<ScopeHolder>();
+    std::vector<std::shared_ptr<ScopeSource>> sources;
+    TZEPHEval eval;
+    for (const report::DataSourceRegistry::Entry &entry : registry.entries()) {
+        if (!entry.source)
+            continue;
+        sources.push_back(std::make_shared<ScopeSource>(entry.name, entry.source->fields(), holder));
+        eval.AddDataSet(sources.back().get(), entry.name);
+    }
+    addReportVariables(eval, holder);
+    QString plain = text;
+    plain.replace(layoutField(), QStringLiteral("\\1.\\2"));
+    if (!eval.Edit(plain))
+        return false;
+    for (const auto &source : sources) {
+        for (int i = 0; i < source->fieldCount(); ++i) {
+            const QRegularExpression reference(QStringLiteral(R"re((?<![<\w."])\b%1\s*\.\s*%2\b)re")
+                                                   .arg(QRegularExpression::escape(source->dataSetName()),
+                                                        QRegularExpression::escape(source->fieldName(i))),
+                                               QRegularExpression::CaseInsensitiveOption);
+            plain.replace(reference, QStringLiteral("<%1.\"%2\">").arg(source->dataSetName(), source->fieldName(i)));
+        }
+    }
+    text = plain;
+    return true;
 }
 
 } // namespace rz

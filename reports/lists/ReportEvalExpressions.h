@@ -17,4 +17,9 @@ public:
                                                         QString &error) const override;
 };
 
+/// Opens the expression builder (TZEPHEval::Edit) on an expression of a layout,
+/// offering the fields of the registered sources and the report's variables; the
+/// fields go in and come back written <Source."Field">. False when cancelled.
+bool EditReportExpression(const report::DataSourceRegistry &sources, QString &text);
+
 } // namespace rz

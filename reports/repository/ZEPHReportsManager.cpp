@@ -14,7 +14,9 @@
 #include "platform/report/ReportXml.h"
 #include "platform/reportui/PreviewWindow.h"
 #include "platform/settings/SettingsStore.h"
+#include "reports/lists/QueryReportSource.h"
 #include "reports/lists/ReportEvalExpressions.h"
+#include "reports/repository/ZEPHReportBridge.h"
 #include "reports/repository/ZEPHReportsManagerFrm.h"
 #include "reports/repository/ZEPHReportsMenu.h"
 
@@ -218,13 +220,8 @@ void TZEPHReportsManager::defaultPreview(const QByteArray &layout, const QString
     const auto prepare = [this, report](const rz::report::Page *setup) {
         rz::report::Report r = report;
         if (setup && !r.pages.isEmpty())
-            r.pages.first() = *setup;
-        rz::report::DataSourceRegistry sources;
-        if (OnRegisterSources)
-            OnRegisterSources(sources);
-        const rz::ReportEvalExpressions expressions;
-        rz::report::ReportPreparer preparer(r, sources, expressions);
-        return preparer.prepare();
+            rz::report::copyPageSetup(r.pages.first(), *setup);
+        return PrepareReport(r);
     };
     rz::report::PreparedReport prepared = prepare(nullptr);
     prepared.name = description;
@@ -235,6 +232,40 @@ void TZEPHReportsManager::defaultPreview(const QByteArray &layout, const QString
     rz::SettingsStore settings;
     preview.setSettings(&settings);
     preview.exec();
+}
+
+rz::report::PreparedReport TZEPHReportsManager::PrepareReport(const rz::report::Report &report)
+{
+    rz::report::DataSourceRegistry sources;
+    if (OnRegisterSources)
+        OnRegisterSources(sources);
+    const rz::ReportEvalExpressions expressions;
+    std::unique_ptr<rz::LayoutQuerySources> queries;
+    if (!report.queries.isEmpty()) {
+        if (!m_settings.Connection)
+            throw EZEPHReportsManager(QStringLiteral("Aucun dossier n'est ouvert."));
+        queries = std::make_unique<rz::LayoutQuerySources>(*m_settings.Connection, report, sources, expressions);
+    }
+    rz::report::ReportPreparer preparer(report, sources, expressions);
+    return preparer.prepare();
+}
+
+TZEPHReportBridge &TZEPHReportsManager::ReportBridge()
+{
+    if (!m_bridge)
+        m_bridge = std::make_unique<TZEPHReportBridge>(*this);
+    return *m_bridge;
+}
+
+void TZEPHReportsManager::DesignReport(rz::Field &aLayout, rz::Field &aDescription)
+{
+    ReportsManagerDM();
+    TZEPHReportBridge &bridge = ReportBridge();
+    rz::Field *layout = bridge.LayoutField();
+    rz::Field *description = bridge.DescriptField();
+    const auto restore = qScopeGuard([&] { bridge.SetFields(layout, description); });
+    bridge.SetFields(&aLayout, &aDescription);
+    bridge.Report_Design();
 }
 
 // ---------------------------------------------------------------- the classic menu

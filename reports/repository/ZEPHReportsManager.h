@@ -15,10 +15,16 @@
 namespace rz {
 class SettingsStore;
 }
+namespace rz {
+class Field;
+}
 namespace rz::report {
 class DataSourceRegistry;
-}
+struct PreparedReport;
+struct Report;
+} // namespace rz::report
 
+class TZEPHReportBridge;
 class TZEPHReportsMenu;
 
 /// The modes of the reports manager window.
@@ -108,6 +114,14 @@ public:
     bool ApplyStylesSheet(int iID);
     /// Previews a layout (the module's own "Imprimer l'état").
     void PreviewLayout(const QByteArray &layout, const QString &description);
+    /// Prepares a report with the sources the program registers and the
+    /// layout's own queries, run on the folder.
+    rz::report::PreparedReport PrepareReport(const rz::report::Report &report);
+    /// Opens the designer on a layout and its description, any pair of fields:
+    /// what it saves lands there, the row left in edit.
+    void DesignReport(rz::Field &aLayout, rz::Field &aDescription);
+    /// Between the repository and the designer (created on first need).
+    TZEPHReportBridge &ReportBridge();
 
     // --- The classic menu --------------------------------------------------------
     /// Rebuilds the items under MenuItem: the reports of "Etats", a separator,
@@ -148,4 +162,5 @@ private:
     std::unique_ptr<TZEPHReportsManager_DM> m_dm;
     QPointer<QWidget> m_window;
     std::unique_ptr<TZEPHReportsMenu> m_classicMenu;
+    std::unique_ptr<TZEPHReportBridge> m_bridge;
 };

@@ -25,9 +25,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QColorDialog>
 #include <QtWidgets/QFileDialog>
-#include <QtWidgets/QFontDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTreeWidgetItem>
 
@@ -188,12 +186,8 @@ TZEPHReportsManager_Frm::TZEPHReportsManager_Frm(TZEPHReportsManager &manager, Q
             rz::guarded([this](QTreeWidgetItem *item, QTreeWidgetItem *) { selectFolder(item); }));
     connect(ui->TreeView, &QTreeWidget::itemChanged, this,
             rz::guarded([this](QTreeWidgetItem *item, int) { folderRenamed(item); }));
-    connect(ui->lstStyles, &QListWidget::itemChanged, this,
-            rz::guarded([this](QListWidgetItem *item) { styleRenamed(item); }));
-    connect(ui->lstStyles, &QListWidget::currentRowChanged, this, [this] {
-        drawSample();
-        UpdateActions();
-    });
+    connect(ui->pnlStyles, &TZEPHStylesPanel::CurrentChanged, this, &TZEPHReportsManager_Frm::UpdateActions);
+    connect(ui->pnlStyles, &TZEPHStylesPanel::Changed, this, &TZEPHReportsManager_Frm::writeStyles);
     ui->TreeView->installEventFilter(this);
     ui->grdObjects->installEventFilter(this);
     // An object dragged from the grid onto a folder of the tree moves there.
@@ -204,10 +198,6 @@ TZEPHReportsManager_Frm::TZEPHReportsManager_Frm(TZEPHReportsManager &manager, Q
     ui->TreeView->viewport()->installEventFilter(this);
     ui->imgFolder->installEventFilter(this);
     ui->imgReport->installEventFilter(this);
-    // The sample fills its box whatever the window's size.
-    ui->imgSample->installEventFilter(this);
-    ui->imgSample->setMinimumSize(200, 80);
-    ui->imgSample->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 
     // The commands follow the rows.
     for (DataSet *ds : {&m_dm.cldsReportTree(), &layouts}) {
@@ -459,50 +449,7 @@ void TZEPHReportsManager_Frm::RefreshStylesPanel()
 {
     if (ui->stkObject->currentWidget() != ui->pgSheet)
         return;
-    const QString selected = ui->lstStyles->currentItem() ? ui->lstStyles->currentItem()->text() : QString();
-    ui->lstStyles->clear();
-    m_styles = m_dm.IsLocalStylesSheet() ? QByteArray() : m_dm.CurrentLayout();
-    if (!m_styles.isEmpty()) {
-        try {
-            const rz::report::StyleSheet sheet = rz::report::readStyleSheet(m_styles);
-            for (const rz::report::Style &style : sheet.styles())
-                ui->lstStyles->addItem(style.name);
-        } catch (const rz::Exception &) {
-            // A sheet that does not read shows no style; loading it again mends it.
-        }
-    }
-    const QList<QListWidgetItem *> found = ui->lstStyles->findItems(selected, Qt::MatchExactly);
-    ui->lstStyles->setCurrentRow(found.isEmpty() ? 0 : ui->lstStyles->row(found.first()));
-    drawSample();
-}
-
-void TZEPHReportsManager_Frm::drawSample()
-{
-    QPixmap sample(ui->imgSample->contentsRect().size().expandedTo(QSize(200, 80)));
-    sample.fill(Qt::white);
-    QListWidgetItem *item = ui->lstStyles->currentItem();
-    if (item && !m_styles.isEmpty()) {
-        const rz::report::StyleSheet sheet = rz::report::readStyleSheet(m_styles);
-        if (const rz::report::Style *style = sheet.find(item->text())) {
-            QPainter painter(&sample);
-            painter.setPen(Qt::gray);
-            painter.drawRect(sample.rect().adjusted(0, 0, -1, -1));
-            rz::report::Style shown = *style;
-            QFont font(shown.font.family);
-            font.setPointSizeF(shown.font.sizePt);
-            font.setBold(shown.font.bold);
-            font.setItalic(shown.font.italic);
-            font.setUnderline(shown.font.underline);
-            painter.setFont(font);
-            painter.setPen(shown.font.color);
-            const QRect box = sample.rect().adjusted(20, 15, -20, -15);
-            if (shown.fill.isValid())
-                painter.fillRect(box, shown.fill);
-            painter.drawText(box, Qt::AlignCenter, QStringLiteral("Exemple"));
-            rz::report::drawFrame(painter, box, shown.frame, 1.0);
-        }
-    }
-    ui->imgSample->setPixmap(sample);
+    ui->pnlStyles->SetSheet(m_dm.IsLocalStylesSheet() ? QByteArray() : m_dm.CurrentLayout());
 }
 
 // ---------------------------------------------------------------- enabling
@@ -560,7 +507,7 @@ void TZEPHReportsManager_Frm::UpdateActions()
     set("aImportFolderPicture", !tree.isEmpty() && userFolder);
     set("aClearFolderPicture", !tree.isEmpty() && userFolder);
     const bool styles = isSheet() && !local && userObject;
-    const bool style = styles && ui->lstStyles->currentItem() != nullptr;
+    const bool style = styles && ui->pnlStyles->HasCurrentStyle();
     set("aAddStyle", styles);
     set("aDeleteStyle", style);
     set("aStyleColor", style);
@@ -568,11 +515,7 @@ void TZEPHReportsManager_Frm::UpdateActions()
     set("aStyleFrame", style);
     updateExchangeActions();
     // A style takes a new name in place under the same conditions.
-    const QSignalBlocker block(ui->lstStyles);
-    for (int row = 0; row < ui->lstStyles->count(); ++row) {
-        QListWidgetItem *item = ui->lstStyles->item(row);
-        item->setFlags(styles ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable);
-    }
+    ui->pnlStyles->SetEditable(styles);
 }
 
 QList<QAction *> TZEPHReportsManager_Frm::PopupActions() const
@@ -704,8 +647,6 @@ bool TZEPHReportsManager_Frm::eventFilter(QObject *watched, QEvent *event)
             }
         }
     }
-    if (watched == ui->imgSample && event->type() == QEvent::Resize)
-        drawSample();
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == ui->imgFolder && action(QStringLiteral("aImportFolderPicture"))->isEnabled()) {
             action(QStringLiteral("aImportFolderPicture"))->trigger();
@@ -805,7 +746,7 @@ void TZEPHReportsManager_Frm::deleteObject()
     m_dm.cldsReportLayout().deleteRecord();
 }
 
-void TZEPHReportsManager_Frm::printReport()
+bool TZEPHReportsManager_Frm::callForm()
 {
     DataSet &l = m_dm.cldsReportLayout();
     bool doIt = true;
@@ -814,14 +755,22 @@ void TZEPHReportsManager_Frm::printReport()
                              l.fieldByName(QStringLiteral("DescriptionLongue")).asString(),
                              l.fieldByName(QStringLiteral("FiltreSQL")).asString(),
                              int(l.fieldByName(QStringLiteral("Formulaire")).asInteger()), true, doIt);
-    if (doIt)
+    return doIt;
+}
+
+void TZEPHReportsManager_Frm::printReport()
+{
+    if (callForm())
         m_manager.PreviewLayout(m_dm.CurrentLayout(), m_dm.CurrentDescription());
 }
 
 void TZEPHReportsManager_Frm::designReport()
 {
-    // The designer comes with the report exchange packages.
-    fnNotImplemented(QStringLiteral("Modifier le dessin d'état"));
+    m_manager.SetManagerMode(TManagerMode::mmConceptMode);
+    if (!callForm())
+        return;
+    DataSet &l = m_dm.cldsReportLayout();
+    m_manager.DesignReport(l.fieldByName(QStringLiteral("Layout")), l.fieldByName(Description));
 }
 
 void TZEPHReportsManager_Frm::loadLayout()
@@ -914,122 +863,37 @@ void TZEPHReportsManager_Frm::writeStyles()
     DataSet &l = m_dm.cldsReportLayout();
     if (l.state() == rz::DataSetState::Browse)
         l.edit();
-    l.fieldByName(QStringLiteral("Layout")).setValue(m_styles);
+    l.fieldByName(QStringLiteral("Layout")).setValue(ui->pnlStyles->Sheet());
 }
 
 void TZEPHReportsManager_Frm::addStyle()
 {
-    rz::report::StyleSheet sheet = m_styles.isEmpty() ? rz::report::StyleSheet() : rz::report::readStyleSheet(m_styles);
-    rz::report::Style style;
-    style.name = QStringLiteral("Style");
-    const QString name = sheet.add(style);
-    m_styles = rz::report::writeStyleSheet(sheet);
-    writeStyles();
-    ui->lstStyles->addItem(name);
-    ui->lstStyles->setCurrentRow(ui->lstStyles->count() - 1);
-    // Its name is asked at once, in place.
-    UpdateActions();
-    ui->lstStyles->editItem(ui->lstStyles->currentItem());
+    ui->pnlStyles->AddStyle();
 }
 
 void TZEPHReportsManager_Frm::deleteStyle()
 {
-    QListWidgetItem *item = ui->lstStyles->currentItem();
-    if (!item)
-        return;
-    rz::report::StyleSheet sheet = rz::report::readStyleSheet(m_styles);
-    sheet.remove(item->text());
-    m_styles = rz::report::writeStyleSheet(sheet);
-    writeStyles();
-    delete item;
-    drawSample();
-}
-
-void TZEPHReportsManager_Frm::editCurrentStyle(const std::function<bool(rz::report::Style &)> &change)
-{
-    QListWidgetItem *item = ui->lstStyles->currentItem();
-    if (!item)
-        return;
-    rz::report::StyleSheet sheet = rz::report::readStyleSheet(m_styles);
-    rz::report::Style *style = sheet.find(item->text());
-    if (!style || !change(*style))
-        return;
-    m_styles = rz::report::writeStyleSheet(sheet);
-    writeStyles();
-    drawSample();
+    ui->pnlStyles->DeleteStyle();
 }
 
 void TZEPHReportsManager_Frm::styleColor()
 {
-    editCurrentStyle([this](rz::report::Style &style) {
-        const QColor color = QColorDialog::getColor(style.fill.isValid() ? style.fill : QColor(Qt::white), this);
-        if (!color.isValid())
-            return false;
-        style.fill = color;
-        return true;
-    });
+    ui->pnlStyles->StyleColor();
 }
 
 void TZEPHReportsManager_Frm::styleFont()
 {
-    editCurrentStyle([this](rz::report::Style &style) {
-        QFont initial(style.font.family);
-        initial.setPointSizeF(style.font.sizePt);
-        initial.setBold(style.font.bold);
-        initial.setItalic(style.font.italic);
-        bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, initial, this);
-        if (!ok)
-            return false;
-        style.font.family = font.family();
-        style.font.sizePt = font.pointSizeF();
-        style.font.bold = font.bold();
-        style.font.italic = font.italic();
-        style.font.underline = font.underline();
-        return true;
-    });
+    ui->pnlStyles->StyleFont();
 }
 
 void TZEPHReportsManager_Frm::styleFrame()
 {
-    editCurrentStyle([this](rz::report::Style &style) { return rz::report::FrameDialog::edit(style.frame, this); });
+    ui->pnlStyles->StyleFrame();
 }
 
 bool TZEPHReportsManager_Frm::RenameStyle(const QString &oldName, const QString &newName)
 {
-    const QString name = newName.trimmed();
-    if (name == oldName)
-        return true;
-    if (name.isEmpty())
-        throw EZEPHReportsManager(QStringLiteral("Le nom d'un style ne peut être vide."));
-    rz::report::StyleSheet sheet = rz::report::readStyleSheet(m_styles);
-    if (!sheet.rename(oldName, name))
-        throw EZEPHReportsManager(QStringLiteral("Un style portant le nom '%s' existe déjà."), {name});
-    m_styles = rz::report::writeStyleSheet(sheet);
-    writeStyles();
-    return true;
-}
-
-void TZEPHReportsManager_Frm::styleRenamed(QListWidgetItem *item)
-{
-    // The item's text is the new name; the sheet still knows the old one.
-    if (!item || m_styles.isEmpty())
-        return;
-    const int row = ui->lstStyles->row(item);
-    const rz::report::StyleSheet sheet = rz::report::readStyleSheet(m_styles);
-    if (row < 0 || row >= sheet.size())
-        return;
-    const QString oldName = sheet.styles().at(row).name;
-    try {
-        RenameStyle(oldName, item->text());
-    } catch (...) {
-        const QSignalBlocker block(ui->lstStyles);
-        item->setText(oldName);
-        throw;
-    }
-    const QSignalBlocker block(ui->lstStyles);
-    item->setText(item->text().trimmed());
-    drawSample();
+    return ui->pnlStyles->RenameStyle(oldName, newName);
 }
 
 // ---------------------------------------------------------------- closing

@@ -17,10 +17,6 @@ class TZEPHDataSetAction;
 class TZEPHReportsExchangePanel;
 enum class TManagerMode;
 
-namespace rz::report {
-struct Style;
-}
-
 namespace Ui {
 class ZEPHReportsManagerFrm;
 }
@@ -112,6 +108,9 @@ private:
     void copyObject();
     void copyStandardObject();
     void deleteObject();
+    /// The manager's OnCallForm on the current report (its selection form,
+    /// asked for a design); false when it cancels.
+    bool callForm();
     void printReport();
     void designReport();
     void loadLayout();
@@ -126,11 +125,8 @@ private:
     void styleColor();
     void styleFont();
     void styleFrame();
-    void styleRenamed(QListWidgetItem *item);
+    /// Writes the sheet the style panel holds into the current row.
     void writeStyles();
-    /// Changes the selected style (\a change false: left as it was) and writes the sheet.
-    void editCurrentStyle(const std::function<bool(rz::report::Style &)> &change);
-    void drawSample();
     void popup(const QPoint &pos, QWidget *from);
 
     // The export and import modes.
@@ -162,7 +158,6 @@ private:
     QList<QAction *> m_adminActions;
     QMenu *m_popup = nullptr;
     bool m_buildingTree = false;
-    QByteArray m_styles; // the styles shown, as stored
     QPoint m_dragStart{-1, -1};
     TZEPHReportsExchangePanel *m_exportPanel = nullptr;
     TZEPHReportsExchangePanel *m_importPanel = nullptr;

@@ -153,12 +153,14 @@ TEST_F(RizaCommands, AReportAskingASelectionFormSaysItComesLater)
     struct Case
     {
         int form;
+        bool forDesign;
         bool doIt;
     };
-    for (const Case &c : {Case{0, true}, Case{3, false}}) {
+    // A design opens without the form's data.
+    for (const Case &c : {Case{0, false, true}, Case{3, false, false}, Case{3, true, true}}) {
         bool doIt = true;
-        manager.OnCallForm(QStringLiteral("Bilan"), {}, {}, c.form, false, doIt);
-        EXPECT_EQ(doIt, c.doIt) << c.form;
+        manager.OnCallForm(QStringLiteral("Bilan"), {}, {}, c.form, c.forDesign, doIt);
+        EXPECT_EQ(doIt, c.doIt) << c.form << " design " << c.forDesign;
     }
     EXPECT_EQ(boxes.texts().mid(before),
               QStringList{QStringLiteral("La fonctionnalité 'Sélection des données de l'état' sera "

@@ -30,18 +30,20 @@ inline void insertReportFolder(Connection &db, int id, int parent, const QString
     q.exec();
 }
 
-/// Writes a report (\a type 1) or a style sheet (2) straight into the table.
+/// Writes a report (\a type 1) or a style sheet (2) straight into the table; a
+/// sheet not \a applicable stands for a report's own styles.
 inline void insertReportObject(Connection &db, int id, int folder, const QString &name, int type = 1, int standard = 0,
-                               const QByteArray &layout = {})
+                               const QByteArray &layout = {}, bool applicable = true)
 {
     Query q(db, QStringLiteral("INSERT INTO IM_SysReportLayout (Id_ReportLayout, Id_ReportTree, Description, "
                                "VisibleInMenu, Standard, TypeObjet, FeuillesStylesApplicables, Layout, VersBD) "
-                               "VALUES (:Id, :Folder, :Name, 1, :Std, :Type, 1, :Layout, '6.2')"));
+                               "VALUES (:Id, :Folder, :Name, 1, :Std, :Type, :Applicable, :Layout, '6.2')"));
     q.bind(QStringLiteral("Id"), id);
     q.bind(QStringLiteral("Folder"), folder);
     q.bind(QStringLiteral("Name"), name);
     q.bind(QStringLiteral("Std"), standard == 0 ? QVariant() : QVariant(standard));
     q.bind(QStringLiteral("Type"), type);
+    q.bind(QStringLiteral("Applicable"), applicable ? 1 : 0);
     q.bind(QStringLiteral("Layout"), layout.isEmpty() ? QVariant() : QVariant(layout));
     q.exec();
 }
