@@ -79,6 +79,7 @@ struct Expr
     std::unique_ptr<CompiledExpression> compiled;
     std::vector<std::unique_ptr<CompiledExpression>> arguments;
     std::vector<AggregateKind> kinds;
+    std::vector<int> argumentIds; // the argument's value slot, shared by the same text over the same band
     std::vector<Accumulator> totals;
     int feedBand = -1; // the data band whose rows the totals run over
 };
@@ -184,6 +185,12 @@ struct ReportPreparer::Impl : ExpressionScope
     std::function<bool(int, int)> progress;
 
     std::vector<Expr> exprs;
+    // Each distinct total argument of a data band is evaluated once per row,
+    // however many footers total it (a line's, its group's and the grand total).
+    QHash<std::pair<int, QString>, int> argumentSlots;
+    std::vector<QVariant> argumentValues;
+    std::vector<quint64> argumentRows; // the row each value was computed for
+    quint64 fedRow = 0;
     std::vector<PageRt> pages;
 
     // The walk.
@@ -267,6 +274,11 @@ struct ReportPreparer::Impl : ExpressionScope
             }
             e.arguments.push_back(std::move(argument));
             e.kinds.push_back(call.kind);
+            const auto key = std::make_pair(feedBand, call.argument.trimmed());
+            auto slot = argumentSlots.constFind(key);
+            if (slot == argumentSlots.constEnd())
+                slot = argumentSlots.insert(key, static_cast<int>(argumentSlots.size()));
+            e.argumentIds.push_back(*slot);
         }
         e.totals.resize(e.kinds.size());
         e.compiled = std::move(compiled);
@@ -326,6 +338,7 @@ struct ReportPreparer::Impl : ExpressionScope
     void compileAll()
     {
         exprs.clear();
+        argumentSlots.clear();
         pages.clear();
         for (const Page &page : report.pages) {
             PageRt rt;
@@ -471,6 +484,11 @@ struct ReportPreparer::Impl : ExpressionScope
 
     void feed(int band)
     {
+        if (argumentValues.size() != static_cast<size_t>(argumentSlots.size())) {
+            argumentValues.assign(static_cast<size_t>(argumentSlots.size()), QVariant());
+            argumentRows.assign(static_cast<size_t>(argumentSlots.size()), 0);
+        }
+        ++fedRow;
         for (Expr &e : exprs) {
             if (e.feedBand != band || e.kinds.empty())
                 continue;
@@ -479,13 +497,17 @@ struct ReportPreparer::Impl : ExpressionScope
                 ++a.count;
                 if (e.kinds[i] == AggregateKind::Count)
                     continue;
-                QVariant v;
-                try {
-                    v = e.arguments[i]->evaluate(*this);
-                } catch (const Exception &error) {
-                    throw Exception(QStringLiteral("%1 : l'expression « %2 » ne peut pas être évaluée : %3")
-                                        .arg(e.owner, e.text, error.message()));
+                const auto slot = static_cast<size_t>(e.argumentIds[i]);
+                if (argumentRows[slot] != fedRow) {
+                    try {
+                        argumentValues[slot] = e.arguments[i]->evaluate(*this);
+                    } catch (const Exception &error) {
+                        throw Exception(QStringLiteral("%1 : l'expression « %2 » ne peut pas être évaluée : %3")
+                                            .arg(e.owner, e.text, error.message()));
+                    }
+                    argumentRows[slot] = fedRow;
                 }
+                const QVariant &v = argumentValues[slot];
                 if (v.isNull())
                     continue;
                 Currency c;

@@ -250,6 +250,12 @@ QString takeAggregates(const QString &text, QList<report::AggregateCall> &calls)
     return out;
 }
 
+/// The name under which the language knows the expression's source of this index.
+QString languageName(qsizetype index)
+{
+    return QStringLiteral("RZSOURCE%1").arg(index + 1);
+}
+
 /// The variables of the report's expressions: Page, TotalPages, Line and Now.
 void addReportVariables(TZEPHEval &eval, const std::shared_ptr<ScopeHolder> &holder)
 {
@@ -316,15 +322,19 @@ ReportEvalExpressions::compile(const QString &text, const report::DataSourceRegi
             error = QStringLiteral("la source de données « %1 » n'a pas de champ « %2 »").arg(sourceName, fieldName);
             return nullptr;
         }
-        const auto known = std::find_if(compiled->sources.begin(), compiled->sources.end(), [&](const auto &s) {
-            return s->dataSetName().compare(sourceName, Qt::CaseInsensitive) == 0;
+        const QString registered = registry.entry(sourceName)->name;
+        auto known = std::find_if(compiled->sources.begin(), compiled->sources.end(), [&](const auto &s) {
+            return s->dataSetName().compare(registered, Qt::CaseInsensitive) == 0;
         });
         if (known == compiled->sources.end()) {
-            compiled->sources.push_back(
-                std::make_shared<ScopeSource>(registry.entry(sourceName)->name, cursor->fields(), compiled->holder));
+            compiled->sources.push_back(std::make_shared<ScopeSource>(registered, cursor->fields(), compiled->holder));
+            known = std::prev(compiled->sources.end());
         }
+        // The language reads a source's name as one word: a name holding a
+        // hyphen or a blank ("Détail-Annuités", "Ecritures centralisées") is
+        // given to it under a word of its own.
         translated += source.mid(last, m.capturedStart() - last);
-        translated += registry.entry(sourceName)->name + QLatin1Char('.') + fieldName;
+        translated += languageName(known - compiled->sources.begin()) + QLatin1Char('.') + fieldName;
         last = m.capturedEnd();
     }
     translated += source.mid(last);
@@ -335,8 +345,8 @@ ReportEvalExpressions::compile(const QString &text, const report::DataSourceRegi
 
     compiled->eval = std::make_unique<TZEPHEval>();
     TZEPHEval &eval = *compiled->eval;
-    for (const auto &s : compiled->sources)
-        eval.AddDataSet(s.get(), s->dataSetName());
+    for (size_t i = 0; i < compiled->sources.size(); ++i)
+        eval.AddDataSet(compiled->sources[i].get(), languageName(static_cast<qsizetype>(i)));
     const std::shared_ptr<ScopeHolder> holder = compiled->holder;
     const QString category = QStringLiteral("Etat");
     addReportVariables(eval, holder);

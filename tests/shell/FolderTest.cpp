@@ -76,6 +76,8 @@ const QStringList FolderViews{
     QStringLiteral("IMV_ReportEcrCentral"),
     QStringLiteral("IMV_ReportBiensEx"),
     QStringLiteral("IMV_ReportCreditsBails"),
+    QStringLiteral("IMV_ReportLignesFiscales"),
+    QStringLiteral("IMV_ReportBiensLignes"),
 };
 
 const QStringList AccountingViews{

@@ -29,6 +29,10 @@ DROP VIEW IF EXISTS IMV_ReportBiens
 GO
 DROP VIEW IF EXISTS IMV_ReportCreditsBails
 GO
+DROP VIEW IF EXISTS IMV_ReportBiensLignes
+GO
+DROP VIEW IF EXISTS IMV_ReportLignesFiscales
+GO
 DROP VIEW IF EXISTS IMV_Journaux
 GO
 DROP VIEW IF EXISTS IMV_Annuités
@@ -185,7 +189,7 @@ SELECT B.Id_Bien, B.Code, B.CodeBarre, B.Intitulé,
   B.DuréeVieComptable, B.DuréeVieFiscale,
   B.Id_RègleCalculComptable, RC.Libellé AS RègleCalculComptable,
   B.Id_RègleCalculFiscale, RF.Libellé AS RègleCalculFiscale,
-  B.Dérogatoire,
+  B.Dérogatoire, RF.DérogatoireInterdit,
   B.CompteRiza, B.CompteAmortissement, B.CompteDotation, B.CompteAchat,
   B.CompteProvision, B.CompteCession,
   B.SoumisTaxeProf, B.BaseTaxeProf,
@@ -340,4 +344,129 @@ FROM IM_CreditsBails C
   LEFT JOIN IM_Regroupements R1 ON R1.Id_Regroupement = C.Id_Regroupement_1
   LEFT JOIN IM_Regroupements R2 ON R2.Id_Regroupement = C.Id_Regroupement_2
   LEFT JOIN IM_Regroupements R3 ON R3.Id_Regroupement = C.Id_Regroupement_3
+GO
+
+/* Lignes des tableaux fiscaux : 2054 (immobilisations), 2055 cadre A (amortissements) et
+   cadre B (amortissements dérogatoires), notes OHADA 3A (immobilisations brutes) et 3C
+   (amortissements), avec les cases du formulaire (Case1 à Case7, une par colonne du
+   tableau ; NULL quand le code de la case n'est pas établi, voir Scripts/6.2/Reports/README.md).
+   La ligne 999 « Non ventilé » reçoit les biens dont le compte ne correspond à aucune ligne. */
+CREATE VIEW IMV_ReportLignesFiscales AS
+SELECT CAST('2054' AS VARCHAR(10)) AS Tableau, CAST(10 AS INTEGER) AS Ordre, CAST(1 AS INTEGER) AS Bloc, CAST('IMMOBILISATIONS INCORPORELLES' AS VARCHAR(60)) AS LibelléBloc, CAST('Frais d''établissement et de développement - TOTAL I' AS VARCHAR(120)) AS Ligne, CAST(NULL AS VARCHAR(2)) AS Case1, CAST('D8' AS VARCHAR(2)) AS Case2, CAST('D9' AS VARCHAR(2)) AS Case3, CAST(NULL AS VARCHAR(2)) AS Case4, CAST(NULL AS VARCHAR(2)) AS Case5, CAST(NULL AS VARCHAR(2)) AS Case6, CAST(NULL AS VARCHAR(2)) AS Case7
+UNION ALL SELECT '2054', 20, 1, 'IMMOBILISATIONS INCORPORELLES', 'Autres postes d''immobilisations incorporelles - TOTAL II', 'KD', 'KE', 'KF', NULL, NULL, NULL, NULL
+UNION ALL SELECT '2054', 30, 2, 'IMMOBILISATIONS CORPORELLES', 'Terrains', 'KG', 'KH', 'KI', 'IP', 'LX', 'LY', 'LZ'
+UNION ALL SELECT '2054', 40, 2, 'IMMOBILISATIONS CORPORELLES', 'Constructions - Sur sol propre', 'KJ', 'KK', 'KL', 'IQ', 'MA', 'MB', 'MC'
+UNION ALL SELECT '2054', 50, 2, 'IMMOBILISATIONS CORPORELLES', 'Constructions - Sur sol d''autrui', 'KM', 'KN', 'KO', 'IR', 'MD', 'ME', 'MF'
+UNION ALL SELECT '2054', 60, 2, 'IMMOBILISATIONS CORPORELLES', 'Constructions - Installations générales, agencements et aménagements des constructions', 'KP', 'KQ', 'KR', 'IS', 'MG', 'MH', 'MI'
+UNION ALL SELECT '2054', 70, 2, 'IMMOBILISATIONS CORPORELLES', 'Installations techniques, matériel et outillage industriels', 'KS', 'KT', 'KU', 'IT', 'MJ', 'MK', 'ML'
+UNION ALL SELECT '2054', 80, 2, 'IMMOBILISATIONS CORPORELLES', 'Autres immobilisations corporelles - Installations générales, agencements, aménagements divers', 'KV', 'KW', 'KX', 'IU', 'MM', 'MN', 'MO'
+UNION ALL SELECT '2054', 90, 2, 'IMMOBILISATIONS CORPORELLES', 'Autres immobilisations corporelles - Matériel de transport', 'KY', 'KZ', 'LA', 'IV', 'MP', 'MQ', 'MR'
+UNION ALL SELECT '2054', 100, 2, 'IMMOBILISATIONS CORPORELLES', 'Autres immobilisations corporelles - Matériel de bureau et informatique, mobilier', 'LB', 'LC', 'LD', 'IW', 'MS', 'MT', 'MU'
+UNION ALL SELECT '2054', 110, 2, 'IMMOBILISATIONS CORPORELLES', 'Autres immobilisations corporelles - Emballages récupérables et divers', 'LE', 'LF', 'LG', 'IX', 'MV', 'MW', 'MX'
+UNION ALL SELECT '2054', 120, 2, 'IMMOBILISATIONS CORPORELLES', 'Immobilisations corporelles en cours', 'LH', 'LI', 'LJ', 'MY', 'MZ', 'NA', 'NB'
+UNION ALL SELECT '2054', 130, 2, 'IMMOBILISATIONS CORPORELLES', 'Avances et acomptes', 'LK', 'LL', 'LM', 'NC', 'ND', 'NE', 'NF'
+UNION ALL SELECT '2054', 140, 3, 'IMMOBILISATIONS FINANCIÈRES', 'Participations évaluées par mise en équivalence', '8G', NULL, '8T', 'IZ', '0U', 'M7', NULL
+UNION ALL SELECT '2054', 150, 3, 'IMMOBILISATIONS FINANCIÈRES', 'Autres participations', '8U', NULL, '8W', 'I0', '0X', '0Y', NULL
+UNION ALL SELECT '2054', 160, 3, 'IMMOBILISATIONS FINANCIÈRES', 'Autres titres immobilisés', '1P', NULL, '1S', 'I1', '2B', '2C', NULL
+UNION ALL SELECT '2054', 170, 3, 'IMMOBILISATIONS FINANCIÈRES', 'Prêts et autres immobilisations financières', '1T', NULL, '1V', 'I2', '2E', '2F', NULL
+UNION ALL SELECT '2054', 999, 9, 'NON VENTILÉ', 'Non ventilé', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055A', 10, 1, 'IMMOBILISATIONS INCORPORELLES', 'Frais d''établissement et de développement - TOTAL I', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055A', 20, 1, 'IMMOBILISATIONS INCORPORELLES', 'Autres postes d''immobilisations incorporelles - TOTAL II', 'PE', 'PF', 'PG', 'PH', NULL, NULL, NULL
+UNION ALL SELECT '2055A', 30, 2, 'IMMOBILISATIONS CORPORELLES', 'Terrains', 'PI', 'PJ', 'PK', 'PL', NULL, NULL, NULL
+UNION ALL SELECT '2055A', 40, 2, 'IMMOBILISATIONS CORPORELLES', 'Constructions - Sur sol propre', 'PM', 'PN', 'PO', 'PQ', NULL, NULL, NULL
+UNION ALL SELECT '2055A', 50, 2, 'IMMOBILISATIONS CORPORELLES', 'Constructions - Sur sol d''autrui', 'PR', 'PS', 'PT', 'PU', NULL, NULL, NULL
+UNION ALL SELECT '2055A', 60, 2, 'IMMOBILISATIONS CORPORELLES', 'Constructions - Installations générales, agencements et aménagements des constructions', 'PV', 'PW', 'PX', 'PY', NULL, NULL, NULL
+UNION ALL SELECT '2055A', 70, 2, 'IMMOBILISATIONS CORPORELLES', 'Installations techniques, matériel et outillage industriels', 'PZ', 'QA', 'QB', 'QC', NULL, NULL, NULL
+UNION ALL SELECT '2055A', 80, 2, 'IMMOBILISATIONS CORPORELLES', 'Autres immobilisations corporelles - Installations générales, agencements, aménagements divers', 'QD', 'QE', 'QF', 'QG', NULL, NULL, NULL
+UNION ALL SELECT '2055A', 90, 2, 'IMMOBILISATIONS CORPORELLES', 'Autres immobilisations corporelles - Matériel de transport', 'QH', 'QI', 'QJ', 'QK', NULL, NULL, NULL
+UNION ALL SELECT '2055A', 100, 2, 'IMMOBILISATIONS CORPORELLES', 'Autres immobilisations corporelles - Matériel de bureau et informatique, mobilier', 'QL', 'QM', 'QN', 'QO', NULL, NULL, NULL
+UNION ALL SELECT '2055A', 110, 2, 'IMMOBILISATIONS CORPORELLES', 'Autres immobilisations corporelles - Emballages récupérables et divers', 'QP', 'QR', 'QS', 'QT', NULL, NULL, NULL
+UNION ALL SELECT '2055A', 999, 9, 'NON VENTILÉ', 'Non ventilé', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055B', 10, 1, 'IMMOBILISATIONS INCORPORELLES', 'Frais d''établissement et de développement - TOTAL I', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055B', 20, 1, 'IMMOBILISATIONS INCORPORELLES', 'Autres postes d''immobilisations incorporelles - TOTAL II', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055B', 30, 2, 'IMMOBILISATIONS CORPORELLES', 'Terrains', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055B', 40, 2, 'IMMOBILISATIONS CORPORELLES', 'Constructions - Sur sol propre', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055B', 50, 2, 'IMMOBILISATIONS CORPORELLES', 'Constructions - Sur sol d''autrui', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055B', 60, 2, 'IMMOBILISATIONS CORPORELLES', 'Constructions - Installations générales, agencements et aménagements des constructions', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055B', 70, 2, 'IMMOBILISATIONS CORPORELLES', 'Installations techniques, matériel et outillage industriels', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055B', 80, 2, 'IMMOBILISATIONS CORPORELLES', 'Autres immobilisations corporelles - Installations générales, agencements, aménagements divers', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055B', 90, 2, 'IMMOBILISATIONS CORPORELLES', 'Autres immobilisations corporelles - Matériel de transport', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055B', 100, 2, 'IMMOBILISATIONS CORPORELLES', 'Autres immobilisations corporelles - Matériel de bureau et informatique, mobilier', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055B', 110, 2, 'IMMOBILISATIONS CORPORELLES', 'Autres immobilisations corporelles - Emballages récupérables et divers', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055B', 140, 3, 'FRAIS D''ACQUISITION DE TITRES', 'Frais d''acquisition de titres de participations', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT '2055B', 999, 9, 'NON VENTILÉ', 'Non ventilé', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 10, 1, 'IMMOBILISATIONS INCORPORELLES', 'Frais de développement et de prospection', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 20, 1, 'IMMOBILISATIONS INCORPORELLES', 'Brevets, licences, logiciels, et droits similaires', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 30, 1, 'IMMOBILISATIONS INCORPORELLES', 'Fonds commercial et droit au bail', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 40, 1, 'IMMOBILISATIONS INCORPORELLES', 'Autres immobilisations incorporelles', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 50, 2, 'IMMOBILISATIONS CORPORELLES', 'Terrains hors immeuble de placement', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 60, 2, 'IMMOBILISATIONS CORPORELLES', 'Terrains - immeuble de placement', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 70, 2, 'IMMOBILISATIONS CORPORELLES', 'Bâtiments hors immeuble de placement', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 80, 2, 'IMMOBILISATIONS CORPORELLES', 'Bâtiments - immeuble de placement', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 90, 2, 'IMMOBILISATIONS CORPORELLES', 'Aménagements, agencements et installations', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 100, 2, 'IMMOBILISATIONS CORPORELLES', 'Matériel, mobilier et actifs biologiques', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 110, 2, 'IMMOBILISATIONS CORPORELLES', 'Matériel de transport', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 120, 3, 'AVANCES ET ACOMPTES VERSES SUR IMMOBILISATIONS', 'Avances et acomptes sur immobilisations incorporelles', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 130, 3, 'AVANCES ET ACOMPTES VERSES SUR IMMOBILISATIONS', 'Avances et acomptes sur immobilisations corporelles', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 140, 4, 'IMMOBILISATIONS FINANCIERES', 'Titres de participation', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 150, 4, 'IMMOBILISATIONS FINANCIERES', 'Autres immobilisations financières', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3A', 999, 9, 'NON VENTILÉ', 'Non ventilé', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3C', 10, 1, 'IMMOBILISATIONS INCORPORELLES', 'Frais de développement et de prospection', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3C', 20, 1, 'IMMOBILISATIONS INCORPORELLES', 'Brevets, licences, logiciels, et droits similaires', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3C', 30, 1, 'IMMOBILISATIONS INCORPORELLES', 'Fonds commercial et droit au bail', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3C', 40, 1, 'IMMOBILISATIONS INCORPORELLES', 'Autres immobilisations incorporelles', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3C', 50, 2, 'IMMOBILISATIONS CORPORELLES', 'Terrains hors immeuble de placement', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3C', 60, 2, 'IMMOBILISATIONS CORPORELLES', 'Terrains - immeuble de placement', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3C', 70, 2, 'IMMOBILISATIONS CORPORELLES', 'Bâtiments hors immeuble de placement', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3C', 80, 2, 'IMMOBILISATIONS CORPORELLES', 'Bâtiments - immeuble de placement', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3C', 90, 2, 'IMMOBILISATIONS CORPORELLES', 'Aménagements, agencements et installations', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3C', 100, 2, 'IMMOBILISATIONS CORPORELLES', 'Matériel, mobilier et actifs biologiques', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3C', 110, 2, 'IMMOBILISATIONS CORPORELLES', 'Matériel de transport', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+UNION ALL SELECT 'OHADA3C', 999, 9, 'NON VENTILÉ', 'Non ventilé', NULL, NULL, NULL, NULL, NULL, NULL, NULL
+GO
+
+/* Ligne de chaque bien dans les tableaux fiscaux, par le plus long préfixe de son compte
+   d'immobilisation (CompteRiza) : Ordre2054 selon le Plan comptable général ; Ordre2055A,
+   les lignes amortissables du 2055 (10 à 110) ; Ordre2055B, les mêmes et les frais
+   d'acquisition de titres de participations (261, 266) du cadre B ; OrdreOHADA selon les
+   classes 21 à 27 du SYSCOHADA (notes 3A, 3C, 3D). Un compte qu'aucune ligne ne prend (ou un
+   compte 279) donne la ligne 999 « Non ventilé ». Les choix de rattachement sont décrits
+   dans Scripts/6.2/Reports/README.md. */
+CREATE VIEW IMV_ReportBiensLignes AS
+WITH P (Plan, Ordre, Préfixe) AS (VALUES
+  ('PCG', 10, '201'), ('PCG', 10, '203'), ('PCG', 20, '205'), ('PCG', 20, '206'), ('PCG', 20, '207'), ('PCG', 20, '208'),
+  ('PCG', 20, '232'), ('PCG', 20, '237'), ('PCG', 30, '211'), ('PCG', 30, '212'), ('PCG', 40, '213'), ('PCG', 50, '214'),
+  ('PCG', 60, '2135'), ('PCG', 60, '2145'), ('PCG', 70, '215'), ('PCG', 80, '2181'), ('PCG', 90, '2182'), ('PCG', 100, '2183'),
+  ('PCG', 100, '2184'), ('PCG', 110, '218'), ('PCG', 110, '2185'), ('PCG', 110, '2186'), ('PCG', 110, '2187'), ('PCG', 110, '2188'),
+  ('PCG', 120, '231'), ('PCG', 130, '238'), ('PCG', 150, '261'), ('PCG', 150, '266'), ('PCG', 150, '267'), ('PCG', 150, '268'),
+  ('PCG', 160, '271'), ('PCG', 160, '272'), ('PCG', 160, '273'), ('PCG', 160, '277'), ('PCG', 170, '27'), ('PCG', 170, '274'),
+  ('PCG', 170, '275'), ('PCG', 170, '276'), ('PCG', 999, '279'), ('OHADA', 10, '211'), ('OHADA', 10, '2181'), ('OHADA', 20, '212'), ('OHADA', 20, '213'),
+  ('OHADA', 20, '214'), ('OHADA', 30, '215'), ('OHADA', 30, '216'), ('OHADA', 40, '217'), ('OHADA', 40, '218'), ('OHADA', 40, '219'),
+  ('OHADA', 50, '22'), ('OHADA', 60, '2281'), ('OHADA', 70, '231'), ('OHADA', 70, '232'), ('OHADA', 70, '233'), ('OHADA', 70, '2391'),
+  ('OHADA', 70, '2392'), ('OHADA', 70, '2393'), ('OHADA', 80, '2315'), ('OHADA', 80, '2325'), ('OHADA', 80, '2396'), ('OHADA', 90, '234'),
+  ('OHADA', 90, '235'), ('OHADA', 90, '238'), ('OHADA', 100, '24'), ('OHADA', 110, '245'), ('OHADA', 110, '2495'), ('OHADA', 120, '251'),
+  ('OHADA', 130, '252'), ('OHADA', 140, '26'), ('OHADA', 150, '27'),
+  ('TITRES', 140, '261'), ('TITRES', 140, '266')
+),
+M AS (
+  SELECT B.Id_Bien, P.Plan, P.Ordre,
+    ROW_NUMBER() OVER (PARTITION BY B.Id_Bien, P.Plan ORDER BY LENGTH(P.Préfixe) DESC) AS Rang
+  FROM IM_Biens B
+    JOIN P ON SUBSTR(B.CompteRiza, 1, LENGTH(P.Préfixe)) = P.Préfixe
+)
+SELECT B.Id_Bien, B.Code, B.Intitulé, B.CompteRiza, B.Id_TypeRiza,
+  CAST(COALESCE(X.OrdrePCG, 999) AS INTEGER) AS Ordre2054,
+  CAST(CASE WHEN X.OrdrePCG <= 110 THEN X.OrdrePCG ELSE 999 END AS INTEGER) AS Ordre2055A,
+  CAST(CASE WHEN X.OrdrePCG <= 110 THEN X.OrdrePCG ELSE COALESCE(X.OrdreTitres, 999) END AS INTEGER) AS Ordre2055B,
+  CAST(COALESCE(X.OrdreSYSCOHADA, 999) AS INTEGER) AS OrdreOHADA
+FROM IM_Biens B
+  LEFT JOIN (
+    SELECT M.Id_Bien,
+      MAX(CASE WHEN M.Plan = 'PCG' THEN M.Ordre END) AS OrdrePCG,
+      MAX(CASE WHEN M.Plan = 'OHADA' THEN M.Ordre END) AS OrdreSYSCOHADA,
+      MAX(CASE WHEN M.Plan = 'TITRES' THEN M.Ordre END) AS OrdreTitres
+    FROM M
+    WHERE M.Rang = 1
+    GROUP BY M.Id_Bien
+  ) X ON X.Id_Bien = B.Id_Bien
 GO

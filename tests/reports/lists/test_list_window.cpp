@@ -496,9 +496,10 @@ TEST_F(ListWindowTest, PrintedListTakesTheFolderStyleSheet)
     insertSheet(65537, "Maison", 1, rz::report::writeStyleSheet(sheet));
     insertSheet(65538, "Retirée", 0, rz::report::writeStyleSheet(sheet));
     EXPECT_TRUE(rz::loadFolderStyleSheet(db(), QStringLiteral("Maison")) == sheet);
-    // The delivered sheet defines the six styles of the lists.
+    // The delivered sheet defines the six styles of the lists and the six
+    // that the standard reports' tables add.
     const rz::report::StyleSheet delivered = rz::loadFolderStyleSheet(db(), QStringLiteral("Standard"));
-    EXPECT_EQ(delivered.size(), 6);
+    EXPECT_EQ(delivered.size(), 12);
     for (const rz::report::Style &style : sheet.styles())
         EXPECT_TRUE(delivered.contains(style.name)) << style.name.toStdString();
     EXPECT_TRUE(rz::loadFolderStyleSheet(db(), QStringLiteral("Retirée")).isEmpty());

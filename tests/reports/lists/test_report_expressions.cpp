@@ -63,6 +63,38 @@ TEST(ReportEvalExpressions, TheSystemsLanguageInALayout)
     EXPECT_EQ(prepared.texts(QStringLiteral("PageFoot")), QStringList{QStringLiteral("Page: 1/1")});
 }
 
+// The report data names some of its sources with a hyphen or a blank
+// ("Détail-Annuités", "Ecritures centralisées"): a layout computes over their
+// fields as over any other's.
+TEST(ReportEvalExpressions, ASourceNamedWithAHyphenOrABlankIsReadInsideAnExpression)
+{
+    for (const QString &name : {QStringLiteral("Détail-Annuités"), QStringLiteral("Ecritures centralisées")}) {
+        SCOPED_TRACE(name.toStdString());
+        Report report;
+        ReportBuilder b(report);
+        const int data = b.addBand(BandKind::MasterData, 5, QStringLiteral("Data"));
+        b.bindSource(data, name);
+        const QString field = QStringLiteral("<%1.\"%2\">").arg(name);
+        b.addText(data, {0, 0, 60, 5},
+                  QStringLiteral("[IF(%1 > 4, %2 * 2, 0)]")
+                      .arg(field.arg(QStringLiteral("Duree")), field.arg(QStringLiteral("VO"))))
+            .format = QStringLiteral("#,##0.000");
+        const int footer = b.addBand(BandKind::DataFooter, 5, QStringLiteral("Foot"));
+        b.addText(footer, {0, 0, 60, 5}, QStringLiteral("[SUM(%1) - SUM(%1)]").arg(field.arg(QStringLiteral("VO"))))
+            .format = QStringLiteral("#,##0.000");
+        TableSource source = assets();
+        DataSourceRegistry sources;
+        sources.add(name, &source);
+        ReportEvalExpressions expressions;
+        ReportPreparer preparer(report, sources, expressions);
+        PreparedReport prepared;
+        ASSERT_NO_THROW(prepared = preparer.prepare());
+        EXPECT_EQ(prepared.texts(QStringLiteral("Data")),
+                  (QStringList{QStringLiteral("2 468,210"), QStringLiteral("0,410"), QStringLiteral("0,000")}));
+        EXPECT_EQ(prepared.texts(QStringLiteral("Foot")), QStringList{QStringLiteral("0,000")});
+    }
+}
+
 TEST(ReportEvalExpressions, WhatCannotBeCompiledIsNamed)
 {
     struct Case

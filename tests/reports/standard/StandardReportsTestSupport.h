@@ -1,0 +1,249 @@
+#pragma once
+
+// The ground of the standard reports' tests: a laid folder whose assets are
+// written through the asset module, the sources the stored layouts name
+// registered over the stored queries of their classes (as the report data
+// opens them), and readers of the prepared pages.
+
+#include "platform/core/Currency.h"
+#include "platform/db/Query.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportDataSource.h"
+#include "platform/report/ReportPreparer.h"
+#include "platform/report/ReportXml.h"
+#include "reports/data/ReportClasses.h"
+#include "reports/data/ReportsDM.h"
+#include "reports/data/TaxLines.h"
+#include "reports/lists/QueryReportSource.h"
+#include "reports/lists/ReportEvalExpressions.h"
+#include "tests/assets/module/AssetModuleTestSupport.h"
+#include "tests/reports/standard/StandInSources.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace rz::test {
+
+using report::PreparedReport;
+
+/// The printed rows of a table: caption -> column -> amount.
+using TableRows = std::map<QString, std::map<QString, Currency>>;
+
+/// A report layout delivered with the folder.
+struct DeliveredLayout
+{
+    int id = 0;
+    int standard = 0;
+    int form = 0;
+    QString description;
+    QString version;
+    report::Report report;
+};
+
+class StandardReportsFixture : public AssetModuleTest
+{
+protected:
+    static constexpr int LinearAccounting = 1;
+    static constexpr int LinearTax = 3;
+    static constexpr int DecliningTax = 4;
+    static constexpr int CappedCarTax = 6;
+    static constexpr int SaleDisposal = 301;
+
+    /// Rebuilds both plans of \a id through the asset module and saves it.
+    void rebuild(int id)
+    {
+        auto dm = std::make_unique<TVazor_DM>(global());
+        dm->OpenDataSets(true);
+        ASSERT_TRUE(dm->LoadCldsMain(id, 0));
+        dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+        TZEPHDBXErrors errors;
+        ASSERT_TRUE(dm->ApplyPost(&errors, false)) << longTexts(errors).join(u'\n').toStdString();
+    }
+
+    // ---- the delivered layouts ----------------------------------------------------------
+    QList<DeliveredLayout> deliveredLayouts()
+    {
+        QList<DeliveredLayout> out;
+        Query q(db(), U("SELECT Id_ReportLayout, Standard, Formulaire, Description, VersBD, Layout "
+                        "FROM IM_SysReportLayout WHERE TypeObjet = 1 ORDER BY Id_ReportLayout"));
+        q.exec();
+        while (q.next()) {
+            out.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toString(),
+                        q.value(4).toString(), report::readReport(q.blob(5))});
+        }
+        return out;
+    }
+
+    report::Report delivered(const QString &description)
+    {
+        for (DeliveredLayout &layout : deliveredLayouts()) {
+            if (layout.description == description)
+                return layout.report;
+        }
+        ADD_FAILURE() << "Etat non livré : " << description.toStdString();
+        return {};
+    }
+
+    report::StyleSheet defaultSheet()
+    {
+        Query q(db(), U("SELECT Layout FROM IM_SysReportLayout WHERE TypeObjet = 2 AND Description = 'Standard'"));
+        q.exec();
+        if (!q.next())
+            return {};
+        return report::readStyleSheet(q.blob(0));
+    }
+
+    int nextStandardId(const QString &counter)
+    {
+        Query q(db(), U("SELECT Ident FROM IM_SysCompteurs WHERE ObjectName = ?"));
+        q.bindAll({counter});
+        q.exec();
+        return q.next() ? q.value(0).toInt() + 1 : 0;
+    }
+
+    // ---- preparing ----------------------------------------------------------------------
+    PreparedReport prepareDelivered(const QString &description, int year)
+    {
+        return prepare(delivered(description), year);
+    }
+
+    /// Prepares \a layout for the financial year \a year as the report data
+    /// would after the selection dialog: every asset, no sort criterion.
+    PreparedReport prepare(const report::Report &layout, int year)
+    {
+        report::DataSourceRegistry sources;
+        std::vector<std::unique_ptr<QueryReportSource>> owned;
+        registerSources(sources, owned, year);
+        const ReportEvalExpressions expressions;
+        const LayoutQuerySources queries(db(), layout, sources, expressions);
+        report::ReportPreparer preparer(layout, sources, expressions);
+        return preparer.prepare();
+    }
+
+    /// Prepares \a layout as the program does: the report data's parameters for
+    /// the financial year \a year, the main source of the class of the
+    /// layout's selection form opened over every row, its sources registered.
+    PreparedReport prepareOverReportData(const DeliveredLayout &layout, int year)
+    {
+        Query y(db(), U("SELECT Id_Exercice, Début, Fin FROM IM_Exercices WHERE Début = ?"));
+        y.bindAll({QVariant::fromValue(D(year, 1, 1))});
+        y.exec();
+        EXPECT_TRUE(y.next()) << year;
+        ReportSelection selection;
+        selection.Id_Exercice = y.value(0).toInt();
+        selection.DateRef = selection.DateDeb = y.dateTime(1);
+        selection.DateFin = y.dateTime(2);
+        selection.FourchetteDate = 1;
+        y.finish();
+        const std::optional<SelectionForm> form = selectionFormOf(layout.form);
+        EXPECT_TRUE(form.has_value()) << layout.form;
+        const int reportClass = form ? int(form->reportClass) : 1;
+        static const std::map<int, std::pair<const char *, const char *>> views{
+            {1, {"IMV_ReportBiens", ""}},           {2, {"IMV_ReportAnnuités", " WHERE Id_Exercice = :Id_Exercice"}},
+            {3, {"IMV_ReportRevalorisations", ""}}, {4, {"IMV_ReportProvisions", ""}},
+            {5, {"IMV_ReportEcritures", ""}},       {6, {"IMV_ReportBiens", ""}},
+            {7, {"IMV_ReportEcrCentral", ""}},      {8, {"IMV_ReportBiensEx", ""}}};
+        const auto &[view, where] = views.at(reportClass);
+        const QString from = U(view) + U(where);
+        const QString sql = U("SELECT *, CAST(NULL AS VARCHAR(128)) AS Critère1, CAST(NULL AS VARCHAR(128)) AS "
+                              "Critère2, CAST(NULL AS VARCHAR(128)) AS Critère3 FROM ") +
+                            from;
+        TReports_DM reports(global());
+        reports.OpenParams(&selection);
+        EXPECT_TRUE(
+            reports.OpenDataSets(reportClass, SqlPart{sql, {}}, SqlPart{U("SELECT COUNT(*) FROM ") + from, {}}));
+        report::DataSourceRegistry sources;
+        reports.RegisterSources(sources);
+        const ReportEvalExpressions expressions;
+        const LayoutQuerySources queries(db(), layout.report, sources, expressions);
+        report::ReportPreparer preparer(layout.report, sources, expressions);
+        return preparer.prepare();
+    }
+
+    void registerSources(report::DataSourceRegistry &sources, std::vector<std::unique_ptr<QueryReportSource>> &owned,
+                         int year)
+    {
+        Query y(db(), U("SELECT Id_Exercice, Début, Fin FROM IM_Exercices WHERE Début = ?"));
+        y.bindAll({QVariant::fromValue(D(year, 1, 1))});
+        y.exec();
+        ASSERT_TRUE(y.next()) << year;
+        registerStandInSources(db(), sources, owned, y.value(0).toInt(), y.dateTime(1), y.dateTime(2));
+    }
+
+    // ---- reading the pages --------------------------------------------------------------
+    static QStringList itemTexts(const PreparedReport &prepared, const QString &band, const QString &name)
+    {
+        QStringList out;
+        for (const report::PreparedItem *item : prepared.textItems()) {
+            if (item->band == band && item->name == name)
+                out.append(item->text);
+        }
+        return out;
+    }
+
+    static Currency amountOf(const QString &text)
+    {
+        QString plain;
+        for (const QChar c : text) {
+            if (!c.isSpace() && c != QChar(0x202F) && c != QChar(0x00A0))
+                plain += c == u',' ? QChar(u'.') : c;
+        }
+        Currency value;
+        EXPECT_TRUE(plain.isEmpty() || Currency::tryParse(plain, value)) << text.toStdString();
+        return value;
+    }
+
+    /// The rows printed by \a band: each starts at the object \a caption, its
+    /// amounts in the objects named \a prefix followed by a column's name.
+    static TableRows tableRows(const PreparedReport &prepared, const QString &band, const QString &caption,
+                               const QString &prefix, const QStringList &columns)
+    {
+        TableRows rows;
+        std::map<QString, Currency> *row = nullptr;
+        for (const report::PreparedItem *item : prepared.textItems()) {
+            if (item->band != band)
+                continue;
+            if (item->name == caption) {
+                row = &rows[item->text];
+                continue;
+            }
+            if (row && item->name.startsWith(prefix) && columns.contains(item->name.mid(prefix.size())))
+                (*row)[item->name.mid(prefix.size())] = amountOf(item->text);
+        }
+        return rows;
+    }
+
+    static void expectAmounts(const std::map<QString, Currency> &row, const std::vector<const char *> &expected,
+                              const QStringList &columns)
+    {
+        ASSERT_EQ(expected.size(), std::size_t(columns.size()));
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const auto found = row.find(columns[i]);
+            ASSERT_TRUE(found != row.end()) << columns[i].toStdString();
+            EXPECT_EQ(found->second, C(expected[std::size_t(i)])) << columns[i].toStdString();
+        }
+    }
+
+    /// The rows are those expected (only those listed, the others all zero,
+    /// with \a onlyListed), each with its amounts.
+    static void expectRows(const TableRows &rows, const std::map<QString, std::vector<const char *>> &expected,
+                           const QStringList &columns, bool onlyListed = false)
+    {
+        for (const auto &[caption, amounts] : expected) {
+            SCOPED_TRACE(caption.toStdString());
+            const auto found = rows.find(caption);
+            ASSERT_TRUE(found != rows.end());
+            expectAmounts(found->second, amounts, columns);
+        }
+        for (const auto &[caption, amounts] : rows) {
+            if (expected.count(caption))
+                continue;
+            EXPECT_TRUE(onlyListed) << "ligne en trop : " << caption.toStdString();
+            for (const auto &[column, amount] : amounts)
+                EXPECT_TRUE(amount.isZero()) << caption.toStdString() << " " << column.toStdString();
+        }
+    }
+};
+
+} // namespace rz::test
