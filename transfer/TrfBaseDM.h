@@ -76,6 +76,24 @@ public:
     /// Writes the verification into \a log; true when nothing is missing.
     bool CheckEquivalences(rz::LogSink *log);
 
+    /// The "Tranférer" step, writing into \a log after the verification's
+    /// lines: refused before anything runs while another session uses the
+    /// source or the target; then, in one transaction on the target and one
+    /// read snapshot of the source, the cleaning and the copy
+    /// (copyOperation), and the check that the target holds as many entries
+    /// as the source; committed only when all of it succeeded. Any failure
+    /// (a stop request included) rolls the target back and raises.
+    void Transfer(rz::LogSink *log);
+    /// What Transfer() runs inside its transaction: the cleaning of the
+    /// target and the copy of the source. Tests give their own.
+    std::function<void()> copyOperation;
+    /// Raises the interruption (rz::BatchRun::StoppedText) when "Annuler"
+    /// asked to stop: read between two tables and between two assets.
+    void checkStop() const;
+    /// The refusal of a transfer while \a sessions other sessions than this
+    /// module's use \a folder.
+    static QString otherSessionsText(const QString &folder, int sessions);
+
     /// The log the steps write into (null: nothing is written). Not owned.
     void SetLog(rz::LogSink *log) { m_log = log; }
     /// A header line as it is, any other after three blanks.

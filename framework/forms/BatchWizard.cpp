@@ -119,6 +119,17 @@ BatchWizard::BatchWizard(Identity identity, QWidget *parent) : QWizard(parent), 
     m_run = std::make_unique<BatchRun>(m_logPage->logPanel(), m_progress.get());
     m_run->setEstimatesRemainingTime(m_identity.remainingTime);
     connect(&m_logPage->printAction(), &QAction::triggered, this, guarded([this] { aPrintLogExecute(); }));
+    if (m_identity.firstLastButtons) {
+        setButtonText(QWizard::CustomButton1, QStringLiteral("Début"));
+        setButtonText(QWizard::CustomButton2, QStringLiteral("Fin"));
+        connect(this, &QWizard::customButtonClicked, this, guarded([this](int which) {
+                    if (which == QWizard::CustomButton1)
+                        firstPage();
+                    else if (which == QWizard::CustomButton2)
+                        lastPage();
+                }));
+    }
+    connect(this, &QWizard::currentIdChanged, this, [this] { SetPageButtons(); });
 }
 
 BatchWizard::~BatchWizard()
@@ -136,6 +147,63 @@ void BatchWizard::setSteps(BatchSteps steps)
 {
     m_steps.emplace(std::move(steps));
     setButtonText(QWizard::FinishButton, m_steps->caption());
+}
+
+void BatchWizard::restartSteps()
+{
+    if (!m_steps || m_steps->busy())
+        return;
+    m_steps->restart();
+    FbProcessDone = false;
+    if (currentId() == m_logPageId)
+        SetPageButtons();
+    setButtonText(QWizard::FinishButton, m_steps->caption());
+}
+
+void BatchWizard::firstPage()
+{
+    while (currentId() != startId() && visitedIds().size() > 1)
+        back();
+}
+
+void BatchWizard::lastPage()
+{
+    // Each page's own leaving rule runs: a page that refuses stops the walk.
+    while (currentId() != m_logPageId) {
+        const int before = currentId();
+        next();
+        if (currentId() == before)
+            break;
+    }
+}
+
+void BatchWizard::initializePage(int id)
+{
+    QWizard::initializePage(id);
+    // Retrying steps always follow the choices just made.
+    if (id == m_logPageId && retrying())
+        restartSteps();
+}
+
+void BatchWizard::SetPageButtons()
+{
+    if (currentId() == m_logPageId) {
+        if (retrying())
+            SetStepButtons();
+        return;
+    }
+    if (!m_identity.firstLastButtons && !retrying())
+        return;
+    QList<QWizard::WizardButton> layout{QWizard::HelpButton, QWizard::Stretch};
+    if (m_identity.firstLastButtons)
+        layout << QWizard::CustomButton1;
+    layout << QWizard::BackButton << QWizard::NextButton;
+    if (m_identity.firstLastButtons)
+        layout << QWizard::CustomButton2;
+    layout << QWizard::CancelButton;
+    setButtonLayout(layout);
+    if (m_identity.firstLastButtons)
+        button(QWizard::CustomButton1)->setEnabled(currentId() != startId());
 }
 
 void BatchWizard::setClock(MonotonicClock clock)
@@ -202,14 +270,9 @@ void BatchWizard::RunStep()
     std::exception_ptr failure;
     {
         const WaitCursor hourglass;
-        try {
-            process();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        failure = m_steps->run([this] { process(); });
     }
     FbDisableProcess = false;
-    m_steps->stepDone();
     if (m_steps->finished()) {
         FbProcessDone = true;
         SetDoneButtons();
@@ -222,9 +285,15 @@ void BatchWizard::RunStep()
 
 void BatchWizard::SetStepButtons()
 {
-    setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::FinishButton, QWizard::CancelButton});
+    if (retrying()) {
+        setButtonLayout({QWizard::Stretch, QWizard::BackButton, QWizard::FinishButton, QWizard::CancelButton});
+        button(QWizard::BackButton)->setEnabled(m_steps->backAllowed());
+        button(QWizard::FinishButton)->setEnabled(m_steps->enabled() || m_steps->finished());
+    } else {
+        setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::FinishButton, QWizard::CancelButton});
+        button(QWizard::FinishButton)->setEnabled(m_steps->enabled());
+    }
     setButtonText(QWizard::FinishButton, m_steps->caption());
-    button(QWizard::FinishButton)->setEnabled(m_steps->enabled());
 }
 
 void BatchWizard::JvWizardFinishButtonClick()
@@ -246,6 +315,12 @@ void BatchWizard::JvWizardFinishButtonClick()
 
 void BatchWizard::SetRunningButtons()
 {
+    if (retrying()) {
+        SetStepButtons();
+        button(QWizard::BackButton)->setEnabled(false);
+        button(QWizard::FinishButton)->setEnabled(false);
+        return;
+    }
     if (m_identity.canStop)
         setButtonText(QWizard::CancelButton, QStringLiteral("Arrêter"));
     setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::FinishButton, QWizard::CancelButton});
@@ -253,6 +328,10 @@ void BatchWizard::SetRunningButtons()
 
 void BatchWizard::SetDoneButtons()
 {
+    if (retrying()) {
+        SetStepButtons();
+        return;
+    }
     setButtonLayout({QWizard::HelpButton, QWizard::Stretch, QWizard::FinishButton});
     setButtonText(QWizard::FinishButton, m_steps ? m_steps->caption() : QStringLiteral("Fermer"));
     button(QWizard::FinishButton)->setEnabled(true);

@@ -61,6 +61,10 @@ public:
         bool remainingTime = true; ///< the log page shows the remaining-time estimate
         bool canStop = true;       ///< "Annuler" asks a run to stop (else a run goes to its end)
         bool idleCancelCloses = false; ///< "Annuler" on the log page closes the dialog while no run is in progress
+        /// The selection pages show "Début" and "Fin" around "< Précédent"
+        /// and "Suivant >": back to the first page, forward page after page
+        /// to the log page (stopping where a page refuses to be left).
+        bool firstLastButtons = false;
     };
 
     BatchWizard(Identity identity, QWidget *parent = nullptr);
@@ -80,12 +84,24 @@ public:
 
     /// The step mode: "Terminer" runs \a steps one click after another
     /// (process() each time, steps().current() telling which), asking each
-    /// step's confirmation first; "< Précédent" is gone once the first ran;
-    /// after the last "Terminer" reads the closing caption. Set once, in the
-    /// form's constructor.
+    /// step's confirmation first; after the last "Terminer" reads the closing
+    /// caption. One way: "< Précédent" is gone once the first ran. Retrying:
+    /// the log page shows only "< Précédent", "Terminer" and "Annuler", all
+    /// but "Annuler" disabled while a step runs; "Annuler" closes between two
+    /// steps and asks a running one to stop; each entry to the log page
+    /// starts the steps over. Set once, in the form's constructor.
     void setSteps(BatchSteps steps);
     /// The steps; nullptr outside the step mode.
     BatchSteps *steps() { return m_steps ? &*m_steps : nullptr; }
+    /// Step mode: back to the first step (the choices changed), the buttons
+    /// set for it.
+    void restartSteps();
+
+    /// "Début": back to the first page.
+    void firstPage();
+    /// "Fin": forward page after page to the log page, stopping at a page
+    /// that refuses to be left.
+    void lastPage();
 
     /// The clock of the remaining-time estimate (tests give their own).
     void setClock(MonotonicClock clock);
@@ -98,6 +114,7 @@ public:
 
     int nextId() const override;
     bool validateCurrentPage() override;
+    void initializePage(int id) override;
 
 public slots:
     /// "Terminer" on the log page: the first starts the run, once the run is
@@ -138,6 +155,10 @@ private:
     /// Step mode: one click of "Terminer".
     void RunStep();
     void SetStepButtons();
+    /// The buttons of the page now shown, when they differ from the
+    /// wizard's own (first and last page buttons, the retrying steps).
+    void SetPageButtons();
+    bool retrying() const { return m_steps && m_steps->mode() == BatchSteps::Mode::Retry; }
     void RestorePlacement();
     void SavePlacement() const;
 

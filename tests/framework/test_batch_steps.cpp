@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 rz::BatchSteps closing()
@@ -63,6 +65,85 @@ TEST(BatchSteps, TheConfirmationTakesTheChoice)
     steps.setConfirmation(1, QStringLiteral("Confirmez-vous la clôture de l'exercice %1 ?").arg(u"2023"));
     steps.stepDone();
     EXPECT_EQ(steps.confirmation(), QStringLiteral("Confirmez-vous la clôture de l'exercice 2023 ?"));
+}
+
+rz::BatchSteps transfer()
+{
+    return rz::BatchSteps({{QStringLiteral("Vérifier"), {}}, {QStringLiteral("Tranférer"), {}}},
+                          QStringLiteral("Fermer"), rz::BatchSteps::Mode::Retry);
+}
+
+// run() moves on after a step that succeeded; a failure (raised or told)
+// moves on one way and stays retrying; the caption follows.
+TEST(BatchSteps, AFailedStepStaysOnlyWhenRetrying)
+{
+    enum Outcome { Succeeds, Raises, Fails };
+    const struct
+    {
+        const char *name;
+        rz::BatchSteps::Mode mode;
+        std::vector<Outcome> runs;
+        int current;
+        const char *caption;
+    } cases[] = {
+        {"réussite", rz::BatchSteps::Mode::Retry, {Succeeds}, 1, "Tranférer"},
+        {"vérification en échec", rz::BatchSteps::Mode::Retry, {Fails}, 0, "Vérifier"},
+        {"transfert en échec puis repris", rz::BatchSteps::Mode::Retry, {Succeeds, Raises}, 1, "Tranférer"},
+        {"repris avec succès", rz::BatchSteps::Mode::Retry, {Succeeds, Raises, Succeeds}, 2, "Fermer"},
+        {"sens unique : l'échec avance", rz::BatchSteps::Mode::OneWay, {Raises}, 1, "Tranférer"},
+        {"sens unique : l'échec dit avance", rz::BatchSteps::Mode::OneWay, {Succeeds, Fails}, 2, "Fermer"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rz::BatchSteps steps({{QStringLiteral("Vérifier"), {}}, {QStringLiteral("Tranférer"), {}}},
+                             QStringLiteral("Fermer"), c.mode);
+        int raised = 0;
+        for (Outcome outcome : c.runs) {
+            const std::exception_ptr failure = steps.run([&steps, outcome] {
+                if (outcome == Raises)
+                    throw std::runtime_error("échec");
+                if (outcome == Fails)
+                    steps.failed();
+            });
+            raised += failure ? 1 : 0;
+            EXPECT_EQ(bool(failure), outcome == Raises);
+        }
+        EXPECT_EQ(steps.current(), c.current);
+        EXPECT_EQ(steps.caption(), QString::fromUtf8(c.caption));
+        EXPECT_FALSE(steps.busy());
+    }
+}
+
+// A click while a step runs does nothing; the frame hears busy and idle
+// around each step, also when it raises; the way back stays open between
+// steps when retrying; a restart returns to the verification.
+TEST(BatchSteps, RetryingStepsIgnoreClicksWhileBusyAndRestart)
+{
+    rz::BatchSteps steps = transfer();
+    QStringList told;
+    steps.busyChanged = [&](bool busy) { told << (busy ? QStringLiteral("occupé") : QStringLiteral("libre")); };
+    int ran = 0;
+    steps.run([&] {
+        ++ran;
+        EXPECT_TRUE(steps.busy());
+        EXPECT_FALSE(steps.enabled());
+        EXPECT_FALSE(steps.backAllowed());
+        EXPECT_EQ(steps.run([&] { ++ran; }), nullptr); // a second click
+        steps.restart();                               // refused while busy
+    });
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(steps.current(), 1);
+    EXPECT_TRUE(steps.backAllowed());
+    EXPECT_TRUE(steps.run([] { throw std::runtime_error("échec"); }));
+    EXPECT_EQ(told, (QStringList{QStringLiteral("occupé"), QStringLiteral("libre"), QStringLiteral("occupé"),
+                                 QStringLiteral("libre")}));
+    steps.run([] {});
+    EXPECT_TRUE(steps.finished());
+    EXPECT_EQ(steps.run([&] { ++ran; }), nullptr); // closing is the frame's
+    EXPECT_EQ(ran, 1);
+    steps.restart();
+    EXPECT_EQ(steps.current(), 0);
+    EXPECT_EQ(steps.caption(), QStringLiteral("Vérifier"));
 }
 
 } // namespace

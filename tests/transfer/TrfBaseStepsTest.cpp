@@ -1,116 +1,159 @@
-#include "transfer/forms/TrfBaseSteps.h"
-
+#include "framework/BatchRun.h"
+#include "framework/BatchSteps.h"
 #include "platform/core/Exception.h"
+#include "platform/core/LogSink.h"
+#include "tests/transfer/TwoFoldersTest.h"
 
 #include <gtest/gtest.h>
 
+using namespace rz;
+using namespace rz::test;
+
 namespace {
 
-/// The steps wired to counters: the verification answers \a verified, the
-/// transfer raises \a transferError when set.
-struct Wired
+QString qs(const char *text)
 {
-    TTrfBaseSteps steps;
-    bool verified = true;
-    QString transferError;
-    int verifications = 0;
-    int transfers = 0;
-    int closes = 0;
-    int stops = 0;
-    QStringList busy;
-    QStringList errors;
+    return QString::fromUtf8(text);
+}
 
-    Wired()
+/// The wizard's last page without widgets: its steps in the retrying mode,
+/// the verification scripted, the transfer the module's own step around a
+/// scripted copy.
+class TrfBaseStepsTest : public TwoFoldersTest
+{
+protected:
+    void SetUp() override
     {
-        steps.verify = [this] {
-            ++verifications;
-            return verified;
+        TwoFoldersTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        dm.copyOperation = [this] {
+            ++copies;
+            // What a copy writes, then what it meets.
+            onTarget("INSERT INTO IM_Biens (Id_Bien, Code) VALUES (1, 'B1')");
+            if (during)
+                during();
         };
-        steps.transfer = [this] {
-            ++transfers;
-            if (!transferError.isEmpty())
-                throw rz::Exception(transferError);
-        };
-        steps.close = [this] { ++closes; };
-        steps.requestStop = [this] { ++stops; };
-        steps.busyChanged = [this](bool b) { busy.append(b ? QStringLiteral("occupé") : QStringLiteral("libre")); };
-        steps.showError = [this](const QString &m) { errors.append(m); };
     }
+
+    /// One click of the Finish button on the last page: the failure's
+    /// message, empty when the step succeeded.
+    QString click()
+    {
+        const std::exception_ptr failure = steps.run([this] {
+            if (steps.current() == 0) {
+                if (!verified)
+                    steps.failed();
+                return;
+            }
+            dm.Transfer(&log);
+        });
+        if (!failure)
+            return {};
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Exception &e) {
+            return e.message();
+        }
+    }
+
+    qint64 targetAssets()
+    {
+        return Query::scalar(target(), QStringLiteral("SELECT COUNT(*) FROM IM_Biens")).toLongLong();
+    }
+
+    BatchSteps steps{{{qs("Vérifier"), {}}, {qs("Tranférer"), {}}}, qs("Fermer"), BatchSteps::Mode::Retry};
+    LogLines log;
+    bool verified = true;
+    int copies = 0;
+    std::function<void()> during;
 };
 
 } // namespace
 
-TEST(TrfBaseSteps, VerifyThenTransferThenClose)
+// A copy that fails rolls the target back and keeps "Tranférer"; the second
+// press starts clean and commits.
+TEST_F(TrfBaseStepsTest, AFailedTransferStaysOnItsStepAndASecondRunSucceeds)
+{
+    verified = false;
+    EXPECT_TRUE(click().isEmpty());
+    EXPECT_EQ(steps.caption(), qs("Vérifier"));
+    verified = true;
+    EXPECT_TRUE(click().isEmpty());
+    ASSERT_EQ(steps.caption(), qs("Tranférer"));
+
+    during = [] { throw ETrfBase_DM(qs("Table refusée")); };
+    EXPECT_EQ(click(), qs("Table refusée"));
+    EXPECT_EQ(steps.current(), 1);
+    EXPECT_EQ(targetAssets(), 0);
+    EXPECT_FALSE(target().inTrans());
+
+    during = {};
+    EXPECT_TRUE(click().isEmpty());
+    EXPECT_EQ(steps.caption(), qs("Fermer"));
+    EXPECT_EQ(targetAssets(), 1);
+    EXPECT_EQ(copies, 2);
+}
+
+// The stop asked by "Annuler" is heard between two tables (the copy's own
+// check) and, at the latest, before the commit; either rolls back with the
+// interruption's text. A stop asked before the step does not stop it.
+TEST_F(TrfBaseStepsTest, AStopRequestRollsTheTransferBack)
 {
     struct Case
     {
         const char *name;
-        bool verified;
-        const char *transferError;
-        int clicks;
-        int step;
-        int transfers;
-        int closes;
+        bool copyChecks;
     };
-    const Case cases[] = {
-        {"vérification refusée", false, nullptr, 2, 0, 0, 0},
-        {"vérifié", true, nullptr, 1, 1, 0, 0},
-        {"transféré", true, nullptr, 2, 2, 1, 0},
-        {"transfert en échec", true, "échec", 3, 1, 2, 0},
-        {"fermé", true, nullptr, 3, 2, 1, 1},
-    };
-    for (const Case &c : cases) {
+    for (const Case c : {Case{"entre deux tables", true}, Case{"avant la validation", false}}) {
         SCOPED_TRACE(c.name);
-        Wired w;
-        w.verified = c.verified;
-        w.transferError = c.transferError ? QString::fromUtf8(c.transferError) : QString();
-        for (int i = 0; i < c.clicks; ++i)
-            w.steps.Page6FinishButtonClick();
-        EXPECT_EQ(w.steps.FiStep, c.step);
-        EXPECT_EQ(w.transfers, c.transfers);
-        EXPECT_EQ(w.closes, c.closes);
-        EXPECT_FALSE(w.steps.FbBusy);
-        EXPECT_EQ(w.errors.size(), c.transferError ? c.transfers : 0);
+        steps.restart();
+        click();
+        during = [this, c] {
+            dm.requestStop();
+            if (c.copyChecks) {
+                dm.checkStop();
+                ADD_FAILURE() << "la copie continue";
+            }
+        };
+        EXPECT_EQ(click(), BatchRun::StoppedText);
+        EXPECT_EQ(steps.current(), 1);
+        EXPECT_EQ(targetAssets(), 0);
     }
+    during = {};
+    EXPECT_TRUE(click().isEmpty());
+    EXPECT_EQ(targetAssets(), 1);
 }
 
-TEST(TrfBaseSteps, CaptionsFollowTheStep)
+// Another session on the source or the target refuses the transfer before
+// anything runs, naming the folder.
+TEST_F(TrfBaseStepsTest, AnotherSessionOnEitherFolderRefusesTheTransfer)
 {
-    Wired w;
-    EXPECT_EQ(w.steps.finishCaption(), QStringLiteral("Vérifier"));
-    w.steps.Page6FinishButtonClick();
-    EXPECT_EQ(w.steps.finishCaption(), QStringLiteral("Tranférer"));
-    w.steps.Page6FinishButtonClick();
-    EXPECT_EQ(w.steps.finishCaption(), QStringLiteral("Fermer"));
-    w.steps.reset();
-    EXPECT_EQ(w.steps.finishCaption(), QStringLiteral("Vérifier"));
+    for (const QString &folder : {m_sourceName, m_targetName}) {
+        SCOPED_TRACE(folder.toStdString());
+        steps.restart();
+        click();
+        auto other = db().clone(folder);
+        other->open();
+        EXPECT_EQ(click(), TTrfBase_DM::otherSessionsText(folder, 1));
+        EXPECT_EQ(steps.current(), 1);
+        EXPECT_EQ(copies, 0);
+        other->close();
+    }
+    EXPECT_TRUE(click().isEmpty());
+    EXPECT_EQ(copies, 1);
 }
 
-TEST(TrfBaseSteps, WhileBusyFinishDoesNothingAndCancelAsksToStop)
+// Entries of the source that the copy left behind (a journal added after the
+// verification) refuse the commit, naming the difference.
+TEST_F(TrfBaseStepsTest, EntriesLeftBehindRefuseTheCommit)
 {
-    Wired w;
-    w.steps.verify = [&w] {
-        ++w.verifications;
-        w.steps.Page6FinishButtonClick(); // a second click during the step
-        w.steps.cancel();
-        return true;
-    };
-    w.steps.Page6FinishButtonClick();
-    EXPECT_EQ(w.verifications, 1);
-    EXPECT_EQ(w.steps.FiStep, 1);
-    EXPECT_EQ(w.stops, 1);
-    EXPECT_EQ(w.closes, 0);
-    EXPECT_EQ(w.busy, (QStringList{QStringLiteral("occupé"), QStringLiteral("libre")}));
-    w.steps.cancel();
-    EXPECT_EQ(w.closes, 1);
-}
-
-TEST(TrfBaseSteps, ASilentAbortKeepsTheStepWithoutAMessage)
-{
-    Wired w;
-    w.steps.transfer = [] { throw rz::Abort(); };
-    w.steps.Page6FinishButtonClick();
-    w.steps.Page6FinishButtonClick();
-    EXPECT_EQ(w.steps.FiStep, 1);
-    EXPECT_TRUE(w.errors.isEmpty());
+    onSource("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Journal, Compte) VALUES (1, 9, '2154')");
+    onSource("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Journal, Compte) VALUES (2, 9, '2154')");
+    during = [this] { onTarget("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Journal, Compte) VALUES (1, 9, '2154')"); };
+    click();
+    EXPECT_EQ(click(), qs("Le dossier cible reçoit 1 écritures sur les 2 du dossier source (écart : 1) : le transfert "
+                          "est annulé."));
+    EXPECT_EQ(targetAssets(), 0);
+    EXPECT_EQ(Query::scalar(target(), QStringLiteral("SELECT COUNT(*) FROM IM_Ecritures")).toLongLong(), 0);
 }

@@ -57,7 +57,8 @@ public:
 
 TTrfBase_Frm::TTrfBase_Frm(rz::SettingsStore *settings, QWidget *parent)
     : rz::BatchWizard({QStringLiteral("Transférer un dossier indépendant dans un dossier Kestrova"), 3110000,
-                       QStringLiteral("Divavuzoduduviz : Cration d'un dossier"), QStringLiteral("TrfBase_Frm\\")},
+                       QStringLiteral("Divavuzoduduviz : Cration d'un dossier"), QStringLiteral("TrfBase_Frm\\"), false,
+                       true, true, true},
                       parent),
       m_dm(std::make_unique<TTrfBase_DM>()), m_settings(settings)
 {
@@ -69,6 +70,8 @@ TTrfBase_Frm::TTrfBase_Frm(rz::SettingsStore *settings, QWidget *parent)
     addPage(m_pages->journals);
     addPage(m_pages->accounts);
     addLogPage();
+    setSteps(rz::BatchSteps({{QStringLiteral("Vérifier"), {}}, {QStringLiteral("Tranférer"), {}}},
+                            QStringLiteral("Fermer"), rz::BatchSteps::Mode::Retry));
     m_pages->journals->ui.lTitle->setText(QStringLiteral("Correspondances journaux"));
     m_pages->accounts->ui.lTitle->setText(QStringLiteral(
         "Correspondances comptes (seuls sont présentés les comptes n'ayant pas de correspondance en comptabilité)"));
@@ -98,28 +101,9 @@ TTrfBase_Frm::TTrfBase_Frm(rz::SettingsStore *settings, QWidget *parent)
     // is Riza's to do.
     rz::ServerAdmin::installLoginCheck(server, [](const QString &) { return false; });
 
-    m_steps.verify = [this] {
-        logPage().logPanel().clearLog();
-        return m_dm->CheckEquivalences(&logPage().logPanel());
-    };
-    m_steps.transfer = [] {
-        fnNotImplemented(QStringLiteral("Tranférer"));
-        throw rz::Abort();
-    };
-    m_steps.close = [this] { QWizard::done(QDialog::Accepted); };
-    m_steps.requestStop = [this] { m_dm->requestStop(); };
-    m_steps.busyChanged = [this](bool busy) {
-        button(QWizard::BackButton)->setEnabled(!busy);
-        button(QWizard::FinishButton)->setEnabled(!busy);
-    };
-    m_steps.showError = [](const QString &message) { rz::showMessage(rz::MessageIcon::Error, message); };
-
     connect(&sourceList(), &QComboBox::currentTextChanged, this, rz::guarded([this] { ConnectSource(); }));
     connect(&targetList(), &QComboBox::currentTextChanged, this, rz::guarded([this] { ConnectTarget(); }));
-    connect(this, &QWizard::currentIdChanged, this, [this] {
-        updateCommands();
-        updateFinishButton();
-    });
+    connect(this, &QWizard::currentIdChanged, this, [this] { updateCommands(); });
     addContextCommands();
 }
 
@@ -238,7 +222,7 @@ int TTrfBase_Frm::JvWizardSelectNextPage(int from, int to)
         } else if (from == PageFolders) {
             CheckDossNames();
             m_dm->CheckFolders();
-            m_steps.reset();
+            restartSteps();
         }
     } catch (...) {
         rz::handleException(std::current_exception());
@@ -262,44 +246,35 @@ void TTrfBase_Frm::initializePage(int id)
         journalsGrid().resizeColumnsToContents();
     else if (id == PageComptes)
         accountsGrid().resizeColumnsToContents();
-    if (id == logPageId())
-        m_steps.reset();
 }
 
-void TTrfBase_Frm::updateFinishButton()
+void TTrfBase_Frm::process()
 {
-    if (currentId() == logPageId()) {
-        setButtonLayout({QWizard::Stretch, QWizard::BackButton, QWizard::FinishButton, QWizard::CancelButton});
-        setButtonText(QWizard::FinishButton, m_steps.finishCaption());
-    } else {
-        setButtonLayout(
-            {QWizard::HelpButton, QWizard::Stretch, QWizard::BackButton, QWizard::NextButton, QWizard::CancelButton});
-    }
-}
-
-void TTrfBase_Frm::accept()
-{
-    if (currentId() != logPageId())
+    rz::LogPanel &log = logPage().logPanel();
+    if (steps()->current() == 0) {
+        log.clearLog();
+        if (!m_dm->CheckEquivalences(&log))
+            steps()->failed();
         return;
-    m_steps.Page6FinishButtonClick();
-    updateFinishButton();
+    }
+    m_dm->Transfer(&log);
 }
 
 void TTrfBase_Frm::JvWizardCancelButtonClick()
 {
-    m_steps.cancel();
+    // A running step hears the request between two tables.
+    if (steps()->busy())
+        m_dm->requestStop();
+    else
+        rz::BatchWizard::JvWizardCancelButtonClick();
 }
 
 void TTrfBase_Frm::reject()
 {
-    m_steps.cancel();
-}
-
-void TTrfBase_Frm::done(int result)
-{
-    if (m_steps.FbBusy)
-        return;
-    rz::BatchWizard::done(result);
+    if (steps()->busy())
+        m_dm->requestStop();
+    else
+        rz::BatchWizard::reject();
 }
 
 void TTrfBase_Frm::addContextCommands()

@@ -2,7 +2,6 @@
 
 #include "framework/ZEPHException.h"
 #include "framework/forms/BatchWizard.h"
-#include "transfer/forms/TrfBaseSteps.h"
 
 #include <memory>
 
@@ -26,7 +25,8 @@ ZEPH_DECLARE_EXCEPTION(ETrfBase_Frm, EZEPHException);
 /// The transfer program's window: a six-page wizard that connects to a
 /// server as an administrator, chooses an independent folder and an
 /// accounting folder on it, maps the source's journals and accounts onto the
-/// accounting's, then verifies (and, later, transfers) on its last page.
+/// accounting's, then verifies, transfers and closes on its last page (the
+/// batch frame's retrying steps: a failed step may be run again).
 class TTrfBase_Frm : public rz::BatchWizard
 {
     Q_OBJECT
@@ -41,7 +41,6 @@ public:
     TTrfBase_DM &dataModule() { return *m_dm; }
     /// The server connection ("master") the folders are taken from.
     rz::Connection &serverConnection();
-    TTrfBaseSteps &steps() { return m_steps; }
     QLineEdit &serverName() const;
     QLineEdit &userName() const;
     QLineEdit &password() const;
@@ -63,19 +62,17 @@ public:
     void initializePage(int id) override;
 
 public slots:
-    void accept() override;
     void reject() override;
-    void done(int result) override;
 
 protected:
-    void process() override {}
+    /// The step to come: the verification (0) or the transfer (1).
+    void process() override;
     void JvWizardCancelButtonClick() override;
 
 private:
     class Pages;
     void addContextCommands();
     void updateCommands();
-    void updateFinishButton();
     void saveOrLoad(bool journals, bool save);
     /// The accounting's list of journals or accounts on the current row.
     void chooseTarget(bool journals);
@@ -85,7 +82,6 @@ private:
     std::unique_ptr<TTrfBase_DM> m_dm;
     std::unique_ptr<Pages> m_pages;
     rz::SettingsStore *m_settings;
-    TTrfBaseSteps m_steps;
     QList<QAction *> m_journalCommands;
     QList<QAction *> m_accountCommands;
     QAction *m_printCommand = nullptr;

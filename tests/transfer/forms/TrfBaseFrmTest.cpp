@@ -1,12 +1,23 @@
 #include "tests/transfer/TwoFoldersTest.h"
 
+#include "framework/lists/ZEPHHelpListFrm.h"
+#include "framework/lists/ZEPHList.h"
 #include "platform/core/Exception.h"
+#include "platform/core/MessageBox.h"
+#include "platform/data/DataSet.h"
+#include "platform/databind/DBGrid.h"
 #include "platform/db/Connection.h"
+#include "platform/db/ServerAdmin.h"
 #include "transfer/forms/TrfBaseFrm.h"
 
+#include <QtCore/QTimer>
+#include <QtGui/QAction>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +50,29 @@ protected:
         server.setPassword(db().password());
         server.setCatalogueDatabase(db().catalogueDatabase());
     }
+    /// The wizard's module on the two folders instead of the fixture's, which
+    /// would count as other sessions.
+    void connectWizard()
+    {
+        dm.SQLCxSource().close();
+        dm.SQLCxTarget().close();
+        frm->dataModule().ConnectSource(db(), m_sourceName);
+        frm->dataModule().ConnectTarget(db(), m_targetName);
+    }
+    /// The wizard shown on \a page.
+    void showOn(int page)
+    {
+        frm->setStartId(page);
+        frm->show();
+        frm->restart();
+    }
+    QAction *command(const char *text) const
+    {
+        for (QAction *a : frm->actions())
+            if (a->text() == qs(text))
+                return a;
+        return nullptr;
+    }
     void TearDown() override
     {
         frm.reset();
@@ -48,8 +82,9 @@ protected:
     QStringList shownButtons() const
     {
         QStringList shown;
-        for (QWizard::WizardButton b : {QWizard::HelpButton, QWizard::BackButton, QWizard::NextButton,
-                                        QWizard::FinishButton, QWizard::CancelButton})
+        for (QWizard::WizardButton b :
+             {QWizard::HelpButton, QWizard::CustomButton1, QWizard::BackButton, QWizard::NextButton,
+              QWizard::CustomButton2, QWizard::FinishButton, QWizard::CancelButton})
             if (frm->button(b)->isVisible())
                 shown.append(frm->button(b)->text());
         return shown;
@@ -105,16 +140,109 @@ TEST_F(TrfBaseFrmTest, MissingFolderNamesAreToldTogether)
     EXPECT_NO_THROW(frm->CheckDossNames());
 }
 
+// Page 6 shows only its three buttons; while a step runs only "Annuler" is
+// enabled, and it asks the step to stop instead of closing.
 TEST_F(TrfBaseFrmTest, TheLastPageShowsOnlyItsThreeButtons)
 {
-    frm->setStartId(frm->logPageId());
-    frm->show();
-    frm->restart();
+    connectWizard();
+    showOn(frm->logPageId());
     EXPECT_EQ(shownButtons(), (QStringList{qs("< &Précédent"), qs("Vérifier"), qs("Annuler")}));
-    frm->steps().SetBusy(true);
-    EXPECT_FALSE(frm->button(QWizard::BackButton)->isEnabled());
-    EXPECT_FALSE(frm->button(QWizard::FinishButton)->isEnabled());
-    EXPECT_TRUE(frm->button(QWizard::CancelButton)->isEnabled());
-    frm->steps().SetBusy(false);
+    frm->steps()->run([] {}); // verified
+    frm->setButtonText(QWizard::FinishButton, frm->steps()->caption());
+    struct Seen
+    {
+        QStringList shown;
+        bool back = true;
+        bool finish = true;
+        bool cancel = false;
+        bool stopped = false;
+    } seen;
+    frm->dataModule().copyOperation = [this, &seen] {
+        seen.shown = shownButtons();
+        seen.back = frm->button(QWizard::BackButton)->isEnabled();
+        seen.finish = frm->button(QWizard::FinishButton)->isEnabled();
+        seen.cancel = frm->button(QWizard::CancelButton)->isEnabled();
+        frm->button(QWizard::FinishButton)->click(); // ignored
+        frm->button(QWizard::CancelButton)->click();
+        seen.stopped = frm->dataModule().stopRequested();
+    };
+    rz::ScriptedMessageBoxes boxes;
+    frm->button(QWizard::FinishButton)->click();
+    EXPECT_EQ(seen.shown, (QStringList{qs("< &Précédent"), qs("Tranférer"), qs("Annuler")}));
+    EXPECT_FALSE(seen.back);
+    EXPECT_FALSE(seen.finish);
+    EXPECT_TRUE(seen.cancel);
+    EXPECT_TRUE(seen.stopped);
+    EXPECT_TRUE(frm->isVisible());
+    // The stop rolled the transfer back: "Tranférer" again, its cause told.
+    EXPECT_EQ(boxes.texts(), QStringList{rz::BatchRun::StoppedText});
+    EXPECT_EQ(shownButtons(), (QStringList{qs("< &Précédent"), qs("Tranférer"), qs("Annuler")}));
+    EXPECT_TRUE(frm->button(QWizard::BackButton)->isEnabled());
     EXPECT_TRUE(frm->button(QWizard::FinishButton)->isEnabled());
+    frm->button(QWizard::CancelButton)->click();
+    EXPECT_FALSE(frm->isVisible());
+}
+
+// The selection pages show "Début" and "Fin": "Fin" walks forward and stops
+// at the page that refuses to be left, "Début" comes back to the first page.
+TEST_F(TrfBaseFrmTest, FirstAndLastPageButtons)
+{
+    showOn(TTrfBase_Frm::PageIntro);
+    EXPECT_EQ(shownButtons(),
+              (QStringList{qs("&Aide"), qs("Début"), qs("< &Précédent"), qs("&Suivant >"), qs("Fin"), qs("Annuler")}));
+    EXPECT_FALSE(frm->button(QWizard::CustomButton1)->isEnabled());
+    {
+        // The server's first administrator, made as Riza makes it: Varnop
+        // never makes one.
+        auto master = db().clone(Connection::MasterDatabase);
+        if (db().engine() == Engine::SQLite) {
+            master->setUserName(QStringLiteral("sa"));
+            master->setPassword(QStringLiteral("Essai-1"));
+        }
+        ServerAdmin::installLoginCheck(*master, [](const QString &) { return true; });
+        master->open();
+        frm->userName().setText(master->userName());
+        frm->password().setText(master->password());
+    }
+    frm->serverName().setText(db().hostName());
+    rz::ScriptedMessageBoxes boxes;
+    frm->button(QWizard::CustomButton2)->click();
+    // No folders chosen: the folders' page refuses.
+    EXPECT_EQ(frm->currentId(), int(TTrfBase_Frm::PageFolders)) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(frm->sourceList().findText(m_sourceName), 0);
+    EXPECT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(frm->button(QWizard::CustomButton1)->isEnabled());
+    frm->button(QWizard::CustomButton1)->click();
+    EXPECT_EQ(frm->currentId(), int(TTrfBase_Frm::PageIntro));
+}
+
+// F2 on the journals' page opens the accounting's journals and puts the one
+// chosen in the current row, in edit mode.
+TEST_F(TrfBaseFrmTest, F2PutsTheChosenJournalInTheRow)
+{
+    onSource("INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (7, 'BQ', 'Banque')");
+    connectWizard();
+    frm->dataModule().BuildEquiJournaux();
+    showOn(TTrfBase_Frm::PageJournaux);
+    rz::DataSet &rows = frm->dataModule().jvmEquiJournaux;
+    ASSERT_TRUE(rows.locate(QStringLiteral("CodeJournSource"), QStringLiteral("BQ")));
+    // A cell being typed is written into the row first.
+    rz::DBGrid &grid = frm->journalsGrid();
+    grid.setFocus();
+    QAction *f2 = command("Liste des journaux de KV...");
+    ASSERT_NE(f2, nullptr);
+    EXPECT_TRUE(f2->isVisible());
+    EXPECT_EQ(f2->shortcut(), QKeySequence(Qt::Key_F2));
+    bool listed = false;
+    QTimer::singleShot(0, [&] {
+        auto *list = qobject_cast<TZEPHHelpList_Frm *>(QApplication::activeModalWidget());
+        ASSERT_NE(list, nullptr);
+        listed = list->List()->locate(QStringLiteral("Code"), QStringLiteral("OD"));
+        list->AchieveButton()->click();
+    });
+    f2->trigger();
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(rows.fieldByName(QStringLiteral("CodeJournTarget")).asString(), QStringLiteral("OD"));
+    EXPECT_EQ(rows.state(), rz::DataSetState::Edit);
+    EXPECT_FALSE(command("Liste des comptes de KV...")->isVisible());
 }

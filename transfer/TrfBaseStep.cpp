@@ -1,0 +1,73 @@
+#include "transfer/TrfBaseDM.h"
+
+#include "framework/ZEPHUtils.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/ServerAdmin.h"
+
+namespace {
+
+qint64 entryCount(rz::Connection &connection)
+{
+    return rz::Query::scalar(connection, QStringLiteral("SELECT COUNT(*) FROM IM_Ecritures")).toLongLong();
+}
+
+} // namespace
+
+QString TTrfBase_DM::otherSessionsText(const QString &folder, int sessions)
+{
+    return QStringLiteral("Le dossier '%1' est ouvert par %2 autre(s) session(s). Fermez-les (Riza, sauvegarde...) "
+                          "avant de lancer le transfert.")
+        .arg(folder)
+        .arg(sessions);
+}
+
+void TTrfBase_DM::checkStop() const
+{
+    if (stopRequested())
+        throw ETrfBase_DM(rz::BatchRun::StoppedText);
+}
+
+void TTrfBase_DM::Transfer(rz::LogSink *log)
+{
+    SetLog(log);
+    clearStop();
+    rz::Connection &source = SQLCxSource();
+    rz::Connection &target = SQLCxTarget();
+    // Nobody else may write either folder meanwhile: a journal added to the
+    // source after the verification would have no equivalence, and a user of
+    // the target would see its register vanish under him.
+    {
+        const auto admin = rz::ServerAdmin::forConnection(target);
+        for (rz::Connection *folder : {&source, &target}) {
+            // This module's own connection counts once.
+            const int others = admin->sessionsOnDatabase(folder->databaseName()) - 1;
+            if (others > 0)
+                throw ETrfBase_DM(otherSessionsText(folder->databaseName(), others));
+        }
+    }
+    try {
+        target.beginTrans();
+        if (copyOperation)
+            copyOperation();
+        else {
+            fnNotImplemented(QStringLiteral("Tranférer"));
+            throw rz::Abort();
+        }
+        checkStop();
+        // Every entry of the source must have come through an equivalence.
+        const qint64 expected = entryCount(source);
+        const qint64 copied = entryCount(target);
+        if (copied != expected)
+            throw ETrfBase_DM(QStringLiteral("Le dossier cible reçoit %1 écritures sur les %2 du dossier source (écart "
+                                             ": %3) : le transfert est annulé.")
+                                  .arg(copied)
+                                  .arg(expected)
+                                  .arg(expected - copied));
+        target.endTrans();
+    } catch (...) {
+        target.abortTrans();
+        throw;
+    }
+}
