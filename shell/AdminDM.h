@@ -82,6 +82,10 @@ public:
     /// disabled meanwhile).
     void GetDataBases(QStringList &sList, TTypBases tbs = {});
     void GetDataBases(TTypBases tbs = {});
+    /// The server's databases whose kind is in \a tbs, each with its kind,
+    /// in the order of GetDataBases: one look into each database, for a
+    /// caller that sorts them by kind (the transfer's source and target lists).
+    QList<std::pair<QString, TTypBase>> GetTypedDataBases(TTypBases tbs);
     /// True when a database of the server has that name (trimmed, without case).
     bool DataBaseNameAlreadyUsed(const QString &sDataBaseName);
     /// Sessions open on the connection's folder, this one included (0 without

@@ -133,14 +133,29 @@ TTypBase TAdmin_DM::DataBaseType(const QString &sBaseName)
 void TAdmin_DM::GetDataBases(QStringList &sList, TTypBases tbs)
 {
     sList.clear();
+    if (!tbs.isEmpty()) {
+        for (const auto &[name, kind] : GetTypedDataBases(tbs))
+            sList.append(name);
+        return;
+    }
+    for (const rz::ServerDatabase &database : ServerAdministration().databases())
+        if (database.connectable)
+            sList.append(database.name);
+}
+
+QList<std::pair<QString, TTypBase>> TAdmin_DM::GetTypedDataBases(TTypBases tbs)
+{
+    QList<std::pair<QString, TTypBase>> typed;
     for (const rz::ServerDatabase &database : ServerAdministration().databases()) {
         // A database the login may not open is none of its folders: looking
         // into it would only fail, and stop the listing.
         if (!database.connectable)
             continue;
-        if (tbs.isEmpty() || tbs.contains(DataBaseType(database.name)))
-            sList.append(database.name);
+        const TTypBase kind = DataBaseType(database.name);
+        if (tbs.contains(kind))
+            typed.append({database.name, kind});
     }
+    return typed;
 }
 
 void TAdmin_DM::GetDataBases(TTypBases tbs)

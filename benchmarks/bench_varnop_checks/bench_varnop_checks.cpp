@@ -1,13 +1,17 @@
-// The transfer program's checks on a large independent folder: the account
-// grid (every account column read, each account looked up once in the
-// accounting) against its floor (the reads alone), and the verification.
-// Not done yet: the folder lists of a server holding 30 folders.
+// The transfer program's checks: the folder lists of page 3 on a server
+// holding 30 folders (15 independent, 15 integrated; on PostgreSQL also the
+// other databases of the cluster), and, on a large independent folder, the
+// account grid (every account column read, each account looked up once in
+// the accounting) against its floor (the reads alone), and the verification.
 #include "benchmarks/support/AssetFolder.h"
 #include "benchmarks/support/BenchFolder.h"
 #include "platform/core/LogSink.h"
 #include "platform/db/Query.h"
 #include "transfer/TrfBaseDM.h"
+#include "transfer/forms/TrfBaseFrm.h"
 
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <benchmark/benchmark.h>
 
 using namespace rz;
@@ -38,6 +42,63 @@ bench::BenchFolders &targets()
     return all;
 }
 
+constexpr int ServerFolders = 30;
+
+/// A server holding 30 folders of the bench's own, dropped with it.
+struct Server
+{
+    std::unique_ptr<test::TestDatabase> database;
+    std::unique_ptr<Connection> connection;
+    QStringList folders;
+
+    void lay(Engine engine)
+    {
+        database = std::make_unique<test::TestDatabase>(engine);
+        connection = database->connect();
+        const auto admin = ServerAdmin::forConnection(*connection);
+        const QString accounting = QStringLiteral(RIZA_ACCOUNTING_DIR);
+        for (int i = 0; i < ServerFolders; ++i) {
+            const bool integrated = i % 2 == 1;
+            const QString name =
+                QStringLiteral("bvn%1_%2").arg(QCoreApplication::applicationPid()).arg(i, 2, 10, QLatin1Char('0'));
+            admin->createDatabase(name);
+            folders << name;
+            auto folder = connection->clone(name);
+            if (engine == Engine::PostgreSQL)
+                ServerAdmin::installLoginCheck(*folder, {});
+            folder->open();
+            TAdmin_DM laying(*folder, ScriptsTree(QStringLiteral(RIZA_SCRIPTS_DIR)));
+            LogLines log;
+            laying.SetResultLogMemo(&log);
+            if (integrated)
+                for (const char *file : {"accounting.sql", "accounting-data.sql"})
+                    laying.ExecuteScript(readTextLines(accounting + u'/' + QString::fromUtf8(file)));
+            if (!laying.CreateFolderSchema(integrated))
+                throw Exception(QStringLiteral("Dossier non créé : ") + log.text());
+        }
+        std::fprintf(stderr, "Serveur de %d dossiers préparé\n", ServerFolders);
+    }
+    ~Server()
+    {
+        if (!connection)
+            return;
+        const auto admin = ServerAdmin::forConnection(*connection);
+        for (const QString &name : std::as_const(folders)) {
+            try {
+                admin->dropDatabase(name, ServerAdmin::DropMode::CloseSessions);
+            } catch (const std::exception &) {
+                // left to the scratch server's own cleaning
+            }
+        }
+    }
+};
+
+bench::PerEngine<Server> &servers()
+{
+    static bench::PerEngine<Server> all([](Server &s, Engine engine) { s.lay(engine); });
+    return all;
+}
+
 /// The module connected to the bench's source and target.
 struct Module
 {
@@ -54,6 +115,26 @@ struct Module
 void registerFor(Engine engine, const char *label)
 {
     const std::string prefix = label;
+    benchmark::RegisterBenchmark((prefix + "/folder_lists").c_str(), [engine](benchmark::State &state) {
+        Server &server = servers().of(engine);
+        TTrfBase_Frm frm(nullptr);
+        Connection &master = frm.serverConnection();
+        server.database->configure(master);
+        master.setDatabaseName(Connection::MasterDatabase);
+        if (engine == Engine::SQLite) {
+            // The data directory's first administrator, made as Riza makes it.
+            master.setUserName(QStringLiteral("sa"));
+            master.setPassword(QStringLiteral("Banc-1"));
+            auto first = master.clone(Connection::MasterDatabase);
+            ServerAdmin::installLoginCheck(*first, [](const QString &) { return true; });
+            first->open();
+        }
+        master.open();
+        for (auto _ : state)
+            frm.FillDossLists();
+        state.counters["sources"] = frm.sourceList().count();
+        state.counters["targets"] = frm.targetList().count();
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((prefix + "/account_grid").c_str(), [engine](benchmark::State &state) {
         Module m(engine);
         for (auto _ : state)
@@ -114,9 +195,12 @@ void registerFor(Engine engine, const char *label)
 
 int main(int argc, char **argv)
 {
-    return bench::runFolderBenchmarks(
+    // The wizard's lists are measured on its window, never shown.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return bench::runFolderBenchmarks<QApplication>(
         argc, argv, [] { bench::registerPerEngine(registerFor); },
         [] {
+            servers().clear();
             sources().clear();
             targets().clear();
         });

@@ -121,6 +121,7 @@ TEST_F(TrfBaseStepsTest, AStopRequestRollsTheTransferBack)
         EXPECT_EQ(targetAssets(), 0);
     }
     during = {};
+    dm.requestStop(); // asked before the step: not heard by it
     EXPECT_TRUE(click().isEmpty());
     EXPECT_EQ(targetAssets(), 1);
 }

@@ -162,10 +162,11 @@ void TTrfBase_Frm::FillDossLists()
 {
     m_admin =
         std::make_unique<TAdmin_DM>(m_global->SQLConnection(), rz::ScriptsTree(), rz::TablesListErrors::Propagate);
+    // One look into each database for both lists.
     QStringList sources;
     QStringList targets;
-    m_admin->GetDataBases(sources, {tbIMM});
-    m_admin->GetDataBases(targets, {tbKVandIMM});
+    for (const auto &[name, kind] : m_admin->GetTypedDataBases({tbIMM, tbKVandIMM}))
+        (kind == tbIMM ? sources : targets).append(name);
     const QSignalBlocker blockSource(&sourceList());
     const QSignalBlocker blockTarget(&targetList());
     sourceList().clear();

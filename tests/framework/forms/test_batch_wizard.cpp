@@ -274,3 +274,53 @@ TEST(BatchWizard, AForbiddingStepDisablesTheNextAndCancelCloses)
 }
 
 } // namespace
+
+namespace {
+
+/// Three selection pages with the first and last page buttons; the second
+/// page refuses to be left while \a refuse is set.
+class FirstLastWizard : public rz::BatchWizard
+{
+public:
+    FirstLastWizard()
+        : BatchWizard({QStringLiteral("Essai"), 0, QStringLiteral("Essai : journal"), QString(), false, false, false, true})
+    {
+        for (int i = 0; i < 3; ++i)
+            addPage(new rz::WizardPage(this));
+        addLogPage();
+    }
+    bool refuse = true;
+
+    int JvWizardSelectNextPage(int from, int to) override { return refuse && from == 1 ? -1 : to; }
+
+protected:
+    void process() override {}
+};
+
+// "Fin" walks forward page after page and stops at the page that refuses to
+// be left, or at the log page; "Début" comes back to the first page; neither
+// is shown on the log page.
+TEST(BatchWizard, FirstAndLastPageButtonsWalkThePages)
+{
+    FirstLastWizard wizard;
+    wizard.show();
+    QAbstractButton *first = wizard.button(QWizard::CustomButton1);
+    QAbstractButton *last = wizard.button(QWizard::CustomButton2);
+    EXPECT_EQ(first->text(), QStringLiteral("Début"));
+    EXPECT_EQ(last->text(), QStringLiteral("Fin"));
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->isEnabled());
+    last->click();
+    EXPECT_EQ(wizard.currentId(), 1);
+    EXPECT_TRUE(first->isEnabled());
+    wizard.refuse = false;
+    last->click();
+    EXPECT_EQ(wizard.currentId(), wizard.logPageId());
+    EXPECT_EQ(wizard.visitedIds().size(), 4);
+    wizard.back();
+    first->click();
+    EXPECT_EQ(wizard.currentId(), wizard.startId());
+    EXPECT_FALSE(first->isEnabled());
+}
+
+} // namespace
