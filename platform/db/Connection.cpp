@@ -300,6 +300,8 @@ void Connection::openSqlite()
         throw DbError(QStringLiteral("Le dossier '%1' est introuvable (%2)").arg(m_database.trimmed(), path));
     }
     m_db.setDatabaseName(path);
+    // The catalogue is written at each open: never read-only.
+    m_db.setConnectOptions(m_readOnly && !isMaster() ? QStringLiteral("QSQLITE_OPEN_READONLY") : QString());
     if (!m_db.open()) {
         const DbError error = DbError::fromSqlError(m_db.lastError());
         m_db.close();
@@ -344,9 +346,16 @@ void Connection::openPostgres()
     const QString database = isMaster() ? m_catalogue : m_database.trimmed();
     m_db.setDatabaseName(database);
     if (m_db.open()) {
-        // Notices ("table does not exist, skipping") are no errors: keep them
-        // out of the program's output.
-        runControl(QStringLiteral("SET client_min_messages TO warning"));
+        try {
+            // Notices ("table does not exist, skipping") are no errors: keep
+            // them out of the program's output.
+            runControl(QStringLiteral("SET client_min_messages TO warning"));
+            if (m_readOnly && !isMaster())
+                runControl(QStringLiteral("SET default_transaction_read_only = on"));
+        } catch (...) {
+            endSession();
+            throw;
+        }
         return;
     }
     DbError error = DbError::fromSqlError(m_db.lastError());
@@ -460,6 +469,7 @@ std::unique_ptr<Connection> Connection::clone(const QString &databaseName) const
     copy->m_lockTimeout = m_lockTimeout;
     copy->m_lockWait->setTimeout(m_lockTimeout);
     copy->m_engine = m_engine;
+    copy->m_readOnly = m_readOnly;
     copy->m_names = m_names;
     copy->m_procedures = m_procedures;
     return copy;
@@ -505,18 +515,48 @@ void Connection::execute(const QString &sql)
     }
 }
 
-void Connection::beginTrans()
+void Connection::beginTrans(Isolation isolation)
 {
     if (m_inTrans)
         return;
     {
         const StatementTimer timer(m_statementClock);
-        runControl(engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
-                                              : QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
+        if (engine() == Engine::SQLite)
+            runControl(QStringLiteral("BEGIN IMMEDIATE"));
+        else if (isolation == Isolation::RepeatableRead)
+            runControl(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+        else
+            runControl(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
     }
     m_inTrans = true;
     m_transFailed = false;
     m_guards.clear();
+}
+
+void Connection::beginSnapshot()
+{
+    if (m_inTrans)
+        return;
+    {
+        const StatementTimer timer(m_statementClock);
+        runControl(engine() == Engine::SQLite ? QStringLiteral("BEGIN DEFERRED")
+                                              : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        m_inTrans = true;
+        m_transFailed = false;
+        m_guards.clear();
+        try {
+            // Both engines take the snapshot at the transaction's first read:
+            // read now, so that what commits after this call stays unseen.
+            runControl(engine() == Engine::SQLite ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master")
+                                                  : QStringLiteral("SELECT 1"));
+        } catch (...) {
+            try {
+                abortTrans();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
 }
 
 void Connection::endTrans()

@@ -204,9 +204,32 @@ public:
     /// Anything with a value goes through Query and its parameters.
     void execute(const QString &sql);
 
+    /// How a write transaction sees the rows that other sessions commit while
+    /// it runs (PostgreSQL; SQLite's write transaction holds the whole
+    /// database, so both read the same there).
+    enum class Isolation {
+        ReadCommitted,  ///< each statement sees what was committed before it
+        RepeatableRead, ///< every statement sees the rows as of its first one
+    };
     /// Starts a transaction unless one is active (SQLite: BEGIN IMMEDIATE, so
-    /// a save never meets a busy database halfway; PostgreSQL: READ COMMITTED).
-    void beginTrans();
+    /// a save never meets a busy database halfway; PostgreSQL: READ COMMITTED,
+    /// or REPEATABLE READ when asked).
+    void beginTrans(Isolation isolation = Isolation::ReadCommitted);
+    /// Starts a transaction that only reads, all of its statements seeing the
+    /// database as it was when it began, whatever other sessions commit
+    /// meanwhile (PostgreSQL: REPEATABLE READ READ ONLY; SQLite: one read
+    /// transaction, which the folders' write-ahead log keeps on its snapshot
+    /// while writers go on). The snapshot is taken here, not at the first
+    /// read. Does nothing while a transaction is active; ended by endTrans()
+    /// or abortTrans() as any other.
+    void beginSnapshot();
+
+    /// A connection that may only read (a setting, taken at the next open()):
+    /// SQLite opens the file read-only; PostgreSQL makes every transaction of
+    /// the session read-only (default_transaction_read_only). Any write is
+    /// then refused by the engine with DbError, whatever runs it.
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     /// Commits the active transaction; does nothing without one. When a
     /// statement failed inside the transaction outside a StatementGuard, the
     /// transaction is rolled back instead and DbError is raised: PostgreSQL
@@ -304,6 +327,7 @@ private:
     QString m_clientPrograms;
     QString m_standaloneFile; // SQLite: a file outside any server
     bool m_createStandalone = false;
+    bool m_readOnly = false;
     QStringList m_administrators;
     std::unique_ptr<QLockFile> m_sessionLock; // SQLite: this session in the server's registry
     std::chrono::milliseconds m_lockTimeout = DefaultLockTimeout;

@@ -1,0 +1,134 @@
+#include "platform/db/TableCopy.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/NameDictionary.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+namespace rz {
+
+TableCopy::TableCopy(Connection &source, Connection &target, const QString &table)
+    : m_source(source), m_target(target), m_table(table)
+{
+}
+
+void TableCopy::setFilter(const QString &where, const QVariantList &values)
+{
+    m_where = where;
+    m_whereValues = values;
+}
+
+void TableCopy::replace(const QString &column, QHash<QString, QVariant> map, Unmapped unmapped)
+{
+    m_replacements.append(Replacement{column, std::move(map), std::move(unmapped), false, {}, -1});
+    m_columnsRead = false;
+}
+
+void TableCopy::setValue(const QString &column, const QVariant &value)
+{
+    m_replacements.append(Replacement{column, {}, {}, true, value, -1});
+    m_columnsRead = false;
+}
+
+void TableCopy::readColumns()
+{
+    const QList<ColumnDeclaration> target = m_target.dialect().columnDeclarations(m_target, m_table);
+    if (target.isEmpty())
+        throw DbError(QStringLiteral("La table '%1' n'existe pas dans la base cible").arg(m_table));
+    const QList<ColumnDeclaration> source = m_source.dialect().columnDeclarations(m_source, m_table);
+    if (source.isEmpty())
+        throw DbError(QStringLiteral("La table '%1' n'existe pas dans la base source").arg(m_table));
+
+    QHash<QString, int> inSource;
+    for (int i = 0; i < source.size(); ++i)
+        inSource.insert(NameDictionary::key(source[i].name), i);
+    QHash<QString, int> copied; // key -> index among the target's columns
+    QStringList names;
+    for (const ColumnDeclaration &column : target) {
+        const QString key = NameDictionary::key(column.name);
+        if (!inSource.contains(key))
+            throw DbError(QStringLiteral("Copie de la table '%1' impossible : la colonne '%2' n'existe pas dans la "
+                                         "base source")
+                              .arg(m_table, column.name));
+        copied.insert(key, int(names.size()));
+        names.append(column.name);
+    }
+    for (const ColumnDeclaration &column : source) {
+        if (!copied.contains(NameDictionary::key(column.name)))
+            throw DbError(QStringLiteral("Copie de la table '%1' impossible : la colonne '%2' n'existe pas dans la "
+                                         "base cible")
+                              .arg(m_table, column.name));
+    }
+    for (Replacement &replacement : m_replacements) {
+        const auto found = copied.constFind(NameDictionary::key(replacement.column));
+        if (found == copied.constEnd())
+            throw DbError(QStringLiteral("Copie de la table '%1' impossible : la colonne '%2' n'existe pas")
+                              .arg(m_table, replacement.column));
+        replacement.index = found.value();
+    }
+
+    // Each side's own spelling of the names, checked against its catalogue.
+    const QStringList sourceColumns = m_source.dialect().quoteColumns(m_source, m_table, names);
+    const QStringList targetColumns = m_target.dialect().quoteColumns(m_target, m_table, names);
+    m_selectSql = QStringLiteral("SELECT %1 FROM %2")
+                      .arg(sourceColumns.join(QStringLiteral(", ")), m_source.dialect().quoteTable(m_source, m_table));
+    QStringList markers;
+    markers.fill(QStringLiteral("?"), names.size());
+    m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(m_target.dialect().quoteTable(m_target, m_table), targetColumns.join(QStringLiteral(", ")),
+                           markers.join(QStringLiteral(", ")));
+    m_columnsRead = true;
+}
+
+int TableCopy::run()
+{
+    if (!m_columnsRead)
+        readColumns();
+    Query select(m_source);
+    select.prepare(m_where.isEmpty() ? m_selectSql : m_selectSql + QStringLiteral(" WHERE ") + m_where);
+    select.bindAll(m_whereValues);
+    Query insert(m_target, m_insertSql);
+
+    Transaction transaction(m_target);
+    select.exec();
+    const int columns = select.columnCount();
+    int copied = 0;
+    QList<QVariantList> runs;
+    runs.reserve(m_batchSize);
+    QList<int> affected;
+    auto flush = [&] {
+        if (runs.isEmpty())
+            return;
+        insert.execBatch(runs, affected);
+        copied += int(runs.size());
+        runs.clear();
+    };
+    while (select.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(select.value(c));
+        for (const Replacement &replacement : std::as_const(m_replacements)) {
+            QVariant &value = row[replacement.index];
+            if (replacement.constant) {
+                value = replacement.value;
+                continue;
+            }
+            const auto found = replacement.map.constFind(value.toString());
+            if (!value.isNull() && found != replacement.map.constEnd())
+                value = found.value();
+            else if (replacement.unmapped)
+                value = replacement.unmapped(value);
+        }
+        runs.append(std::move(row));
+        if (runs.size() >= m_batchSize)
+            flush();
+    }
+    flush();
+    transaction.commit();
+    return copied;
+}
+
+} // namespace rz
