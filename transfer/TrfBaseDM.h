@@ -76,6 +76,25 @@ public:
     /// Writes the verification into \a log; true when nothing is missing.
     bool CheckEquivalences(rz::LogSink *log);
 
+    // ---- the transfer (TrfBaseTransfer.cpp) ---------------------------------
+    // Both run inside the caller's transaction on the target (and, for a
+    // source that cannot change under them, a snapshot of the source), write
+    // into \a log and raise on any failure: the caller rolls everything back.
+    // A stop request is heard between two tables and between two assets.
+
+    /// Removes the target assets' entries from the accounting, then empties
+    /// the target's asset tables (every "IM_" table of the source but the
+    /// folder's identity) in passes until one empties nothing.
+    void CleanTarget(rz::LogSink *log);
+    /// Copies the source's tables into the target with the journals and
+    /// accounts replaced through the equivalences, the entries journal by
+    /// journal, attaches the assets to the accounting's first establishment,
+    /// posts their entries into the accounting and rebuilds the counters.
+    void TransferData(rz::LogSink *log);
+    /// Tests: called with a table's name once it is copied (the entries once
+    /// they all are); raising there stops the transfer.
+    std::function<void(const QString &table)> afterTableCopied;
+
     /// The "Tranférer" step, writing into \a log after the verification's
     /// lines: refused before anything runs while another session uses the
     /// source or the target; then, in one transaction on the target and one

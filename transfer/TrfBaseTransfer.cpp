@@ -1,0 +1,414 @@
+// The transfer itself: the target cleaned, then the source's register copied
+// into it with the equivalences applied and its entries posted.
+#include "assets/engine/EcrTrfStatus.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/Query.h"
+#include "platform/db/TableCopy.h"
+#include "shell/AdminDM.h"
+#include "transfer/TrfBaseDM.h"
+
+#include <QtCore/QHash>
+
+#include <vector>
+
+using rz::Query;
+
+namespace {
+
+QString u8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+/// The folder's identity (version, integrated flag): the target keeps its own.
+const char *const IdentityTable = "IM_SysAppInfo";
+
+/// The copy, in order: what a table refers to comes before it.
+const char *const CopiedTables[] = {
+    "IM_Taches",
+    "IM_SysReportClass",
+    "IM_SysReportTree",
+    "IM_SysReportLayout",
+    "IM_SysReportHLists",
+    "IM_SysReportSorts",
+    "IM_SysReportSortRows",
+    "IM_SysReportFilters",
+    "IM_SysReportFilterRows",
+    "IM_SysFullListHLists",
+    "IM_SysProfilsList",
+    "IM_Enums",
+    "IM_Params",
+    "IM_ParamsComptes",
+    "IM_ParamsJournaux",
+    "IM_Plafonds",
+    "IM_Coefficients",
+    "IM_Exercices",
+    "IM_RèglesCalcul",
+    "IM_Regroupements",
+    "IM_Profils",
+    "IM_Biens",
+    "IM_CreditsBails",
+    "IM_Provisions",
+    "IM_Revalorisations",
+    "IM_Annuités",
+};
+
+/// The account columns replaced through the equivalences, per table.
+const char *const ParamsAccountColumns[] = {"TVADeductible",  "TVACollectée",     "AmortDérog",   "DotDérog",
+                                            "ReprDotDérog",   "DotExcept",        "RepDotExcept", "EcartRevalorisation",
+                                            "DotProvision",   "ReprDotProvision", "VCEAC",        "ProdCessElAct",
+                                            "EcartEclatement"};
+const char *const AssetAccountColumns[] = {"CompteRiza", "CompteAmortissement", "CompteDotation", "CompteAchat",
+                                           "CompteProvision"};
+/// The parameters' journal columns that must name a journal.
+const char *const RequiredJournalColumns[] = {"Id_JournAcquisition", "Id_JournCession", "Id_JournReval",
+                                              "Id_JournDotation", "Id_JournProvision"};
+/// The intermediate depreciation journal may be left empty.
+const char *const OptionalJournalColumn = "Id_JournDotInterm";
+
+/// The split-asset difference account exists from this version of the
+/// folders on; compared as text.
+const QString SplitAccountVersion = QStringLiteral("2.0");
+
+struct PostedType
+{
+    int type;
+    const char *error;
+    const char *name;
+};
+const PostedType PostedTypes[] = {
+    {401, "Erreur (%1) d'intégration écriture d'achat", "achat"},
+    {403, "Erreur (%1) d'intégration écriture de cession", "cession"},
+    {404, "Erreur (%1) d'intégration écriture de réévaluation", "réévaluation"},
+    {405, "Erreur (%1) d'intégration écriture de provision", "provision"},
+};
+/// Posting statuses up to this one leave the entry out of the accounting but
+/// let the transfer go on.
+constexpr int LastAcceptedStatus = rz::EcrTrfPeriodNotOpen;
+
+bool isEmptyValue(const QVariant &value)
+{
+    return value.isNull() || value.toString().trimmed().isEmpty();
+}
+
+/// The transfer's look-ups, read once from the module's equivalence tables.
+struct Equivalences
+{
+    QHash<QString, QVariant> journals; // source journal id (text) -> target journal id
+    struct Journal
+    {
+        qint64 source;
+        QString code;
+    };
+    std::vector<Journal> journalOrder;                 // the mapped source journals, in table order
+    QHash<QString, QHash<QString, QVariant>> accounts; // TypeCpt -> source account -> target account
+
+    explicit Equivalences(TTrfBase_DM &dm)
+    {
+        rz::DataSet &j = dm.jvmEquiJournaux;
+        if (j.isActive()) {
+            j.checkBrowseMode();
+            for (int row = 0; row < j.recordCount(); ++row) {
+                const QVariant source = j.valueAt(row, 0);
+                const QVariant target = j.valueAt(row, 3);
+                if (isEmptyValue(source) || isEmptyValue(target) || target.toLongLong() == 0)
+                    continue;
+                journals.insert(QString::number(source.toLongLong()), target.toLongLong());
+                journalOrder.push_back(Journal{source.toLongLong(), j.valueAt(row, 1).toString()});
+            }
+        }
+        rz::DataSet &c = dm.jvmEquiComptes;
+        if (c.isActive()) {
+            c.checkBrowseMode();
+            for (int row = 0; row < c.recordCount(); ++row) {
+                const QString target = c.valueAt(row, 2).toString();
+                if (target.trimmed().isEmpty())
+                    continue;
+                accounts[c.valueAt(row, 0).toString()].insert(c.valueAt(row, 1).toString(), target);
+            }
+        }
+    }
+
+    /// Replaces the account columns of \a copy that have equivalences.
+    template <std::size_t N>
+    void replaceAccounts(rz::TableCopy &copy, const char *const (&columns)[N], const QString &skipped = {}) const
+    {
+        for (const char *column : columns) {
+            const QString name = u8(column);
+            if (name == skipped)
+                continue;
+            const auto found = accounts.constFind(name);
+            if (found != accounts.constEnd() && !found->isEmpty())
+                copy.replace(name, found.value());
+        }
+    }
+};
+
+class Transfer
+{
+public:
+    Transfer(TTrfBase_DM &dm, rz::LogSink *log) : m_dm(dm), m_source(dm.SQLCxSource()), m_target(dm.SQLCxTarget())
+    {
+        dm.SetLog(log);
+    }
+
+    void checkStop() const
+    {
+        if (m_dm.stopRequested())
+            throw ETrfBase_DM(rz::BatchRun::StoppedText);
+    }
+
+    std::vector<qint64> targetAssets()
+    {
+        std::vector<qint64> ids;
+        Query q(m_target, QStringLiteral("SELECT Id_Bien FROM IM_Biens ORDER BY Id_Bien"));
+        q.exec();
+        while (q.next())
+            ids.push_back(q.integer(0));
+        return ids;
+    }
+
+    int DeleteAssetEntries(qint64 asset)
+    {
+        if (!m_delete) {
+            m_delete = std::make_unique<rz::StoredProc>(m_target, QStringLiteral("IMkv_spDeleteEcritures"));
+        }
+        m_delete->setParamValue(QStringLiteral("IdBien"), asset);
+        m_delete->setParamValue(QStringLiteral("Status"), 0);
+        m_delete->execProc();
+        return m_delete->paramValue(QStringLiteral("Status")).toInt();
+    }
+
+    int UpdateAssetEntries(qint64 asset, int type)
+    {
+        if (!m_update) {
+            m_update = std::make_unique<rz::StoredProc>(m_target, QStringLiteral("IMkv_spUpdateEcritures"));
+            // No date bound, only the entries marked to transfer, written.
+            m_update->setParamValue(QStringLiteral("UpBoundDate"), QVariant());
+            m_update->setParamValue(QStringLiteral("Force"), 0);
+            m_update->setParamValue(u8("Simulé"), 0);
+        }
+        m_update->setParamValue(QStringLiteral("IdBien"), asset);
+        m_update->setParamValue(QStringLiteral("Type"), type);
+        m_update->setParamValue(QStringLiteral("Status"), 0);
+        m_update->execProc();
+        return m_update->paramValue(QStringLiteral("Status")).toInt();
+    }
+
+    /// The "IM_" tables of the source, as the server lists them.
+    QStringList sourceTables()
+    {
+        TAdmin_DM admin(m_source, rz::ScriptsTree(), rz::TablesListErrors::Propagate);
+        QStringList all;
+        admin.GetTablesList(m_source.databaseName(), all);
+        QStringList tables;
+        for (const QString &table : std::as_const(all))
+            if (table.startsWith(QStringLiteral("IM_")))
+                tables.append(table);
+        return tables;
+    }
+
+    void copied(const QString &table)
+    {
+        if (m_dm.afterTableCopied)
+            m_dm.afterTableCopied(table);
+    }
+
+    TTrfBase_DM &m_dm;
+    rz::Connection &m_source;
+    rz::Connection &m_target;
+    std::unique_ptr<rz::StoredProc> m_delete;
+    std::unique_ptr<rz::StoredProc> m_update;
+};
+
+} // namespace
+
+void TTrfBase_DM::CleanTarget(rz::LogSink *log)
+{
+    Transfer t(*this, log);
+    AddLog(QStringLiteral("Nettoyage du dossier cible"), true);
+    AddLog(QString(), true);
+
+    // The accounting first: the target's old assets take their entries with them.
+    for (const qint64 asset : t.targetAssets()) {
+        t.checkStop();
+        if (t.DeleteAssetEntries(asset) > 0) {
+            const QString lines[] = {
+                QStringLiteral("Le dossier cible contient des écritures intégrées à des exercices clos."),
+                QStringLiteral("Il s'agit d'un dossier contenant des immobilisations depuis trop longtemps."),
+                QStringLiteral("Veuillez respecter la procédure de transfert!"),
+            };
+            for (const QString &line : lines)
+                AddLog(line);
+            throw ETrfBase_DM(lines[0] + u' ' + lines[1] + QStringLiteral(" - ") + lines[2]);
+        }
+    }
+
+    QStringList remaining = t.sourceTables();
+    remaining.removeAll(u8(IdentityTable));
+    AddLog(QStringLiteral("Table '%1' conservée (identité du dossier cible)").arg(u8(IdentityTable)));
+    const rz::Dialect &dialect = SQLCxTarget().dialect();
+    // A table that another still refers to empties once that one is empty:
+    // pass after pass, each DELETE under its own savepoint, so that a refused
+    // one leaves the transaction usable.
+    while (!remaining.isEmpty()) {
+        QStringList left;
+        QString lastError;
+        for (const QString &table : std::as_const(remaining)) {
+            t.checkStop();
+            Query empty(SQLCxTarget(), QStringLiteral("DELETE FROM %1").arg(dialect.quoteTable(SQLCxTarget(), table)));
+            if (empty.execGuarded()) {
+                AddLog(QStringLiteral("Table '%1' nettoyée").arg(table));
+            } else {
+                left.append(table);
+                lastError = empty.lastError();
+            }
+        }
+        if (left.size() == remaining.size())
+            throw ETrfBase_DM(QStringLiteral("Les tables suivantes n'ont pas pu être vidées : %1\n%2")
+                                  .arg(left.join(QStringLiteral(", ")), lastError));
+        remaining = left;
+    }
+}
+
+void TTrfBase_DM::TransferData(rz::LogSink *log)
+{
+    Transfer t(*this, log);
+    rz::Connection &source = SQLCxSource();
+    rz::Connection &target = SQLCxTarget();
+    AddLog(QStringLiteral("Mise à jour du dossier cible"), true);
+    AddLog(QString(), true);
+
+    const Equivalences equivalences(*this);
+    QString version;
+    bool integrated = false;
+    GetAppInfo(source, version, integrated);
+    const QString withoutSplit = version < SplitAccountVersion ? u8("EcartEclatement") : QString();
+    const QVariant establishment = Query::scalar(
+        target, QStringLiteral("SELECT Id_Etablissement FROM IMVkv_Etablissements ORDER BY Id_Etablissement LIMIT 1"));
+
+    for (const char *name : CopiedTables) {
+        t.checkStop();
+        const QString table = u8(name);
+        rz::TableCopy copy(source, target, table);
+        if (table == u"IM_ParamsComptes") {
+            equivalences.replaceAccounts(copy, ParamsAccountColumns, withoutSplit);
+        } else if (table == u"IM_ParamsJournaux") {
+            for (const char *column : RequiredJournalColumns) {
+                const QString columnName = u8(column);
+                copy.replace(columnName, equivalences.journals, [columnName](const QVariant &) -> QVariant {
+                    throw ETrfBase_DM(QStringLiteral("Correspondance journal non trouvée pour 'Paramètes journaux:%1'")
+                                          .arg(columnName));
+                });
+            }
+            const QString optional = u8(OptionalJournalColumn);
+            copy.replace(optional, equivalences.journals, [optional](const QVariant &value) -> QVariant {
+                if (isEmptyValue(value))
+                    return QVariant();
+                throw ETrfBase_DM(
+                    QStringLiteral("Correspondance journal non trouvée pour 'Paramètes journaux:%1'").arg(optional));
+            });
+        } else if (table == u"IM_Profils") {
+            equivalences.replaceAccounts(copy, AssetAccountColumns);
+        } else if (table == u"IM_Biens") {
+            equivalences.replaceAccounts(copy, AssetAccountColumns);
+            const QString disposal = QStringLiteral("CompteCession");
+            if (equivalences.accounts.contains(disposal))
+                copy.replace(disposal, equivalences.accounts.value(disposal));
+            copy.setValue(QStringLiteral("Id_Etablissement"), establishment);
+        } else if (table == u"IM_CreditsBails") {
+            copy.setValue(QStringLiteral("Id_Etablissement"), establishment);
+        }
+        const int rows = copy.run();
+        AddLog(QStringLiteral("Table %1 : nombre : %2").arg(table).arg(rows));
+        t.copied(table);
+    }
+
+    // The analytic distribution names sections of the source, not the
+    // accounting's: left out, the user hears of it.
+    const qint64 distribution =
+        Query::scalar(source, QStringLiteral("SELECT COUNT(*) FROM IM_AnaParamRepart")).toLongLong();
+    if (distribution > 0)
+        AddLog(QStringLiteral("Table IM_AnaParamRepart : %1 lignes de répartition analytique non reprises (sections "
+                              "propres au dossier source)")
+                   .arg(distribution));
+
+    // CopyJournalEntries: each source journal's entries into its target
+    // journal. Every row is renumbered from its source journal alone, so
+    // journals whose identifiers cross never mix.
+    t.checkStop();
+    qint64 entries = 0;
+    {
+        rz::TableCopy copy(source, target, QStringLiteral("IM_Ecritures"));
+        copy.replace(QStringLiteral("Id_Journal"), equivalences.journals);
+        const QString account = QStringLiteral("Compte");
+        if (equivalences.accounts.contains(account))
+            copy.replace(account, equivalences.accounts.value(account));
+        for (const Equivalences::Journal &journal : equivalences.journalOrder) {
+            t.checkStop();
+            copy.setFilter(QStringLiteral("Id_Journal = ?"), {journal.source});
+            const int rows = copy.run();
+            entries += rows;
+            AddLog(QStringLiteral("Table IM_Ecritures - Journal %1 : nombre : %2").arg(journal.code).arg(rows));
+        }
+    }
+    // A journal added to the source after the equivalences were built would
+    // leave its entries behind without a word.
+    const qint64 sourceEntries =
+        Query::scalar(source, QStringLiteral("SELECT COUNT(*) FROM IM_Ecritures")).toLongLong();
+    if (entries != sourceEntries)
+        throw ETrfBase_DM(QStringLiteral("%1 écritures du dossier source sur %2 n'ont pas été copiées (journal sans "
+                                         "correspondance)")
+                              .arg(sourceEntries - entries)
+                              .arg(sourceEntries));
+    t.copied(QStringLiteral("IM_Ecritures"));
+
+    // PostTargetEntries.
+    struct Asset
+    {
+        qint64 id;
+        QString code;
+        QString label;
+    };
+    std::vector<Asset> assets;
+    {
+        Query q(target, QStringLiteral("SELECT Id_Bien, Code, Intitulé FROM IM_Biens ORDER BY Id_Bien"));
+        q.exec();
+        while (q.next())
+            assets.push_back(Asset{q.integer(0), q.text(1), q.text(2)});
+    }
+    int warnings = 0;
+    for (const Asset &asset : assets) {
+        t.checkStop();
+        QString errors;
+        for (const PostedType &posted : PostedTypes) {
+            const int status = t.UpdateAssetEntries(asset.id, posted.type);
+            if (status > LastAcceptedStatus) {
+                errors += u8(posted.error).arg(status) + u'\n';
+            } else if (status > 0) {
+                // Accepted, but that entry is not in the accounting: said.
+                ++warnings;
+                AddLog(QStringLiteral("Avertissement : immobilisation [%1] %2, écriture %3 non intégrée : %4")
+                           .arg(asset.code, asset.label, u8(posted.name), EcrTrfStatusLib[status]));
+            }
+        }
+        if (!errors.isEmpty()) {
+            const QString text =
+                QStringLiteral("Immobilisation: [%1] %2").arg(asset.code, asset.label) + u'\n' + errors;
+            AddLog(text);
+            throw ETrfBase_DM(text);
+        }
+    }
+
+    AddLog(QStringLiteral("Validation des identifiants"), true);
+    AddLog(QString(), true);
+    rz::StoredProc(target, QStringLiteral("IM_spCheckIDs")).execProc();
+
+    if (warnings > 0)
+        AddLog(QStringLiteral("%1 écriture(s) non intégrée(s) à la comptabilité (voir les avertissements ci-dessus)")
+                   .arg(warnings));
+    AddLog(QStringLiteral("Transfert OK"), true);
+    AddLog(QString(), true);
+}
