@@ -177,6 +177,8 @@ void TTrfBase_DM::connectFolder(std::unique_ptr<rz::Connection> &connection, con
         FbRebuildComptes = true;
     }
     connection = server.clone(folder);
+    // Nothing in the transfer program may write the source.
+    connection->setReadOnly(&connection == &m_source);
     connection->open();
 }
 

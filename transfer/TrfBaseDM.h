@@ -99,12 +99,12 @@ public:
     /// lines: refused before anything runs while another session uses the
     /// source or the target; then, in one transaction on the target and one
     /// read snapshot of the source, the cleaning and the copy
-    /// (copyOperation), and the check that the target holds as many entries
+    /// (CleanTarget, TransferData), and the check that the target holds as many entries
     /// as the source; committed only when all of it succeeded. Any failure
     /// (a stop request included) rolls the target back and raises.
-    void Transfer(rz::LogSink *log);
-    /// What Transfer() runs inside its transaction: the cleaning of the
-    /// target and the copy of the source. Tests give their own.
+    void RunTransfer(rz::LogSink *log);
+    /// Tests: what RunTransfer() runs inside its transaction instead of
+    /// CleanTarget() and TransferData().
     std::function<void()> copyOperation;
     /// Raises the interruption (rz::BatchRun::StoppedText) when "Annuler"
     /// asked to stop: read between two tables and between two assets.

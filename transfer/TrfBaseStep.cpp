@@ -1,6 +1,5 @@
 #include "transfer/TrfBaseDM.h"
 
-#include "framework/ZEPHUtils.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -29,7 +28,7 @@ void TTrfBase_DM::checkStop() const
         throw ETrfBase_DM(rz::BatchRun::StoppedText);
 }
 
-void TTrfBase_DM::Transfer(rz::LogSink *log)
+void TTrfBase_DM::RunTransfer(rz::LogSink *log)
 {
     SetLog(log);
     clearStop();
@@ -48,12 +47,16 @@ void TTrfBase_DM::Transfer(rz::LogSink *log)
         }
     }
     try {
-        target.beginTrans();
-        if (copyOperation)
+        // Repeatable read: the target's rows read by the cleaning stay as
+        // they were while it runs. Every table of the source comes from the
+        // same instant, even while Riza's users save in it.
+        target.beginTrans(rz::Connection::Isolation::RepeatableRead);
+        source.beginSnapshot();
+        if (copyOperation) {
             copyOperation();
-        else {
-            fnNotImplemented(QStringLiteral("Tranférer"));
-            throw rz::Abort();
+        } else {
+            CleanTarget(log);
+            TransferData(log);
         }
         checkStop();
         // Every entry of the source must have come through an equivalence.
@@ -66,8 +69,10 @@ void TTrfBase_DM::Transfer(rz::LogSink *log)
                                   .arg(expected)
                                   .arg(expected - copied));
         target.endTrans();
+        source.abortTrans();
     } catch (...) {
         target.abortTrans();
+        source.abortTrans();
         throw;
     }
 }

@@ -154,11 +154,7 @@ public:
         dm.SetLog(log);
     }
 
-    void checkStop() const
-    {
-        if (m_dm.stopRequested())
-            throw ETrfBase_DM(rz::BatchRun::StoppedText);
-    }
+    void checkStop() const { m_dm.checkStop(); }
 
     std::vector<qint64> targetAssets()
     {

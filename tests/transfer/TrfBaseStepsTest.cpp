@@ -2,7 +2,7 @@
 #include "framework/BatchSteps.h"
 #include "platform/core/Exception.h"
 #include "platform/core/LogSink.h"
-#include "tests/transfer/TwoFoldersTest.h"
+#include "tests/transfer/TransferTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,18 @@ namespace {
 QString qs(const char *text)
 {
     return QString::fromUtf8(text);
+}
+
+/// The message a step's failure shows; empty when the step succeeded.
+QString messageOf(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return {};
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception &e) {
+        return e.message();
+    }
 }
 
 /// The wizard's last page without widgets: its steps in the retrying mode,
@@ -40,21 +52,14 @@ protected:
     /// message, empty when the step succeeded.
     QString click()
     {
-        const std::exception_ptr failure = steps.run([this] {
+        return messageOf(steps.run([this] {
             if (steps.current() == 0) {
                 if (!verified)
                     steps.failed();
                 return;
             }
-            dm.Transfer(&log);
-        });
-        if (!failure)
-            return {};
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Exception &e) {
-            return e.message();
-        }
+            dm.RunTransfer(&log);
+        }));
     }
 
     qint64 targetAssets()
@@ -157,4 +162,56 @@ TEST_F(TrfBaseStepsTest, EntriesLeftBehindRefuseTheCommit)
                           "est annulé."));
     EXPECT_EQ(targetAssets(), 0);
     EXPECT_EQ(Query::scalar(target(), QStringLiteral("SELECT COUNT(*) FROM IM_Ecritures")).toLongLong(), 0);
+}
+
+// The module opens the source read-only: nothing it runs can write there.
+TEST_F(TrfBaseStepsTest, TheSourceIsOpenedReadOnly)
+{
+    dm.ConnectSource(db(), m_sourceName);
+    EXPECT_ANY_THROW(onSource("DELETE FROM IM_Journaux"));
+    EXPECT_NO_THROW(Query::scalar(source(), QStringLiteral("SELECT COUNT(*) FROM IM_Journaux")));
+}
+
+// The whole step on the filled folders: a failure half-way (the assets just
+// copied) keeps "Tranférer" and leaves target and accounting as they were;
+// the second press runs clean to "Transfert OK" and commits.
+class TrfBaseWholeStepTest : public TransferTest
+{
+protected:
+    QString press()
+    {
+        return messageOf(steps.run([this] { dm.RunTransfer(&log); }));
+    }
+    QStringList targetState()
+    {
+        QStringList state;
+        for (const char *sql : {"SELECT COUNT(*) FROM IM_Biens", "SELECT COUNT(*) FROM IM_Ecritures",
+                                "SELECT COUNT(*) FROM ECRITURES", "SELECT MAX(Id_Bien) FROM IM_Biens"})
+            state << Query::scalar(target(), qs(sql)).toString();
+        return state;
+    }
+    BatchSteps steps{{{qs("Vérifier"), {}}, {qs("Tranférer"), {}}}, qs("Fermer"), BatchSteps::Mode::Retry};
+};
+
+TEST_F(TrfBaseWholeStepTest, AFailureHalfWayKeepsTheStepAndTheSecondPressCommits)
+{
+    steps.run([] {}); // verified
+    const QStringList before = targetState();
+    dm.afterTableCopied = [](const QString &table) {
+        if (table == QStringLiteral("IM_Biens"))
+            throw ETrfBase_DM(qs("Panne simulée"));
+    };
+    EXPECT_EQ(press(), qs("Panne simulée"));
+    EXPECT_EQ(steps.current(), 1);
+    EXPECT_EQ(targetState(), before);
+    EXPECT_FALSE(source().inTrans());
+    EXPECT_TRUE(log.text().contains(qs("Nettoyage du dossier cible"))); // the lines written so far are kept
+
+    dm.afterTableCopied = nullptr;
+    EXPECT_EQ(press(), QString()) << log.text().toStdString();
+    EXPECT_EQ(steps.caption(), qs("Fermer"));
+    EXPECT_TRUE(log.text().contains(qs("Transfert OK")));
+    EXPECT_EQ(Query::scalar(target(), qs("SELECT COUNT(*) FROM IM_Ecritures")).toLongLong(),
+              Query::scalar(source(), qs("SELECT COUNT(*) FROM IM_Ecritures")).toLongLong());
+    EXPECT_NE(targetState(), before);
 }

@@ -31,6 +31,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(lay(m_targetName, true));
         dm.ConnectSource(db(), m_sourceName);
         dm.ConnectTarget(db(), m_targetName);
+        // The module opens the source read-only; the tests write their rows
+        // into it as a user of Riza would.
+        source().close();
+        source().setReadOnly(false);
+        source().open();
     }
     void TearDown() override
     {

@@ -258,7 +258,7 @@ void TTrfBase_Frm::process()
             steps()->failed();
         return;
     }
-    m_dm->Transfer(&log);
+    m_dm->RunTransfer(&log);
 }
 
 void TTrfBase_Frm::JvWizardCancelButtonClick()
