@@ -182,6 +182,25 @@ TEST_F(TrfBaseFrmTest, TheLastPageShowsOnlyItsThreeButtons)
     EXPECT_FALSE(frm->isVisible());
 }
 
+// Coming back to the last page asks for a verification again: the choices
+// may have changed meanwhile.
+TEST_F(TrfBaseFrmTest, EnteringTheLastPageAgainAsksForAVerification)
+{
+    showOn(TTrfBase_Frm::PageComptes);
+    frm->next();
+    ASSERT_EQ(frm->currentId(), frm->logPageId());
+    frm->steps()->run([] {}); // verified
+    frm->setButtonText(QWizard::FinishButton, frm->steps()->caption());
+    ASSERT_EQ(frm->button(QWizard::FinishButton)->text(), qs("Tranférer"));
+    frm->back();
+    EXPECT_EQ(shownButtons(),
+              (QStringList{qs("&Aide"), qs("Début"), qs("< &Précédent"), qs("&Suivant >"), qs("Fin"), qs("Annuler")}));
+    frm->next();
+    EXPECT_EQ(frm->steps()->current(), 0);
+    EXPECT_EQ(frm->button(QWizard::FinishButton)->text(), qs("Vérifier"));
+    EXPECT_EQ(shownButtons(), (QStringList{qs("< &Précédent"), qs("Vérifier"), qs("Annuler")}));
+}
+
 // The selection pages show "Début" and "Fin" around the way back and forth.
 TEST_F(TrfBaseFrmTest, TheSelectionPagesShowFirstAndLastPageButtons)
 {
