@@ -91,6 +91,8 @@ public:
     /// journal, attaches the assets to the accounting's first establishment,
     /// posts their entries into the accounting and rebuilds the counters.
     void TransferData(rz::LogSink *log);
+    /// The tables TransferData copies, in its order (the entries last).
+    static QStringList TransferredTables();
     /// Tests: called with a table's name once it is copied (the entries once
     /// they all are); raising there stops the transfer.
     std::function<void(const QString &table)> afterTableCopied;

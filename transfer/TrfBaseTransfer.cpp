@@ -221,6 +221,15 @@ public:
 
 } // namespace
 
+QStringList TTrfBase_DM::TransferredTables()
+{
+    QStringList tables;
+    for (const char *name : CopiedTables)
+        tables.append(u8(name));
+    tables.append(QStringLiteral("IM_Ecritures"));
+    return tables;
+}
+
 void TTrfBase_DM::CleanTarget(rz::LogSink *log)
 {
     Transfer t(*this, log);
