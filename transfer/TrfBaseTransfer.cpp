@@ -10,6 +10,8 @@
 #include "transfer/TrfBaseDM.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QPair>
+#include <QtCore/QSet>
 
 #include <vector>
 
@@ -384,11 +386,25 @@ void TTrfBase_DM::TransferData(rz::LogSink *log)
         while (q.next())
             assets.push_back(Asset{q.integer(0), q.text(1), q.text(2)});
     }
+    // An asset's entries of a type have something for the accounting only
+    // when one of them is to transfer or reversed: the posting of the others
+    // answers "nothing to do" (0) and writes nothing, so it is not called.
+    // Most entries of a register in use were exported long ago.
+    QSet<QPair<qint64, int>> pending;
+    {
+        Query q(target, QStringLiteral("SELECT DISTINCT Id_Bien, Id_Type FROM IM_Ecritures WHERE Id_Type IN (401, 403, "
+                                       "404, 405) AND (ATransferer <> 0 OR Annulée <> 0)"));
+        q.exec();
+        while (q.next())
+            pending.insert({q.integer(0), int(q.integer(1))});
+    }
     int warnings = 0;
     for (const Asset &asset : assets) {
         t.checkStop();
         QString errors;
         for (const PostedType &posted : PostedTypes) {
+            if (!pending.contains({asset.id, posted.type}))
+                continue;
             const int status = t.UpdateAssetEntries(asset.id, posted.type);
             if (status > LastAcceptedStatus) {
                 errors += u8(posted.error).arg(status) + u'\n';

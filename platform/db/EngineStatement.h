@@ -60,6 +60,10 @@ public:
     /// The program's value of a column of \a type (null QVariant for NULL).
     virtual QVariant value(int column, ColumnType type) const = 0;
     virtual QString text(int column) const = 0;
+    /// The value as the engine holds it, unconverted (SQLite: its storage
+    /// class; PostgreSQL: its text, a bytea's bytes), which binds back
+    /// unchanged into a column of the same type on the same engine.
+    virtual QVariant storedValue(int column) const = 0;
     virtual QByteArray blob(int column) const = 0;
 
     /// False while freeing the statement on the server would fail (inside a

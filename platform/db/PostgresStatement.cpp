@@ -579,6 +579,21 @@ QVariant PostgresStatement::value(int column, ColumnType type) const
     return QVariant(utf8(text));
 }
 
+QVariant PostgresStatement::storedValue(int column) const
+{
+    if (isNull(column))
+        return {};
+    const std::string_view text = raw(column);
+    switch (typeOf(column)) {
+    case BoolOid:
+        return QVariant(qlonglong(text == "t" ? 1 : 0));
+    case ByteaOid:
+        return QVariant(unescapeBytea(text));
+    default:
+        return QVariant(utf8(text));
+    }
+}
+
 QString PostgresStatement::text(int column) const
 {
     if (isNull(column))

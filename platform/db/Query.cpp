@@ -340,6 +340,12 @@ QVariant Query::value(int column) const
     return m_statement ? m_statement->value(c, m_columns[c].type) : QVariant();
 }
 
+QVariant Query::storedValue(int column) const
+{
+    const int c = checkedColumn(column);
+    return m_statement ? m_statement->storedValue(c) : QVariant();
+}
+
 QVariant Query::value(const QString &name) const
 {
     const int c = columnIndex(name);

@@ -107,6 +107,10 @@ public:
 
     bool isNull(int column) const;
     QVariant value(int column) const;
+    /// The value as the engine holds it, without conversion to the
+    /// program's types: for writing it unchanged into a column of the same
+    /// type on the same engine (a copy between two folders), nothing else.
+    QVariant storedValue(int column) const;
     /// Raises DbError when no column has that name.
     QVariant value(const QString &name) const;
 

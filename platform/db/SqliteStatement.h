@@ -53,6 +53,7 @@ public:
 
     bool isNull(int column) const override;
     QVariant value(int column, ColumnType type) const override;
+    QVariant storedValue(int column) const override { return rawValue(column); }
     QString text(int column) const override;
     QByteArray blob(int column) const override;
 

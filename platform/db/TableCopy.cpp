@@ -94,6 +94,10 @@ int TableCopy::run()
     Transaction transaction(m_target);
     select.exec();
     const int columns = select.columnCount();
+    // Between two folders of one engine the values travel as the engine
+    // holds them: nothing to convert, and nothing that a conversion could
+    // round.
+    const bool sameEngine = m_source.engine() == m_target.engine();
     int copied = 0;
     QList<QVariantList> runs;
     runs.reserve(m_batchSize);
@@ -109,7 +113,7 @@ int TableCopy::run()
         QVariantList row;
         row.reserve(columns);
         for (int c = 0; c < columns; ++c)
-            row.append(select.value(c));
+            row.append(sameEngine ? select.storedValue(c) : select.value(c));
         for (const Replacement &replacement : std::as_const(m_replacements)) {
             QVariant &value = row[replacement.index];
             if (replacement.constant) {

@@ -262,9 +262,11 @@ TEST_F(TrfBaseTransferTest, PostingStatusesUpToTwoAreWarnedAndTheTransferEnds)
     EXPECT_TRUE(logHas(qs("   Avertissement : immobilisation [A1] Scie, écriture cession non intégrée : Période non "
                           "ouverte")))
         << log.text().toStdString();
-    EXPECT_TRUE(logHas(qs("   12 écriture(s) non intégrée(s) à la comptabilité (voir les avertissements ci-dessus)")));
+    EXPECT_TRUE(logHas(qs("   5 écriture(s) non intégrée(s) à la comptabilité (voir les avertissements ci-dessus)")));
     EXPECT_TRUE(log.text().trimmed().endsWith(qs("Transfert OK")));
-    EXPECT_EQ(spy.values("IMkv_spUpdateEcritures", "Type").mid(0, 4), QVariantList({401, 403, 404, 405}));
+    // Asset by asset, each type that has entries to post, in the order 401, 403, 404, 405.
+    EXPECT_EQ(spy.values("IMkv_spUpdateEcritures", "IdBien"), QVariantList({1, 1, 2, 2, 3}));
+    EXPECT_EQ(spy.values("IMkv_spUpdateEcritures", "Type"), QVariantList({401, 403, 401, 404, 405}));
     EXPECT_EQ(spy.values("IMkv_spUpdateEcritures", "UpBoundDate").value(0), QVariant());
 }
 
@@ -274,8 +276,7 @@ TEST_F(TrfBaseTransferTest, APostingStatusAboveTwoStopsTheTransferWithTheAssetNa
     spy.statuses[qs("IMkv_spUpdateEcritures")] = EcrTrfAccountMissing;
     const auto before = targetState();
     const QString expected = qs("Immobilisation: [A1] Scie\nErreur (5) d'intégration écriture d'achat\nErreur (5) "
-                                "d'intégration écriture de cession\nErreur (5) d'intégration écriture de "
-                                "réévaluation\nErreur (5) d'intégration écriture de provision\n");
+                                "d'intégration écriture de cession\n");
     EXPECT_EQ(transfer(), expected);
     EXPECT_EQ(targetState(), before);
 }

@@ -8,6 +8,8 @@
 #include "tests/support/ThrowsWithMessage.h"
 #include "tests/support/db/ServerDatabasesTest.h"
 
+#include <QtCore/QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace rz;
@@ -91,6 +93,25 @@ TEST_F(TableCopyTest, CopiesTheFilteredRowsWithTheirColumnsMapped)
                                          QStringLiteral("2|B|-3.1|9|2024-03-02 10:30|note 2"),
                                          QStringLiteral("3|C'D|0.01|9|2024-03-03 10:30|note 3"),
                                          QStringLiteral("5|F|1|-|2024-03-05 10:30|note 5")}));
+}
+
+TEST_F(TableCopyTest, CopiesFromAFileOfTheOtherEngineThroughTheProgramsValues)
+{
+    // A SQLite file as the source: on a PostgreSQL run the values cross
+    // engines, converted to the program's types and back.
+    QTemporaryDir dir;
+    auto file = Connection::sqliteFile(dir.filePath(QStringLiteral("source.sqlite")), true);
+    file->setNames(db().sharedNames());
+    file->open();
+    file->execute(QString::fromUtf8(FullTable));
+    Query::run(*file,
+               QStringLiteral("INSERT INTO T (Id, Code, Montant, Id_Journal, Jour, Note) VALUES (?, ?, ?, ?, ?, ?)"),
+               {1, QStringLiteral("Été"), QVariant::fromValue(Currency::fromTicks(-12345600)), 5,
+                QVariant::fromValue(DateTime::encodeDateTime(2024, 2, 29, 23, 59, 0)), QStringLiteral("é\nà")});
+    m_target->execute(QString::fromUtf8(FullTable));
+    TableCopy copy(*file, *m_target, QStringLiteral("T"));
+    EXPECT_EQ(copy.run(), 1);
+    EXPECT_EQ(targetRows(), QStringList{QStringLiteral("1|Été|-1234.56|5|2024-02-29 23:59|é\nà")});
 }
 
 TEST_F(TableCopyTest, AValueWithoutMappingGoesToTheCallerWhichMayRefuseTheCopy)
