@@ -5,6 +5,8 @@
 
 #include <libpq-fe.h>
 
+#include <optional>
+
 namespace rz {
 
 void PostgresSession::settle()
@@ -31,6 +33,49 @@ QByteArray PostgresSession::command(const QString &sql)
     const QByteArray tag(PQcmdStatus(result));
     PQclear(result);
     return tag;
+}
+
+void PostgresSession::copyIn(const QString &sql, const std::function<bool(QByteArray &buffer)> &fill)
+{
+    settle();
+    PGresult *start = PQexec(m_connection, sql.toUtf8().constData());
+    if (PQresultStatus(start) != PGRES_COPY_IN) {
+        const DbError error = DbError::fromPostgres(start, m_connection, sql);
+        PQclear(start);
+        throw error;
+    }
+    PQclear(start);
+    // The server's answer to the copy, once it has ended (or been abandoned).
+    auto finish = [&](const char *abandon) {
+        if (PQputCopyEnd(m_connection, abandon) != 1)
+            throw DbError::fromPostgres(nullptr, m_connection, sql);
+        std::optional<DbError> failure;
+        while (PGresult *result = PQgetResult(m_connection)) {
+            if (PQresultStatus(result) != PGRES_COMMAND_OK && !failure)
+                failure = DbError::fromPostgres(result, m_connection, sql);
+            PQclear(result);
+        }
+        if (failure)
+            throw *failure;
+    };
+    QByteArray buffer;
+    try {
+        bool more = true;
+        while (more) {
+            buffer.clear();
+            more = fill(buffer);
+            if (!buffer.isEmpty() && PQputCopyData(m_connection, buffer.constData(), int(buffer.size())) != 1)
+                throw DbError::fromPostgres(nullptr, m_connection, sql);
+        }
+    } catch (...) {
+        try {
+            finish("abandonnée");
+        } catch (const DbError &) {
+            // the server's "copy abandoned": the caller's cause is the one to tell
+        }
+        throw;
+    }
+    finish(nullptr);
 }
 
 } // namespace rz

@@ -3,6 +3,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <functional>
+
 struct pg_conn;
 
 namespace rz {
@@ -47,6 +49,13 @@ public:
     /// ("COMMIT", or "ROLLBACK" when the server rolled back a transaction it
     /// had aborted). Raises DbError on failure.
     QByteArray command(const QString &sql);
+
+    /// Runs \a sql, a `COPY ... FROM STDIN` in the text format, and sends the
+    /// lines that \a fill appends to the buffer it is given, calling it
+    /// until it returns false, then ends the copy. Raises DbError when the
+    /// server refuses the command or a line (nothing of the copy is kept),
+    /// or whatever \a fill raises (the copy is then abandoned).
+    void copyIn(const QString &sql, const std::function<bool(QByteArray &buffer)> &fill);
 
 private:
     pg_conn *m_connection;

@@ -4,7 +4,9 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/NameDictionary.h"
+#include "platform/db/PostgresSession.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlValues.h"
 #include "platform/db/Transaction.h"
 
 namespace rz {
@@ -76,11 +78,52 @@ void TableCopy::readColumns()
                       .arg(sourceColumns.join(QStringLiteral(", ")), m_source.dialect().quoteTable(m_source, m_table));
     QStringList markers;
     markers.fill(QStringLiteral("?"), names.size());
+    m_copySql = QStringLiteral("COPY %1 (%2) FROM STDIN")
+                    .arg(m_target.dialect().quoteTable(m_target, m_table), targetColumns.join(QStringLiteral(", ")));
     m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(m_target.dialect().quoteTable(m_target, m_table), targetColumns.join(QStringLiteral(", ")),
                            markers.join(QStringLiteral(", ")));
     m_columnsRead = true;
 }
+
+namespace {
+
+/// A value in COPY's text format: \N for NULL, the special characters
+/// escaped, a bytea in its hex form.
+void appendCopyText(QByteArray &line, const QVariant &value)
+{
+    if (value.isNull()) {
+        line += "\\N";
+        return;
+    }
+    if (value.typeId() == QMetaType::QByteArray) {
+        line += "\\\\x";
+        line += value.toByteArray().toHex();
+        return;
+    }
+    // Amounts and dates that a map put in, in the forms the server reads.
+    const QByteArray text = toDriverValue(value, Engine::PostgreSQL).toString().toUtf8();
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+} // namespace
 
 int TableCopy::run()
 {
@@ -89,7 +132,6 @@ int TableCopy::run()
     Query select(m_source);
     select.prepare(m_where.isEmpty() ? m_selectSql : m_selectSql + QStringLiteral(" WHERE ") + m_where);
     select.bindAll(m_whereValues);
-    Query insert(m_target, m_insertSql);
 
     Transaction transaction(m_target);
     select.exec();
@@ -98,19 +140,8 @@ int TableCopy::run()
     // holds them: nothing to convert, and nothing that a conversion could
     // round.
     const bool sameEngine = m_source.engine() == m_target.engine();
-    int copied = 0;
-    QList<QVariantList> runs;
-    runs.reserve(m_batchSize);
-    QList<int> affected;
-    auto flush = [&] {
-        if (runs.isEmpty())
-            return;
-        insert.execBatch(runs, affected);
-        copied += int(runs.size());
-        runs.clear();
-    };
-    while (select.next()) {
-        QVariantList row;
+    auto readRow = [&](QVariantList &row) {
+        row.clear();
         row.reserve(columns);
         for (int c = 0; c < columns; ++c)
             row.append(sameEngine ? select.storedValue(c) : select.value(c));
@@ -126,11 +157,58 @@ int TableCopy::run()
             else if (replacement.unmapped)
                 value = replacement.unmapped(value);
         }
-        runs.append(std::move(row));
-        if (runs.size() >= m_batchSize)
-            flush();
+    };
+
+    int copied = 0;
+    if (sameEngine && m_target.engine() == Engine::PostgreSQL) {
+        // The server takes rows by COPY several times faster than by as
+        // many INSERTs; the source's texts go in as they came out.
+        PostgresSession *session = m_target.postgresSession();
+        if (!session)
+            throw DbError(QStringLiteral("Le pilote PostgreSQL ne donne pas accès à sa connexion"));
+        QVariantList row;
+        try {
+            session->copyIn(m_copySql, [&](QByteArray &buffer) {
+                while (buffer.size() < CopyChunkBytes) {
+                    if (!select.next())
+                        return false;
+                    readRow(row);
+                    for (int c = 0; c < columns; ++c) {
+                        if (c > 0)
+                            buffer += '\t';
+                        appendCopyText(buffer, row.at(c));
+                    }
+                    buffer += '\n';
+                    ++copied;
+                }
+                return true;
+            });
+        } catch (...) {
+            // The server ended the transaction's work with the copy.
+            m_target.noteStatementFailure();
+            throw;
+        }
+    } else {
+        Query insert(m_target, m_insertSql);
+        QList<QVariantList> runs;
+        runs.reserve(m_batchSize);
+        QList<int> affected;
+        auto flush = [&] {
+            if (runs.isEmpty())
+                return;
+            insert.execBatch(runs, affected);
+            copied += int(runs.size());
+            runs.clear();
+        };
+        while (select.next()) {
+            QVariantList row;
+            readRow(row);
+            runs.append(std::move(row));
+            if (runs.size() >= m_batchSize)
+                flush();
+        }
+        flush();
     }
-    flush();
     transaction.commit();
     return copied;
 }

@@ -16,8 +16,9 @@ class Connection;
 /// another: two folders of one server or of two, either engine, with no
 /// statement naming both databases. Columns are matched by name (without
 /// case); a column that one side lacks refuses the copy before anything is
-/// written, naming it. Values travel bound (Query::execBatch, many rows per
-/// round trip on PostgreSQL), never through SQL text.
+/// written, naming it. Values travel bound (Query::execBatch), never through
+/// SQL text; between two PostgreSQL folders the rows go by COPY ... FROM
+/// STDIN in the text form the source gave them.
 ///
 /// The copy runs inside the target's transaction when one is open (the
 /// caller commits or rolls back), else in one of its own: all rows or none.
@@ -83,6 +84,8 @@ private:
     bool m_columnsRead = false;
     QString m_selectSql;
     QString m_insertSql;
+    QString m_copySql;
+    static constexpr qsizetype CopyChunkBytes = 256 * 1024;
 };
 
 } // namespace rz

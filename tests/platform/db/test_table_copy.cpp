@@ -50,7 +50,7 @@ protected:
             db(), QStringLiteral("INSERT INTO T (Id, Code, Montant, Id_Journal, Jour, Note) VALUES (?, ?, ?, ?, ?, ?)"),
             {id, QString::fromUtf8(code), QVariant::fromValue(Currency::fromTicks(cents * (Currency::Scale / 100))),
              journal, QVariant::fromValue(DateTime::encodeDateTime(2024, 3, id, 10, 30, 0)),
-             QStringLiteral("note %1").arg(id)});
+             QStringLiteral("note\t%1\\\r\n").arg(id)});
     }
     /// The target's rows in key order, their fields joined by "|".
     QStringList targetRows()
@@ -89,10 +89,10 @@ TEST_F(TableCopyTest, CopiesTheFilteredRowsWithTheirColumnsMapped)
     EXPECT_EQ(copy.run(), 4);
     m_target->endTrans();
 
-    EXPECT_EQ(targetRows(), (QStringList{QStringLiteral("1|Z|10.05|7|2024-03-01 10:30|note 1"),
-                                         QStringLiteral("2|B|-3.1|9|2024-03-02 10:30|note 2"),
-                                         QStringLiteral("3|C'D|0.01|9|2024-03-03 10:30|note 3"),
-                                         QStringLiteral("5|F|1|-|2024-03-05 10:30|note 5")}));
+    EXPECT_EQ(targetRows(), (QStringList{QStringLiteral("1|Z|10.05|7|2024-03-01 10:30|note\t1\\\r\n"),
+                                         QStringLiteral("2|B|-3.1|9|2024-03-02 10:30|note\t2\\\r\n"),
+                                         QStringLiteral("3|C'D|0.01|9|2024-03-03 10:30|note\t3\\\r\n"),
+                                         QStringLiteral("5|F|1|-|2024-03-05 10:30|note\t5\\\r\n")}));
 }
 
 TEST_F(TableCopyTest, CopiesFromAFileOfTheOtherEngineThroughTheProgramsValues)
