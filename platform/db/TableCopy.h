@@ -58,7 +58,9 @@ public:
     /// Copies the rows and returns how many were written. Raises DbError
     /// when a column is missing on one side (before anything is written) or
     /// when the target refuses a row (the transaction, the caller's or the
-    /// copy's own, is then failed), and whatever an Unmapped raises.
+    /// copy's own, is then failed), and whatever an Unmapped raises (on
+    /// PostgreSQL the copy under way is then abandoned and the transaction
+    /// failed likewise).
     int run();
 
 private:

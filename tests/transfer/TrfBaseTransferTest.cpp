@@ -198,6 +198,18 @@ TEST_F(TrfBaseTransferTest, JournalColumnsOfTheParameters)
     }
 }
 
+TEST_F(TrfBaseTransferTest, EntriesOfAJournalWithoutEquivalenceStopTheTransfer)
+{
+    // A journal and its entry saved in the source after the equivalences were built.
+    onSourceWritable("INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (8, 'BQ', 'Banque')");
+    onSourceWritable("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Type, Id_Journal, Id_Bien, Compte) VALUES (107, 401, "
+                     "8, 2, '2154')");
+    const auto before = targetState();
+    EXPECT_EQ(transfer(),
+              qs("1 écritures du dossier source sur 7 n'ont pas été copiées (journal sans correspondance)"));
+    EXPECT_EQ(targetState(), before);
+}
+
 TEST_F(TrfBaseTransferTest, AFailureAfterAnyTableRollsEverythingBackAndASecondRunSucceeds)
 {
     const auto before = targetState();
