@@ -100,9 +100,8 @@ public:
     /// The "Tranférer" step, writing into \a log after the verification's
     /// lines: refused before anything runs while another session uses the
     /// source or the target; then, in one transaction on the target and one
-    /// read snapshot of the source, the cleaning and the copy
-    /// (CleanTarget, TransferData), and the check that the target holds as many entries
-    /// as the source; committed only when all of it succeeded. Any failure
+    /// read snapshot of the source, the cleaning and the copy (CleanTarget,
+    /// TransferData); committed only when all of it succeeded. Any failure
     /// (a stop request included) rolls the target back and raises.
     void RunTransfer(rz::LogSink *log);
     /// Tests: what RunTransfer() runs inside its transaction instead of

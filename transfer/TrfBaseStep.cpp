@@ -2,17 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Query.h"
 #include "platform/db/ServerAdmin.h"
-
-namespace {
-
-qint64 entryCount(rz::Connection &connection)
-{
-    return rz::Query::scalar(connection, QStringLiteral("SELECT COUNT(*) FROM IM_Ecritures")).toLongLong();
-}
-
-} // namespace
 
 QString TTrfBase_DM::otherSessionsText(const QString &folder, int sessions)
 {
@@ -59,15 +49,6 @@ void TTrfBase_DM::RunTransfer(rz::LogSink *log)
             TransferData(log);
         }
         checkStop();
-        // Every entry of the source must have come through an equivalence.
-        const qint64 expected = entryCount(source);
-        const qint64 copied = entryCount(target);
-        if (copied != expected)
-            throw ETrfBase_DM(QStringLiteral("Le dossier cible reçoit %1 écritures sur les %2 du dossier source (écart "
-                                             ": %3) : le transfert est annulé.")
-                                  .arg(copied)
-                                  .arg(expected)
-                                  .arg(expected - copied));
         target.endTrans();
         source.abortTrans();
     } catch (...) {

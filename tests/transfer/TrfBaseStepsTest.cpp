@@ -150,20 +150,6 @@ TEST_F(TrfBaseStepsTest, AnotherSessionOnEitherFolderRefusesTheTransfer)
     EXPECT_EQ(copies, 1);
 }
 
-// Entries of the source that the copy left behind (a journal added after the
-// verification) refuse the commit, naming the difference.
-TEST_F(TrfBaseStepsTest, EntriesLeftBehindRefuseTheCommit)
-{
-    onSource("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Journal, Compte) VALUES (1, 9, '2154')");
-    onSource("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Journal, Compte) VALUES (2, 9, '2154')");
-    during = [this] { onTarget("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Journal, Compte) VALUES (1, 9, '2154')"); };
-    click();
-    EXPECT_EQ(click(), qs("Le dossier cible reçoit 1 écritures sur les 2 du dossier source (écart : 1) : le transfert "
-                          "est annulé."));
-    EXPECT_EQ(targetAssets(), 0);
-    EXPECT_EQ(Query::scalar(target(), QStringLiteral("SELECT COUNT(*) FROM IM_Ecritures")).toLongLong(), 0);
-}
-
 // The module opens the source read-only: nothing it runs can write there.
 TEST_F(TrfBaseStepsTest, TheSourceIsOpenedReadOnly)
 {
