@@ -87,9 +87,9 @@ public:
     /// step's confirmation first; after the last "Terminer" reads the closing
     /// caption. One way: "< Précédent" is gone once the first ran. Retrying:
     /// the log page shows only "< Précédent", "Terminer" and "Annuler", all
-    /// but "Annuler" disabled while a step runs; "Annuler" closes between two
-    /// steps and asks a running one to stop; each entry to the log page
-    /// starts the steps over. Set once, in the form's constructor.
+    /// but "Annuler" disabled while a step runs (and keeping its caption);
+    /// each entry to the log page starts the steps over. Set once, in the
+    /// form's constructor.
     void setSteps(BatchSteps steps);
     /// The steps; nullptr outside the step mode.
     BatchSteps *steps() { return m_steps ? &*m_steps : nullptr; }

@@ -283,7 +283,8 @@ class FirstLastWizard : public rz::BatchWizard
 {
 public:
     FirstLastWizard()
-        : BatchWizard({QStringLiteral("Essai"), 0, QStringLiteral("Essai : journal"), QString(), false, false, false, true})
+        : BatchWizard(
+              {QStringLiteral("Essai"), 0, QStringLiteral("Essai : journal"), QString(), false, false, false, true})
     {
         for (int i = 0; i < 3; ++i)
             addPage(new rz::WizardPage(this));
