@@ -196,6 +196,38 @@ void registerFor(Engine engine, const char *label)
         ->Iterations(1)
         ->UseRealTime();
 
+    // The reading side of the copy alone: every row of the copied tables
+    // read through the layer as the copy reads it.
+    benchmark::RegisterBenchmark(
+        (prefix + "/copy_read").c_str(),
+        [engine](benchmark::State &state) {
+            Connection &sourceGlobal = sources().of(engine).global->SQLConnection();
+            auto source = sourceGlobal.clone(sourceGlobal.databaseName());
+            source->open();
+            const QStringList tables = TTrfBase_DM::TransferredTables();
+            qint64 rows = 0;
+            for (auto _ : state) {
+                for (const QString &table : tables) {
+                    Query q(*source,
+                            QStringLiteral("SELECT * FROM %1").arg(source->dialect().quoteTable(*source, table)));
+                    q.exec();
+                    const int columns = q.columnCount();
+                    while (q.next()) {
+                        QVariantList row;
+                        row.reserve(columns);
+                        for (int c = 0; c < columns; ++c)
+                            row.append(q.storedValue(c));
+                        benchmark::DoNotOptimize(row);
+                        ++rows;
+                    }
+                }
+            }
+            state.counters["rows"] = double(rows) / double(state.iterations());
+        })
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+
     benchmark::RegisterBenchmark(
         (prefix + "/copy_floor").c_str(),
         [engine](benchmark::State &state) {
