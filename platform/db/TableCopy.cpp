@@ -9,6 +9,8 @@
 #include "platform/db/SqlValues.h"
 #include "platform/db/Transaction.h"
 
+#include <algorithm>
+
 namespace rz {
 
 TableCopy::TableCopy(Connection &source, Connection &target, const QString &table)
@@ -80,9 +82,19 @@ void TableCopy::readColumns()
     markers.fill(QStringLiteral("?"), names.size());
     m_copySql = QStringLiteral("COPY %1 (%2) FROM STDIN")
                     .arg(m_target.dialect().quoteTable(m_target, m_table), targetColumns.join(QStringLiteral(", ")));
-    m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(m_target.dialect().quoteTable(m_target, m_table), targetColumns.join(QStringLiteral(", ")),
-                           markers.join(QStringLiteral(", ")));
+    const QString row = u'(' + markers.join(QStringLiteral(", ")) + u')';
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+            .arg(m_target.dialect().quoteTable(m_target, m_table), targetColumns.join(QStringLiteral(", ")));
+    m_insertSql = insert + row;
+    // SQLite runs one statement of many rows faster than as many runs of a
+    // one-row statement (its per-run work is the larger part of a row's).
+    m_rowsPerInsert = m_target.engine() == Engine::SQLite
+                          ? std::clamp(int(MaxMarkers / std::max<qsizetype>(1, names.size())), 1, MaxRowsPerInsert)
+                          : 1;
+    QStringList rows;
+    rows.fill(row, m_rowsPerInsert);
+    m_multiInsertSql = insert + rows.join(QStringLiteral(", "));
     m_columnsRead = true;
 }
 
@@ -190,13 +202,28 @@ int TableCopy::run()
         }
     } else {
         Query insert(m_target, m_insertSql);
+        Query multiInsert(m_target, m_multiInsertSql);
         QList<QVariantList> runs;
         runs.reserve(m_batchSize);
+        QList<QVariantList> grouped;
         QList<int> affected;
         auto flush = [&] {
             if (runs.isEmpty())
                 return;
-            insert.execBatch(runs, affected);
+            const qsizetype whole = m_rowsPerInsert > 1 ? runs.size() / m_rowsPerInsert * m_rowsPerInsert : 0;
+            if (whole > 0) {
+                grouped.clear();
+                for (qsizetype first = 0; first < whole; first += m_rowsPerInsert) {
+                    QVariantList values;
+                    values.reserve(runs.at(first).size() * m_rowsPerInsert);
+                    for (qsizetype r = first; r < first + m_rowsPerInsert; ++r)
+                        values.append(runs.at(r));
+                    grouped.append(std::move(values));
+                }
+                multiInsert.execBatch(grouped, affected);
+            }
+            if (whole < runs.size())
+                insert.execBatch(runs.mid(whole), affected);
             copied += int(runs.size());
             runs.clear();
         };

@@ -87,6 +87,10 @@ private:
     QString m_selectSql;
     QString m_insertSql;
     QString m_copySql;
+    QString m_multiInsertSql; // m_rowsPerInsert rows
+    int m_rowsPerInsert = 1;
+    static constexpr int MaxMarkers = 999; // what every SQLite build takes in one statement
+    static constexpr int MaxRowsPerInsert = 50;
     static constexpr qsizetype CopyChunkBytes = 256 * 1024;
 };
 

@@ -49,7 +49,7 @@ protected:
         Query::run(
             db(), QStringLiteral("INSERT INTO T (Id, Code, Montant, Id_Journal, Jour, Note) VALUES (?, ?, ?, ?, ?, ?)"),
             {id, QString::fromUtf8(code), QVariant::fromValue(Currency::fromTicks(cents * (Currency::Scale / 100))),
-             journal, QVariant::fromValue(DateTime::encodeDateTime(2024, 3, id, 10, 30, 0)),
+             journal, QVariant::fromValue(DateTime::encodeDateTime(2024, 3, (id - 1) % 28 + 1, 10, 30, 0)),
              QStringLiteral("note\t%1\\\r\n").arg(id)});
     }
     /// The target's rows in key order, their fields joined by "|".
@@ -93,6 +93,25 @@ TEST_F(TableCopyTest, CopiesTheFilteredRowsWithTheirColumnsMapped)
                                          QStringLiteral("2|B|-3.1|9|2024-03-02 10:30|note\t2\\\r\n"),
                                          QStringLiteral("3|C'D|0.01|9|2024-03-03 10:30|note\t3\\\r\n"),
                                          QStringLiteral("5|F|1|-|2024-03-05 10:30|note\t5\\\r\n")}));
+}
+
+TEST_F(TableCopyTest, ManyRowsCopiedWholeInSeveralStatementsEach)
+{
+    // More rows than one statement takes, and a rest: every row once, its
+    // values in its own row.
+    m_target->execute(QString::fromUtf8(FullTable));
+    db().beginTrans();
+    for (int id = 1; id <= 123; ++id)
+        addSource(id, "X", id, id % 7);
+    db().endTrans();
+    TableCopy copy(db(), *m_target, QStringLiteral("T"));
+    EXPECT_EQ(copy.run(), 123);
+    EXPECT_EQ(
+        Query::scalar(*m_target, QStringLiteral("SELECT COUNT(*) FROM T WHERE ROUND(Montant * 100) = Id AND Id_Journal "
+                                                "= Id % 7 AND Note = 'note\t' || CAST(Id AS VARCHAR(5)) || "
+                                                "'\\\r\n'"))
+            .toInt(),
+        123);
 }
 
 TEST_F(TableCopyTest, CopiesFromAFileOfTheOtherEngineThroughTheProgramsValues)
