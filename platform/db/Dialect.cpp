@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/NameDictionary.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlValues.h"
 
 namespace rz {
 
@@ -200,6 +201,41 @@ const Dialect &Dialect::forEngine(Engine engine)
 QString Dialect::equalsIgnoreCase(const QString &left, const QString &right) const
 {
     return QStringLiteral("UPPER(%1) = UPPER(%2)").arg(left, right);
+}
+
+QString Dialect::literal(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("NULL");
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<Currency>())
+        return value.value<Currency>().toString();
+    if (type == QMetaType::fromType<DateTime>() || type.id() == QMetaType::QDate || type.id() == QMetaType::QDateTime) {
+        const QString text = toDriverValue(value, Engine::SQLite).toString();
+        const QString quotedText = u'\'' + text + u'\'';
+        return engine() == Engine::PostgreSQL ? QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(quotedText) : quotedText;
+    }
+    switch (type.id()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return value.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 17);
+    default:
+        break;
+    }
+    QString text = value.toString();
+    text.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + text + u'\'';
 }
 
 QString Dialect::likeIgnoreCase(const QString &expression, const QString &patternMarker) const

@@ -76,6 +76,15 @@ public:
     /// The value to bind for a "Commence par" filter.
     static QString startsWithPattern(const QString &typed);
 
+    /// A value written into SQL text that is stored to be run later (a
+    /// layout's filter), where no parameter can carry it: NULL; a Boolean as
+    /// 0 or 1; a number as its digits ("." as decimal separator); an amount
+    /// exactly; a date in the one sortable form the folder stores
+    /// ('2024-01-31 00:00:00.000', read as a TIMESTAMP on PostgreSQL); any
+    /// other value as a text between single quotes, those inside doubled.
+    /// Everything run at once binds its values instead.
+    QString literal(const QVariant &value) const;
+
     /// The current time, to bind where the system asked the server for it:
     /// the workstation's clock, as every other date of the program.
     static DateTime now() { return DateTime::now(); }

@@ -149,7 +149,8 @@ bool normaliseListFilterConnectors(QList<ListFilterRow> &rows)
     return changed;
 }
 
-QString listFilterDescription(const QList<ListFilterRow> &rows, const std::function<QString(const QString &)> &title)
+QString listFilterDescription(const QList<ListFilterRow> &rows, const std::function<QString(const QString &)> &title,
+                              const ListFilterWording &wording)
 {
     QString text;
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -157,14 +158,16 @@ QString listFilterDescription(const QList<ListFilterRow> &rows, const std::funct
         const QString label = ListFilterRow::operatorLabel(row.op);
         const QString name = title ? title(row.fieldName) : row.fieldName;
         if (ListFilterRow::takesNoValue(row.op))
-            text += QStringLiteral(" %1 %2").arg(name, label);
+            text += wording.rowPrefix + QStringLiteral("%1 %2").arg(name, label);
         else if (row.op == ListFilterRow::Contient)
             text += QStringLiteral("%1 %2 '%3'").arg(name, label, row.value);
         else
-            text += QStringLiteral(" %1 %2 '%3'").arg(name, label, row.value);
+            text += wording.rowPrefix + QStringLiteral("%1 %2 '%3'").arg(name, label, row.value);
         if (i < rows.size() - 1)
-            text += QStringLiteral(" %1 ").arg(
-                ListFilterRow::connectorLabel(row.logic == ListFilterRow::Ou ? ListFilterRow::Ou : ListFilterRow::Et));
+            text +=
+                u' ' +
+                ListFilterRow::connectorLabel(row.logic == ListFilterRow::Ou ? ListFilterRow::Ou : ListFilterRow::Et) +
+                wording.afterConnector;
     }
     return text;
 }

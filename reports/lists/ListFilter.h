@@ -65,10 +65,25 @@ void checkListFilterRow(ListFilterRow &row, const ListColumns &columns);
 /// missing one "Et". True when a row had to change.
 bool normaliseListFilterConnectors(QList<ListFilterRow> &rows);
 
+/// How a filter reads in words: what goes before each row (but a "Contient"
+/// row, which never has it) and after the connector between two rows.
+struct ListFilterWording
+{
+    QString rowPrefix = QStringLiteral(" ");
+    QString afterConnector = QStringLiteral(" ");
+
+    /// The printed lists' wording: all on one line.
+    static ListFilterWording printedList() { return {}; }
+    /// The reports' wording: no prefix, one row a line.
+    static ListFilterWording report() { return {QString(), QStringLiteral("\n")}; }
+};
+
 /// The filter in words, for printed lists: " <title> <operator> '<value>'"
 /// per row ("<title> Contient '<value>'" for "Contient", " <title> <operator>"
-/// for the two without value), " Et " or " Ou " between rows. \a title gives
-/// a column's title from its field name.
-QString listFilterDescription(const QList<ListFilterRow> &rows, const std::function<QString(const QString &)> &title);
+/// for the two without value), " Et " or " Ou " between rows (a missing
+/// connector reads "Et"). \a title gives a column's title from its field
+/// name; \a wording the blank before a row and what follows a connector.
+QString listFilterDescription(const QList<ListFilterRow> &rows, const std::function<QString(const QString &)> &title,
+                              const ListFilterWording &wording = ListFilterWording::printedList());
 
 } // namespace rz

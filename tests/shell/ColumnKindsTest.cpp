@@ -43,6 +43,25 @@ TEST_F(ColumnKindsTest, AssetColumnsOfBothEngines)
     }
 }
 
+// The report views' own flags: a report filter compares them with 0 and 1.
+TEST_F(ColumnKindsTest, ViewFlagsOfBothEngines)
+{
+    const struct
+    {
+        const char *view;
+        const char *column;
+    } cases[] = {{"IMV_ReportBiensEx", "CréditBail"}, {"IMV_ReportAnnuités", "ExerciceClos"}};
+    for (const auto &c : cases) {
+        bool found = false;
+        for (const ColumnKindInfo &info : columnKinds(db(), QString::fromUtf8(c.view)))
+            if (info.name == QString::fromUtf8(c.column)) {
+                found = true;
+                EXPECT_EQ(info.kind, ColumnKind::Flag) << c.column;
+            }
+        EXPECT_TRUE(found) << c.column;
+    }
+}
+
 TEST(ColumnKinds, SmallNumbersAreNotFlags)
 {
     for (const char *name : {"CategEcr", "NbrDecimales"})

@@ -1,4 +1,5 @@
 // Queries on both engines: bound values, exact types, names, French order.
+#include "platform/core/Currency.h"
 #include "platform/core/FrenchCollation.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
@@ -259,6 +260,41 @@ TEST_F(QueryTest, ContainsAndStartsWithIgnoreCaseOnBothEngines)
             EXPECT_EQ(found, c.found) << c.typed;
         }
     }
+}
+
+// A filter stored as text (a layout's) holds its values as literals: each
+// selects the row it names on both engines, whatever its quotes or type.
+TEST_F(QueryTest, LiteralsSelectTheValueTheyWrite)
+{
+    Query::run(db(),
+               QStringLiteral("INSERT INTO IM_Essais (Id_Essai, Libellé, Montant, Taux, DateModif, DateAcq, Clos) "
+                              "VALUES (1, ?, ?, ?, ?, ?, 1)"),
+               {QStringLiteral("L'atelier d'Œ"), QVariant::fromValue(Currency::parse(QStringLiteral("12.3456"))), 0.5,
+                QVariant::fromValue(DateTime::encodeDateTime(2024, 2, 29, 13, 45, 10, 123)),
+                QVariant::fromValue(DateTime::encodeDate(2024, 2, 29))});
+    Query::run(db(), QStringLiteral("INSERT INTO IM_Essais (Id_Essai, Libellé, Clos) VALUES (2, 'x', 0)"));
+    const Dialect &d = db().dialect();
+    struct Case
+    {
+        const char *column;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"Libellé", QStringLiteral("L'atelier d'Œ")},
+        {"Montant", QVariant::fromValue(Currency::parse(QStringLiteral("12.3456")))},
+        {"Taux", 0.5},
+        {"DateModif", QVariant::fromValue(DateTime::encodeDateTime(2024, 2, 29, 13, 45, 10, 123))},
+        {"DateAcq", QVariant::fromValue(DateTime::encodeDate(2024, 2, 29))},
+        {"Clos", true},
+        {"Id_Essai", 1},
+    };
+    for (const Case &c : cases) {
+        const QString condition = QStringLiteral("%1 = %2").arg(QString::fromUtf8(c.column), d.literal(c.value));
+        EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM IM_Essais WHERE ") + condition).toInt(), 1)
+            << condition.toStdString();
+    }
+    EXPECT_EQ(d.literal(QVariant()), QStringLiteral("NULL"));
+    EXPECT_EQ(d.literal(QStringLiteral("a'b")), QStringLiteral("'a''b'"));
 }
 
 TEST_F(QueryTest, CatalogueListsComeInOneOrderOnBothEngines)
