@@ -22,6 +22,8 @@
 #include "framework/ZEPHUtils.h"
 #include "framework/forms/ZEPHFormsUtils.h"
 #include "platform/ui/CommandRegistry.h"
+#include "platform/ui/FormRegistry.h"
+#include "reports/data/ReportDiagHook.h"
 #include "reports/repository/ZEPHReportsManager.h"
 #include "shell/GlobalDM.h"
 #include "shell/ShellGlobals.h"
@@ -69,14 +71,19 @@ void installRizaReportsManager(TZEPHReportsManager &manager)
     manager.SetAppStoragePath(QStringLiteral("Etats\\"));
     manager.SetErrorFullDisplay(false);
     manager.SetAttachedForms(TZEPHReportsManager::RizaAttachedForms());
-    // The selection dialog of the reports that ask for one comes later. A
-    // design needs no data: the designer opens without the form's.
-    manager.OnCallForm = [](const QString &description, const QString &, const QString &, int idForm, bool bForDesign,
-                            bool &doIt) {
-        if (idForm == 0 || bForDesign)
+    // The selection dialog of the reports that ask for one; the report data
+    // that opens the rows it chose comes with its module. A design needs no
+    // data: the designer opens without the form's.
+    manager.OnCallForm = [](const QString &description, const QString &, const QString &filterSql, int idForm,
+                            bool bForDesign, bool &doIt) {
+        if (bForDesign)
             return;
-        doIt = false;
-        fnNotImplemented(QStringLiteral("Sélection des données de l'état"), description);
+        ReportDataSeam seam;
+        seam.openSelection = [description](TZEPHReportDiag_DM &, const SqlPart &, const SqlPart &) {
+            fnNotImplemented(QStringLiteral("Données de l'état"), description);
+            return false;
+        };
+        doIt = callReportForm(globals(), FormRegistry::instance().mainForm(), description, filterSql, idForm, seam);
     };
     reportsManager() = &manager;
 }

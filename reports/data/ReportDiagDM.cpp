@@ -205,6 +205,9 @@ TZEPHReportDiag_DM::TZEPHReportDiag_DM(TGlobalDataModule &globals, QObject *pare
 TZEPHReportDiag_DM::~TZEPHReportDiag_DM()
 {
     for (DataSet *dataSet : {m_filters, m_filterRows, m_sorts, m_sortRows}) {
+        dataSet->afterOpen = nullptr;
+        for (int i = 0; i < dataSet->fieldCount(); ++i)
+            dataSet->field(i).onGetText = nullptr;
         dataSet->onNewRecord = nullptr;
         dataSet->beforePost = nullptr;
         dataSet->beforeInsert = nullptr;
@@ -266,6 +269,48 @@ void TZEPHReportDiag_DM::CreateSaved(Saved &saved)
             ds.fieldByName(QStringLiteral("Logique")).setAsInteger(rz::ListFilterRow::Et);
         }
         ds.setModified(false);
+    };
+
+    // The grids show the columns by caption, operators and logic values in
+    // words, breaks as Oui or Non; names and codes stay in the rows.
+    saved.rows->afterOpen = [this, &saved](DataSet &ds) {
+        for (int i = 0; i < ds.fieldCount(); ++i)
+            ds.field(i).setVisible(false);
+        const auto show = [&ds](const QString &name, const QString &label) {
+            rz::Field &field = ds.fieldByName(name);
+            field.setVisible(true);
+            field.setDisplayLabel(label);
+            field.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            return &field;
+        };
+        show(QStringLiteral("FieldName"), QStringLiteral("Colonne"))->onGetText =
+            [this](const rz::Field &, const QVariant &v, bool display) {
+                const QString name = v.toString();
+                return display && !name.isEmpty() ? FieldCaption(name) : name;
+            };
+        if (saved.sorts) {
+            show(QStringLiteral("FieldLabel"), QStringLiteral("Etiquette"));
+            for (const auto &[name, label] : {std::pair{QStringLiteral("Rupture"), QStringLiteral("Rupture")},
+                                              std::pair{QStringLiteral("NewPage"), QStringLiteral("Saut page")}})
+                show(name, label)->onGetText = [](const rz::Field &, const QVariant &v, bool display) {
+                    const bool on = v.isValid() && v.toLongLong() != 0;
+                    return display ? (on ? QStringLiteral("Oui") : QStringLiteral("Non")) : QString::number(on ? 1 : 0);
+                };
+            return;
+        }
+        show(QStringLiteral("Operateur"), QStringLiteral("Opérateur"))->onGetText = [](const rz::Field &,
+                                                                                       const QVariant &v,
+                                                                                       bool display) {
+            if (!v.isValid())
+                return QString();
+            return display ? rz::ListFilterRow::operatorLabel(int(v.toLongLong())) : QString::number(v.toLongLong());
+        };
+        show(QStringLiteral("Valeur"), QStringLiteral("Valeur"));
+        show(QStringLiteral("Logique"), QStringLiteral("Logique"))->onGetText = [](const rz::Field &, const QVariant &v,
+                                                                                   bool display) {
+            const int logic = v.isValid() ? int(v.toLongLong()) : rz::ListFilterRow::NoConnector;
+            return display ? rz::ListFilterRow::connectorLabel(logic) : QString::number(logic);
+        };
     };
 
     saved.provider = std::make_unique<rz::Provider>(connection, *saved.headers, saved.headerTable);

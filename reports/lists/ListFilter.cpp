@@ -134,6 +134,18 @@ void checkListFilterRow(ListFilterRow &row, const ListColumns &columns)
     }
 }
 
+QString listFilterValueText(const QVariant &v)
+{
+    if (!v.isValid())
+        return {};
+    const QMetaType type = v.metaType();
+    if (type == QMetaType::fromType<Currency>())
+        return value::toText(v, FieldType::Currency).replace(u',', u'.');
+    if (type == QMetaType::fromType<DateTime>())
+        return value::toText(v, FieldType::Date);
+    return v.toString();
+}
+
 bool normaliseListFilterConnectors(QList<ListFilterRow> &rows)
 {
     bool changed = false;

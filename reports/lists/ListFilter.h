@@ -61,6 +61,10 @@ struct ListFilterRow
 /// boolean does not take.
 void checkListFilterRow(ListFilterRow &row, const ListColumns &columns);
 
+/// A value chosen in a help list as a filter row's value is typed: an
+/// amount with "." as its separator, a date in the short date form.
+QString listFilterValueText(const QVariant &value);
+
 /// The connectors as OK leaves them: the last row's none, every other
 /// missing one "Et". True when a row had to change.
 bool normaliseListFilterConnectors(QList<ListFilterRow> &rows);

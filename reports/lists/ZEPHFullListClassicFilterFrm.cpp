@@ -12,6 +12,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/WindowPlacement.h"
+#include "reports/lists/ListChoiceDelegate.h"
 #include "reports/lists/ListFilter.h"
 #include "reports/lists/ZEPHFullListDM.h"
 #include "reports/lists/ZEPHFullListFrm.h"
@@ -28,48 +29,7 @@ namespace {
 
 const QString HelpListPath = QStringLiteral("ZEPHFullListFilterHelpList\\");
 
-/// A cell chosen from a list: shows labels, stores the text of the chosen
-/// entry's value in the field.
-class ChoiceDelegate : public QStyledItemDelegate
-{
-public:
-    struct Choice
-    {
-        QString label;
-        QString stored;
-    };
-    ChoiceDelegate(QList<Choice> choices, QObject *parent) : QStyledItemDelegate(parent), m_choices(std::move(choices))
-    {
-    }
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *combo = new QComboBox(parent);
-        for (const Choice &c : m_choices)
-            combo->addItem(c.label, c.stored);
-        return combo;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        auto *combo = static_cast<QComboBox *>(editor);
-        const QString stored = index.data(Qt::EditRole).toString();
-        int at = combo->findData(stored);
-        if (at < 0)
-            for (int i = 0; i < combo->count() && at < 0; ++i)
-                if (rz::NameDictionary::key(combo->itemData(i).toString()) == rz::NameDictionary::key(stored))
-                    at = i;
-        combo->setCurrentIndex(at);
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        const auto *combo = static_cast<QComboBox *>(editor);
-        if (combo->currentIndex() >= 0)
-            model->setData(index, combo->currentData().toString(), Qt::EditRole);
-    }
-
-private:
-    QList<Choice> m_choices;
-};
+using ChoiceDelegate = rz::ListChoiceDelegate;
 
 /// The rows' model with a mark before the current line.
 class FilterRowsModel : public rz::DataSetModel
@@ -94,19 +54,6 @@ private:
             emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
     }
 };
-
-/// The text of a value chosen in a help list.
-QString chosenText(const QVariant &v)
-{
-    if (!v.isValid())
-        return {};
-    const QMetaType type = v.metaType();
-    if (type == QMetaType::fromType<rz::Currency>())
-        return rz::value::toText(v, rz::FieldType::Currency).replace(u',', u'.');
-    if (type == QMetaType::fromType<rz::DateTime>())
-        return rz::value::toText(v, rz::FieldType::Date);
-    return v.toString();
-}
 
 } // namespace
 
@@ -329,7 +276,7 @@ void TZEPHFullListClassicFilter_Frm::aHelpListExecute()
         return;
     if (rows.state() != rz::DataSetState::Edit && rows.state() != rz::DataSetState::Insert)
         rows.edit();
-    rows.fieldByName(QStringLiteral("Valeur")).setAsString(chosenText(help.ResultData()));
+    rows.fieldByName(QStringLiteral("Valeur")).setAsString(rz::listFilterValueText(help.ResultData()));
 }
 
 bool TZEPHFullListClassicFilter_Frm::bbOKClick()

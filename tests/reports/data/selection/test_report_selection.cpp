@@ -4,8 +4,14 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
 #include "reports/data/ReportDiagDM.h"
+#include "reports/data/ReportDiagHook.h"
+#include "reports/data/ZEPHReportDiagFrm.h"
 #include "tests/accounting/RecordsTestSupport.h"
 #include "tests/support/ThrowsWithMessage.h"
+#include "tests/support/WhenShown.h"
+
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -522,6 +528,76 @@ TEST_F(SavingFilterTest, ABlankCodeIsRefused)
     addFilterRow(QStringLiteral("Code"), rz::ListFilterRow::Egale, QStringLiteral("A1"), -1);
     EXPECT_TRUE(rz::test::throwsWithMessage<EZEPHReportDiag_DM>([&] { dm->ApplyUpdateFilters(); },
                                                                 QStringLiteral("Code filtre non renseigné!")));
+}
+
+// ---------------------------------------------------------------- the hook and the window
+
+/// The hook opens the dialog of the layout's class; OK first corrects a
+/// misplaced logic value and stays, then hands the report data the two queries.
+TEST_F(ReportSelectionTest, TheHookOpensTheClassPageAndHandsTheQueriesOnOK)
+{
+    int okClicks = 0;
+    bool stayedOpen = false;
+    QStringList visible;
+    rz::test::whenShown<TZEPHReportDiag_Frm>([&](TZEPHReportDiag_Frm *dialog) {
+        auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("pcMain"));
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i))
+                visible << tabs->tabText(i);
+        TZEPHReportDiag_DM &selection = dialog->DM();
+        DataSet &rows = selection.cldsFilterRows();
+        rows.append();
+        rows.fieldByName(QStringLiteral("FieldName")).setAsString(QStringLiteral("Code"));
+        rows.fieldByName(QStringLiteral("Valeur")).setAsString(QStringLiteral("A1"));
+        rows.post(); // logic "Et" on the last row: misplaced
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("bbOK"));
+        ok->click();
+        ++okClicks;
+        stayedOpen = dialog->isVisible();
+        EXPECT_EQ(rows.fieldByName(QStringLiteral("Logique")).asInteger(), rz::ListFilterRow::NoConnector);
+        ok->click();
+        ++okClicks;
+    });
+    QString seen;
+    rz::ReportDataSeam seam;
+    seam.openSelection = [&](TZEPHReportDiag_DM &selection, const SqlPart &target, const SqlPart &count) {
+        EXPECT_EQ(selection.ClassReport(), 1);
+        seen = run(target).join(u',');
+        EXPECT_EQ(this->count(count), 1);
+        return true;
+    };
+    EXPECT_TRUE(rz::callReportForm(globals(), nullptr, QStringLiteral("Registre"), QString(), 1, seam));
+    EXPECT_EQ(okClicks, 2);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(visible, (QStringList{QStringLiteral("Divavuzoduduviz"), QStringLiteral("Sélection"),
+                                    QStringLiteral("Classement")}));
+    EXPECT_EQ(seen, QStringLiteral("A1"));
+}
+
+TEST_F(ReportSelectionTest, TheHookWithoutSortPageAndCancel)
+{
+    QStringList visible;
+    rz::test::whenShown<TZEPHReportDiag_Frm>([&](TZEPHReportDiag_Frm *dialog) {
+        auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("pcMain"));
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i))
+                visible << tabs->tabText(i);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Dotations"));
+        dialog->reject();
+    });
+    bool opened = false;
+    rz::ReportDataSeam seam;
+    seam.openSelection = [&](TZEPHReportDiag_DM &, const SqlPart &, const SqlPart &) { return opened = true; };
+    EXPECT_FALSE(rz::callReportForm(globals(), nullptr, QStringLiteral("Dotations"), QString(), 4, seam));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(visible, (QStringList{QStringLiteral("Annuités"), QStringLiteral("Sélection")}));
+}
+
+TEST_F(ReportSelectionTest, TheHookRefusesAClassTheFolderLacks)
+{
+    EXPECT_TRUE(rz::test::throwsWithMessage<EZEPHReportDiag_DM>(
+        [&] { rz::callReportForm(globals(), nullptr, QStringLiteral("Provisions"), QString(), 7, {}); },
+        QStringLiteral("La classe d'état [4] n'existe pas")));
 }
 
 } // namespace
