@@ -266,6 +266,17 @@ TEST_F(ReportSelectionTest, Builders)
              // "Contient" ignores case on both engines.
              EXPECT_EQ(t.run(target), (QStringList{QStringLiteral("A1"), QStringLiteral("C1")}));
          }},
+        {"an integer is bound as a number, an amount exactly", 1, QString(),
+         [](ReportSelectionTest &t) {
+             t.dm->Ranges().TypImmForks = 2;
+             t.addFilterRow(QStringLiteral("Id_TypeRiza"), rz::ListFilterRow::Egale, QStringLiteral(" 1003 "));
+             t.addFilterRow(QStringLiteral("ValeurHT"), rz::ListFilterRow::Renseigne, QString(), -1);
+         },
+         [](ReportSelectionTest &t, const SqlPart &target, const SqlPart &) {
+             EXPECT_EQ(param(target, QStringLiteral("Filtre1")).metaType(), QMetaType::fromType<qlonglong>());
+             EXPECT_TRUE(t.run(target).isEmpty()); // B5 has no value
+             EXPECT_EQ(t.dm->WhereAdvDescript(), QStringLiteral("Id_TypeRiza Egale '1003' Et\nValeurHT Renseigné"));
+         }},
         {"a break on criterion 3 gives breaks 1 to 3; the count has no ORDER BY", 1, QString(),
          [](ReportSelectionTest &t) {
              t.dm->Ranges().TypImmForks = 2;
@@ -400,6 +411,37 @@ TEST_F(ReportSelectionTest, AnUnknownSavedColumnIsRefused)
     EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM IM_Biens")), 5);
 }
 
+TEST_F(ReportSelectionTest, HelpListsOfTheClassAndTheFolder)
+{
+    const QString list =
+        QStringLiteral("INSERT INTO IM_SysReportHLists (Id_ReportHList, Id_ReportClass, FieldName, "
+                       "CommandText, ReturnFieldName, Title, Integrated) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    const QString sql = QStringLiteral("SELECT Code FROM IM_Biens");
+    Query::run(other(), list, {1, 1, QStringLiteral("Code"), sql, QStringLiteral("Code"), QStringLiteral("Biens"), 0});
+    Query::run(other(), list, {2, 1, QStringLiteral("JournCode"), sql, QStringLiteral("Code"), QString(), 1});
+    Query::run(other(), list, {3, 1, QStringLiteral("Intitulé"), QString(), QStringLiteral("Code"), QString(), 0});
+    Query::run(other(), list,
+               {4, 1, QStringLiteral("Id_Regroupement_2"), sql, QStringLiteral("Code"), QStringLiteral("x"), 0});
+    Query::run(other(), list, {5, 2, QStringLiteral("DateDeb"), sql, QStringLiteral("Code"), QString(), 0});
+    globals().SetRgForms(2, QStringLiteral("Site : [usine]"));
+    open(1);
+    EXPECT_TRUE(dm->FindHelpList(QStringLiteral("code")));
+    EXPECT_FALSE(dm->FindHelpList(QStringLiteral("JournCode"))); // the accounting's, the folder is not integrated
+    EXPECT_FALSE(dm->FindHelpList(QStringLiteral("Intitulé")));  // no query
+    EXPECT_FALSE(dm->FindHelpList(QStringLiteral("DateDeb")));   // another class
+    ASSERT_TRUE(dm->FindHelpList(QStringLiteral("Id_Regroupement_2")));
+    EXPECT_EQ(dm->HelpListTitle(*dm->HelpListOf(QStringLiteral("Id_Regroupement_2"))),
+              QStringLiteral("Sélectionner un regroupement 'Site    usine'"));
+    QStringList items;
+    QStringList values;
+    dm->GetFieldNames(items, values);
+    const qsizetype at = values.indexOf(QStringLiteral("LibRegr_2"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(items[at], QStringLiteral("Site____usine"));
+    EXPECT_EQ(items[values.indexOf(QStringLiteral("Id_Regroupement_1"))],
+              QStringLiteral("Id_Regroupement_1")); // the default caption
+}
+
 // ---------------------------------------------------------------- saving a filter
 
 class SavingFilterTest : public ReportSelectionTest
@@ -520,6 +562,27 @@ TEST_F(SavingFilterTest, DeletingRemovesTheFilterAndItsRows)
     EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM IM_SysReportFilters")), 0);
     EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM IM_SysReportFilterRows")), 0);
     EXPECT_TRUE(dm->FilterCodes().isEmpty());
+}
+
+TEST_F(SavingFilterTest, SortsAreSavedTheSameWay)
+{
+    dm->SearchSort(QStringLiteral("S1"));
+    addSortRow(QStringLiteral("Code"), true);
+    addSortRow(QStringLiteral("Intitulé"));
+    ASSERT_TRUE(dm->ApplyUpdateSorts()) << dm->LastErrors().join(u'\n').toStdString();
+    const int id = countRows(QStringLiteral("SELECT MAX(Id_ReportSort) FROM IM_SysReportSorts WHERE Code = 'S1'"));
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM IM_SysReportSortRows WHERE Id_ReportSort = ? AND "
+                                       "Rupture = 1"),
+                        {id}),
+              1);
+    EXPECT_EQ(dm->SortCodes(), QStringList{QStringLiteral("S1")});
+    EXPECT_TRUE(rz::test::throwsWithMessage<EZEPHReportDiag_DM>(
+        [&] {
+            dm->SearchSort(QString());
+            dm->ApplyUpdateSorts();
+        },
+        QStringLiteral("Code classement non renseigné!")));
 }
 
 TEST_F(SavingFilterTest, ABlankCodeIsRefused)
