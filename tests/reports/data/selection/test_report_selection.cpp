@@ -386,6 +386,9 @@ TEST_F(ReportSelectionTest, AFourthSortRowIsRefusedSilently)
     addSortRow(QStringLiteral("DateAcquisition"));
     EXPECT_THROW(dm->cldsSortRows().append(), rz::Abort);
     EXPECT_EQ(dm->cldsSortRows().recordCount(), 3);
+    dm->NewSort();
+    EXPECT_TRUE(rz::test::throwsWithMessage<EZEPHReportDiag_DM>(
+        [&] { addSortRow(QString()); }, QStringLiteral("Veuillez renseigner la colonne à classer!")));
 }
 
 /// Anyone may write a public row: a column the view lacks never reaches the SQL.
@@ -654,6 +657,26 @@ TEST_F(ReportSelectionTest, TheHookWithoutSortPageAndCancel)
     EXPECT_FALSE(rz::callReportForm(globals(), nullptr, QStringLiteral("Dotations"), QString(), 4, seam));
     EXPECT_FALSE(opened);
     EXPECT_EQ(visible, (QStringList{QStringLiteral("Annuités"), QStringLiteral("Sélection")}));
+}
+
+TEST_F(ReportSelectionTest, ARefusedRowKeepsThePage)
+{
+    TZEPHReportDiag_Frm dialog(globals(), 1, user(), QString(), true, true);
+    dialog.show();
+    auto *tabs = dialog.findChild<QTabWidget *>(QStringLiteral("pcMain"));
+    tabs->setCurrentWidget(dialog.findChild<QWidget *>(QStringLiteral("tsSelection")));
+    DataSet &rows = dialog.DM().cldsFilterRows();
+    rows.append();
+    rows.fieldByName(QStringLiteral("FieldName")).setAsString(QStringLiteral("Id_TypeRiza"));
+    rows.fieldByName(QStringLiteral("Valeur")).setAsString(QStringLiteral("mille"));
+    tabs->setCurrentWidget(dialog.findChild<QWidget *>(QStringLiteral("tsClassement")));
+    EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("tsSelection"));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("La valeur doit être de type entier!")});
+    EXPECT_EQ(rows.state(), rz::DataSetState::Insert); // nothing typed is lost
+    rows.fieldByName(QStringLiteral("Valeur")).setAsString(QStringLiteral("1001"));
+    tabs->setCurrentWidget(dialog.findChild<QWidget *>(QStringLiteral("tsClassement")));
+    EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("tsClassement"));
+    EXPECT_EQ(rows.state(), rz::DataSetState::Browse);
 }
 
 TEST_F(ReportSelectionTest, TheHookRefusesAClassTheFolderLacks)
