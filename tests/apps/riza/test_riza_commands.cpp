@@ -13,13 +13,16 @@
 #include "platform/core/MessageBox.h"
 #include "platform/ui/CommandRegistry.h"
 #include "platform/ui/FormRegistry.h"
+#include "reports/data/ZEPHReportDiagFrm.h"
 #include "reports/repository/ZEPHReportsManager.h"
 #include "reports/repository/ZEPHReportsManagerFrm.h"
 #include "shell/ShellGlobals.h"
 #include "tests/accounting/RecordsTestSupport.h"
+#include "tests/support/WhenShown.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
 
 namespace rz::test {
 namespace {
@@ -145,11 +148,20 @@ TEST_F(RizaCommands, TheReportGeneratorShowsTheOneReportsManagerWindow)
     EXPECT_TRUE(window.isNull());
 }
 
-TEST_F(RizaCommands, AReportAskingASelectionFormSaysItComesLater)
+// A layout that asks a selection form opens the selection dialog of its
+// class; the report data that would read the rows it chose comes later.
+TEST_F(RizaCommands, AReportAskingASelectionFormOpensTheSelectionDialog)
 {
+    Query::run(other(), QStringLiteral("INSERT INTO IM_SysReportClass (Id_ReportClass, Code, ViewName, DefaultSort) "
+                                       "VALUES (2, 'Annuites', 'IMV_ReportAnnuités', 'Code')"));
     TZEPHReportsManager manager;
     installRizaReportsManager(manager);
     const qsizetype before = boxes.texts().size();
+    QString caption;
+    whenShown<TZEPHReportDiag_Frm>([&caption](TZEPHReportDiag_Frm *dialog) {
+        caption = dialog->windowTitle();
+        dialog->findChild<QPushButton *>(QStringLiteral("bbOK"))->click();
+    });
     struct Case
     {
         int form;
@@ -162,9 +174,10 @@ TEST_F(RizaCommands, AReportAskingASelectionFormSaysItComesLater)
         manager.OnCallForm(QStringLiteral("Bilan"), {}, {}, c.form, c.forDesign, doIt);
         EXPECT_EQ(doIt, c.doIt) << c.form << " design " << c.forDesign;
     }
-    EXPECT_EQ(boxes.texts().mid(before),
-              QStringList{QStringLiteral("La fonctionnalité 'Sélection des données de l'état' sera "
-                                         "implémentée ultérieurement!\nBilan")});
+    EXPECT_EQ(caption, QStringLiteral("Bilan"));
+    EXPECT_EQ(
+        boxes.texts().mid(before),
+        QStringList{QStringLiteral("La fonctionnalité 'Données de l'état' sera implémentée ultérieurement!\nBilan")});
 }
 
 class IntegratedRizaCommands : public RizaCommands
