@@ -190,7 +190,18 @@ TZEPHReportDiag_Frm::TZEPHReportDiag_Frm(TGlobalDataModule &globals, int iClass,
     UpdateButtons();
 }
 
-TZEPHReportDiag_Frm::~TZEPHReportDiag_Frm() = default;
+TZEPHReportDiag_Frm::~TZEPHReportDiag_Frm()
+{
+    // The grids show the module's rows: they go before the module, which
+    // was created first and would otherwise be freed first. Nothing of the
+    // window answers their going (a page change, a focus).
+    m_closing = true;
+    disconnect(m_ui->pcMain, nullptr, this, nullptr);
+    for (DataSet *dataSet : {&m_dm->cldsFilters(), &m_dm->cldsFilterRows(), &m_dm->cldsSorts(), &m_dm->cldsSortRows()})
+        disconnect(dataSet, nullptr, this, nullptr);
+    delete m_ui->pcMain;
+    delete m_dm;
+}
 
 template <typename W> W *TZEPHReportDiag_Frm::RangeWidget(const char *name) const
 {
@@ -521,6 +532,8 @@ void TZEPHReportDiag_Frm::aHelpListExecute()
 
 bool TZEPHReportDiag_Frm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_closing)
+        return false;
     if (event->type() == QEvent::FocusIn)
         m_lastEdit = qobject_cast<QWidget *>(watched);
     if (event->type() == QEvent::MouseButtonDblClick && watched != m_ui->dbgFilterRows) {

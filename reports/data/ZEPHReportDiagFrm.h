@@ -81,5 +81,6 @@ private:
     int m_currentTab = 0;
     bool m_placed = false;
     bool m_loading = false;
+    bool m_closing = false;
     QWidget *m_lastEdit = nullptr;
 };

@@ -233,6 +233,15 @@ TEST_F(ReportSelectionTest, Builders)
                  << target.text.toStdString();
              EXPECT_EQ(t.run(target), QStringList{QStringLiteral("A2")});
          }},
+        {"a stored filter holds its date as the dialect writes it", 1,
+         QStringLiteral("DateAcquisition >= ") + dialect.literal(day(2020, 6, 1)),
+         [](ReportSelectionTest &t) {
+             t.dm->Ranges().TypImmForks = 2;
+             t.dm->Ranges().Present = false;
+         },
+         [](ReportSelectionTest &t, const SqlPart &target, const SqlPart &) {
+             EXPECT_EQ(t.run(target), QStringList{QStringLiteral("B5")});
+         }},
         {"a boolean oui with Egale compares the flag with 1", 1, QString(),
          [](ReportSelectionTest &t) {
              t.dm->Ranges().TypImmForks = 2;
