@@ -71,19 +71,16 @@ void installRizaReportsManager(TZEPHReportsManager &manager)
     manager.SetAppStoragePath(QStringLiteral("Etats\\"));
     manager.SetErrorFullDisplay(false);
     manager.SetAttachedForms(TZEPHReportsManager::RizaAttachedForms());
-    // The selection dialog of the reports that ask for one; the report data
-    // that opens the rows it chose comes with its module. A design needs no
-    // data: the designer opens without the form's.
+    // A report without selection form gets its parameters; another opens the
+    // selection dialog of its class, and its rows once the dialog closed with
+    // OK. A design needs no data: the designer opens without the form's.
     manager.OnCallForm = [](const QString &description, const QString &, const QString &filterSql, int idForm,
                             bool bForDesign, bool &doIt) {
         if (bForDesign)
             return;
-        ReportDataSeam seam;
-        seam.openSelection = [description](TZEPHReportDiag_DM &, const SqlPart &, const SqlPart &) {
-            fnNotImplemented(QStringLiteral("Données de l'état"), description);
-            return false;
-        };
-        doIt = callReportForm(globals(), FormRegistry::instance().mainForm(), description, filterSql, idForm, seam);
+        TGlobalDataModule &module = globals();
+        doIt = callReportForm(module, FormRegistry::instance().mainForm(), description, filterSql, idForm,
+                              reportDataSeam(module));
     };
     reportsManager() = &manager;
 }

@@ -7,6 +7,50 @@
 
 namespace rz {
 
+ReportSelection reportSelectionOf(const TZEPHReportDiag_DM &selection)
+{
+    const ReportRanges &r = selection.Ranges();
+    ReportSelection out;
+    out.FourchetteCode = r.CodeForks;
+    out.Code = r.Code;
+    out.CodeDeb = r.CodeDeb;
+    out.CodeFin = r.CodeFin;
+    out.SelectionTypes = r.TypImmForks;
+    out.FourchetteDate = r.DateForks;
+    out.DateRef = r.DateRef;
+    out.DateDeb = r.DateDeb;
+    out.DateFin = r.DateFin;
+    out.UniqtPresent = r.Present;
+    out.DescrSelection = selection.WhereGenDescript();
+    out.DescrSelectionAvancee = selection.WhereAdvDescript();
+    out.DescrClassement = selection.OrderDescript();
+    out.Utilisateur = selection.UserName();
+    for (int i = 0; i < TZEPHReportDiag_DM::MaxSortRows; ++i) {
+        const ReportSortCriterion &c = selection.SortCriterion(i);
+        out.CritChamp[size_t(i)] = c.fieldName;
+        out.CritDescr[size_t(i)] = c.label;
+        out.CritRupt[size_t(i)] = c.rupture;
+        out.RgLabel[size_t(i)] = selection.RgLabel(i + 1);
+    }
+    out.SautPageSurCrit = selection.NewPageOnCrit();
+    out.DonneesBase = selection.ClassCode();
+    out.Id_Exercice = r.Id_Exercice;
+    return out;
+}
+
+ReportDataSeam reportDataSeam(TGlobalDataModule &globals)
+{
+    ReportDataSeam seam;
+    seam.openParams = [&globals] { Reports_DM(globals).OpenParams(nullptr); };
+    seam.openSelection = [&globals](TZEPHReportDiag_DM &selection, const SqlPart &target, const SqlPart &count) {
+        TReports_DM &data = Reports_DM(globals);
+        const ReportSelection params = reportSelectionOf(selection);
+        data.OpenParams(&params);
+        return data.OpenDataSets(selection.ClassReport(), target, count);
+    };
+    return seam;
+}
+
 bool callReportForm(TGlobalDataModule &globals, QWidget *parent, const QString &description, const QString &filterSql,
                     int formNumber, const ReportDataSeam &seam)
 {

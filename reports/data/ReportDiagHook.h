@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/data/ReportsDM.h"
 #include "reports/lists/ListSql.h"
 
 #include <QtCore/QString>
@@ -22,6 +23,13 @@ struct ReportDataSeam
     /// long report) and \a target. False when the report is not to be shown.
     std::function<bool(TZEPHReportDiag_DM &selection, const SqlPart &target, const SqlPart &count)> openSelection;
 };
+
+/// The parameters of the report that \a selection chose (built by BuildParams).
+ReportSelection reportSelectionOf(const TZEPHReportDiag_DM &selection);
+
+/// The seam over the program's one report data module (Reports_DM) of the
+/// folder of \a globals: the parameters, then the rows of the class.
+ReportDataSeam reportDataSeam(TGlobalDataModule &globals);
 
 /// The reports manager's form hook: form 0 fills the parameters only; any
 /// other form opens the selection dialog of class (form + 1) div 2, with its

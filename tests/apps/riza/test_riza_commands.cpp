@@ -13,6 +13,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/ui/CommandRegistry.h"
 #include "platform/ui/FormRegistry.h"
+#include "reports/data/ReportsDM.h"
 #include "reports/data/ZEPHReportDiagFrm.h"
 #include "reports/repository/ZEPHReportsManager.h"
 #include "reports/repository/ZEPHReportsManagerFrm.h"
@@ -149,8 +150,8 @@ TEST_F(RizaCommands, TheReportGeneratorShowsTheOneReportsManagerWindow)
 }
 
 // A layout that asks a selection form opens the selection dialog of its
-// class; the report data that would read the rows it chose comes later.
-TEST_F(RizaCommands, AReportAskingASelectionFormOpensTheSelectionDialog)
+// class; on OK the report data takes its parameters and opens its rows.
+TEST_F(RizaCommands, AReportAskingASelectionFormOpensTheSelectionDialogThenItsRows)
 {
     Query::run(other(), QStringLiteral("INSERT INTO IM_SysReportClass (Id_ReportClass, Code, ViewName, DefaultSort) "
                                        "VALUES (2, 'Annuites', 'IMV_ReportAnnuités', 'Code')"));
@@ -166,18 +167,24 @@ TEST_F(RizaCommands, AReportAskingASelectionFormOpensTheSelectionDialog)
     {
         int form;
         bool forDesign;
-        bool doIt;
     };
     // A design opens without the form's data.
-    for (const Case &c : {Case{0, false, true}, Case{3, false, false}, Case{3, true, true}}) {
-        bool doIt = true;
+    for (const Case &c : {Case{0, false}, Case{3, true}, Case{3, false}}) {
+        bool doIt = c.forDesign; // a design goes ahead as the manager set it
         manager.OnCallForm(QStringLiteral("Bilan"), {}, {}, c.form, c.forDesign, doIt);
-        EXPECT_EQ(doIt, c.doIt) << c.form << " design " << c.forDesign;
+        EXPECT_TRUE(doIt) << c.form << " design " << c.forDesign;
     }
     EXPECT_EQ(caption, QStringLiteral("Bilan"));
-    EXPECT_EQ(
-        boxes.texts().mid(before),
-        QStringList{QStringLiteral("La fonctionnalité 'Données de l'état' sera implémentée ultérieurement!\nBilan")});
+    EXPECT_EQ(boxes.texts().mid(before), QStringList());
+    TReports_DM &data = Reports_DM(globals());
+    EXPECT_EQ(data.ReportClass(), 2);
+    EXPECT_TRUE(data.mainDataSet(2)->isActive());
+    EXPECT_EQ(data.EtatParams().fieldByName(QStringLiteral("DonneesBase")).asString(), QStringLiteral("Annuites"));
+    EXPECT_TRUE(data.EtatParams()
+                    .fieldByName(QStringLiteral("DescrSelection"))
+                    .asString()
+                    .startsWith(QStringLiteral("Toutes les immobilisations\n")));
+    FreeReports_DM();
 }
 
 class IntegratedRizaCommands : public RizaCommands

@@ -10,6 +10,8 @@
 #include "tests/support/ThrowsWithMessage.h"
 #include "tests/support/WhenShown.h"
 
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 
@@ -647,6 +649,52 @@ TEST_F(ReportSelectionTest, TheHookOpensTheClassPageAndHandsTheQueriesOnOK)
     EXPECT_EQ(visible, (QStringList{QStringLiteral("Divavuzoduduviz"), QStringLiteral("Sélection"),
                                     QStringLiteral("Classement")}));
     EXPECT_EQ(seen, QStringLiteral("A1"));
+}
+
+/// The report data takes the selection's parameters and reads the rows the
+/// selection chose, in its order, with its criteria.
+TEST_F(ReportSelectionTest, TheReportDataReadsWhatTheSelectionChose)
+{
+    rz::test::whenShown<TZEPHReportDiag_Frm>([](TZEPHReportDiag_Frm *dialog) {
+        TZEPHReportDiag_DM &selection = dialog->DM();
+        selection.Ranges().TypImmForks = 0; // simple and composite
+        DataSet &rows = selection.cldsSortRows();
+        rows.append();
+        rows.fieldByName(QStringLiteral("FieldName")).setAsString(QStringLiteral("intitulé"));
+        rows.fieldByName(QStringLiteral("FieldLabel")).setAsString(QStringLiteral("Libellé"));
+        rows.fieldByName(QStringLiteral("Rupture")).setAsInteger(1);
+        rows.post();
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("cbTypes0"));
+        types->setCurrentIndex(0);
+        auto *present = dialog->findChild<QCheckBox *>(QStringLiteral("ckPresent0"));
+        present->setChecked(false);
+        dialog->findChild<QPushButton *>(QStringLiteral("bbOK"))->click();
+    });
+    ASSERT_TRUE(rz::callReportForm(globals(), nullptr, QStringLiteral("Registre"), QString(), 1,
+                                   rz::reportDataSeam(globals())));
+    rz::TReports_DM &data = rz::Reports_DM(globals());
+    DataSet *assets = data.mainDataSet(1);
+    ASSERT_TRUE(assets && assets->isActive());
+    QStringList codes;
+    QStringList criteria;
+    for (assets->first(); !assets->eof(); assets->next()) {
+        codes << assets->fieldByName(QStringLiteral("Code")).asString();
+        criteria << assets->fieldByName(QStringLiteral("Critère1")).asString();
+    }
+    // Simple and composite assets by their label; the component B5 is left out.
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("L'atelier"), QStringLiteral("C1"), QStringLiteral("A2"),
+                                  QStringLiteral("A1")}));
+    EXPECT_EQ(criteria.first(), QStringLiteral("Atelier"));
+    const DataSet &params = data.EtatParams();
+    EXPECT_EQ(params.fieldByName(QStringLiteral("CritChamp_1")).asString(), QStringLiteral("Intitulé"));
+    EXPECT_EQ(params.fieldByName(QStringLiteral("CritDescr_1")).asString(), QStringLiteral("Libellé"));
+    EXPECT_TRUE(params.fieldByName(QStringLiteral("CritRupt_1")).asBoolean());
+    EXPECT_EQ(params.fieldByName(QStringLiteral("CritChamp_2")).asString(), QStringLiteral("NULL"));
+    EXPECT_EQ(params.fieldByName(QStringLiteral("DescrClassement")).asString(), QStringLiteral(" Intitulé,"));
+    EXPECT_EQ(params.fieldByName(QStringLiteral("DescrSelection")).asString(),
+              QStringLiteral("Toutes les immobilisations\nDivavuzoduduviz simples et composées"));
+    EXPECT_EQ(params.fieldByName(QStringLiteral("DonneesBase")).asString(), QStringLiteral("Biens"));
+    rz::FreeReports_DM();
 }
 
 TEST_F(ReportSelectionTest, TheHookWithoutSortPageAndCancel)
