@@ -93,6 +93,7 @@ TZEPHReportDiag_Frm::TZEPHReportDiag_Frm(TGlobalDataModule &globals, int iClass,
     if (iClass == 7) {
         // Centralised entries are chosen by month.
         m_ui->rbDateBetween4->setText(QStringLiteral("Les écritures effectuées entre les périodes"));
+        m_ui->lbDateFin4->setText(QStringLiteral("et"));
         for (QDateEdit *date : {m_ui->deDateDeb4, m_ui->deDateFin4})
             date->setDisplayFormat(QStringLiteral("MM/yyyy"));
     }
