@@ -153,6 +153,9 @@ TEST_F(RizaCommands, TheReportGeneratorShowsTheOneReportsManagerWindow)
 // class; on OK the report data takes its parameters and opens its rows.
 TEST_F(RizaCommands, AReportAskingASelectionFormOpensTheSelectionDialogThenItsRows)
 {
+    // Class 2 as the test states it, not as delivered.
+    Query::run(other(), QStringLiteral("DELETE FROM IM_SysReportHLists WHERE Id_ReportClass = 2"));
+    Query::run(other(), QStringLiteral("DELETE FROM IM_SysReportClass WHERE Id_ReportClass = 2"));
     Query::run(other(), QStringLiteral("INSERT INTO IM_SysReportClass (Id_ReportClass, Code, ViewName, DefaultSort) "
                                        "VALUES (2, 'Annuites', 'IMV_ReportAnnuités', 'Code')"));
     TZEPHReportsManager manager;

@@ -37,6 +37,9 @@ public:
         if (HasFatalFailure())
             return;
         rz::Connection &c = other();
+        // The classes and help lists the test states, not the delivered ones.
+        Query::run(c, QStringLiteral("DELETE FROM IM_SysReportHLists"));
+        Query::run(c, QStringLiteral("DELETE FROM IM_SysReportClass"));
         const QString cls = QStringLiteral(
             "INSERT INTO IM_SysReportClass (Id_ReportClass, Code, ViewName, DefaultSort) VALUES (?, ?, ?, ?)");
         Query::run(c, cls, {1, QStringLiteral("Biens"), QStringLiteral("IMV_ReportBiens"), QStringLiteral("Code")});

@@ -32,6 +32,9 @@ QVariant day(int y, int m, int d)
 void fill(rz::Connection &db)
 {
     const auto run = [&db](const QString &sql, const QVariantList &values) { rz::Query::run(db, sql, values); };
+    // The classes and help lists of this picture, not the delivered ones.
+    run(QStringLiteral("DELETE FROM IM_SysReportHLists"), {});
+    run(QStringLiteral("DELETE FROM IM_SysReportClass"), {});
     const QString cls = QStringLiteral(
         "INSERT INTO IM_SysReportClass (Id_ReportClass, Code, ViewName, DefaultSort) VALUES (?, ?, ?, ?)");
     const char *views[] = {"IMV_ReportBiens",      "IMV_ReportAnnuités",  "IMV_ReportRevalorisations",
