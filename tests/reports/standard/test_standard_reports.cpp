@@ -224,7 +224,8 @@ TEST_F(StandardReportsTest, TheDisposalsShowTheGainsAndTheDerogatoryBalanceTaken
     const PreparedReport prepared = prepareDelivered(U("Cessions de l'exercice"), 2024);
     EXPECT_EQ(itemTexts(prepared, U("Cession"), U("Code")), QStringList{U("CEDE")});
     // 9 000 less 5 400 of depreciation (1 800 a year from 2021 to 2023; the
-    // delivered linear rule gives no annuity in the year of the sale) sold
+    // asset is written without "Dotation complémentaire", so the year of the
+    // sale has no annuity) sold
     // 12 000: a gain of 8 400, short-term up to the depreciation, the rest
     // long-term; the derogatory balance (1 200 a year) shown apart.
     const QStringList columns{U("Prix"), U("Brut"), U("Amort"), U("VNC"), U("CT"), U("LT"), U("Derog")};
