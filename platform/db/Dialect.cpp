@@ -94,6 +94,7 @@ public:
     {
         return expression + QStringLiteral(" COLLATE FRENCH");
     }
+    QString orderDirection(bool descending) const override { return descending ? QStringLiteral(" DESC") : QString(); }
     QStringList tables(Connection &connection) const override { return objects(connection, QStringLiteral("table")); }
     QStringList views(Connection &connection) const override { return objects(connection, QStringLiteral("view")); }
 
@@ -149,6 +150,10 @@ public:
     QString collateFrench(const QString &expression) const override
     {
         return expression + QStringLiteral(" COLLATE \"fr-FR-x-icu\"");
+    }
+    QString orderDirection(bool descending) const override
+    {
+        return descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST");
     }
     QStringList tables(Connection &connection) const override
     {

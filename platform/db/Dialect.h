@@ -61,6 +61,13 @@ public:
     /// x COLLATE "fr-FR-x-icu" (ICU). Every ORDER BY on a text goes through
     /// it: each engine's own default order differs (binary on SQLite).
     virtual QString collateFrench(const QString &expression) const = 0;
+    /// What follows an ORDER BY term so that the rows without a value come
+    /// first ascending and last descending (the reversed order): "" or
+    /// " DESC" on SQLite, whose NULLs already sort lowest; " NULLS FIRST" or
+    /// " DESC NULLS LAST" on PostgreSQL. One plain term per column, so that an
+    /// index on the column in the same collation and NULL placement can give
+    /// the order without a sort.
+    virtual QString orderDirection(bool descending) const = 0;
     /// Case-insensitive equality of two expressions, Unicode-aware on both
     /// engines (SQLite gets a Unicode upper() on each connection).
     QString equalsIgnoreCase(const QString &left, const QString &right) const;

@@ -21,14 +21,13 @@ bool isRelational(int op)
            op == ListFilterRow::InferieurOuEgal;
 }
 
-/// The ORDER BY terms of one expression in the order the client indexes
+/// The ORDER BY term of one expression in the order the client indexes
 /// keep: the rows without a value first (last when descending, as the
-/// reversed order puts them), texts in French order.
-QStringList orderTerms(const Dialect &dialect, const QString &expression, bool text, bool descending)
+/// reversed order puts them), texts in French order. One term, so that an
+/// index of the folder can serve it.
+QString orderTerm(const Dialect &dialect, const QString &expression, bool text, bool descending)
 {
-    const QString direction = descending ? QStringLiteral(" DESC") : QString();
-    return {QStringLiteral("CASE WHEN %1 IS NULL THEN 0 ELSE 1 END").arg(expression) + direction,
-            (text ? dialect.collateFrench(expression) : expression) + direction};
+    return (text ? dialect.collateFrench(expression) : expression) + dialect.orderDirection(descending);
 }
 
 QString comparison(int op)
@@ -141,7 +140,7 @@ SqlPart ListSql::treeQuery(const QList<ListTreeLevelExpr> &levels, const SqlPart
         const QString &e = levels[i].expression;
         select << QStringLiteral("%1 AS NIVEAU%2").arg(e, QString::number(i + 1));
         group << e;
-        order << orderTerms(m_dialect, e, levels[i].kind == ListFieldKind::Text, false);
+        order << orderTerm(m_dialect, e, levels[i].kind == ListFieldKind::Text, false);
     }
     SqlPart part;
     part.text = QStringLiteral("SELECT %1 FROM (%2) DETAILVIEW").arg(select.join(QStringLiteral(", ")), m_commandText);
@@ -246,8 +245,8 @@ SqlPart ListSql::detailQuery(const SqlPart &branch, const SqlPart &filter, const
     QStringList order;
     for (const GridSortField &field : sort)
         if (const ListColumn *column = m_columns.find(field.fieldName))
-            order << orderTerms(m_dialect, column->quoted, listFieldKind(column->type) == ListFieldKind::Text,
-                                !field.ascending);
+            order << orderTerm(m_dialect, column->quoted, listFieldKind(column->type) == ListFieldKind::Text,
+                               !field.ascending);
     if (!order.isEmpty())
         part.text += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     return part;

@@ -1,5 +1,6 @@
 // A folder laid from the delivered scripts gives the same values, NULLs, types
 // and refusals on both engines.
+#include "platform/core/FrenchCollation.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/NameDictionary.h"
@@ -12,6 +13,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace rz;
 
@@ -357,6 +360,55 @@ TEST_F(FolderSchemaTest, GoodValuesPassTheChecksUnchanged)
     q.finish();
     run(QStringLiteral("UPDATE IM_Biens SET Note = 'ok', Code = Code WHERE Id_Bien = 2147483647"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT Note FROM IM_Biens")).toString(), QStringLiteral("ok"));
+}
+
+// The lists open sorted on the code in French order from an index: walking
+// it gives exactly the collation's order, both ways, accents and case
+// included, whether the engine walks the index or sorts; and SQLite does walk
+// it through the list's view.
+TEST_F(FolderSchemaTest, TheCodeIndexKeepsTheFrenchOrder)
+{
+    lay();
+    if (HasFatalFailure())
+        return;
+    const QStringList codes = {QStringLiteral("école"),  QStringLiteral("Ecole"), QStringLiteral("École"),
+                               QStringLiteral("ecole2"), QStringLiteral("Zèbre"), QStringLiteral("zebre"),
+                               QStringLiteral("a1"),     QStringLiteral("A1"),    QStringLiteral("b"),
+                               QStringLiteral("côte"),   QStringLiteral("cote"),  QStringLiteral("coté"),
+                               QStringLiteral("côté"),   QStringLiteral("Œuvre"), QStringLiteral("oeuvre2"),
+                               QStringLiteral("10"),     QStringLiteral("9"),     QStringLiteral("-x")};
+    for (int i = 0; i < codes.size(); ++i)
+        insertAsset(i + 1, codes[i]);
+    QStringList expected = codes;
+    std::sort(expected.begin(), expected.end(),
+              [](const QString &a, const QString &b) { return FrenchCollation::compare(a, b) < 0; });
+    for (int i = 1; i < expected.size(); ++i)
+        ASSERT_LT(FrenchCollation::compare(expected[i - 1], expected[i]), 0) << "two codes the collation ties";
+    const Dialect &dialect = db().dialect();
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        const QString sql = QStringLiteral("SELECT * FROM (SELECT * FROM IMV_ReportBiens) DETAILVIEW ORDER BY ") +
+                            dialect.collateFrench(QStringLiteral("Code")) + dialect.orderDirection(descending);
+        Query q(db(), sql);
+        q.exec();
+        QStringList read;
+        while (q.next())
+            read << q.value(QStringLiteral("Code")).toString();
+        QStringList want = expected;
+        if (descending)
+            std::reverse(want.begin(), want.end());
+        EXPECT_EQ(read, want);
+        if (engine() == Engine::SQLite) {
+            Query plan(db(), QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+            plan.exec();
+            QStringList steps;
+            while (plan.next())
+                steps << plan.text(3);
+            EXPECT_TRUE(steps.join(u'\n').contains(QStringLiteral("USING INDEX IX_Biens_CodeFrench")))
+                << steps.join(u'\n').toStdString();
+            EXPECT_FALSE(steps.join(u'\n').contains(QStringLiteral("TEMP B-TREE"))) << steps.join(u'\n').toStdString();
+        }
+    }
 }
 
 } // namespace
