@@ -1,9 +1,9 @@
 // The assets list over a folder of 50,000 assets, on SQLite and (when
 // RIZA_TEST_PG_HOST names a server) PostgreSQL: opening the list with a
 // two-level tree (grouping 1, year of acquisition) and a filter until its
-// first screen is in the grid, and until every row is; re-sorting on two
-// columns; moving through 100 nodes of the tree, each until its first
-// screen is in the grid. Beside them, the floors in the same run: the
+// first screen is in the grid (its tree is read after that), and until every
+// row is and the tree filled; re-sorting on two columns; moving through 100
+// nodes of the tree, each until its first screen is in the grid. Beside them, the floors in the same run: the
 // engine alone reading the list's first packet of rows, counting the rows,
 // and reading every row of the list's query.
 // Goals on both engines: the first screen, a node change and a re-sort under
@@ -133,6 +133,11 @@ bench::PerEngine<Folder> &folders()
         if (!admin.CreateFolderSchema(false))
             throw std::runtime_error(log.text().toStdString());
         fill(*f.connection);
+        // A server folder's statistics are gathered by the server's own
+        // upkeep soon after such a fill: the planner weighs the code's index
+        // against a sort with them.
+        if (engine == Engine::PostgreSQL)
+            Query::run(*f.connection, QStringLiteral("ANALYZE"));
         f.dir = std::make_unique<QTemporaryDir>();
         f.store = std::make_unique<SettingsStore>(f.dir->filePath(QStringLiteral("Riza.ini")));
     });
@@ -173,18 +178,20 @@ void settle(TZEPHFullList_Frm &window)
     }
 }
 
-/// Runs the event loop until every row of the window is read.
+/// Runs the event loop until every row of the window is read and its tree
+/// filled.
 void settleAll(TZEPHFullList_Frm &window)
 {
     settle(window);
     const QDeadlineTimer deadline(60000);
-    while (window.RowsPending() && !deadline.hasExpired())
+    while ((window.RowsPending() || window.TreePending()) && !deadline.hasExpired())
         QCoreApplication::processEvents();
 }
 
 /// The engine alone on the list's query: at most \a limit rows read (all when
-/// negative).
-int rawRead(Connection &c, const SqlPart &sql, int limit)
+/// negative). Ending the statement early is not timed: PostgreSQL would send
+/// the rows left, which the window never waits for.
+int rawRead(benchmark::State &state, Connection &c, const SqlPart &sql, int limit)
 {
     Query q(c, sql.text);
     for (const Parameter &p : sql.params)
@@ -196,7 +203,9 @@ int rawRead(Connection &c, const SqlPart &sql, int limit)
             benchmark::DoNotOptimize(q.value(col));
         ++rows;
     }
+    state.PauseTiming();
     q.finish();
+    state.ResumeTiming();
     return rows;
 }
 
@@ -279,7 +288,7 @@ void floorQuery(benchmark::State &state, Engine engine, FloorQuery which, int li
     QCoreApplication::processEvents();
     int rows = 0;
     for (auto _ : state)
-        rows = rawRead(*f.connection, sql, limit);
+        rows = rawRead(state, *f.connection, sql, limit);
     state.counters["rows"] = rows;
 }
 
@@ -329,6 +338,7 @@ void registerFor(Engine engine, const std::string &prefix)
                                      Folder &f = folder(engine);
                                      auto list = assetsList(f);
                                      TZEPHFullList_Frm &window = openWindow(*list);
+                                     settleAll(window); // the tree comes after the first screen
                                      QTreeWidget *tree = window.findChild<QTreeWidget *>(QStringLiteral("tvTree"));
                                      const QList<QTreeWidgetItem *> nodes = leaves(tree);
                                      if (nodes.size() < 100)

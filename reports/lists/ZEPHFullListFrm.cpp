@@ -102,8 +102,8 @@ TZEPHFullList_Frm::TZEPHFullList_Frm(TZEPHFullList &AOwner)
       m_tree(new QTreeWidget(this)), m_grid(new rz::DBGrid(this)), m_recordCount(new QLabel(this)),
       m_warning(new QLabel(this)), m_status(new QLabel(this)), m_rowsMenu(new QMenu(this)),
       m_titlesMenu(new QMenu(this)), m_displayTimer(new QTimer(this)), m_fetchTimer(new QTimer(this)),
-      m_sortManager(new TZEPHJvGridSortManager(this)), m_incSearch(new rz::GridIncSearch(m_grid, this)),
-      FZEPHList_DM(new TZEPHFullList_DM(AOwner, this))
+      m_treeTimer(new QTimer(this)), m_sortManager(new TZEPHJvGridSortManager(this)),
+      m_incSearch(new rz::GridIncSearch(m_grid, this)), FZEPHList_DM(new TZEPHFullList_DM(AOwner, this))
 {
     setObjectName(QStringLiteral("ZEPHFullList_Frm"));
     setWindowTitle(AOwner.Title().isEmpty() ? QStringLiteral("Liste") : AOwner.Title());
@@ -124,6 +124,12 @@ TZEPHFullList_Frm::TZEPHFullList_Frm(TZEPHFullList &AOwner)
     m_fetchTimer->setSingleShot(true);
     m_fetchTimer->setInterval(0);
     connect(m_fetchTimer, &QTimer::timeout, this, rz::guarded([this] { FetchRows(); }));
+    // The tree of the root's rows is read after they are shown: a query over
+    // every row that the first screen does not need.
+    m_treeTimer->setObjectName(QStringLiteral("tmTree"));
+    m_treeTimer->setSingleShot(true);
+    m_treeTimer->setInterval(0);
+    connect(m_treeTimer, &QTimer::timeout, this, rz::guarded([this] { FillTree(); }));
 
     DM().onProfileApplied = [this] { ProfileApplied(); };
     rz::DataSet &profiles = DM().cldsProfils();
@@ -144,6 +150,7 @@ TZEPHFullList_Frm::TZEPHFullList_Frm(TZEPHFullList &AOwner)
 TZEPHFullList_Frm::~TZEPHFullList_Frm()
 {
     m_displayTimer->stop();
+    m_treeTimer->stop();
     DM().onProfileApplied = nullptr;
     m_sortManager->SetjvDBUltimGrid(nullptr);
     // The module goes first: closing its datasets signals the selector and
@@ -465,46 +472,72 @@ void TZEPHFullList_Frm::DisplayTree()
     m_restoredBranch.clear();
 
     const QSignalBlocker quiet(m_tree);
+    m_treeTimer->stop();
+    m_treePending = false;
     m_tree->clear();
     m_treeLevels.clear();
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     auto *root = new QTreeWidgetItem(m_tree, QStringList{m_owner.TreeLevel0()});
-    root->setIcon(0, closed);
-    if (!m_tree->isHidden()) {
-        rz::ListTreeRows tree = DM().ReadTree(FClassicFilterPredicate);
-        m_treeLevels = tree.levels;
-        const int count = int(tree.levels.size());
-        QStringList previous;
-        QList<QTreeWidgetItem *> nodes(count, nullptr);
-        for (const QVariantList &row : tree.rows) {
-            QStringList texts;
-            QList<bool> empties;
-            for (int k = 0; k < count; ++k) {
-                const QVariant &v = row.value(k);
-                const QString text = valueText(v);
-                const bool empty = text.isEmpty();
-                texts << (empty ? EmptyValueText : text);
-                empties << empty;
-            }
-            bool differs = false;
-            for (int k = 0; k < count; ++k) {
-                differs = differs || previous.size() <= k || previous[k] != texts[k];
-                if (!differs)
-                    continue;
-                QTreeWidgetItem *parent = k == 0 ? root : nodes[k - 1];
-                auto *node = new QTreeWidgetItem(parent, QStringList{texts[k]});
-                node->setIcon(0, closed);
-                node->setData(0, ValueRole, empties[k] ? QVariant() : row.value(k));
-                node->setData(0, EmptyRole, empties[k]);
-                nodes[k] = node;
-            }
-            previous = texts;
+    root->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
+    m_tree->setCurrentItem(root);
+    if (m_tree->isHidden())
+        return;
+    // The rows of the root need no node: its tree is read once they are
+    // shown. A node to select again is looked for now, since its rows are
+    // those shown first.
+    if (wanted.isEmpty()) {
+        m_treePending = true;
+        return;
+    }
+    FillTree();
+    SelectBranch(wanted);
+}
+
+void TZEPHFullList_Frm::FillTree()
+{
+    const rz::FullListStateScope displaying(m_owner, TZEPHFullList::fsDisplayTree);
+    const QSignalBlocker quiet(m_tree);
+    m_treeTimer->stop();
+    m_treePending = false;
+    QTreeWidgetItem *root = Root();
+    if (!root || m_tree->isHidden())
+        return;
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    rz::ListTreeRows tree = DM().ReadTree(FClassicFilterPredicate);
+    m_treeLevels = tree.levels;
+    const int count = int(tree.levels.size());
+    QStringList previous;
+    QList<QTreeWidgetItem *> nodes(count, nullptr);
+    for (const QVariantList &row : tree.rows) {
+        QStringList texts;
+        QList<bool> empties;
+        for (int k = 0; k < count; ++k) {
+            const QVariant &v = row.value(k);
+            const QString text = valueText(v);
+            const bool empty = text.isEmpty();
+            texts << (empty ? EmptyValueText : text);
+            empties << empty;
         }
+        bool differs = false;
+        for (int k = 0; k < count; ++k) {
+            differs = differs || previous.size() <= k || previous[k] != texts[k];
+            if (!differs)
+                continue;
+            QTreeWidgetItem *parent = k == 0 ? root : nodes[k - 1];
+            auto *node = new QTreeWidgetItem(parent, QStringList{texts[k]});
+            node->setIcon(0, closed);
+            node->setData(0, ValueRole, empties[k] ? QVariant() : row.value(k));
+            node->setData(0, EmptyRole, empties[k]);
+            nodes[k] = node;
+        }
+        previous = texts;
     }
     root->setExpanded(true);
     root->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
-    if (wanted.isEmpty() || !SelectBranch(wanted))
-        m_tree->setCurrentItem(root);
+}
+
+bool TZEPHFullList_Frm::TreePending() const
+{
+    return m_treePending;
 }
 
 bool TZEPHFullList_Frm::SelectBranch(const QStringList &texts)
@@ -636,6 +669,9 @@ void TZEPHFullList_Frm::DisplayDetails(const rz::SqlPart &sCommandText)
     UpdateActions();
     if (RowsPending())
         m_fetchTimer->start();
+    // The tree comes once the first rows are on screen.
+    if (m_treePending)
+        m_treeTimer->start();
 }
 
 void TZEPHFullList_Frm::DisplayRecordCount()
@@ -985,6 +1021,7 @@ void TZEPHFullList_Frm::closeEvent(QCloseEvent *event)
         return;
     m_displayTimer->stop();
     m_fetchTimer->stop();
+    m_treeTimer->stop();
     m_incSearch->reset();
     if (FZEPHFullList_Search)
         FZEPHFullList_Search->close();

@@ -72,7 +72,11 @@ public:
     TZEPHFullList_DM &DM() const { return *FZEPHList_DM; }
 
     // The window's operations.
+    /// The tree's root at once; its nodes read now when a node is to be
+    /// selected again, else once the root's first rows are shown.
     void DisplayTree();
+    /// Reads the tree's nodes under its root.
+    void FillTree();
     void DisplayDetails(const rz::SqlPart &sCommandText);
     void ActiveDisplayDetail();
     void ApplyProfilToDetail(bool bOnlyScreenSize);
@@ -108,6 +112,8 @@ public:
     /// True while rows of the list are still to be read (they come a packet
     /// at a time after the first screen).
     bool RowsPending() const;
+    /// True while the tree's nodes wait for the first rows to be shown.
+    bool TreePending() const;
     /// Reads at once the rows still to come (printing, fitting columns).
     void ReadAllRows();
     /// Selects the tree node reached from the root through these texts;
@@ -179,6 +185,8 @@ private:
     QMenu *m_titlesMenu;
     QTimer *m_displayTimer;
     QTimer *m_fetchTimer;
+    QTimer *m_treeTimer;
+    bool m_treePending = false;
     TZEPHJvGridSortManager *m_sortManager;
     rz::GridIncSearch *m_incSearch;
     QPointer<QWidget> m_watchedFrame;

@@ -29,15 +29,26 @@ inline void showFirstRows(TZEPHFullList_Frm &window)
     EXPECT_FALSE(display->isActive());
 }
 
+/// Waits (10 s at the most) until \a window has filled its tree, which it
+/// reads once its first rows are shown.
+inline void showTree(TZEPHFullList_Frm &window)
+{
+    const QDeadlineTimer deadline(10000);
+    while (window.TreePending() && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(window.TreePending());
+}
+
 /// Waits (10 s at the most) until \a window has shown the rows it read, the
-/// packets that follow the first screen included.
+/// packets that follow the first screen included, and filled its tree.
 inline void settleListWindow(TZEPHFullList_Frm &window)
 {
     showFirstRows(window);
     const QDeadlineTimer deadline(10000);
-    while (window.RowsPending() && !deadline.hasExpired())
+    while ((window.RowsPending() || window.TreePending()) && !deadline.hasExpired())
         QCoreApplication::processEvents();
     EXPECT_FALSE(window.RowsPending());
+    EXPECT_FALSE(window.TreePending());
 }
 
 /// Opens \a list's window and waits for its rows.

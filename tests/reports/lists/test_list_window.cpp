@@ -762,11 +762,41 @@ TEST_F(ListRowsTest, TheFirstScreenComesFirstAndEveryRowFollowsInTheSortOrder)
     EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'\n').toStdString();
 }
 
+// The first rows come before the tree: the tree's query over every row is
+// run once they are shown, and then gives the whole tree; a node selected
+// again when the window reopens is looked for before its rows are read.
+TEST_F(ListRowsTest, TheTreeIsReadOnceTheFirstRowsAreShown)
+{
+    TZEPHFullList_Frm &window = openFirstScreen();
+    auto *tree = child<QTreeWidget>(&window, "tvTree");
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(window.TreePending());
+    EXPECT_EQ(root->childCount(), 0);
+    EXPECT_EQ(tree->currentItem(), root);
+    EXPECT_EQ(codes(window), profileOrder(assets).mid(0, TZEPHFullList_DM::RowsPerPacket));
+    rz::test::showTree(window);
+    root = tree->topLevelItem(0);
+    EXPECT_EQ(children(root),
+              (QStringList{TZEPHFullList_Frm::EmptyValueText, QStringLiteral("Siège"), QStringLiteral("Usine")}));
+    EXPECT_EQ(tree->currentItem(), root);
+    EXPECT_TRUE(root->isExpanded());
+
+    // A node chosen, the tree read again (a refresh) keeps it and its rows.
+    tree->setCurrentItem(root->child(1));
+    settle(window);
+    window.DisplayTree();
+    EXPECT_FALSE(window.TreePending());
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Siège"));
+}
+
 // The tree is read by the engine whole: every node of every level, each
 // showing all its rows, even those that came after the first screen.
 TEST_F(ListRowsTest, EachTreeNodeShowsAllItsRows)
 {
     TZEPHFullList_Frm &window = openFirstScreen();
+    rz::test::showTree(window);
     QTreeWidgetItem *root = child<QTreeWidget>(&window, "tvTree")->topLevelItem(0);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(children(root),
