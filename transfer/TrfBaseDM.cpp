@@ -3,6 +3,7 @@
 #include "framework/ZEPHTokens.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/core/TextFile.h"
+#include "platform/db/ColumnRule.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Procedures.h"
@@ -285,6 +286,14 @@ void TTrfBase_DM::BuildEquiComptes()
     bool integrated = false;
     GetAppInfo(*m_source, version, integrated);
     const bool withSplit = version >= SplitAccountVersion;
+    // The label comes from the accounting's chart, whose column may be
+    // longer than the account numbers: the field takes its length.
+    const int labelSize = accountLabelSize();
+    rz::Field &label = d.fieldByName(QStringLiteral("LibCptTarget"));
+    if (label.size() != labelSize) {
+        d.close();
+        label.setSize(labelSize);
+    }
     rebuildTable(d, 2, [&] {
         QSet<QString> rows; // TypeCpt + '\n' + account
         // The accounting's chart read once: one look-up per account would
@@ -322,6 +331,17 @@ void TTrfBase_DM::BuildEquiComptes()
         }
     });
     FbRebuildComptes = false;
+}
+
+int TTrfBase_DM::accountLabelSize()
+{
+    const rz::Dialect &dialect = m_target->dialect();
+    for (const rz::ColumnDeclaration &column :
+         dialect.columnDeclarations(*m_target, QStringLiteral("IMVkv_LISTCOMPTES"))) {
+        if (column.name.compare(QStringLiteral("Intitulé"), Qt::CaseInsensitive) == 0)
+            return rz::ColumnRule::fromDeclaredType(column.type).length;
+    }
+    return 0;
 }
 
 int TTrfBase_DM::FindTargetJournal(QString &code)

@@ -148,6 +148,8 @@ private:
     void createTables();
     /// Empties \a d and fills it through \a fill as the module's own rows.
     void rebuildTable(rz::DataSet &d, int sourceFields, const std::function<void()> &fill);
+    /// The length the accounting declares for its account labels (0: none).
+    int accountLabelSize();
     void checkJournalRow(rz::DataSet &d);
     void checkAccountRow(rz::DataSet &d);
     void saveTable(rz::DataSet &table, const QString &header, const QString &fileName);

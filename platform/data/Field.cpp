@@ -125,6 +125,14 @@ void Field::setText(const QString &text)
         setValue(text);
 }
 
+void Field::setSize(int size)
+{
+    if (m_dataSet->isActive())
+        throw DataSetError(
+            QStringLiteral("La taille du champ '%1' ne peut changer que sur une table fermée").arg(displayLabel()));
+    m_size = size;
+}
+
 void Field::setReadOnly(bool on)
 {
     if (m_readOnly == on)

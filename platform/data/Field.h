@@ -43,6 +43,9 @@ public:
     int index() const { return m_index; }
     /// Maximum length of a text (0 = unlimited).
     int size() const { return m_size; }
+    /// Changes the maximum length of a closed dataset's field: for a column
+    /// whose length only the database connected later declares.
+    void setSize(int size);
     bool isNumeric() const;
 
     // Value of the current row.

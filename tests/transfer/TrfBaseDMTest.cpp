@@ -221,6 +221,46 @@ TEST_F(TrfBaseDMTest, RowChecksTakeTheStoredCodeOrRefuseTheTypedOne)
     EXPECT_EQ(rowsOf(a), QStringList{qs("CompteRiza|2183|2154|Matériel industriel")});
 }
 
+TEST_F(TrfBaseDMTest, AccountRowTakesTheAccountingsWholeLabel)
+{
+    // The label column of the accounting's chart holds 50 characters.
+    const QString longest = qs("Matériel de transport routier et engins de chantie");
+    ASSERT_EQ(longest.size(), 50);
+    Query::run(target(), qs("INSERT INTO COMPTES (CPTID, CPTNUMERO, CPTINTITULE) VALUES (20, '2182', ?)"), {longest});
+    struct Case
+    {
+        const char *account;
+        QString label;
+    };
+    const Case cases[] = {
+        {"2154", qs("Matériel industriel")},
+        {"28154", qs("Amortissements du matériel industriel")},
+        {"2182", longest},
+    };
+    clearSourceAccounts();
+    onSource("INSERT INTO IM_Biens (Id_Bien, Code, CompteRiza) VALUES (1, 'B1', '2183')");
+    dm.BuildEquiComptes();
+    DataSet &a = dm.jvmEquiComptes;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.account);
+        a.first();
+        a.edit();
+        a.fieldByName(qs("CodeCptTarget")).setAsString(qs(c.account));
+        try {
+            a.post();
+        } catch (const Exception &e) {
+            ADD_FAILURE() << e.message().toStdString();
+            a.cancel();
+            continue;
+        }
+        EXPECT_EQ(a.fieldByName(qs("LibCptTarget")).asString(), c.label);
+    }
+    EXPECT_EQ(a.fieldByName(qs("LibCptTarget")).size(), 50);
+    // The other fields keep their sizes.
+    for (const char *name : {"TypeCpt", "CodeCptSource", "CodeCptTarget"})
+        EXPECT_EQ(a.fieldByName(qs(name)).size(), 20) << name;
+}
+
 TEST_F(TrfBaseDMTest, UsersNeitherAddNorRemoveRowsNorChangeTheSource)
 {
     dm.BuildEquiJournaux();
