@@ -57,22 +57,6 @@ public:
     {
         Query::run(connection, qs("UPDATE IM_SysAppInfo SET Version = ?"), {qs(version)});
     }
-    /// Every journal and account of the grids mapped onto the accounting.
-    void mapEverything()
-    {
-        dm.BuildEquiJournaux();
-        dm.BuildEquiComptes();
-        for (dm.jvmEquiJournaux.first(); !dm.jvmEquiJournaux.eof(); dm.jvmEquiJournaux.next()) {
-            dm.jvmEquiJournaux.edit();
-            dm.jvmEquiJournaux.fieldByName(qs("CodeJournTarget")).setAsString(qs("OD"));
-            dm.jvmEquiJournaux.post();
-        }
-        for (dm.jvmEquiComptes.first(); !dm.jvmEquiComptes.eof(); dm.jvmEquiComptes.next()) {
-            dm.jvmEquiComptes.edit();
-            dm.jvmEquiComptes.fieldByName(qs("CodeCptTarget")).setAsString(qs("2154"));
-            dm.jvmEquiComptes.post();
-        }
-    }
     QTemporaryDir m_dir;
     QString file(const char *name) const { return m_dir.path() + u'/' + qs(name); }
 };

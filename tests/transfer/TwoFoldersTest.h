@@ -50,6 +50,24 @@ public:
     void onSource(const char *sql) { source().execute(QString::fromUtf8(sql)); }
     void onTarget(const char *sql) { target().execute(QString::fromUtf8(sql)); }
 
+    /// Every journal and account of the grids mapped onto the accounting:
+    /// the journals to its "OD", the accounts to its "2154".
+    void mapEverything()
+    {
+        dm.BuildEquiJournaux();
+        dm.BuildEquiComptes();
+        for (dm.jvmEquiJournaux.first(); !dm.jvmEquiJournaux.eof(); dm.jvmEquiJournaux.next()) {
+            dm.jvmEquiJournaux.edit();
+            dm.jvmEquiJournaux.fieldByName(QStringLiteral("CodeJournTarget")).setAsString(QStringLiteral("OD"));
+            dm.jvmEquiJournaux.post();
+        }
+        for (dm.jvmEquiComptes.first(); !dm.jvmEquiComptes.eof(); dm.jvmEquiComptes.next()) {
+            dm.jvmEquiComptes.edit();
+            dm.jvmEquiComptes.fieldByName(QStringLiteral("CodeCptTarget")).setAsString(QStringLiteral("2154"));
+            dm.jvmEquiComptes.post();
+        }
+    }
+
     static QString fixture(const char *relative)
     {
         return qEnvironmentVariable("RIZA_FIXTURES") + u'/' + QString::fromUtf8(relative);
