@@ -225,23 +225,14 @@ public:
         return all;
     }
 
-    /// The transfer as the wizard's step runs it: the target's transaction
-    /// and the source's snapshot around the cleaning and the copy. Returns
-    /// the error shown, empty on success.
+    /// The transfer as the wizard's step runs it. Returns the error shown,
+    /// empty on success.
     QString transfer()
     {
-        dm.clearStop();
-        target().beginTrans(Connection::Isolation::RepeatableRead);
-        source().beginSnapshot();
         try {
-            dm.CleanTarget(&log);
-            dm.TransferData(&log);
-            target().endTrans();
-            source().endTrans();
+            dm.RunTransfer(&log);
             return {};
         } catch (const Exception &e) {
-            target().abortTrans();
-            source().abortTrans();
             return e.message();
         }
     }
