@@ -73,7 +73,12 @@ bool LogPanel::printLogWithDialog(const QString &jobName)
 {
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
+#ifdef Q_OS_WIN
+    // The system's dialog would add its own "print to file" box.
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+#endif
+    // Elsewhere the dialog offers the PDF file as one of its printers through
+    // that option: on a machine without a printer, the only one there is.
     if (dialog.exec() != QDialog::Accepted)
         return false;
     printLog(printer, jobName);

@@ -3,6 +3,8 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -113,5 +115,28 @@ TEST(LogPanel, PrintsTheWholeLogAsOneJob)
     const QByteArray content = pdf.readAll();
     EXPECT_GE(content.count("/Type /Page\n"), 2) << "every page in the one document";
 }
+
+#ifndef Q_OS_WIN
+// Qt's own dialog offers the PDF file as a printer only with this option: on
+// a machine without a printer, the log could not be printed otherwise.
+TEST(LogPanel, ThePrintDialogOffersAPdfFile)
+{
+    rz::LogPanel panel;
+    panel.addLog(QStringLiteral("ligne"), false);
+    bool offered = false;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        seen = dialog != nullptr;
+        if (!dialog)
+            return;
+        offered = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+        dialog->reject();
+    });
+    EXPECT_FALSE(panel.printLogWithDialog(QStringLiteral("Journal")));
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(offered);
+}
+#endif
 
 } // namespace
