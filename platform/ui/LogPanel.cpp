@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QTextDocument>
+#include <QtGui/QTextOption>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
 
@@ -65,6 +66,11 @@ void LogPanel::printLog(QPrinter &printer, const QString &jobName) const
 {
     const std::unique_ptr<QTextDocument> copy(document()->clone());
     copy->setDefaultFont(font());
+    // The panel may keep its lines unwrapped on screen, where it scrolls; on
+    // paper a line that does not wrap would run past the edge and be lost.
+    QTextOption option = copy->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    copy->setDefaultTextOption(option);
     printer.setDocName(jobName);
     copy->print(&printer);
 }

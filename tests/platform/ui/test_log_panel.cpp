@@ -116,6 +116,32 @@ TEST(LogPanel, PrintsTheWholeLogAsOneJob)
     EXPECT_GE(content.count("/Type /Page\n"), 2) << "every page in the one document";
 }
 
+// A panel that does not wrap its lines on screen (a batch wizard's) still
+// prints each line whole: a long line goes on over the next printed lines
+// rather than past the paper's edge.
+TEST(LogPanel, PrintsLongLinesWhole)
+{
+    const QTemporaryDir dir;
+    auto pagesOf = [&](QPlainTextEdit::LineWrapMode mode, const QString &line) {
+        rz::LogPanel panel;
+        panel.setLineWrapMode(mode);
+        for (int i = 0; i < 60; ++i)
+            panel.addLog(line, false);
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("long.pdf")));
+        panel.printLog(printer, QStringLiteral("Journal"));
+        QFile pdf(printer.outputFileName());
+        EXPECT_TRUE(pdf.open(QIODevice::ReadOnly));
+        return pdf.readAll().count("/Type /Page\n");
+    };
+    const QString shortLine = QStringLiteral("Avertissement");
+    const QString longLine = QStringLiteral("Avertissement : immobilisation ").repeated(10);
+    const auto shortPages = pagesOf(QPlainTextEdit::NoWrap, shortLine);
+    EXPECT_EQ(pagesOf(QPlainTextEdit::WidgetWidth, longLine), pagesOf(QPlainTextEdit::NoWrap, longLine));
+    EXPECT_GT(pagesOf(QPlainTextEdit::NoWrap, longLine), shortPages) << "the long lines take more printed lines";
+}
+
 #ifndef Q_OS_WIN
 // Qt's own dialog offers the PDF file as a printer only with this option: on
 // a machine without a printer, the log could not be printed otherwise.
