@@ -5,6 +5,7 @@
 #include "assets/module/VazorDM.h"
 #include "platform/core/LogSink.h"
 #include "shell/GlobalDM.h"
+#include "tests/support/QtPrinters.h"
 #include "tools/SampleFolder.h"
 
 #include <QtCore/QFileInfo>
@@ -36,7 +37,7 @@ public:
         return global;
     }
 
-    /// The annuities of the module's current asset, their fields joined by "|".
+    /// The annuities of the module's current asset, each as "field=value, ...".
     static QStringList plans(TVazor_DM &module)
     {
         DataSet &a = module.cldsAnnuite;
@@ -45,7 +46,7 @@ public:
             QStringList fields;
             for (int f = 0; f < a.fieldCount(); ++f)
                 fields.append(a.field(f).fieldName() + u'=' + a.valueAt(row, f).toString());
-            rows.append(fields.join(u'|'));
+            rows.append(fields.join(QStringLiteral(", ")));
         }
         rows.sort();
         return rows;
@@ -91,7 +92,7 @@ TEST_F(TrfBaseSampleTest, TheAssetModuleRebuildsTheTransferredPlansAsStored)
         const QStringList stored = plans(module);
         ASSERT_FALSE(stored.isEmpty());
         module.BuildPlans(TDotTypes{dtComptable, dtFiscale}, false, false);
-        EXPECT_EQ(plans(module).join(u'\n').toStdString(), stored.join(u'\n').toStdString());
+        EXPECT_EQ(plans(module), stored);
         ++checked;
     }
     EXPECT_GT(checked, 20);

@@ -323,6 +323,25 @@ TEST_F(MasterDetail, RefreshingTheMasterReadsItsDetailsAgain)
     EXPECT_EQ(part.recordCount(), 2);
 }
 
+TEST(MemoryTable, ATextFieldTakesANewLengthOnlyWhileClosed)
+{
+    DataSet table;
+    Field &label = table.addField(QStringLiteral("Libellé"), FieldType::String, 5);
+    table.open();
+    table.append();
+    EXPECT_THROW(label.setAsString(QStringLiteral("Matériel")), DataSetError);
+    table.cancel();
+    EXPECT_THROW(label.setSize(20), DataSetError);
+    EXPECT_EQ(label.size(), 5);
+    table.close();
+    label.setSize(20);
+    table.open();
+    table.append();
+    label.setAsString(QStringLiteral("Matériel"));
+    table.post();
+    EXPECT_EQ(label.asString(), QStringLiteral("Matériel"));
+}
+
 TEST(MemoryTable, BehavesAsADataSetWithoutSource)
 {
     DataSet table;
