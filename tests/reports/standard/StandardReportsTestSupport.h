@@ -124,7 +124,7 @@ protected:
     /// Prepares \a layout as the program does: the report data's parameters for
     /// the financial year \a year, the main source of the class of the
     /// layout's selection form opened over every row, its sources registered.
-    PreparedReport prepareOverReportData(const DeliveredLayout &layout, int year)
+    PreparedReport prepareOverReportData(const DeliveredLayout &layout, int year, const QString &description = {})
     {
         Query y(db(), U("SELECT Id_Exercice, Début, Fin FROM IM_Exercices WHERE Début = ?"));
         y.bindAll({QVariant::fromValue(D(year, 1, 1))});
@@ -135,6 +135,7 @@ protected:
         selection.DateRef = selection.DateDeb = y.dateTime(1);
         selection.DateFin = y.dateTime(2);
         selection.FourchetteDate = 1;
+        selection.DescrSelection = description;
         y.finish();
         const std::optional<SelectionForm> form = selectionFormOf(layout.form);
         EXPECT_TRUE(form.has_value()) << layout.form;

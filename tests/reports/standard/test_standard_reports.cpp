@@ -10,6 +10,8 @@
 // here over the stored queries of their classes, as the report data opens them.
 #include "StandardReportsTestSupport.h"
 
+#include "platform/report/ReportRenderer.h"
+
 namespace rz::test {
 namespace {
 
@@ -316,6 +318,24 @@ TEST_F(StandardReportsTest, EachDeliveredLayoutPreparesOverTheReportData)
             EXPECT_EQ(itemTexts(prepared, U("Total_General_CadreB"), U("G_Net")), QStringList{U("3 097,50")});
         } else if (layout.description == U("Registre des immobilisations")) {
             EXPECT_EQ(itemTexts(prepared, U("Ligne"), U("Code")).size(), 17);
+        }
+    }
+}
+
+// Every text of every delivered layout shows whole in its box, the selection's
+// description of two lines (the dialog's usual one) and the asset's nature included.
+TEST_F(StandardReportsTest, EveryTextOfTheDeliveredLayoutsShowsWhole)
+{
+    const QString description = U("Toutes les immobilisations\nDivavuzoduduviz simples et composantes");
+    for (const DeliveredLayout &layout : deliveredLayouts()) {
+        SCOPED_TRACE(layout.description.toStdString());
+        PreparedReport prepared;
+        ASSERT_NO_THROW(prepared = prepareOverReportData(layout, 2024, description));
+        for (const report::PreparedItem *item : prepared.textItems()) {
+            const double needed =
+                report::measureTextHeightMm(item->text, item->font, item->rectMm.width(), true, false);
+            EXPECT_LE(needed, item->rectMm.height() + 0.01)
+                << item->band.toStdString() << "." << item->name.toStdString() << ": " << item->text.toStdString();
         }
     }
 }
