@@ -284,13 +284,7 @@ void TZEPHReportsManager_Frm::bindFields()
     bind(ui->edSheetStd, layouts, "Standard");
     bind(ui->cbSheetMenu, layouts, "VisibleInMenu");
 
-    // The form list: its index is the stored number.
-    const auto showForm = [this] {
-        DataSet &l = m_dm.cldsReportLayout();
-        const QSignalBlocker block(ui->cbForm);
-        ui->cbForm->setCurrentIndex(l.isEmpty() ? -1 : int(l.fieldByName(QStringLiteral("Formulaire")).asInteger()));
-        ui->cbForm->setEnabled(!l.isEmpty() && !l.fieldByName(QStringLiteral("Formulaire")).isReadOnly());
-    };
+    const auto showForm = [this] { showReportForm(); };
     connect(&layouts, &DataSet::currentChanged, this, showForm);
     connect(&layouts, &DataSet::dataReset, this, showForm);
     connect(&layouts, &DataSet::fieldsChanged, this, showForm);
@@ -320,6 +314,7 @@ void TZEPHReportsManager_Frm::AdaptControls()
     const QStringList forms = m_manager.AttachedForms();
     ui->cbForm->clear();
     ui->cbForm->addItems(forms);
+    showReportForm();
     const bool withForms = !forms.isEmpty();
     for (QWidget *w : {static_cast<QWidget *>(ui->cbForm), static_cast<QWidget *>(ui->lblForm),
                        static_cast<QWidget *>(ui->edFilter), static_cast<QWidget *>(ui->lblFilter)})
@@ -744,6 +739,15 @@ void TZEPHReportsManager_Frm::copyStandardObject()
 void TZEPHReportsManager_Frm::deleteObject()
 {
     m_dm.cldsReportLayout().deleteRecord();
+}
+
+// The form list: its index is the stored number.
+void TZEPHReportsManager_Frm::showReportForm()
+{
+    DataSet &l = m_dm.cldsReportLayout();
+    const QSignalBlocker block(ui->cbForm);
+    ui->cbForm->setCurrentIndex(l.isEmpty() ? -1 : int(l.fieldByName(QStringLiteral("Formulaire")).asInteger()));
+    ui->cbForm->setEnabled(!l.isEmpty() && !l.fieldByName(QStringLiteral("Formulaire")).isReadOnly());
 }
 
 bool TZEPHReportsManager_Frm::callForm()

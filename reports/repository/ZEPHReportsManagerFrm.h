@@ -111,6 +111,8 @@ private:
     /// The manager's OnCallForm on the current report (its selection form,
     /// asked for a design); false when it cancels.
     bool callForm();
+    /// Shows the current report's selection form in the form list.
+    void showReportForm();
     void printReport();
     void designReport();
     void loadLayout();

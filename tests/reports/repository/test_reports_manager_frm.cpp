@@ -150,6 +150,23 @@ TEST_F(ReportsManagerFrmTest, WithoutSelectionFormsTheFormListAndTheFilterAreHid
     EXPECT_EQ(child<QComboBox>(&window, "cbForm")->count(), 17);
 }
 
+// The window opens on a report linked to a selection form: the list shows that
+// form from the start, not "<Aucun>" until another report is chosen.
+TEST_F(ReportsManagerFrmTest, TheFormListShowsTheOpeningReportsForm)
+{
+    rz::Query::run(db(), QStringLiteral("UPDATE IM_SysReportLayout SET Formulaire = 4"));
+    m_manager->SetAttachedForms(TZEPHReportsManager::RizaAttachedForms());
+    TZEPHReportsManager_Frm &window = open();
+    selectFolder(window, DM::ReportsFolderID);
+    ASSERT_FALSE(layouts().isEmpty());
+    auto *forms = child<QComboBox>(&window, "cbForm");
+    EXPECT_EQ(forms->currentIndex(), 4);
+    // Adapting the window again (the options applied, say) keeps the report's form.
+    window.AdaptControls();
+    EXPECT_EQ(forms->currentIndex(), 4);
+    EXPECT_EQ(forms->currentText(), QStringLiteral("Annuités - Sans onglet classement"));
+}
+
 TEST_F(ReportsManagerFrmTest, ARefusedPostKeepsTheWindowOpenAndAChangeRebuildsThePage)
 {
     QList<bool> closes;
