@@ -288,6 +288,7 @@ void TZEPHReportsManager_Frm::bindFields()
     connect(&layouts, &DataSet::currentChanged, this, showForm);
     connect(&layouts, &DataSet::dataReset, this, showForm);
     connect(&layouts, &DataSet::fieldsChanged, this, showForm);
+    connect(&layouts, &DataSet::fieldChanged, this, showForm);
     connect(ui->cbForm, &QComboBox::activated, this, rz::guarded([this](int index) {
                 DataSet &l = m_dm.cldsReportLayout();
                 if (l.isEmpty())

@@ -151,7 +151,7 @@ TEST_F(ReportsManagerFrmTest, WithoutSelectionFormsTheFormListAndTheFilterAreHid
 }
 
 // The window opens on a report linked to a selection form: the list shows that
-// form from the start, not "<Aucun>" until another report is chosen.
+// form from the start, not "<Aucun>" until another report is chosen; a copy too.
 TEST_F(ReportsManagerFrmTest, TheFormListShowsTheOpeningReportsForm)
 {
     rz::Query::run(db(), QStringLiteral("UPDATE IM_SysReportLayout SET Formulaire = 4"));
@@ -165,6 +165,17 @@ TEST_F(ReportsManagerFrmTest, TheFormListShowsTheOpeningReportsForm)
     window.AdaptControls();
     EXPECT_EQ(forms->currentIndex(), 4);
     EXPECT_EQ(forms->currentText(), QStringLiteral("Annuités - Sans onglet classement"));
+    // "Créer nouvel objet comme": the copy takes the report's form, and the list shows it.
+    const int copied = layouts().fieldByName(QStringLiteral("Id_ReportLayout")).asInteger();
+    window.action(QStringLiteral("aCopyObject"))->trigger();
+    EXPECT_NE(layouts().fieldByName(QStringLiteral("Id_ReportLayout")).asInteger(), copied);
+    EXPECT_EQ(layouts().fieldByName(QStringLiteral("Formulaire")).asInteger(), 4);
+    EXPECT_EQ(forms->currentIndex(), 4);
+    // The field set by the program (a copy fills its row field by field) shows at once.
+    layouts().edit();
+    layouts().fieldByName(QStringLiteral("Formulaire")).setAsInteger(2);
+    EXPECT_EQ(forms->currentIndex(), 2);
+    layouts().cancel();
 }
 
 TEST_F(ReportsManagerFrmTest, ARefusedPostKeepsTheWindowOpenAndAChangeRebuildsThePage)
