@@ -323,10 +323,12 @@ TEST_F(StandardReportsTest, EachDeliveredLayoutPreparesOverTheReportData)
 }
 
 // Every text of every delivered layout shows whole in its box, the selection's
-// description of two lines (the dialog's usual one) and the asset's nature included.
+// description of two lines (the dialog's usual one), the asset's nature and label included.
 TEST_F(StandardReportsTest, EveryTextOfTheDeliveredLayoutsShowsWhole)
 {
     const QString description = U("Toutes les immobilisations\nDivavuzoduduviz simples et composantes");
+    // Labels of an everyday length, the unmatched asset's printed on "Non ventilé" too.
+    Query::run(db(), U("UPDATE IM_Biens SET Intitulé = 'Logiciel de gestion de production'"));
     for (const DeliveredLayout &layout : deliveredLayouts()) {
         SCOPED_TRACE(layout.description.toStdString());
         PreparedReport prepared;
