@@ -4,17 +4,25 @@
 //   2054, 2055: the delivered layout prepared (its queries run and every page
 //               laid out);
 //   register:   the asset register prepared over the assets' source;
-//   floor:      each report's queries alone, read to the end without the engine.
+//   floor:      each report's queries alone, read to the end without the engine;
+//   partial_depreciation: the report data of the partial depreciation (class 6)
+//               of 1,000 assets from 1 April to 30 September 2022, walked as
+//               the engine walks it: each asset row computes the asset's
+//               partial plans of both types (its annuities cut at both dates);
+//   open_assets: the report data's count and rows of the assets report
+//               (class 1) over the whole folder.
 // Goals on SQLite: the 2054 and the 2055 under 5 s each, within three times
-// their floor.
+// their floor; 200 assets a second or better for the partial depreciation.
 #include "benchmarks/support/AssetFolder.h"
 #include "benchmarks/support/BenchFolder.h"
 #include "platform/core/Exception.h"
+#include "platform/core/MessageBox.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportPreparer.h"
 #include "platform/report/ReportXml.h"
+#include "reports/data/ReportsDM.h"
 #include "reports/lists/QueryReportSource.h"
 #include "reports/lists/ReportEvalExpressions.h"
 #include "shell/GlobalDM.h"
@@ -31,6 +39,7 @@ constexpr int AssetCount = 50000;
 constexpr int AnnuitiesPerAsset = 10;
 constexpr int EntriesPerAsset = 4;
 constexpr int Year = 2020;
+constexpr int PartialCount = 1000;
 
 void fillFolder(Connection &c)
 {
@@ -111,6 +120,50 @@ qint64 floor(Connection &c, const char *file)
     return values;
 }
 
+void partialDepreciation(benchmark::State &state, Engine engine)
+{
+    TGlobalDataModule &global = *folders().of(engine).global;
+    std::int64_t assets = 0;
+    for (auto _ : state) {
+        TReports_DM dm(global);
+        ReportSelection selection;
+        selection.DateDeb = DateTime::encodeDate(2022, 4, 1);
+        selection.DateFin = DateTime::encodeDate(2022, 9, 30);
+        dm.OpenParams(&selection);
+        const QString where = QStringLiteral(" WHERE Id_Bien <= %1").arg(PartialCount);
+        if (!dm.OpenDataSets(6, SqlPart{QStringLiteral("SELECT * FROM IMV_ReportBiens") + where, {}},
+                             SqlPart{QStringLiteral("SELECT COUNT(*) FROM IMV_ReportBiens") + where, {}}))
+            throw Exception(QStringLiteral("Etat non ouvert"));
+        report::DataSourceRegistry sources;
+        dm.RegisterSources(sources);
+        report::ReportDataSource &rows = *sources.find(QStringLiteral("Divavuzoduduviz"));
+        int seen = 0;
+        for (rows.first(); !rows.eof(); rows.next()) {
+            rows.rowChanged();
+            ++seen;
+        }
+        if (seen != PartialCount || dm.DotPart().recordCount() != 1)
+            throw Exception(QStringLiteral("%1 biens lus").arg(seen));
+        assets += seen;
+    }
+    state.counters["assets/s"] = benchmark::Counter(double(assets), benchmark::Counter::kIsRate);
+}
+
+void openAssets(benchmark::State &state, Engine engine)
+{
+    TGlobalDataModule &global = *folders().of(engine).global;
+    TReports_DM dm(global);
+    dm.OpenParams(nullptr);
+    ScriptedMessageBoxes boxes({MessageButton::Yes}); // more than 2,000 rows: yes
+    for (auto _ : state) {
+        boxes.answer(MessageButton::Yes);
+        if (!dm.OpenDataSets(1, SqlPart{QStringLiteral("SELECT * FROM IMV_ReportBiens ORDER BY Code"), {}},
+                             SqlPart{QStringLiteral("SELECT COUNT(*) FROM IMV_ReportBiens"), {}}))
+            throw Exception(QStringLiteral("Etat non ouvert"));
+    }
+    state.counters["rows"] = double(dm.mainDataSet(1)->recordCount());
+}
+
 void registerFor(Engine engine, const char *label)
 {
     const std::string prefix = label;
@@ -143,6 +196,16 @@ void registerFor(Engine engine, const char *label)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
+    benchmark::RegisterBenchmark((prefix + "/partial_depreciation").c_str(),
+                                 [engine](benchmark::State &s) { partialDepreciation(s, engine); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime() // the server's time counts
+        ->Iterations(1);
+    benchmark::RegisterBenchmark((prefix + "/open_assets").c_str(),
+                                 [engine](benchmark::State &s) { openAssets(s, engine); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
 }
 
 } // namespace
