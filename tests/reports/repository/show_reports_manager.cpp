@@ -50,8 +50,8 @@ void fill(rz::Connection &db)
         "VisibleInMenu, Standard, TypeObjet, FeuillesStylesApplicables, Formulaire, VersBD) "
         "VALUES (?, ?, ?, ?, 1, ?, ?, 1, ?, '6.2')");
     run(db, object,
-        {100, 70010, QStringLiteral("2054|Immobilisations (2054)"), QStringLiteral("Tableau 2054"), 100, 1, 1});
-    run(db, object, {101, 70010, QStringLiteral("2055|Amortissements (2055)"), QString(), 101, 1, 1});
+        {90, 70010, QStringLiteral("2054|Immobilisations (2054)"), QStringLiteral("Tableau 2054"), 90, 1, 1});
+    run(db, object, {91, 70010, QStringLiteral("2055|Amortissements (2055)"), QString(), 91, 1, 1});
     run(db, object, {70020, 70011, QStringLiteral("Inventaire détaillé"), QString(), QVariant(), 1, 0});
     run(db, object, {70021, 70011, QStringLiteral("Registre|Registre des biens"), QString(), QVariant(), 1, 3});
     run(db, object, {70022, 70012, QStringLiteral("Dotations"), QString(), QVariant(), 1, 0});
