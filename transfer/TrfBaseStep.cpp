@@ -31,7 +31,7 @@ void TTrfBase_DM::RunTransfer(rz::LogSink *log)
         const auto admin = rz::ServerAdmin::forConnection(target);
         for (rz::Connection *folder : {&source, &target}) {
             // This module's own connection counts once.
-            const int others = admin->sessionsOnDatabase(folder->databaseName()) - 1;
+            const int others = admin->otherSessionsOnDatabase(folder->databaseName());
             if (others > 0)
                 throw ETrfBase_DM(otherSessionsText(folder->databaseName(), others));
         }

@@ -250,17 +250,28 @@ QList<ServerDatabase> PostgresServerAdmin::databases()
         while (query.next())
             dates.insert(query.text(0), query.dateTime(1));
     }
-    QList<ServerDatabase> result;
-    Query query(*master, QStringLiteral("SELECT datname, has_database_privilege(datname, 'CONNECT') FROM pg_database "
-                                        "WHERE NOT datistemplate AND datallowconn"));
-    query.exec();
-    while (query.next()) {
-        const QString name = query.text(0);
-        result.append({name, dates.value(name), QString(), query.value(1).toBool()});
-    }
+    QList<ServerDatabase> result = serverDatabases(*master);
+    for (ServerDatabase &database : result)
+        database.createDate = dates.value(database.name);
     std::stable_sort(result.begin(), result.end(), [](const ServerDatabase &a, const ServerDatabase &b) {
         return FrenchCollation::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
     });
+    return result;
+}
+
+QList<ServerDatabase> PostgresServerAdmin::serverDatabases(Connection &server)
+{
+    // The right is asked by the database's identifier: by name, the server
+    // raises an error for a database that another session dropped after the
+    // list was read, where by identifier it answers NULL.
+    QList<ServerDatabase> result;
+    Query query(server, QStringLiteral("SELECT datname, has_database_privilege(oid, 'CONNECT') FROM pg_database "
+                                       "WHERE NOT datistemplate AND datallowconn"));
+    query.exec();
+    while (query.next()) {
+        if (!query.isNull(1))
+            result.append({query.text(0), DateTime(), QString(), query.value(1).toBool()});
+    }
     return result;
 }
 

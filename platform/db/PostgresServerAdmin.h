@@ -44,6 +44,12 @@ public:
     /// The group role of a folder.
     static QString groupRole(const QString &folder);
 
+    /// The databases that \a server can see, each with whether the caller
+    /// may connect to it, unsorted and without dates. A database dropped by
+    /// another session while they are read is left out rather than failing
+    /// the whole list.
+    static QList<ServerDatabase> serverDatabases(Connection &server);
+
 protected:
     std::unique_ptr<Connection> openCatalogueDatabase() override;
     QString existingSpelling(const QString &name) override;

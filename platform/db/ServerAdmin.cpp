@@ -9,15 +9,23 @@
 #include "platform/db/SqliteServerAdmin.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <algorithm>
+#include <chrono>
 
 namespace rz {
 
 namespace {
+
+/// How long a session that is ending may stay listed by the server.
+constexpr std::chrono::milliseconds SessionEndingGrace{2000};
 
 std::function<void(ServerAdmin::RestoreStep)> &restoreStepHook()
 {
@@ -117,6 +125,17 @@ TTypBase ServerAdmin::databaseKind(const QString &database)
         // A database that cannot be read is no folder of ours.
         return tbNoIMM;
     }
+}
+
+int ServerAdmin::otherSessionsOnDatabase(const QString &database, int own)
+{
+    const QDeadlineTimer grace(SessionEndingGrace);
+    int others = sessionsOnDatabase(database) - own;
+    while (others > 0 && !grace.hasExpired()) {
+        QThread::msleep(50);
+        others = sessionsOnDatabase(database) - own;
+    }
+    return std::max(0, others);
 }
 
 bool ServerAdmin::nameInUse(const QString &name)

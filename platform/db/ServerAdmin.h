@@ -116,6 +116,10 @@ public:
     /// of the program whose file name is \a program on the whole server.
     virtual int sessionsOnDatabase(const QString &database) = 0;
     virtual int sessionsOfProgram(const QString &program) = 0;
+    /// The sessions on \a database beyond the caller's \a own ones, once
+    /// those that are ending had a moment to go: a PostgreSQL server lists a
+    /// session a moment after its client closed it.
+    int otherSessionsOnDatabase(const QString &database, int own = 1);
 
     // ---- backup and restore --------------------------------------------------
     /// Backs up the folder \a name into the backup file \a file (created, or

@@ -10,6 +10,7 @@
 #include "shell/GlobalDM.h"
 #include "tests/support/db/OtherUser.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -150,6 +151,9 @@ TEST_F(GlobalModuleTest, AnAdministratorsConnectionRemovesTheCopyOfACutRestore)
     connection.setUserName(QStringLiteral("sa"));
     ASSERT_TRUE(connection.isAdministratorName(QStringLiteral("sa")));
     QString copy;
+    // A token of this program's own: other programs of the run share the
+    // server and lay leftovers of their own.
+    const QString token = QStringLiteral("%1").arg(QCoreApplication::applicationPid(), 16, 16, QLatin1Char('0'));
     const auto copyExists = [&] {
         if (engine() == Engine::SQLite)
             return QFileInfo::exists(copy);
@@ -157,13 +161,12 @@ TEST_F(GlobalModuleTest, AnAdministratorsConnectionRemovesTheCopyOfACutRestore)
                    .toInt() > 0;
     };
     if (engine() == Engine::SQLite) {
-        copy =
-            QDir(connection.sqliteDirectory()).filePath(QStringLiteral("perdu.sqlite.restauration-0123456789abcdef"));
+        copy = QDir(connection.sqliteDirectory()).filePath(QStringLiteral("perdu.sqlite.restauration-") + token);
         QFile file(copy);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("une copie");
     } else {
-        copy = QStringLiteral("rz_restauration_0123456789abcdef");
+        copy = QStringLiteral("rz_restauration_") + token;
         db().execute(QStringLiteral("CREATE DATABASE ") + copy);
     }
     ASSERT_TRUE(copyExists());

@@ -557,7 +557,9 @@ TEST_F(BackupTest, AFolderMovedAsideByACutRestoreComesBack)
     admin().backupDatabase(folder, backupFile(), header());
     change(folder);
     const QString changed = dumpOf(db(), folder);
-    const QString token = QStringLiteral("0123456789abcdef");
+    // A token of this program's own: other programs of the run share the
+    // server and lay leftovers of their own.
+    const QString token = QStringLiteral("%1").arg(QCoreApplication::applicationPid(), 16, 16, QLatin1Char('0'));
     if (engine() == Engine::SQLite) {
         const QString file = admin().restoreLocation(folder);
         ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".remplace-") + token));

@@ -7,6 +7,7 @@
 #include "platform/db/FolderName.h"
 #include "platform/db/NameDictionary.h"
 #include "platform/db/PasswordHash.h"
+#include "platform/db/PostgresServerAdmin.h"
 #include "platform/db/Query.h"
 #include "platform/db/ServerAdmin.h"
 #include "platform/db/SessionRegistry.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -292,6 +294,27 @@ TEST_F(ServerAdminTest, ListsTheServersDatabasesWithTheirDates)
     }
 }
 
+// Another user drops a folder while the list of the server's folders is
+// read: the list leaves it out instead of failing.
+TEST_F(ServerAdminTest, AFolderDroppedWhileTheListIsReadIsLeftOut)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite lists the files of a directory";
+    const QString gone = createWith("parti", {});
+    auto reader = db().clone(QStringLiteral("postgres"));
+    reader->open();
+    // The reading sees the server as it was when it began.
+    reader->execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+    EXPECT_GT(Query::scalar(*reader, QStringLiteral("SELECT COUNT(*) FROM pg_database")).toInt(), 0);
+    admin().dropDatabase(gone, ServerAdmin::DropMode::CloseSessions);
+    QStringList names;
+    for (const ServerDatabase &database : PostgresServerAdmin::serverDatabases(*reader))
+        names << database.name;
+    reader->execute(QStringLiteral("ROLLBACK"));
+    EXPECT_FALSE(names.contains(gone));
+    EXPECT_TRUE(names.contains(database().name()));
+}
+
 TEST_F(ServerAdminTest, CapabilitiesSayWhyAnOperationIsMissing)
 {
     for (const auto op : {ServerAdmin::Operation::ListDatabases, ServerAdmin::Operation::CountSessions,
@@ -424,6 +447,29 @@ TEST_F(ServerAdminTest, RemovalIsRefusedWhileTheFolderIsOpen)
     left->open();
     admin().dropDatabase(forced, ServerAdmin::DropMode::CloseSessions);
     EXPECT_FALSE(existsOnServer(forced));
+}
+
+// A session closed just before a check that nobody else works in the folder
+// is not taken for another user's.
+TEST_F(ServerAdminTest, ASessionClosingAMomentBeforeIsNotAnotherOne)
+{
+    const QString name = database().name();
+    // Another session, opened and closed by a thread of its own (a
+    // connection serves the thread that opened it only).
+    std::promise<void> opened;
+    std::thread closing([&] {
+        auto second = connectAgain();
+        opened.set_value();
+        QThread::msleep(300);
+        second->close();
+    });
+    opened.get_future().wait();
+    EXPECT_EQ(admin().sessionsOnDatabase(name), 2);
+    EXPECT_EQ(admin().otherSessionsOnDatabase(name), 0);
+    closing.join();
+    // One left open is counted, after the moment it had to go.
+    auto third = connectAgain();
+    EXPECT_EQ(admin().otherSessionsOnDatabase(name), 1);
 }
 
 TEST_F(ServerAdminTest, SessionsOfAFolderAndOfTheProgram)
