@@ -6,6 +6,7 @@
 #include "assets/engine/EcrLabels.h"
 #include "assets/engine/PlanEngine.h"
 #include "assets/module/SavedFlags.h"
+#include "assets/module/Unfiltered.h"
 #include "platform/db/Procedures.h"
 #include "shell/GlobalDM.h"
 
@@ -34,15 +35,16 @@ rz::Currency currencyAt(const DataSet &dataSet, int row, const Field &field)
 }
 
 /// The provision or revaluation rows of the current asset.
-std::vector<rz::EcrDetailRow> detailRows(const DataSet &d, const QString &id, const QString &dateField)
+std::vector<rz::EcrDetailRow> detailRows(const DataSet &d, rz::FieldRefs &fields, const QString &id,
+                                         const QString &dateField)
 {
     std::vector<rz::EcrDetailRow> out;
     if (!d.isActive())
         return out;
-    const Field &fid = d.fieldByName(id);
-    const Field &fdate = d.fieldByName(dateField);
-    const Field &montant = d.fieldByName(col::Montant);
-    const Field &induit = d.fieldByName(col::MontantInduit);
+    const Field &fid = fields.in(d, id);
+    const Field &fdate = fields.in(d, dateField);
+    const Field &montant = fields.in(d, col::Montant);
+    const Field &induit = fields.in(d, col::MontantInduit);
     for (int row = 0; row < d.recordCount(); ++row) {
         const QVariant when = d.valueAt(row, fdate.index());
         out.push_back(rz::EcrDetailRow{int(d.valueAt(row, fid.index()).toLongLong()),
@@ -60,22 +62,7 @@ bool sameReference(const QVariant &a, const QVariant &b)
     return a.toLongLong() == b.toLongLong();
 }
 
-/// The entries unfiltered for a scope; the filter comes back on every exit.
-class Unfiltered
-{
-public:
-    explicit Unfiltered(DataSet &dataSet) : m_dataSet(dataSet), m_old(dataSet.isFiltered())
-    {
-        m_dataSet.setFiltered(false);
-    }
-    ~Unfiltered() { m_dataSet.setFiltered(m_old); }
-    Unfiltered(const Unfiltered &) = delete;
-    Unfiltered &operator=(const Unfiltered &) = delete;
-
-private:
-    DataSet &m_dataSet;
-    bool m_old;
-};
+using rz::Unfiltered;
 
 /// The journal column of IM_ParamsJournaux of each entry type, by Id_Type - 401.
 const QString JournalFields[] = {col::Id_JournAcquisition, col::Id_JournDotation,  col::Id_JournCession,
@@ -123,7 +110,8 @@ void TVazor_DM::installEcrHooks()
 rz::EcrSources TVazor_DM::ecrSources()
 {
     rz::EcrSources src;
-    auto f = [this](const QString &field) -> const Field & { return cldsMain.fieldByName(field); };
+    // Read at every annuity a rebuild posts: the fields are found once per open.
+    auto f = [this](const QString &field) -> const Field & { return m_mainFields.in(cldsMain, field); };
     auto str = [&f](const QString &field) { return f(field).isNull() ? QString() : f(field).asString(); };
     auto cur = [&f](const QString &field) { return f(field).isNull() ? rz::Currency() : f(field).asCurrency(); };
     auto date = [&f](const QString &field) { return f(field).isNull() ? rz::DateTime() : f(field).asDateTime(); };
@@ -164,9 +152,19 @@ rz::EcrSources TVazor_DM::ecrSources()
 
     // The accounts of the asset's nature, read without moving the parameters.
     if (cldsParCpts.isActive()) {
-        const QVariantList nature{f(col::Id_Nature).value()};
-        auto param = [this, &nature](const QString &field) {
-            return cldsParCpts.lookup(col::Id_Nature, nature, field).toString();
+        const QVariant natureId = f(col::Id_Nature).value();
+        const QVariantList nature{natureId};
+        // The parameters stand on the asset's nature after each move: read
+        // there, else looked up.
+        const Field *current = cldsParCpts.isEmpty() ? nullptr : cldsParCpts.findField(col::Id_Nature);
+        const bool onNature = current && !current->isNull() && !natureId.isNull() &&
+                              current->value().toLongLong() == natureId.toLongLong();
+        // A nature without parameters gives no account: not looked up 13 times.
+        const bool found = onNature || cldsParCpts.lookup(col::Id_Nature, nature, col::Id_Nature).isValid();
+        auto param = [this, &nature, onNature, found](const QString &field) {
+            if (onNature)
+                return cldsParCpts.fieldByName(field).value().toString();
+            return found ? cldsParCpts.lookup(col::Id_Nature, nature, field).toString() : QString();
         };
         rz::EcrAccountParams &p = src.Params;
         p.TVADeductible = param(col::TVADeductible);
@@ -195,8 +193,8 @@ rz::EcrSources TVazor_DM::ecrSources()
             src.Annuites.push_back(row);
         }
     }
-    src.Provisions = detailRows(cldsProv, col::Id_Provision, col::DateProvision);
-    src.Revaluations = detailRows(cldsReval, col::Id_Revalorisation, col::DateReval);
+    src.Provisions = detailRows(cldsProv, m_provFields, col::Id_Provision, col::DateProvision);
+    src.Revaluations = detailRows(cldsReval, m_revalFields, col::Id_Revalorisation, col::DateReval);
 
     src.FirstNotClosedEx = FirstNotClosedEx();
     if (m_globalData.KVIntegrated())
@@ -287,11 +285,11 @@ rz::EcrInterimDate TVazor_DM::currentInterimDate(bool &jnFound)
 
 std::vector<rz::Bookmark> TVazor_DM::ecrRowsOf(int idType, const QVariant &reference)
 {
-    const Field &bien = cldsEcr.fieldByName(col::Id_Bien);
-    const Field &type = cldsEcr.fieldByName(col::Id_Type);
-    const Field &ref = cldsEcr.fieldByName(col::Id_RefExt);
-    const Field &id = cldsEcr.fieldByName(col::Id_Ecriture);
-    const QVariant asset = cldsMain.fieldByName(col::Id_Bien).value();
+    const Field &bien = m_ecrFields.in(cldsEcr, col::Id_Bien);
+    const Field &type = m_ecrFields.in(cldsEcr, col::Id_Type);
+    const Field &ref = m_ecrFields.in(cldsEcr, col::Id_RefExt);
+    const Field &id = m_ecrFields.in(cldsEcr, col::Id_Ecriture);
+    const QVariant asset = m_mainFields.in(cldsMain, col::Id_Bien).value();
     std::vector<std::pair<qint64, rz::Bookmark>> found;
     const rz::ControlsDisabler hold(cldsEcr, true);
     for (cldsEcr.first(); !cldsEcr.eof(); cldsEcr.next())
@@ -308,9 +306,9 @@ bool TVazor_DM::ActiveEcrFound(TEcrType et, const QVariant &reference)
 {
     const Unfiltered all(cldsEcr);
     const std::vector<rz::Bookmark> rows = ecrRowsOf(rz::EcrTypeId(et), reference);
-    const Field &cancelled = cldsEcr.fieldByName(col::Annulee);
-    const Field &date = cldsEcr.fieldByName(col::DateEffet);
-    const Field &id = cldsEcr.fieldByName(col::Id_Ecriture);
+    const Field &cancelled = m_ecrFields.in(cldsEcr, col::Annulee);
+    const Field &date = m_ecrFields.in(cldsEcr, col::DateEffet);
+    const Field &id = m_ecrFields.in(cldsEcr, col::Id_Ecriture);
     if (et != etEcartDot) {
         const rz::ControlsDisabler hold(cldsEcr, true);
         for (const rz::Bookmark &b : rows) {
@@ -351,11 +349,11 @@ bool TVazor_DM::EcrsChanged(TEcrType et, const QVariant &reference, const std::v
         return true;
     const Unfiltered all(cldsEcr);
     const rz::ControlsDisabler hold(cldsEcr, true);
-    const Field &cancelled = cldsEcr.fieldByName(col::Annulee);
-    const Field &compte = cldsEcr.fieldByName(col::Compte);
-    const Field &date = cldsEcr.fieldByName(col::DateEffet);
-    const Field &debit = cldsEcr.fieldByName(col::Debit);
-    const Field &credit = cldsEcr.fieldByName(col::Credit);
+    const Field &cancelled = m_ecrFields.in(cldsEcr, col::Annulee);
+    const Field &compte = m_ecrFields.in(cldsEcr, col::Compte);
+    const Field &date = m_ecrFields.in(cldsEcr, col::DateEffet);
+    const Field &debit = m_ecrFields.in(cldsEcr, col::Debit);
+    const Field &credit = m_ecrFields.in(cldsEcr, col::Credit);
     std::vector<rz::StoredEcr> active;
     for (const rz::Bookmark &b : ecrRowsOf(rz::EcrTypeId(et), reference)) {
         cldsEcr.gotoBookmark(b);
@@ -439,7 +437,7 @@ std::vector<std::pair<rz::Bookmark, int>> TVazor_DM::numberProvisionalVouchers()
     const Unfiltered all(cldsEcr);
     const rz::ControlsDisabler hold(cldsEcr, true);
     cldsEcr.checkBrowseMode();
-    Field &seq = cldsEcr.fieldByName(col::LocSeq);
+    Field &seq = m_ecrFields.in(cldsEcr, col::LocSeq);
     // The rows of each provisional number, in the order the numbers were
     // drawn; numbers whose entries went since take no number.
     std::map<int, std::vector<rz::Bookmark>> provisional;
@@ -498,8 +496,8 @@ bool TVazor_DM::WriteEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, c
     const std::vector<int> vouchers = rz::EcrMatcher::VoucherNumbers(written, saved, [this] { return nextVoucher(); });
 
     const QVariant journal = ecrJournal(et);
-    const QVariant asset = cldsMain.fieldByName(col::Id_Bien).value();
-    auto f = [this](const QString &field) -> Field & { return cldsEcr.fieldByName(field); };
+    const QVariant asset = m_mainFields.in(cldsMain, col::Id_Bien).value();
+    auto f = [this](const QString &field) -> Field & { return m_ecrFields.in(cldsEcr, field); };
     for (std::size_t i = 0; i < written.size(); ++i) {
         const TEcrLine &line = written[i];
         cldsEcr.append();
@@ -564,7 +562,7 @@ void TVazor_DM::BuildEcrsOfType(TEcrType et, Field *reference, bool bToDelete)
 
     rz::SavedVouchers saved;
     if (found) {
-        auto f = [this](const QString &field) -> Field & { return cldsEcr.fieldByName(field); };
+        auto f = [this](const QString &field) -> Field & { return m_ecrFields.in(cldsEcr, field); };
         for (const rz::Bookmark &b : ecrRowsOf(rz::EcrTypeId(et), ref)) {
             cldsEcr.gotoBookmark(b);
             const rz::DateTime date = f(col::DateEffet).isNull() ? rz::DateTime() : f(col::DateEffet).asDateTime();

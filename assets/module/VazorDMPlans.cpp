@@ -1,6 +1,7 @@
 #include "assets/module/VazorDM.h"
 
 #include "assets/module/ModuleFields.h"
+#include "assets/module/Unfiltered.h"
 
 #include "assets/engine/AnnuityRow.h"
 #include "assets/engine/AssetTexts.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QScopedValueRollback>
 
 #include <algorithm>
+#include <optional>
 
 // The plans of the asset: which ones to rebuild, the rebuild written into the
 // annuities and onto the asset row, and the annuity handlers that feed it.
@@ -176,8 +178,18 @@ void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvali
                                             &formulas[type], FbPlanBuildBaseDate[type]});
         }
         const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());
-        const rz::PlanRebuildResult result = rz::PlanRebuild(engine).BuildPlans(
-            annuityRows(), *FDotsObject, asset, disposalFacts(), plans, bRetrospective, bInvalideForcedDot);
+        std::optional<rz::PlanRebuildResult> rebuilt;
+        {
+            // Each annuity posted builds its entries over every entry, the
+            // cancelled ones too: the filter is lifted once for the rebuild
+            // rather than at each annuity.
+            std::optional<rz::Unfiltered> entries;
+            if (cldsEcr.state() == rz::DataSetState::Browse)
+                entries.emplace(cldsEcr);
+            rebuilt = rz::PlanRebuild(engine).BuildPlans(annuityRows(), *FDotsObject, asset, disposalFacts(), plans,
+                                                         bRetrospective, bInvalideForcedDot);
+        }
+        const rz::PlanRebuildResult &result = *rebuilt;
         writeRebuildResult(result);
         if (cldsMain.state() == rz::DataSetState::Edit || cldsMain.state() == rz::DataSetState::Insert)
             cldsMain.post();
@@ -353,7 +365,7 @@ void TVazor_DM::AnnuiteAfterPost()
 {
     const VoucherDraw vouchers(*this);
     if (getEcrBuildNeeded(etDotation))
-        BuildEcrsOfType(etDotation, &cldsAnnuite.fieldByName(col::Id_Annuite), false);
+        BuildEcrsOfType(etDotation, &m_annuityFields.in(cldsAnnuite, col::Id_Annuite), false);
     if (FbPlansIsInBuild || FbEclComponentsSaving)
         return;
     const QString period = QStringLiteral("DébutEx;FinEx");
@@ -379,8 +391,8 @@ void TVazor_DM::CheckAnnuiteForcedDot()
         return;
     for (TDotType type : {dtComptable, dtFiscale}) {
         const rz::AnnuityColumnNames &n = rz::AnnuityColumnNames::of(type);
-        const Field &forced = cldsAnnuite.fieldByName(n.Forced);
-        Field &dotation = cldsAnnuite.fieldByName(n.Dotation);
+        const Field &forced = m_annuityFields.in(cldsAnnuite, n.Forced);
+        Field &dotation = m_annuityFields.in(cldsAnnuite, n.Dotation);
         if (intOf(forced) != 1 || dotation.isNull())
             continue;
         // Only what this edit forces is checked: an amount or a flag left as stored stands.

@@ -102,6 +102,17 @@ template <std::size_t N> QList<const Field *> fieldsOf(const DataSet &dataSet, c
     return fields;
 }
 
+/// The same, found through the dataset's kept references (a path run at every row).
+template <std::size_t N>
+QList<const Field *> fieldsOf(const DataSet &dataSet, rz::FieldRefs &refs, const QString (&names)[N])
+{
+    QList<const Field *> fields;
+    fields.reserve(qsizetype(N));
+    for (const QString &n : names)
+        fields.append(refs.find(dataSet, n));
+    return fields;
+}
+
 /// What differs between the provision and the revaluation rows.
 struct DetailKind
 {
@@ -713,16 +724,16 @@ void TVazor_DM::cldsAnnuiteBeforeInsert()
 void TVazor_DM::cldsAnnuiteBeforePost()
 {
     CheckAnnuiteForcedDot();
-    cldsAnnuite.fieldByName(col::DateModif).setAsDateTime(DateTime::now());
+    m_annuityFields.in(cldsAnnuite, col::DateModif).setAsDateTime(DateTime::now());
     const TZEPHStoredFieldsValue &before = *FcldsAnnuiteSFV;
     if (!FbPlansIsInBuild && !InWriteBack()) {
         const DateTime start = cldsAnnuite.fieldByName(col::DebutEx).asDateTime();
-        if (before.AtLeastOneFieldsValueChanged(fieldsOf(cldsAnnuite, AccountingDotFields)))
+        if (before.AtLeastOneFieldsValueChanged(fieldsOf(cldsAnnuite, m_annuityFields, AccountingDotFields)))
             SetPlanBuildNeeded({dtComptable}, true, start);
-        if (before.AtLeastOneFieldsValueChanged(fieldsOf(cldsAnnuite, TaxDotFields)))
+        if (before.AtLeastOneFieldsValueChanged(fieldsOf(cldsAnnuite, m_annuityFields, TaxDotFields)))
             SetPlanBuildNeeded({dtFiscale}, true, start);
     }
-    if (before.AtLeastOneFieldsValueChanged(fieldsOf(cldsAnnuite, AnnuityPartFields))) {
+    if (before.AtLeastOneFieldsValueChanged(fieldsOf(cldsAnnuite, m_annuityFields, AnnuityPartFields))) {
         setEcrBuildNeeded(etDotation, true);
         if (HasDisposal())
             setEcrBuildNeeded(etCession, true);

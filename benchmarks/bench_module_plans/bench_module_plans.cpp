@@ -8,12 +8,16 @@
 //   rebuild: ReinitPlan of both plans of an asset loaded with its annuities
 //            (neither the load nor the first computation is timed): every
 //            annuity computed again and compared with its row;
+//   load:    LoadCldsMain of an asset alone, the card's and the batches'
+//            first step;
 //   load_and_rebuild: LoadCldsMain then ReinitPlan of an asset without
 //            annuities, the bulk recomputation's step per asset without its
 //            save: each new row takes its identifier from the folder, the
 //            new entries their vouchers; the rebuild alone is its floor.
+// Both run on SQLite and (when RIZA_TEST_PG_HOST names a server) PostgreSQL;
+// RIZA_TEST_ENGINE (sqlite or pg) picks one.
 // Goals: 40,000 plans per second on one core for the rebuild; 2,000 loads
-// and rebuilds per second on SQLite.
+// and rebuilds per second.
 #include "assets/module/VazorDM.h"
 #include "benchmarks/support/BenchFolder.h"
 #include "benchmarks/support/BulkInsert.h"
@@ -32,13 +36,6 @@ using namespace rz;
 namespace {
 
 constexpr int AssetCount = 1000;
-
-// Freed at the end of main(), while the application object still exists.
-bench::BenchFolder &folder()
-{
-    static bench::BenchFolder f;
-    return f;
-}
 
 using bench::day;
 
@@ -70,12 +67,11 @@ void fillFolder(Connection &c)
     transaction.commit();
 }
 
-TGlobalDataModule &global()
+// Freed at the end of main(), while the application object still exists.
+bench::BenchFolders &folders()
 {
-    bench::BenchFolder &f = folder();
-    if (!f.global)
-        f.lay(Engine::SQLite, fillFolder);
-    return *f.global;
+    static bench::BenchFolders all(fillFolder, AssetCount);
+    return all;
 }
 
 void checkPlans(const TVazor_DM &module, int id)
@@ -84,9 +80,9 @@ void checkPlans(const TVazor_DM &module, int id)
         throw Exception(QStringLiteral("Bien %1 : aucune annuité").arg(id));
 }
 
-void BM_Rebuild(benchmark::State &state)
+void rebuild(benchmark::State &state, Engine engine)
 {
-    TVazor_DM module(global());
+    TVazor_DM module(*folders().of(engine).global);
     module.OpenDataSets(true);
     module.SetInhibCheckEcrState(true);
     module.SetInhibNotifyOptChange(true);
@@ -104,12 +100,27 @@ void BM_Rebuild(benchmark::State &state)
     }
     checkPlans(module, id);
     state.counters["plans/s"] = benchmark::Counter(double(plans), benchmark::Counter::kIsRate);
+    state.counters["assets/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Rebuild)->Unit(benchmark::kMicrosecond)->Iterations(AssetCount);
 
-void BM_LoadAndRebuild(benchmark::State &state)
+void load(benchmark::State &state, Engine engine)
 {
-    TVazor_DM module(global());
+    TVazor_DM module(*folders().of(engine).global);
+    module.OpenDataSets(true);
+    module.SetInhibCheckEcrState(true);
+    module.SetInhibNotifyOptChange(true);
+    int id = 0;
+    for (auto _ : state) {
+        id = id % AssetCount + 1;
+        if (!module.LoadCldsMain(id, 0))
+            throw Exception(QStringLiteral("Bien %1 non chargé").arg(id));
+    }
+    state.counters["assets/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void loadAndRebuild(benchmark::State &state, Engine engine)
+{
+    TVazor_DM module(*folders().of(engine).global);
     module.OpenDataSets(true);
     module.SetInhibCheckEcrState(true);
     module.SetInhibNotifyOptChange(true);
@@ -123,17 +134,30 @@ void BM_LoadAndRebuild(benchmark::State &state)
     }
     checkPlans(module, id);
     state.counters["plans/s"] = benchmark::Counter(double(plans), benchmark::Counter::kIsRate);
+    state.counters["assets/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["goal_assets/s"] = 2000;
 }
-BENCHMARK(BM_LoadAndRebuild)->Unit(benchmark::kMicrosecond)->Iterations(AssetCount);
+
+void registerFor(Engine engine, const char *label)
+{
+    const std::string prefix = label;
+    benchmark::RegisterBenchmark((prefix + "/rebuild").c_str(),
+                                 [engine](benchmark::State &state) { rebuild(state, engine); })
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(AssetCount);
+    benchmark::RegisterBenchmark((prefix + "/load").c_str(), [engine](benchmark::State &state) { load(state, engine); })
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(AssetCount);
+    benchmark::RegisterBenchmark((prefix + "/load_and_rebuild").c_str(),
+                                 [engine](benchmark::State &state) { loadAndRebuild(state, engine); })
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(AssetCount);
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     return bench::runFolderBenchmarks(
-        argc, argv, [] {},
-        [] {
-            folder().global.reset();
-            folder().database.reset();
-        });
+        argc, argv, [] { bench::registerPerEngine(registerFor); }, [] { folders().clear(); });
 }

@@ -3,6 +3,7 @@
 #include "assets/engine/EcrLabels.h"
 #include "platform/core/Exception.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -351,6 +352,69 @@ TEST_F(EcrsTest, ABuildsVouchersAreDrawnTogetherAndARefusedSaveGivesThemBack)
     EXPECT_EQ(vouchersOf(*saved), following(drawn, count));
     EXPECT_EQ(Query::scalar(db(), U("SELECT MIN(LocSeq) FROM IM_Ecritures WHERE Id_Bien = 1")).toInt(), drawn + 1);
     EXPECT_EQ(counter(), drawn + count);
+}
+
+// The accounts of the asset's nature are the same whether the parameters'
+// list stands on that nature (as after each move) or on another one.
+TEST_F(EcrsTest, TheNaturesAccountsDoNotDependOnWhereTheParametersStand)
+{
+    addAnnuities();
+    auto linesWithParametersOn = [this](int nature) {
+        auto dm = load();
+        EXPECT_TRUE(dm->cldsParCpts.locate(U("Id_Nature"), nature));
+        dm->BuildEcrs({etAchat, etDotation}, false);
+        return linesOf(entries(*dm));
+    };
+    const std::multiset<std::string> onItsNature = linesWithParametersOn(102);
+    EXPECT_EQ(linesWithParametersOn(101), onItsNature);
+    for (const char *line : {"44566 D 200", "145 C 50", "68725 D 50", "78725 C 20"})
+        EXPECT_EQ(onItsNature.count(line), 1u) << line;
+}
+
+// A rebuild of the plans builds each changed annuity's entries over every
+// entry, the reversed ones included, and shows only the active ones after.
+TEST_F(EcrsTest, ARebuildReversesTransferredDepreciationAndShowsTheActiveEntries)
+{
+    run("UPDATE IM_Biens SET Dérogatoire = 0, Id_RègleCalculComptable = 1, Id_RègleCalculFiscale = 3, "
+        "DuréeVieComptable = 24, DuréeVieFiscale = 24, BaseComptable = 1000, BaseFiscale = 1000 WHERE Id_Bien = 1");
+    auto dm = load();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    ASSERT_EQ(dm->cldsAnnuite.recordCount(), 2);
+    std::vector<QVariant> annuities;
+    for (int row = 0; row < 2; ++row)
+        annuities.push_back(
+            dm->cldsAnnuite.valueAt(row, dm->cldsAnnuite.fieldByName(U("Id_Annuité")).index()).toLongLong());
+    for (const QVariant &id : annuities)
+        EXPECT_EQ(linesOf(select(entries(*dm), 402, id)),
+                  linesOf(std::vector<Line>{{"2818", nullptr, "500"}, {"6811", "500", nullptr}}));
+    dm->cldsEcr.mergeChangeLog();
+    markTransferred(*dm);
+    const std::vector<Entry> transferred = entries(*dm);
+
+    dm->cldsMain.edit();
+    for (const char *base : {"BaseComptable", "BaseFiscale"})
+        dm->cldsMain.fieldByName(U(base)).setAsCurrency(C("2000"));
+    dm->cldsMain.post();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    const std::vector<Entry> all = entries(*dm);
+    for (const QVariant &id : annuities) {
+        const std::vector<Entry> reversed = select(all, 402, id, true);
+        EXPECT_EQ(linesOf(reversed), linesOf(std::vector<Line>{{"2818", "500", nullptr}, {"6811", nullptr, "500"}}));
+        for (const Entry &x : reversed)
+            EXPECT_TRUE(std::any_of(transferred.begin(), transferred.end(), [&x](const Entry &t) {
+                return t.id == x.id;
+            })) << "reversed in place";
+        EXPECT_EQ(linesOf(select(all, 402, id)),
+                  linesOf(std::vector<Line>{{"2818", nullptr, "1000"}, {"6811", "1000", nullptr}}));
+    }
+    EXPECT_TRUE(dm->cldsEcr.isFiltered());
+    EXPECT_EQ(dm->cldsEcr.recordCount(), 4) << "only the active entries are shown";
+
+    // Rebuilding the same plans again touches no entry.
+    dm->cldsEcr.mergeChangeLog();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    EXPECT_EQ(dm->cldsEcr.changeCount(), 0);
+    EXPECT_EQ(entries(*dm).size(), all.size());
 }
 
 TEST_F(EcrsTest, AChangeBeforeTransferReplacesTheEntryWithItsVoucher)
