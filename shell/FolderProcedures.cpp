@@ -250,7 +250,8 @@ void getCoeff(Connection &connection, ProcParams &params)
     params[3].value = QVariant::fromValue(Currency::fromUnits(1));
     if (date.isNull() || months <= 0)
         return;
-    Query query(connection, QStringLiteral("SELECT DateDébut, Durée, Coefficient FROM IM_Coefficients"));
+    // Asked at each plan of a declining rule: prepared once for the connection.
+    Query &query = connection.cachedQuery(QStringLiteral("SELECT DateDébut, Durée, Coefficient FROM IM_Coefficients"));
     query.exec();
     struct Row
     {
@@ -293,14 +294,16 @@ void getPlafond(Connection &connection, ProcParams &params)
     const DateTime date = dateOf(params[2].value).datePart();
     Currency ceiling;
     if (!date.isNull()) {
-        Query query(connection, QStringLiteral("SELECT DateDébut, Plafond FROM IM_Plafonds WHERE Id_Catégorie = ? "
-                                               "ORDER BY DateDébut"));
+        // Asked at each load of a capped asset: prepared once for the connection.
+        Query &query = connection.cachedQuery(
+            QStringLiteral("SELECT DateDébut, Plafond FROM IM_Plafonds WHERE Id_Catégorie = ? ORDER BY DateDébut"));
         query.bind(0, params[1].value.toInt());
         query.exec();
         while (query.next()) {
             if (query.dateTime(0).datePart() <= date)
                 ceiling = query.currency(1);
         }
+        query.finish();
     }
     params[3].value = QVariant::fromValue(ceiling);
     params[0].value = 0;

@@ -109,6 +109,11 @@ void TVazor_DM::installEcrHooks()
 
 rz::EcrSources TVazor_DM::ecrSources()
 {
+    if (m_keepEcrSources && m_keptEcrSources) {
+        rz::EcrSources src = *m_keptEcrSources;
+        src.Annuites = ecrAnnuities();
+        return src;
+    }
     rz::EcrSources src;
     // Read at every annuity a rebuild posts: the fields are found once per open.
     auto f = [this](const QString &field) -> const Field & { return m_mainFields.in(cldsMain, field); };
@@ -182,17 +187,6 @@ rz::EcrSources TVazor_DM::ecrSources()
         p.EcartEclatement = param(col::EcartEclatement);
     }
 
-    if (cldsAnnuite.isActive()) {
-        const rz::AnnuityRows &rows = annuityRows();
-        for (int i = 0; i < rows.rowCount(); ++i) {
-            rz::AnnuityRow row = rows.row(i);
-            // The derogatory part is the tax plan's excess over the accounting plan's, as the view computes it.
-            if (!row.AmortDerogatoire)
-                row.AmortDerogatoire = row.plan(dtFiscale).Dotation.value_or(rz::Currency()) -
-                                       row.plan(dtComptable).Dotation.value_or(rz::Currency());
-            src.Annuites.push_back(row);
-        }
-    }
     src.Provisions = detailRows(cldsProv, m_provFields, col::Id_Provision, col::DateProvision);
     src.Revaluations = detailRows(cldsReval, m_revalFields, col::Id_Revalorisation, col::DateReval);
 
@@ -200,7 +194,28 @@ rz::EcrSources TVazor_DM::ecrSources()
     if (m_globalData.KVIntegrated())
         src.IsCptFound = [this](const QString &account) { return m_globalData.IsKVCptFound(account); };
     src.PartialPlan = ecrPartialPlans();
+    if (m_keepEcrSources)
+        m_keptEcrSources = src;
+    src.Annuites = ecrAnnuities();
     return src;
+}
+
+std::vector<rz::AnnuityRow> TVazor_DM::ecrAnnuities()
+{
+    std::vector<rz::AnnuityRow> annuities;
+    if (!cldsAnnuite.isActive())
+        return annuities;
+    const rz::AnnuityRows &rows = annuityRows();
+    annuities.reserve(std::size_t(rows.rowCount()));
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        rz::AnnuityRow row = rows.row(i);
+        // The derogatory part is the tax plan's excess over the accounting plan's, as the view computes it.
+        if (!row.AmortDerogatoire)
+            row.AmortDerogatoire = row.plan(dtFiscale).Dotation.value_or(rz::Currency()) -
+                                   row.plan(dtComptable).Dotation.value_or(rz::Currency());
+        annuities.push_back(row);
+    }
+    return annuities;
 }
 
 rz::PartialPlanSource TVazor_DM::ecrPartialPlans()

@@ -11,6 +11,7 @@
 #include "platform/core/Format.h"
 #include "shell/GlobalDM.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QScopedValueRollback>
 
 #include <algorithm>
@@ -186,6 +187,11 @@ void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvali
             std::optional<rz::Unfiltered> entries;
             if (cldsEcr.state() == rz::DataSetState::Browse)
                 entries.emplace(cldsEcr);
+            // Only the annuities move meanwhile: the asset, its details and
+            // its nature's accounts are read for the first annuity's entries
+            // and kept to the end of the rebuild.
+            const QScopedValueRollback<bool> keepSources(m_keepEcrSources, true);
+            const auto dropSources = qScopeGuard([this] { m_keptEcrSources.reset(); });
             rebuilt = rz::PlanRebuild(engine).BuildPlans(annuityRows(), *FDotsObject, asset, disposalFacts(), plans,
                                                          bRetrospective, bInvalideForcedDot);
         }

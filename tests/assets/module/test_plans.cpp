@@ -463,5 +463,19 @@ TEST_F(PlansTest, ACappedCarReadsTheCeilingTheCardShows)
     EXPECT_EQ(dm.ceilings().procedureCalls(), calls + 1);
 }
 
+// The folder's rates are asked again for each asset loaded: a coefficient
+// another user changed between two loads is the second load's.
+TEST_F(PlansTest, ACoefficientChangedBetweenTwoLoadsIsSeenByTheSecond)
+{
+    auto dm = load();
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    EXPECT_EQ(shown(*dm)[0].fiscale, C("3150")); // 12000 x 1.75 / 5 x 9 / 12
+
+    Query::run(db(), U("UPDATE IM_Coefficients SET Coefficient = 2 WHERE Coefficient = 1.75"));
+    ASSERT_TRUE(dm->LoadCldsMain(1, 0));
+    dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+    EXPECT_EQ(shown(*dm)[0].fiscale, C("3600")); // 12000 x 2 / 5 x 9 / 12
+}
+
 } // namespace
 } // namespace rz::test
