@@ -8,6 +8,7 @@
 #include "shell/FolderCalendar.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 
 namespace rz {
 namespace {
@@ -47,9 +48,14 @@ int FolderQueries::count(const QString &sql, const QVariantList &values) const
 
 int FolderQueries::RecordsCount(const QString &sTableName, const QString &sIdFieldName, int iID) const
 {
-    return count(
-        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(checkedName(sTableName), checkedName(sIdFieldName)),
-        {iID});
+    // Asked at each rebuild of an asset's plans: prepared once for the connection.
+    Query &query = m_connection.cachedQuery(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(checkedName(sTableName), checkedName(sIdFieldName)));
+    const auto finish = qScopeGuard([&query] { query.finish(); });
+    query.bind(0, iID);
+    query.exec();
+    const QVariant value = query.next() ? query.value(0) : QVariant();
+    return value.isNull() ? 0 : value.toInt();
 }
 
 int FolderQueries::RecordsCount(const QString &sTableName, const QString &sWhere, const QVariantList &values) const
