@@ -407,6 +407,11 @@ TEST_F(FolderPreferencesTest, SharedLookupsOfAnIndependentFolder)
     EXPECT_EQ(module->RecordsCount(QStringLiteral("IM_Enums"), QStringLiteral("Id_Enum"), 902), 1);
     EXPECT_EQ(module->RecordsCount(QStringLiteral("IM_Enums"), QStringLiteral("Id_Enum BETWEEN ? AND ?"), {900, 999}),
               2);
+    // The count by key keeps its statement: each count still reads the rows as they are.
+    EXPECT_EQ(module->RecordsCount(QStringLiteral("IM_Enums"), QStringLiteral("Id_Enum"), 901), 1);
+    Query::run(db(), QStringLiteral("DELETE FROM IM_Enums WHERE Id_Enum = 901"));
+    EXPECT_EQ(module->RecordsCount(QStringLiteral("IM_Enums"), QStringLiteral("Id_Enum"), 901), 0);
+    EXPECT_EQ(module->RecordsCount(QStringLiteral("IM_Enums"), QStringLiteral("Id_Enum"), 902), 1);
     EXPECT_THROW(module->RecordsCount(QStringLiteral("IM_Enums; DROP TABLE IM_Biens"), QStringLiteral("Id_Enum"), 1),
                  EZEPHException);
     EXPECT_EQ(module->VazorCount(), 0);
