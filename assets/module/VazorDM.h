@@ -27,6 +27,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -685,9 +686,10 @@ private:
     void writeRebuildResult(const rz::PlanRebuildResult &result);
     /// Deletes the annuity rows of these Id_Annuité.
     void deleteAnnuities(const std::vector<int> &ids);
-    /// The evaluators of the plan \a type: the tax plan has its own, bound
-    /// as the rules' five, so that plan after plan each keeps its rule compiled.
-    rz::ExpressionPlanFormulas &formulasOf(TDotType type);
+    /// The evaluators of the plan \a type computed by the rule \a rule: the
+    /// tax plans have their own, one set per rule, bound as the rules' five,
+    /// so that asset after asset each rule stays compiled.
+    rz::ExpressionPlanFormulas &formulasOf(TDotType type, int rule);
 
     // ---- entries (VazorDMEcrs.cpp) ------------------------------------------
     /// Installs the behaviour of cldsEcr: rows are inserted only by a build,
@@ -909,7 +911,7 @@ private:
     std::unique_ptr<rz::RecordSaver> m_rulesSaver;             // over cldsRgCalc and dsProviRgCalc
     struct SampleAsset;
     std::shared_ptr<SampleAsset> m_sampleAsset; // what the evaluators read outside a computation
-    std::unique_ptr<rz::ExpressionPlanFormulas> m_taxFormulas; // created at the first tax plan
+    std::map<int, std::unique_ptr<rz::ExpressionPlanFormulas>> m_taxFormulas; // by rule, at its first tax plan
     std::array<int, rz::EcrTypeCount> FEcrState{};
     std::array<quint16, rz::EcrTypeCount> FEcrStates{};
     std::unique_ptr<rz::StoredProc> SQLkvspUpdateEcritures;

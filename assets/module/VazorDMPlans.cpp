@@ -169,8 +169,8 @@ void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvali
 
         const rz::PlanAsset asset = planAsset();
         std::array<RuleFormulasOfPlan, 2> formulas{
-            RuleFormulasOfPlan(*m_rules, asset, formulasOf(dtComptable), dtComptable),
-            RuleFormulasOfPlan(*m_rules, asset, formulasOf(dtFiscale), dtFiscale)};
+            RuleFormulasOfPlan(*m_rules, asset, formulasOf(dtComptable, asset.RegleCalcul(dtComptable)), dtComptable),
+            RuleFormulasOfPlan(*m_rules, asset, formulasOf(dtFiscale, asset.RegleCalcul(dtFiscale)), dtFiscale)};
         std::vector<rz::PlanToBuild> plans;
         for (TDotType type : {dtComptable, dtFiscale}) {
             if (!DotTypes.contains(type))
@@ -250,16 +250,19 @@ void TVazor_DM::ReinitPlan(TDotTypes DotTypes, bool bRetrospective, bool bInvali
 
 // ---------------------------------------------------------------- what the engine reads
 
-rz::ExpressionPlanFormulas &TVazor_DM::formulasOf(TDotType type)
+rz::ExpressionPlanFormulas &TVazor_DM::formulasOf(TDotType type, int rule)
 {
     if (type == dtComptable)
         return *m_formulas;
-    if (!m_taxFormulas) {
-        m_taxFormulas = std::make_unique<rz::ExpressionPlanFormulas>();
-        m_taxFormulas->SetDataSets(cldsMain, cldsReval, cldsProv);
-        m_taxFormulas->SetRates(&m_ceilings);
+    // A run over assets of several tax rules compiles each rule's formulas
+    // once; a rule whose text changed is compiled again (setFormula).
+    std::unique_ptr<rz::ExpressionPlanFormulas> &formulas = m_taxFormulas[rule];
+    if (!formulas) {
+        formulas = std::make_unique<rz::ExpressionPlanFormulas>();
+        formulas->SetDataSets(cldsMain, cldsReval, cldsProv);
+        formulas->SetRates(&m_ceilings);
     }
-    return *m_taxFormulas;
+    return *formulas;
 }
 
 rz::PlanAsset TVazor_DM::planAsset() const
@@ -339,8 +342,8 @@ void TVazor_DM::deleteAnnuities(const std::vector<int> &ids)
 
 void TVazor_DM::BuildPartialPlan(TDotType DotType, rz::DateTime dSince, rz::DateTime dUntil)
 {
-    rz::ExpressionPlanFormulas &formulas = formulasOf(DotType);
     const rz::PlanAsset asset = planAsset();
+    rz::ExpressionPlanFormulas &formulas = formulasOf(DotType, asset.RegleCalcul(DotType));
     const rz::PlanRule rule = m_rules->LoadRuleFormulas(asset, DotType, formulas).value_or(rz::PlanRule{});
     formulas.beginComputation();
     const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());

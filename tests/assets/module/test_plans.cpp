@@ -463,6 +463,36 @@ TEST_F(PlansTest, ACappedCarReadsTheCeilingTheCardShows)
     EXPECT_EQ(dm.ceilings().procedureCalls(), calls + 1);
 }
 
+// One module rebuilding assets of several tax rules in turn (as a batch
+// does) gives each asset the plans a module of its own gives it.
+TEST_F(PlansTest, AssetsOfSeveralTaxRulesRebuiltInTurnGetTheirOwnPlans)
+{
+    addAsset(
+        {.id = 2, .code = U("P02"), .acquisition = D(2023, 4, 1), .service = D(2023, 4, 1), .valeurHT = C("12000")});
+    setPlans(2, "12000", LinearAccounting, 60, 3, 60);
+    auto plansOf = [](const TVazor_DM &dm) {
+        std::vector<std::tuple<DateTime, std::optional<Currency>, std::optional<Currency>>> rows;
+        for (const Shown &r : shown(dm))
+            rows.emplace_back(r.debut, r.comptable, r.fiscale);
+        return rows;
+    };
+    auto alone = [&](int id) {
+        auto dm = load(id);
+        dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+        return plansOf(*dm);
+    };
+    const auto declining = alone(1);
+    const auto linear = alone(2);
+    ASSERT_NE(declining, linear);
+
+    auto dm = load(1);
+    for (int id : {1, 2, 1, 2}) {
+        ASSERT_TRUE(dm->LoadCldsMain(id, 0));
+        dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+        EXPECT_EQ(plansOf(*dm), id == 1 ? declining : linear) << id;
+    }
+}
+
 // The folder's rates are asked again for each asset loaded: a coefficient
 // another user changed between two loads is the second load's.
 TEST_F(PlansTest, ACoefficientChangedBetweenTwoLoadsIsSeenByTheSecond)
