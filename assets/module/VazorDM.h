@@ -696,11 +696,8 @@ private:
     /// and every post stamps DateModif.
     void installEcrHooks();
     /// Everything the entry lines read, taken from the current asset, its
-    /// details and the parameters of its nature. While a rebuild of the plans
-    /// keeps them (m_keptEcrSources), only the annuities are read again.
+    /// details and the parameters of its nature.
     rz::EcrSources ecrSources();
-    /// The annuities as the entry lines read them.
-    std::vector<rz::AnnuityRow> ecrAnnuities();
     /// The lines of \a et for the current row of \a reference (or the
     /// current intermediate date).
     std::vector<TEcrLine> buildEcrLines(TEcrType et, const rz::EcrSources &sources, const rz::Field *reference,
@@ -935,10 +932,6 @@ private:
     std::unique_ptr<rz::IdentifierPool> m_detailIds; // made at the first new detail row
     std::unique_ptr<rz::FolderCalendar> m_calendar;  // kept by a CalendarScope only
     int m_voucherDraws = 0;                          // VoucherDraw scopes open
-    // During a rebuild of the plans only the annuities change: what else the
-    // entries read is kept from the first annuity's build to the end.
-    bool m_keepEcrSources = false;
-    std::optional<rz::EcrSources> m_keptEcrSources;
     int m_provisionalVouchers = 0;                   // provisional voucher numbers handed out (-1 to -n)
     rz::FolderRuleRates m_rates;
     rz::CeilingCache m_ceilings; // over m_rates: the one way to the folder's rates

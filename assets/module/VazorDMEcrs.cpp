@@ -6,7 +6,6 @@
 #include "assets/engine/EcrLabels.h"
 #include "assets/engine/PlanEngine.h"
 #include "assets/module/SavedFlags.h"
-#include "assets/module/Unfiltered.h"
 #include "platform/db/Procedures.h"
 #include "shell/GlobalDM.h"
 
@@ -62,7 +61,22 @@ bool sameReference(const QVariant &a, const QVariant &b)
     return a.toLongLong() == b.toLongLong();
 }
 
-using rz::Unfiltered;
+/// The entries unfiltered for a scope; the filter comes back on every exit.
+class Unfiltered
+{
+public:
+    explicit Unfiltered(DataSet &dataSet) : m_dataSet(dataSet), m_old(dataSet.isFiltered())
+    {
+        m_dataSet.setFiltered(false);
+    }
+    ~Unfiltered() { m_dataSet.setFiltered(m_old); }
+    Unfiltered(const Unfiltered &) = delete;
+    Unfiltered &operator=(const Unfiltered &) = delete;
+
+private:
+    DataSet &m_dataSet;
+    bool m_old;
+};
 
 /// The journal column of IM_ParamsJournaux of each entry type, by Id_Type - 401.
 const QString JournalFields[] = {col::Id_JournAcquisition, col::Id_JournDotation,  col::Id_JournCession,
@@ -109,11 +123,6 @@ void TVazor_DM::installEcrHooks()
 
 rz::EcrSources TVazor_DM::ecrSources()
 {
-    if (m_keepEcrSources && m_keptEcrSources) {
-        rz::EcrSources src = *m_keptEcrSources;
-        src.Annuites = ecrAnnuities();
-        return src;
-    }
     rz::EcrSources src;
     // Read at every annuity a rebuild posts: the fields are found once per open.
     auto f = [this](const QString &field) -> const Field & { return m_mainFields.in(cldsMain, field); };
@@ -187,6 +196,17 @@ rz::EcrSources TVazor_DM::ecrSources()
         p.EcartEclatement = param(col::EcartEclatement);
     }
 
+    if (cldsAnnuite.isActive()) {
+        const rz::AnnuityRows &rows = annuityRows();
+        for (int i = 0; i < rows.rowCount(); ++i) {
+            rz::AnnuityRow row = rows.row(i);
+            // The derogatory part is the tax plan's excess over the accounting plan's, as the view computes it.
+            if (!row.AmortDerogatoire)
+                row.AmortDerogatoire = row.plan(dtFiscale).Dotation.value_or(rz::Currency()) -
+                                       row.plan(dtComptable).Dotation.value_or(rz::Currency());
+            src.Annuites.push_back(row);
+        }
+    }
     src.Provisions = detailRows(cldsProv, m_provFields, col::Id_Provision, col::DateProvision);
     src.Revaluations = detailRows(cldsReval, m_revalFields, col::Id_Revalorisation, col::DateReval);
 
@@ -194,28 +214,7 @@ rz::EcrSources TVazor_DM::ecrSources()
     if (m_globalData.KVIntegrated())
         src.IsCptFound = [this](const QString &account) { return m_globalData.IsKVCptFound(account); };
     src.PartialPlan = ecrPartialPlans();
-    if (m_keepEcrSources)
-        m_keptEcrSources = src;
-    src.Annuites = ecrAnnuities();
     return src;
-}
-
-std::vector<rz::AnnuityRow> TVazor_DM::ecrAnnuities()
-{
-    std::vector<rz::AnnuityRow> annuities;
-    if (!cldsAnnuite.isActive())
-        return annuities;
-    const rz::AnnuityRows &rows = annuityRows();
-    annuities.reserve(std::size_t(rows.rowCount()));
-    for (int i = 0; i < rows.rowCount(); ++i) {
-        rz::AnnuityRow row = rows.row(i);
-        // The derogatory part is the tax plan's excess over the accounting plan's, as the view computes it.
-        if (!row.AmortDerogatoire)
-            row.AmortDerogatoire = row.plan(dtFiscale).Dotation.value_or(rz::Currency()) -
-                                   row.plan(dtComptable).Dotation.value_or(rz::Currency());
-        annuities.push_back(row);
-    }
-    return annuities;
 }
 
 rz::PartialPlanSource TVazor_DM::ecrPartialPlans()

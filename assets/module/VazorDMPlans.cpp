@@ -1,7 +1,6 @@
 #include "assets/module/VazorDM.h"
 
 #include "assets/module/ModuleFields.h"
-#include "assets/module/Unfiltered.h"
 
 #include "assets/engine/AnnuityRow.h"
 #include "assets/engine/AssetTexts.h"
@@ -11,11 +10,9 @@
 #include "platform/core/Format.h"
 #include "shell/GlobalDM.h"
 
-#include <QtCore/QScopeGuard>
 #include <QtCore/QScopedValueRollback>
 
 #include <algorithm>
-#include <optional>
 
 // The plans of the asset: which ones to rebuild, the rebuild written into the
 // annuities and onto the asset row, and the annuity handlers that feed it.
@@ -179,23 +176,8 @@ void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvali
                                             &formulas[type], FbPlanBuildBaseDate[type]});
         }
         const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());
-        std::optional<rz::PlanRebuildResult> rebuilt;
-        {
-            // Each annuity posted builds its entries over every entry, the
-            // cancelled ones too: the filter is lifted once for the rebuild
-            // rather than at each annuity.
-            std::optional<rz::Unfiltered> entries;
-            if (cldsEcr.state() == rz::DataSetState::Browse)
-                entries.emplace(cldsEcr);
-            // Only the annuities move meanwhile: the asset, its details and
-            // its nature's accounts are read for the first annuity's entries
-            // and kept to the end of the rebuild.
-            const QScopedValueRollback<bool> keepSources(m_keepEcrSources, true);
-            const auto dropSources = qScopeGuard([this] { m_keptEcrSources.reset(); });
-            rebuilt = rz::PlanRebuild(engine).BuildPlans(annuityRows(), *FDotsObject, asset, disposalFacts(), plans,
-                                                         bRetrospective, bInvalideForcedDot);
-        }
-        const rz::PlanRebuildResult &result = *rebuilt;
+        const rz::PlanRebuildResult result = rz::PlanRebuild(engine).BuildPlans(
+            annuityRows(), *FDotsObject, asset, disposalFacts(), plans, bRetrospective, bInvalideForcedDot);
         writeRebuildResult(result);
         if (cldsMain.state() == rz::DataSetState::Edit || cldsMain.state() == rz::DataSetState::Insert)
             cldsMain.post();
@@ -374,7 +356,7 @@ void TVazor_DM::AnnuiteAfterPost()
 {
     const VoucherDraw vouchers(*this);
     if (getEcrBuildNeeded(etDotation))
-        BuildEcrsOfType(etDotation, &m_annuityFields.in(cldsAnnuite, col::Id_Annuite), false);
+        BuildEcrsOfType(etDotation, &cldsAnnuite.fieldByName(col::Id_Annuite), false);
     if (FbPlansIsInBuild || FbEclComponentsSaving)
         return;
     const QString period = QStringLiteral("DébutEx;FinEx");
