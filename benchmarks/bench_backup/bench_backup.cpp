@@ -1,14 +1,16 @@
 // The backup and restore of a folder of 50,000 assets laid as the asset
 // benchmarks lay it, on SQLite and (when RIZA_TEST_PG_HOST names a server)
-// PostgreSQL, beside the bare copy they are measured against:
-//   backup:       a set appended to a new backup file;
-//   restore:      that set restored onto the folder (temporary copy, checks,
-//                 swap);
-//   bare_backup:  SQLite, a copy of the folder's file; PostgreSQL, pg_dump in
-//                 custom format;
-//   bare_restore: SQLite, a copy of the image back; PostgreSQL, pg_restore
-//                 into an empty database.
-// Goal: each within 1.5 times its bare counterpart.
+// PostgreSQL, each beside its floor, measured in the same iteration:
+//   backup:  a set appended to a new backup file; its floor, the same image
+//            made and written once, synced (SQLite: the folder's file copied
+//            and synced; PostgreSQL: pg_dump as the backup runs it);
+//   restore: that set restored onto the folder (temporary copy, checks,
+//            swap); its floor, the same image written into a new place,
+//            synced and checked (SQLite: the folder's file copied, synced and
+//            quick-checked; PostgreSQL: a new database created and the
+//            archive restored into it in one transaction).
+// Each line gives the operation's time, its floor (floor_ms) and their ratio
+// (x_floor). Goal: each within 1.5 times its floor.
 #include "benchmarks/support/AssetFolder.h"
 #include "benchmarks/support/BenchFolder.h"
 #include "platform/core/Exception.h"
@@ -18,9 +20,12 @@
 #include "platform/db/Query.h"
 #include "platform/db/ServerAdmin.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 using namespace rz;
 
@@ -39,6 +44,16 @@ bench::BenchFolders &folders()
     return all;
 }
 
+/// Copies \a from into the new file \a to and syncs it to the disk.
+void copySynced(const QString &from, const QString &to)
+{
+    if (!QFile::copy(from, to))
+        throw Exception(QStringLiteral("Copie impossible"));
+    QFile copy(to);
+    if (!copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
+        throw Exception(QStringLiteral("Copie non écrite sur le disque"));
+}
+
 /// The server administration over the folder's own server, and a work folder.
 struct Work
 {
@@ -51,8 +66,15 @@ struct Work
         if (!dir.isValid())
             throw Exception(QStringLiteral("Répertoire temporaire impossible"));
     }
+    Engine engine() const { return server->engine(); }
     QString name() const { return folder.database->name(); }
     QString file(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    /// SQLite: the folder's file, its log merged into it.
+    QString sqliteFile()
+    {
+        folder.global->SQLConnection().execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        return server->clone(name())->sqliteFilePath();
+    }
     PostgresClientPrograms programs()
     {
         const int version =
@@ -62,14 +84,14 @@ struct Work
             throw Exception(found.missingReason());
         return found;
     }
-    /// pg_dump of the folder in custom format into dump.custom.
-    void dump(const PostgresClientPrograms &programs)
+    /// pg_dump of the folder into \a target, as a backup runs it.
+    void dump(const PostgresClientPrograms &programs, const QString &target)
     {
-        PostgresClientPrograms::run(
-            programs.pgDump(),
-            QStringList{QStringLiteral("--format=custom"), QStringLiteral("--file"), file("dump.custom")} +
-                PostgresClientPrograms::connectionArguments(*server) + QStringList{QStringLiteral("--dbname"), name()},
-            *server);
+        PostgresClientPrograms::run(programs.pgDump(),
+                                    QStringList{QStringLiteral("--format=custom"), QStringLiteral("--file"), target} +
+                                        PostgresClientPrograms::connectionArguments(*server) +
+                                        QStringList{QStringLiteral("--dbname"), name()},
+                                    *server);
     }
 
     bench::BenchFolder &folder;
@@ -86,97 +108,106 @@ BackupSet header()
     return set;
 }
 
+/// Runs \a run then \a floor at each iteration, each after \a prepare
+/// (untimed: the removal of what the last one wrote); the benchmark's time is
+/// \a run's, its floor and their ratio are counters of the same line.
+void measure(benchmark::State &state, const std::function<void()> &prepare, const std::function<void()> &run,
+             const std::function<void()> &floor)
+{
+    double runMs = 0;
+    double floorMs = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        prepare();
+        timer.start();
+        run();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        runMs += ms;
+        prepare();
+        timer.start();
+        floor();
+        floorMs += double(timer.nsecsElapsed()) / 1e6;
+    }
+    state.counters["floor_ms"] = floorMs / double(state.iterations());
+    state.counters["x_floor"] = floorMs > 0 ? runMs / floorMs : 0.0;
+}
+
+void backup(benchmark::State &state, Engine engine)
+{
+    Work work(engine);
+    const QString target = work.file("dossier.bak");
+    const QString copy = work.file("copie");
+    const auto prepare = [&] {
+        QFile::remove(target);
+        QFile::remove(copy);
+    };
+    const auto run = [&] { work.admin->backupDatabase(work.name(), target, header()); };
+    if (engine == Engine::SQLite) {
+        const QString source = work.sqliteFile();
+        measure(state, prepare, run, [&] { copySynced(source, copy); });
+    } else {
+        const PostgresClientPrograms programs = work.programs();
+        measure(state, prepare, run, [&] { work.dump(programs, copy); });
+    }
+    state.counters["Mo"] = double(QFile(target).size()) / 1e6;
+}
+
+void restore(benchmark::State &state, Engine engine)
+{
+    Work work(engine);
+    work.admin->backupDatabase(work.name(), work.file("dossier.bak"), header());
+    const QString source = engine == Engine::SQLite ? work.sqliteFile() : QString();
+    work.folder.global->SQLConnection().close(); // nobody on it
+    const auto run = [&] { work.admin->restoreDatabase(work.file("dossier.bak"), 1, work.name()); };
+    if (engine == Engine::SQLite) {
+        // The copy lies beside the folder, where the restore writes its own.
+        const QString image = work.file("image.sqlite");
+        QFile::copy(source, image);
+        const QString copy = source + QStringLiteral(".plancher");
+        measure(
+            state, [&] { QFile::remove(copy); }, run,
+            [&] {
+                copySynced(image, copy);
+                auto checked = Connection::sqliteFile(copy);
+                checked->open();
+                checked->execute(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+                if (Query::scalar(*checked, QStringLiteral("PRAGMA quick_check")).toString() != u"ok")
+                    throw Exception(QStringLiteral("Copie endommagée"));
+            });
+        QFile::remove(copy);
+    } else {
+        const PostgresClientPrograms programs = work.programs();
+        work.dump(programs, work.file("dump.custom"));
+        const QString target = work.name() + QStringLiteral("_nu");
+        const auto drop = [&] {
+            work.server->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Dialect::quoteCatalogueName(target)));
+        };
+        measure(state, drop, run, [&] {
+            work.server->execute(
+                QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(Dialect::quoteCatalogueName(target)));
+            PostgresClientPrograms::run(programs.pgRestore(),
+                                        QStringList{QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                                                    QStringLiteral("--exit-on-error"),
+                                                    QStringLiteral("--single-transaction")} +
+                                            PostgresClientPrograms::connectionArguments(*work.server) +
+                                            QStringList{QStringLiteral("--dbname"), target, work.file("dump.custom")},
+                                        *work.server);
+        });
+        drop();
+    }
+    work.folder.global->SQLConnection().open();
+}
+
 void registerFor(Engine engine, const char *label)
 {
     const std::string prefix = label;
-    benchmark::RegisterBenchmark((prefix + "/backup").c_str(),
-                                 [engine](benchmark::State &state) {
-                                     Work work(engine);
-                                     for (auto _ : state) {
-                                         state.PauseTiming();
-                                         QFile::remove(work.file("dossier.bak"));
-                                         state.ResumeTiming();
-                                         work.admin->backupDatabase(work.name(), work.file("dossier.bak"), header());
-                                     }
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-
-    benchmark::RegisterBenchmark((prefix + "/restore").c_str(),
-                                 [engine](benchmark::State &state) {
-                                     Work work(engine);
-                                     work.admin->backupDatabase(work.name(), work.file("dossier.bak"), header());
-                                     work.folder.global->SQLConnection().close(); // nobody on it
-                                     for (auto _ : state)
-                                         work.admin->restoreDatabase(work.file("dossier.bak"), 1, work.name());
-                                     work.folder.global->SQLConnection().open();
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-
-    benchmark::RegisterBenchmark((prefix + "/bare_backup").c_str(),
-                                 [engine](benchmark::State &state) {
-                                     Work work(engine);
-                                     if (engine == Engine::SQLite) {
-                                         auto folderConnection = work.server->clone(work.name());
-                                         const QString source = folderConnection->sqliteFilePath();
-                                         // Its log merged, the file alone is the folder.
-                                         work.folder.global->SQLConnection().execute(
-                                             QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-                                         for (auto _ : state) {
-                                             state.PauseTiming();
-                                             QFile::remove(work.file("copie.sqlite"));
-                                             state.ResumeTiming();
-                                             if (!QFile::copy(source, work.file("copie.sqlite")))
-                                                 throw Exception(QStringLiteral("Copie impossible"));
-                                         }
-                                         return;
-                                     }
-                                     const PostgresClientPrograms programs = work.programs();
-                                     for (auto _ : state)
-                                         work.dump(programs);
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-
-    benchmark::RegisterBenchmark(
-        (prefix + "/bare_restore").c_str(),
-        [engine](benchmark::State &state) {
-            Work work(engine);
-            if (engine == Engine::SQLite) {
-                auto folderConnection = work.server->clone(work.name());
-                work.folder.global->SQLConnection().execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-                QFile::copy(folderConnection->sqliteFilePath(), work.file("image.sqlite"));
-                for (auto _ : state) {
-                    state.PauseTiming();
-                    QFile::remove(work.file("copie.sqlite"));
-                    state.ResumeTiming();
-                    if (!QFile::copy(work.file("image.sqlite"), work.file("copie.sqlite")))
-                        throw Exception(QStringLiteral("Copie impossible"));
-                }
-                return;
-            }
-            const PostgresClientPrograms programs = work.programs();
-            work.dump(programs);
-            const QString target = work.name() + QStringLiteral("_nu");
-            for (auto _ : state) {
-                state.PauseTiming();
-                work.server->execute(
-                    QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Dialect::quoteCatalogueName(target)));
-                work.server->execute(
-                    QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(Dialect::quoteCatalogueName(target)));
-                state.ResumeTiming();
-                PostgresClientPrograms::run(
-                    programs.pgRestore(),
-                    QStringList{QStringLiteral("--no-owner"), QStringLiteral("--no-privileges")} +
-                        PostgresClientPrograms::connectionArguments(*work.server) +
-                        QStringList{QStringLiteral("--dbname"), target, work.file("dump.custom")},
-                    *work.server);
-            }
-            work.server->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Dialect::quoteCatalogueName(target)));
-        })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+    for (const auto &[name, body] : {std::pair{"/backup", &backup}, std::pair{"/restore", &restore}})
+        benchmark::RegisterBenchmark((prefix + name).c_str(),
+                                     [engine, body = body](benchmark::State &state) { body(state, engine); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(3);
 }
 
 } // namespace
