@@ -3,14 +3,17 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqliteExtensions.h"
 #include "platform/db/Transaction.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 #include <openssl/evp.h>
+#include <sqlite3.h>
 
 #include <future>
+#include <vector>
 
 namespace rz {
 
@@ -56,14 +59,14 @@ public:
     ImageDigest(const ImageDigest &) = delete;
     ImageDigest &operator=(const ImageDigest &) = delete;
 
-    /// Starts digesting \a data once the chunk before it is done; \a data is
-    /// shared, not copied, and must not change meanwhile.
-    void addData(const QByteArray &data)
+    /// Starts digesting the \a size bytes at \a data once the chunk before
+    /// it is done; they are not copied and must not change until the next
+    /// call or hex().
+    void addData(const char *data, qint64 size)
     {
         finishPending();
-        m_pending = std::async(std::launch::async, [this, data] {
-            return EVP_DigestUpdate(m_context, data.constData(), size_t(data.size())) == 1;
-        });
+        m_pending = std::async(std::launch::async,
+                               [this, data, size] { return EVP_DigestUpdate(m_context, data, size_t(size)) == 1; });
     }
     /// The digest in lower-case hexadecimal, as the sets keep it.
     QString hex()
@@ -87,6 +90,69 @@ private:
     EVP_MD_CTX *m_context;
     std::future<bool> m_pending;
 };
+
+/// Two buffers of a chunk taken in turn: one is filled while the digest
+/// still reads the other.
+class ChunkBuffers
+{
+public:
+    char *of(int index, qint64 size)
+    {
+        std::vector<char> &buffer = m_buffers[index % 2];
+        if (qint64(buffer.size()) < size)
+            buffer.resize(size_t(size));
+        return buffer.data();
+    }
+
+private:
+    std::vector<char> m_buffers[2];
+};
+
+/// One chunk's bytes in the backup file, read or written in place through
+/// SQLite's incremental blob I/O: the bytes go between the file and the
+/// caller's buffer without the copies that binding a value or reading a
+/// column makes.
+class ChunkBlob
+{
+public:
+    ChunkBlob(sqlite3 *handle, qint64 rowId, bool write) : m_handle(handle)
+    {
+        check(sqlite3_blob_open(handle, "main", "backup_chunks", "data", rowId, write ? 1 : 0, &m_blob));
+    }
+    ~ChunkBlob() { sqlite3_blob_close(m_blob); }
+    ChunkBlob(const ChunkBlob &) = delete;
+    ChunkBlob &operator=(const ChunkBlob &) = delete;
+
+    qint64 size() const { return sqlite3_blob_bytes(m_blob); }
+    void read(char *data, qint64 size) { check(sqlite3_blob_read(m_blob, data, int(size), 0)); }
+    void write(const char *data, qint64 size) { check(sqlite3_blob_write(m_blob, data, int(size), 0)); }
+
+private:
+    void check(int rc) const
+    {
+        if (rc != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_handle)), QString::number(rc));
+    }
+
+    sqlite3 *m_handle;
+    sqlite3_blob *m_blob = nullptr;
+};
+
+/// Reads into \a data up to \a size bytes of \a image, as many as it holds;
+/// -1 when it cannot be read.
+qint64 readFull(QIODevice &image, char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 got = image.read(data + done, size - done);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
 
 DbError notABackupFile(const QString &path)
 {
@@ -142,6 +208,14 @@ QVariant dateOrNull(const DateTime &date)
 }
 
 } // namespace
+
+sqlite3 *BackupFile::handleOf(const Connection &file)
+{
+    sqlite3 *handle = sqliteHandle(file.sqlDatabase());
+    if (!handle)
+        throw DbError(QStringLiteral("Le pilote SQLite ne donne pas accès à sa connexion"));
+    return handle;
+}
 
 QString BackupFile::engineName(Engine engine)
 {
@@ -208,21 +282,30 @@ int BackupFile::append(const QString &path, BackupSet header, QIODevice &image)
         header.position =
             int(Query::scalar(*file, QStringLiteral("SELECT COALESCE(MAX(position), 0) + 1 FROM backup_sets"))
                     .toLongLong());
+        // Each chunk's row is laid with its size in zeros, then its bytes are
+        // written into it in place. The cache holds two chunks' pages, so
+        // that a chunk's pages are still there when its bytes come: each
+        // page reaches the file once.
+        file->execute(QStringLiteral("PRAGMA cache_size = -%1").arg(2 * ChunkBytes / 1024));
+        sqlite3 *handle = handleOf(*file);
+        ChunkBuffers buffers;
         ImageDigest digest;
-        Query chunk(*file, QStringLiteral("INSERT INTO backup_chunks (position, chunk, data) VALUES (?, ?, ?)"));
+        Query chunk(*file,
+                    QStringLiteral("INSERT INTO backup_chunks (position, chunk, data) VALUES (?, ?, zeroblob(?))"));
         qint64 size = 0;
         for (int index = 0;; ++index) {
-            const QByteArray data = image.read(ChunkBytes);
-            if (data.isEmpty()) {
-                if (!image.atEnd())
-                    throw DbError(QStringLiteral("L'image du dossier '%1' ne peut pas être lue : %2")
-                                      .arg(header.databaseName, image.errorString()));
+            char *data = buffers.of(index, ChunkBytes);
+            const qint64 read = readFull(image, data, ChunkBytes);
+            if (read < 0 || (read == 0 && !image.atEnd()))
+                throw DbError(QStringLiteral("L'image du dossier '%1' ne peut pas être lue : %2")
+                                  .arg(header.databaseName, image.errorString()));
+            if (read == 0)
                 break;
-            }
-            digest.addData(data);
-            size += data.size();
-            chunk.bindAll({header.position, index, data});
+            digest.addData(data, read);
+            size += read;
+            chunk.bindAll({header.position, index, read});
             chunk.exec();
+            ChunkBlob(handle, sqlite3_last_insert_rowid(handle), true).write(data, read);
         }
         header.imageSize = size;
         Query::run(*file,
@@ -267,22 +350,29 @@ void BackupFile::extract(const QString &path, int position, const QString &targe
     if (!target.open(QIODevice::WriteOnly))
         throw DbError(
             QStringLiteral("Le fichier '%1' ne peut pas être écrit : %2").arg(targetPath, target.errorString()));
+    // The chunks' bytes are read in place, each into a buffer of its own
+    // while the digest reads the one before.
+    sqlite3 *handle = handleOf(*file);
+    ChunkBuffers buffers;
     ImageDigest digest;
     qint64 size = 0;
     int expectedChunk = 0;
     bool gap = false;
-    Query chunks(*file, QStringLiteral("SELECT chunk, data FROM backup_chunks WHERE position = ? ORDER BY chunk"));
+    Query chunks(*file, QStringLiteral("SELECT chunk, rowid FROM backup_chunks WHERE position = ? ORDER BY chunk"));
     chunks.bind(0, position);
     chunks.exec();
-    while (chunks.next()) {
+    for (int index = 0; chunks.next(); ++index) {
         if (chunks.integer(0) != expectedChunk++) {
             gap = true;
             break;
         }
-        const QByteArray data = chunks.blob(1);
-        digest.addData(data);
-        size += data.size();
-        if (target.write(data) != data.size())
+        ChunkBlob blob(handle, chunks.integer(1), false);
+        const qint64 length = blob.size();
+        char *data = buffers.of(index, length);
+        blob.read(data, length);
+        digest.addData(data, length);
+        size += length;
+        if (target.write(data, length) != length)
             throw DbError(
                 QStringLiteral("Le fichier '%1' ne peut pas être écrit : %2").arg(targetPath, target.errorString()));
     }

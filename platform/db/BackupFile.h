@@ -6,9 +6,11 @@
 #include <QtCore/QString>
 
 class QIODevice;
+struct sqlite3;
 
 namespace rz {
 
+class Connection;
 enum class Engine;
 
 /// The header of one backup set: what the backup dialogs show of it, and
@@ -65,6 +67,10 @@ public:
 
     /// The engine's name as a set keeps it ("SQLite", "PostgreSQL").
     static QString engineName(Engine engine);
+
+private:
+    /// The SQLite connection under the connection to a backup file.
+    static sqlite3 *handleOf(const Connection &file);
 };
 
 } // namespace rz

@@ -296,6 +296,7 @@ private:
     // database through Query, which binds every value (SQLite's statements
     // through QtSql's driver, PostgreSQL's through postgresSession()).
     friend class SqliteStatement;
+    friend class BackupFile;        // a backup's chunks written and read in place
     friend class bench::BareAccess; // the benchmarks' bare QtSql baseline
     QSqlDatabase sqlDatabase() const { return m_db; }
 

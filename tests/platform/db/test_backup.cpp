@@ -12,6 +12,7 @@
 #include "tests/support/db/TestDatabase.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -922,6 +923,50 @@ TEST(BackupFileFormat, AnImageOfTheRightSizeButWrongBytesIsRefused)
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(),
               QByteArray(int(BackupFile::ChunkBytes), 'a') + QByteArray(int(BackupFile::ChunkBytes), 'b'));
+}
+
+// The stored form that earlier backups and other readers share: a set's
+// chunks are its image cut in pieces of ChunkBytes, in order, read back by a
+// plain query, with the SHA-256 digest of the whole image; chunks laid as
+// bound values, as earlier versions laid them, give the image back too.
+TEST(BackupFileFormat, TheChunksAreTheImageInPiecesThatAPlainQueryReads)
+{
+    const QTemporaryDir dir;
+    const qint64 chunk = BackupFile::ChunkBytes;
+    const QByteArray data = QByteArray(int(chunk), 'a') + QByteArray(int(chunk), 'b') + QByteArray("fin");
+    QFile image(dir.filePath(QStringLiteral("image")));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(data);
+    image.close();
+    const QString path = dir.filePath(QStringLiteral("a.bak"));
+    ASSERT_EQ(BackupFile::append(path, formatHeader(), image.fileName()), 1);
+    {
+        auto file = Connection::sqliteFile(path);
+        file->open();
+        Query chunks(*file, QStringLiteral("SELECT chunk, data FROM backup_chunks WHERE position = 1 ORDER BY chunk"));
+        chunks.exec();
+        QList<qint64> sizes;
+        QByteArray joined;
+        while (chunks.next()) {
+            EXPECT_EQ(chunks.integer(0), sizes.size());
+            sizes.append(chunks.blob(1).size());
+            joined += chunks.blob(1);
+        }
+        EXPECT_EQ(sizes, (QList<qint64>{chunk, chunk, 3}));
+        EXPECT_EQ(joined, data);
+        EXPECT_EQ(
+            Query::scalar(*file, QStringLiteral("SELECT image_sha256 FROM backup_sets WHERE position = 1")).toString(),
+            QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex()));
+
+        Query::run(*file, QStringLiteral("DELETE FROM backup_chunks"));
+        for (int index = 0; index < 3; ++index)
+            Query::run(*file, QStringLiteral("INSERT INTO backup_chunks (position, chunk, data) VALUES (?, ?, ?)"),
+                       {1, index, data.mid(index * chunk, chunk)});
+    }
+    BackupFile::extract(path, 1, dir.filePath(QStringLiteral("sortie")));
+    QFile out(dir.filePath(QStringLiteral("sortie")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), data);
 }
 
 TEST(ScramVerifier, HasTheServersForm)
