@@ -154,6 +154,54 @@ qint64 readFull(QIODevice &image, char *data, qint64 size)
     return done;
 }
 
+/// The bytes of an image lent where they lie: by the device itself, or by
+/// a file mapped from its position on; none otherwise (they are read). A
+/// mapping is undone when the source goes.
+class ImageSource
+{
+public:
+    explicit ImageSource(QIODevice &image) : m_image(image), m_lent(dynamic_cast<LentImage *>(&image))
+    {
+        auto *file = qobject_cast<QFile *>(&image);
+        if (m_lent || !file)
+            return;
+        m_file = file;
+        m_size = file->size() - file->pos();
+        if (m_size > 0)
+            m_map = file->map(file->pos(), m_size);
+    }
+    ~ImageSource()
+    {
+        if (m_map)
+            m_file->unmap(m_map);
+    }
+    ImageSource(const ImageSource &) = delete;
+    ImageSource &operator=(const ImageSource &) = delete;
+
+    const char *lend(qint64 maxSize, qint64 &size)
+    {
+        size = 0;
+        if (m_lent)
+            return m_lent->lend(maxSize, size);
+        if (!m_map || m_offset >= m_size)
+            return nullptr;
+        size = std::min(maxSize, m_size - m_offset);
+        const char *bytes = reinterpret_cast<const char *>(m_map) + m_offset;
+        m_offset += size;
+        // The device passes them as a read would.
+        m_image.skip(size);
+        return bytes;
+    }
+
+private:
+    QIODevice &m_image;
+    LentImage *m_lent;
+    QFile *m_file = nullptr;
+    uchar *m_map = nullptr;
+    qint64 m_size = 0;
+    qint64 m_offset = 0;
+};
+
 DbError notABackupFile(const QString &path)
 {
     return DbError(QStringLiteral("Le fichier '%1' n'est pas un fichier de sauvegarde").arg(path));
@@ -288,14 +336,21 @@ int BackupFile::append(const QString &path, BackupSet header, QIODevice &image)
         // page reaches the file once.
         file->execute(QStringLiteral("PRAGMA cache_size = -%1").arg(2 * ChunkBytes / 1024));
         sqlite3 *handle = handleOf(*file);
+        // What the digest reads lives longer than the digest.
         ChunkBuffers buffers;
+        ImageSource source(image);
         ImageDigest digest;
         Query chunk(*file,
                     QStringLiteral("INSERT INTO backup_chunks (position, chunk, data) VALUES (?, ?, zeroblob(?))"));
         qint64 size = 0;
         for (int index = 0;; ++index) {
-            char *data = buffers.of(index, ChunkBytes);
-            const qint64 read = readFull(image, data, ChunkBytes);
+            qint64 read = 0;
+            const char *data = source.lend(ChunkBytes, read);
+            if (!data) {
+                char *buffer = buffers.of(index, ChunkBytes);
+                read = readFull(image, buffer, ChunkBytes);
+                data = buffer;
+            }
             if (read < 0 || (read == 0 && !image.atEnd()))
                 throw DbError(QStringLiteral("L'image du dossier '%1' ne peut pas être lue : %2")
                                   .arg(header.databaseName, image.errorString()));

@@ -30,6 +30,19 @@ struct BackupSet
     qint64 imageSize = 0;  ///< bytes of the folder's image
 };
 
+/// An image that lends its bytes where they lie (a file mapped in memory):
+/// a backup reads a QIODevice that also is one through it, digesting and
+/// writing the bytes without copying them into a buffer first.
+class LentImage
+{
+public:
+    virtual ~LentImage() = default;
+    /// Up to \a maxSize bytes from the device's position, which then passes
+    /// them, their number in \a size; they stay valid while the device
+    /// lives. Null when they cannot be lent (nothing passed): they are read.
+    virtual const char *lend(qint64 maxSize, qint64 &size) = 0;
+};
+
 /// A backup file of ours: one or more sets, each a header and the image of a
 /// folder (SQLite: a copy of the folder's database file; PostgreSQL: an
 /// archive of pg_dump's custom format), kept in chunks with its size and

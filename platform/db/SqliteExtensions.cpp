@@ -1,5 +1,7 @@
 #include "platform/db/SqliteExtensions.h"
 
+#include "platform/db/BackupFile.h"
+
 #include "platform/core/FrenchCollation.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace rz {
 
@@ -299,15 +302,36 @@ void sqliteCopyDatabaseFile(const QString &source, const QString &target, int lo
 namespace {
 
 /// The bytes of a database file read through SQLite's handle on it, from the
-/// start (sequential, read-only).
-class SqliteFileReader : public QIODevice
+/// start (sequential, read-only); lent where SQLite maps the file.
+class SqliteFileReader : public QIODevice, public LentImage
 {
 public:
     SqliteFileReader(sqlite3_file *file, qint64 size) : m_file(file), m_size(size)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
+    ~SqliteFileReader() override
+    {
+        for (const auto &[offset, bytes] : m_lent)
+            m_file->pMethods->xUnfetch(m_file, offset, bytes);
+    }
+    SqliteFileReader(const SqliteFileReader &) = delete;
+    SqliteFileReader &operator=(const SqliteFileReader &) = delete;
+
     bool isSequential() const override { return true; }
+    const char *lend(qint64 maxSize, qint64 &size) override
+    {
+        size = 0;
+        const int amount = int(std::min<qint64>({maxSize, m_size - m_offset, qint64(1) << 30}));
+        void *bytes = nullptr;
+        if (amount <= 0 || m_file->pMethods->iVersion < 3 ||
+            m_file->pMethods->xFetch(m_file, m_offset, amount, &bytes) != SQLITE_OK || !bytes)
+            return nullptr;
+        m_lent.emplace_back(m_offset, bytes);
+        m_offset += amount;
+        size = amount;
+        return static_cast<const char *>(bytes);
+    }
     bool atEnd() const override { return m_offset >= m_size; }
     qint64 bytesAvailable() const override { return m_size - m_offset; }
 
@@ -331,6 +355,7 @@ private:
     sqlite3_file *m_file;
     qint64 m_size;
     qint64 m_offset = 0;
+    std::vector<std::pair<qint64, void *>> m_lent; // given back to SQLite at the end
 };
 
 /// A connection of SQLite's own, closed (its transaction rolled back) when it goes.
@@ -365,6 +390,9 @@ void sqliteReadDatabaseImage(const QString &source, const QString &fallback, int
         sqlite3_busy_timeout(from.db, std::min(lockTimeoutMs, 1000));
         sqlite3_exec(from.db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
         sqlite3_busy_timeout(from.db, lockTimeoutMs);
+        // The file mapped (as far as SQLite maps one), so that its bytes are
+        // lent rather than read.
+        sqlite3_exec(from.db, "PRAGMA mmap_size = 2147483647", nullptr, nullptr, nullptr);
         rc = sqlite3_exec(from.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             throw failed(from.error(), rc);
