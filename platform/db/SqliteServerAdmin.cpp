@@ -23,6 +23,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace rz {
 
@@ -139,6 +145,35 @@ void emptyCompanions(const QString &databaseFile)
             throw DbError(QStringLiteral("Le fichier '%1' ne peut pas être remplacé").arg(part));
     }
 }
+
+/// Holds a file open while it is replaced or removed, so that the file
+/// system frees its space not on the spot but once it is let go, on a
+/// thread of its own: a restore does not wait for a large folder's old file
+/// to be dropped.
+class FreedLater
+{
+public:
+    explicit FreedLater(const QString &path)
+    {
+#ifdef Q_OS_UNIX
+        m_descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+#else
+        Q_UNUSED(path);
+#endif
+    }
+    ~FreedLater()
+    {
+#ifdef Q_OS_UNIX
+        if (m_descriptor >= 0)
+            std::thread([descriptor = m_descriptor] { ::close(descriptor); }).detach();
+#endif
+    }
+    FreedLater(const FreedLater &) = delete;
+    FreedLater &operator=(const FreedLater &) = delete;
+
+private:
+    int m_descriptor = -1;
+};
 
 /// Renames \a from to \a to in one step, replacing a file there.
 void replaceFile(const QString &from, const QString &to)
@@ -372,6 +407,7 @@ void SqliteServerAdmin::restoreDatabase(const QString &file, int position, const
         reachRestoreStep(RestoreStep::Swapping);
         // One rename: the folder's file is the old one or the new one,
         // never missing.
+        const FreedLater replaced(destination);
         replaceFile(copy, destination);
         inPlace = true;
         reachRestoreStep(RestoreStep::Swapped);
@@ -390,8 +426,10 @@ void SqliteServerAdmin::restoreDatabase(const QString &file, int position, const
     }
     reachRestoreStep(RestoreStep::Committed);
     try {
-        if (exists && destination != current)
+        if (exists && destination != current) {
+            const FreedLater moved(current);
             removeFiles(current);
+        }
         Query::run(*catalogue, QStringLiteral("DELETE FROM sys_restores WHERE token = ?"), {token});
     } catch (const DbError &) {
         // The restore is done; the settling finishes the rest.

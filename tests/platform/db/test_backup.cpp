@@ -550,6 +550,47 @@ TEST_F(BackupTest, SqliteARestoreMovingTheFolderKilledAtAnyStep)
     }
 }
 
+/// The descriptors of this program open on \a file after it was removed or
+/// replaced: they keep its space taken.
+int descriptorsOnRemoved(const QString &file)
+{
+    int count = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t size =
+            ::readlink(QFile::encodeName(descriptors.filePath(name)).constData(), target, sizeof target - 1);
+        if (size > 0 && QString::fromLocal8Bit(target, int(size)) == file + QStringLiteral(" (deleted)"))
+            ++count;
+    }
+    return count;
+}
+
+// The file that a restore replaced, in place or left behind by a folder
+// moved elsewhere, is let go soon after: the program keeps no hold on it.
+TEST_F(BackupTest, SqliteARestoreLetsGoOfTheFileItReplaced)
+{
+    if (engine() != Engine::SQLite || !QFileInfo(QStringLiteral("/proc/self/fd")).isDir())
+        GTEST_SKIP() << "the files of an SQLite server, seen through /proc";
+    const QString folder = createFolder("lache");
+    admin().backupDatabase(folder, backupFile(), header());
+    QDir(m_files.path()).mkdir(QStringLiteral("ailleurs"));
+    const QString home = admin().restoreLocation(folder);
+    const QString away = m_files.filePath(QStringLiteral("ailleurs/") + folder + QStringLiteral(".sqlite"));
+    for (const QString &place : {home, away, away}) {
+        SCOPED_TRACE(place.toStdString());
+        const QString replaced = admin().restoreLocation(folder);
+        admin().restoreDatabase(backupFile(), 1, folder, place);
+        int held = descriptorsOnRemoved(replaced);
+        for (int tries = 0; tries < 250 && held > 0; ++tries) {
+            QThread::msleep(20);
+            held = descriptorsOnRemoved(replaced);
+        }
+        EXPECT_EQ(held, 0);
+        EXPECT_EQ(admin().restoreLocation(folder), place);
+    }
+}
+
 // A restore of an earlier version moved the folder aside, then was killed
 // before its copy took the folder's place: the folder comes back.
 TEST_F(BackupTest, AFolderMovedAsideByACutRestoreComesBack)
