@@ -88,7 +88,8 @@ struct Work
     void dump(const PostgresClientPrograms &programs, const QString &target)
     {
         PostgresClientPrograms::run(programs.pgDump(),
-                                    QStringList{QStringLiteral("--format=custom"), QStringLiteral("--file"), target} +
+                                    QStringList{QStringLiteral("--format=custom"), QStringLiteral("--compress=1"),
+                                                QStringLiteral("--file"), target} +
                                         PostgresClientPrograms::connectionArguments(*server) +
                                         QStringList{QStringLiteral("--dbname"), name()},
                                     *server);
@@ -142,7 +143,11 @@ void backup(benchmark::State &state, Engine engine)
         QFile::remove(target);
         QFile::remove(copy);
     };
-    const auto run = [&] { work.admin->backupDatabase(work.name(), target, header()); };
+    qint64 bytes = 0;
+    const auto run = [&] {
+        work.admin->backupDatabase(work.name(), target, header());
+        bytes = QFile(target).size();
+    };
     if (engine == Engine::SQLite) {
         const QString source = work.sqliteFile();
         measure(state, prepare, run, [&] { copySynced(source, copy); });
@@ -150,7 +155,7 @@ void backup(benchmark::State &state, Engine engine)
         const PostgresClientPrograms programs = work.programs();
         measure(state, prepare, run, [&] { work.dump(programs, copy); });
     }
-    state.counters["Mo"] = double(QFile(target).size()) / 1e6;
+    state.counters["Mo"] = double(bytes) / 1e6;
 }
 
 void restore(benchmark::State &state, Engine engine)

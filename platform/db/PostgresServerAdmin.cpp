@@ -398,8 +398,12 @@ void PostgresServerAdmin::readImage(const QString &name, const QString &image,
             takeGroupRole(*server, role);
     }
     // As the folder's role, which owns everything in it; the archive names
-    // no owner, so that a restore gives it to the target's role.
-    QStringList arguments{QStringLiteral("--format=custom"), QStringLiteral("--file"), image};
+    // no owner, so that a restore gives it to the target's role. Compressed
+    // at the fastest level: pg_dump's default level takes more than half of
+    // the backup's time for an archive hardly smaller (the restore reads
+    // every level).
+    QStringList arguments{QStringLiteral("--format=custom"), QStringLiteral("--compress=1"), QStringLiteral("--file"),
+                          image};
     arguments << PostgresClientPrograms::connectionArguments(connection());
     arguments << QStringLiteral("--role") << role << QStringLiteral("--dbname") << name;
     PostgresClientPrograms::run(programs.pgDump(), arguments, connection());

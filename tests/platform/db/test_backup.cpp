@@ -809,6 +809,35 @@ TEST_F(BackupTest, AttachAndDetachAreNotOfferedOnPostgres)
                   QStringLiteral("il ne s'attache ni ne se détache"));
 }
 
+// A set whose archive pg_dump compressed at its default level, as backups
+// were made before, is restored as well as one of today.
+TEST_F(BackupTest, PostgresASetOfAnEarlierCompressionIsRestored)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "an archive of pg_dump";
+    const QString folder = createFolder("ancien");
+    const QString saved = dumpOf(db(), folder);
+    admin().backupDatabase(folder, backupFile(), header());
+    const int version =
+        Query::scalar(db(), QStringLiteral("SELECT current_setting('server_version_num')")).toInt() / 10000;
+    const PostgresClientPrograms programs = PostgresClientPrograms::find(version, {});
+    ASSERT_TRUE(programs.found()) << programs.missingReason().toStdString();
+    const QString archive = m_files.filePath(QStringLiteral("ancien.custom"));
+    PostgresClientPrograms::run(programs.pgDump(),
+                                QStringList{QStringLiteral("--format=custom"), QStringLiteral("--file"), archive} +
+                                    PostgresClientPrograms::connectionArguments(db()) +
+                                    QStringList{QStringLiteral("--dbname"), folder},
+                                db());
+    const QString earlier = backupFile("ancien.bak");
+    ASSERT_EQ(BackupFile::append(earlier, BackupFile::set(backupFile(), 1), archive), 1);
+
+    change(folder);
+    ASSERT_NE(dumpOf(db(), folder), saved);
+    admin().restoreDatabase(earlier, 1, folder);
+    EXPECT_EQ(dumpOf(db(), folder), saved);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+}
+
 TEST_F(BackupTest, PostgresProgramsNeverSeeThePassword)
 {
     if (engine() != Engine::PostgreSQL)
