@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/HeldFile.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqliteExtensions.h"
 #include "platform/db/Transaction.h"
@@ -12,7 +13,11 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace rz {
@@ -39,39 +44,55 @@ const QStringList &schema()
 
 /// The SHA-256 digest of an image, by the crypto library: it uses the
 /// processor's SHA instructions, where the digest would otherwise take more
-/// time than all the reading and writing of the image. Each chunk is digested
-/// on a thread of its own while the caller goes on writing or reading it, in
-/// the order the chunks were given.
+/// time than all the reading and writing of the image. The chunks are
+/// digested in the order given, on a thread of its own that runs as far
+/// ahead as they come, while the caller goes on writing or reading them:
+/// the digest, which takes longer than the writing, never waits for it.
 class ImageDigest
 {
 public:
     ImageDigest() : m_context(EVP_MD_CTX_new())
     {
-        if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1)
+        if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1) {
+            EVP_MD_CTX_free(m_context);
             throw DbError(QStringLiteral("Le calcul de l'empreinte SHA-256 n'est pas disponible"));
+        }
+        m_worker = std::thread([this] { digestAll(); });
     }
     ~ImageDigest()
     {
-        if (m_pending.valid())
-            m_pending.wait();
+        {
+            // Given up: what is left is not digested.
+            const std::lock_guard lock(m_mutex);
+            m_queue.clear();
+        }
+        finish();
         EVP_MD_CTX_free(m_context);
     }
     ImageDigest(const ImageDigest &) = delete;
     ImageDigest &operator=(const ImageDigest &) = delete;
 
-    /// Starts digesting the \a size bytes at \a data once the chunk before
-    /// it is done; they are not copied and must not change until the next
-    /// call or hex().
+    /// Digests the \a size bytes at \a data after those given before; they
+    /// are not copied and must not change until digested() counts them.
     void addData(const char *data, qint64 size)
     {
-        finishPending();
-        m_pending = std::async(std::launch::async,
-                               [this, data, size] { return EVP_DigestUpdate(m_context, data, size_t(size)) == 1; });
+        const std::lock_guard lock(m_mutex);
+        m_queue.emplace_back(data, size);
+        m_changed.notify_all();
+    }
+    /// Waits until the first \a chunks given are digested (their bytes may
+    /// then change).
+    void waitDigested(qint64 chunks)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_digested >= chunks || m_failed; });
     }
     /// The digest in lower-case hexadecimal, as the sets keep it.
     QString hex()
     {
-        finishPending();
+        finish();
+        if (m_failed)
+            throw failure();
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int size = 0;
         if (EVP_DigestFinal_ex(m_context, digest, &size) != 1)
@@ -81,31 +102,66 @@ public:
 
 private:
     static DbError failure() { return DbError(QStringLiteral("Le calcul de l'empreinte SHA-256 a échoué")); }
-    void finishPending()
+    void digestAll()
     {
-        if (m_pending.valid() && !m_pending.get())
-            throw failure();
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return !m_queue.empty() || m_closed; });
+            if (m_queue.empty())
+                return;
+            const auto [data, size] = m_queue.front();
+            m_queue.pop_front();
+            lock.unlock();
+            const bool done = m_failed || EVP_DigestUpdate(m_context, data, size_t(size)) == 1;
+            lock.lock();
+            m_failed = !done;
+            ++m_digested;
+            m_changed.notify_all();
+        }
+    }
+    /// Digests what was given and stops the thread.
+    void finish()
+    {
+        if (!m_worker.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_changed.notify_all();
+        }
+        m_worker.join();
     }
 
     EVP_MD_CTX *m_context;
-    std::future<bool> m_pending;
+    std::thread m_worker;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::pair<const char *, qint64>> m_queue;
+    qint64 m_digested = 0;
+    bool m_closed = false;
+    bool m_failed = false;
 };
 
-/// Two buffers of a chunk taken in turn: one is filled while the digest
-/// still reads the other.
+/// The buffers of the chunks read, taken in turn: one is filled while the
+/// digest still reads the others.
 class ChunkBuffers
 {
 public:
-    char *of(int index, qint64 size)
+    static constexpr int Count = 3;
+
+    /// The buffer of the chunk \a index, once \a digest is done with the
+    /// chunk that had it before.
+    char *of(int index, qint64 size, ImageDigest &digest)
     {
-        std::vector<char> &buffer = m_buffers[index % 2];
+        digest.waitDigested(index - Count + 1);
+        std::vector<char> &buffer = m_buffers[index % Count];
         if (qint64(buffer.size()) < size)
             buffer.resize(size_t(size));
         return buffer.data();
     }
 
 private:
-    std::vector<char> m_buffers[2];
+    std::vector<char> m_buffers[Count];
 };
 
 /// One chunk's bytes in the backup file, read or written in place through
@@ -305,6 +361,10 @@ int BackupFile::append(const QString &path, BackupSet header, const QString &ima
 int BackupFile::append(const QString &path, BackupSet header, QIODevice &image)
 {
     const bool created = !QFileInfo::exists(path);
+    // A hold through which the pages written are sent to the disk as they
+    // come, while the rest is digested; it goes after the connection,
+    // whichever way this ends.
+    std::optional<HeldFile> writeback;
     std::unique_ptr<Connection> file;
     try {
         if (created) {
@@ -325,6 +385,7 @@ int BackupFile::append(const QString &path, BackupSet header, QIODevice &image)
         } else {
             file = openExisting(path);
         }
+        writeback.emplace(path);
         // The whole set, or nothing of it.
         Transaction transaction(*file);
         header.position =
@@ -347,7 +408,7 @@ int BackupFile::append(const QString &path, BackupSet header, QIODevice &image)
             qint64 read = 0;
             const char *data = source.lend(ChunkBytes, read);
             if (!data) {
-                char *buffer = buffers.of(index, ChunkBytes);
+                char *buffer = buffers.of(index, ChunkBytes, digest);
                 read = readFull(image, buffer, ChunkBytes);
                 data = buffer;
             }
@@ -361,6 +422,7 @@ int BackupFile::append(const QString &path, BackupSet header, QIODevice &image)
             chunk.bindAll({header.position, index, read});
             chunk.exec();
             ChunkBlob(handle, sqlite3_last_insert_rowid(handle), true).write(data, read);
+            HeldFile::startWriteback(writeback->descriptor());
         }
         header.imageSize = size;
         Query::run(*file,
@@ -423,13 +485,14 @@ void BackupFile::extract(const QString &path, int position, const QString &targe
         }
         ChunkBlob blob(handle, chunks.integer(1), false);
         const qint64 length = blob.size();
-        char *data = buffers.of(index, length);
+        char *data = buffers.of(index, length, digest);
         blob.read(data, length);
         digest.addData(data, length);
         size += length;
-        if (target.write(data, length) != length)
+        if (target.write(data, length) != length || !target.flush())
             throw DbError(
                 QStringLiteral("Le fichier '%1' ne peut pas être écrit : %2").arg(targetPath, target.errorString()));
+        HeldFile::startWriteback(target.handle());
     }
     chunks.finish();
     if (gap || size != expectedSize || digest.hex() != expectedDigest) {

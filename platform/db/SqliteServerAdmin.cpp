@@ -7,6 +7,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/FolderKind.h"
 #include "platform/db/FolderName.h"
+#include "platform/db/HeldFile.h"
 #include "platform/db/PasswordHash.h"
 #include "platform/db/Query.h"
 #include "platform/db/SessionRegistry.h"
@@ -23,12 +24,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <thread>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace rz {
 
@@ -146,34 +141,16 @@ void emptyCompanions(const QString &databaseFile)
     }
 }
 
-/// Holds a file open while it is replaced or removed, so that the file
+/// Holds \a path open while it is replaced or removed, so that the file
 /// system frees its space not on the spot but once it is let go, on a
 /// thread of its own: a restore does not wait for a large folder's old file
 /// to be dropped.
-class FreedLater
+std::unique_ptr<HeldFile> freedLater(const QString &path)
 {
-public:
-    explicit FreedLater(const QString &path)
-    {
-#ifdef Q_OS_UNIX
-        m_descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-#else
-        Q_UNUSED(path);
-#endif
-    }
-    ~FreedLater()
-    {
-#ifdef Q_OS_UNIX
-        if (m_descriptor >= 0)
-            std::thread([descriptor = m_descriptor] { ::close(descriptor); }).detach();
-#endif
-    }
-    FreedLater(const FreedLater &) = delete;
-    FreedLater &operator=(const FreedLater &) = delete;
-
-private:
-    int m_descriptor = -1;
-};
+    auto held = std::make_unique<HeldFile>(path);
+    held->closeOnItsOwnThread();
+    return held;
+}
 
 /// Renames \a from to \a to in one step, replacing a file there.
 void replaceFile(const QString &from, const QString &to)
@@ -407,7 +384,7 @@ void SqliteServerAdmin::restoreDatabase(const QString &file, int position, const
         reachRestoreStep(RestoreStep::Swapping);
         // One rename: the folder's file is the old one or the new one,
         // never missing.
-        const FreedLater replaced(destination);
+        const auto replaced = freedLater(destination);
         replaceFile(copy, destination);
         inPlace = true;
         reachRestoreStep(RestoreStep::Swapped);
@@ -427,7 +404,7 @@ void SqliteServerAdmin::restoreDatabase(const QString &file, int position, const
     reachRestoreStep(RestoreStep::Committed);
     try {
         if (exists && destination != current) {
-            const FreedLater moved(current);
+            const auto moved = freedLater(current);
             removeFiles(current);
         }
         Query::run(*catalogue, QStringLiteral("DELETE FROM sys_restores WHERE token = ?"), {token});

@@ -11,6 +11,7 @@
 #include "tests/support/db/ServerDatabasesTest.h"
 #include "tests/support/db/TestDatabase.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
@@ -1037,6 +1038,48 @@ TEST(BackupFileFormat, TheChunksAreTheImageInPiecesThatAPlainQueryReads)
     QFile out(dir.filePath(QStringLiteral("sortie")));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), data);
+}
+
+// However the image comes (a file, a device read chunk by chunk into
+// buffers used in turn), every chunk is written and digested as it was,
+// more chunks than the buffers included.
+TEST(BackupFileFormat, AnImageOfManyChunksFromAnyDeviceKeepsItsBytesAndDigest)
+{
+    const QTemporaryDir dir;
+    QByteArray data;
+    for (char c = 'a'; c < 'g'; ++c)
+        data += QByteArray(int(BackupFile::ChunkBytes), c);
+    data += QByteArray("fin");
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+    QFile file(dir.filePath(QStringLiteral("image")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    QBuffer device(&data);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString path = dir.filePath(QStringLiteral("a.bak"));
+    ASSERT_EQ(BackupFile::append(path, formatHeader(), device), 1);
+    ASSERT_EQ(BackupFile::append(path, formatHeader(), file), 2);
+    for (const int position : {1, 2}) {
+        SCOPED_TRACE(position);
+        auto backup = Connection::sqliteFile(path);
+        backup->open();
+        EXPECT_EQ(Query::scalar(*backup, QStringLiteral("SELECT image_sha256 FROM backup_sets WHERE position = ?"),
+                                {position})
+                      .toString(),
+                  digest);
+        EXPECT_EQ(
+            Query::scalar(*backup, QStringLiteral("SELECT COUNT(*) FROM backup_chunks WHERE position = ?"), {position})
+                .toInt(),
+            7);
+        backup->close();
+        const QString out = dir.filePath(QStringLiteral("sortie%1").arg(position));
+        BackupFile::extract(path, position, out);
+        QFile extracted(out);
+        ASSERT_TRUE(extracted.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(extracted.readAll() == data);
+    }
 }
 
 TEST(ScramVerifier, HasTheServersForm)
