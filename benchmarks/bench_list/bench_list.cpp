@@ -35,6 +35,7 @@
 #include <QtWidgets/QTreeWidget>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -189,14 +190,18 @@ void settleAll(TZEPHFullList_Frm &window)
 }
 
 /// The engine alone on the list's query: at most \a limit rows read (all when
-/// negative). Ending the statement early is not timed: PostgreSQL would send
+/// negative), through a cursor of the engine when \a cursor, as the window
+/// reads them. Ending the statement early is not timed: PostgreSQL would send
 /// the rows left, which the window never waits for.
-int rawRead(benchmark::State &state, Connection &c, const SqlPart &sql, int limit)
+int rawRead(benchmark::State &state, Connection &c, const SqlPart &sql, int limit, bool cursor)
 {
     Query q(c, sql.text);
     for (const Parameter &p : sql.params)
         q.bind(p.name, p.value);
-    q.exec();
+    if (cursor)
+        q.execCursor(std::max(limit, 0));
+    else
+        q.exec();
     int rows = 0;
     while ((limit < 0 || rows < limit) && q.next()) {
         for (int col = 0; col < q.columnCount(); ++col)
@@ -259,7 +264,7 @@ enum class FloorQuery { Rows, UnsortedRows, Count, Tree };
 
 /// A floor: a query of the window as opened (root node, filter, sort) run by
 /// the engine alone, reading at most \a limit rows (all when negative).
-void floorQuery(benchmark::State &state, Engine engine, FloorQuery which, int limit)
+void floorQuery(benchmark::State &state, Engine engine, FloorQuery which, int limit, bool cursor)
 {
     Folder &f = folder(engine);
     SqlPart sql;
@@ -288,7 +293,7 @@ void floorQuery(benchmark::State &state, Engine engine, FloorQuery which, int li
     QCoreApplication::processEvents();
     int rows = 0;
     for (auto _ : state)
-        rows = rawRead(state, *f.connection, sql, limit);
+        rows = rawRead(state, *f.connection, sql, limit, cursor);
     state.counters["rows"] = rows;
 }
 
@@ -304,16 +309,18 @@ void registerFor(Engine engine, const std::string &prefix)
         const char *name;
         FloorQuery query;
         int limit;
+        bool cursor;
     } floors[] = {
-        {"/floor_first_packet", FloorQuery::Rows, TZEPHFullList_DM::RowsPerPacket},
-        {"/floor_first_packet_unsorted", FloorQuery::UnsortedRows, TZEPHFullList_DM::RowsPerPacket},
-        {"/floor_count", FloorQuery::Count, -1},
-        {"/floor_tree", FloorQuery::Tree, -1},
-        {"/floor_read_all", FloorQuery::Rows, -1},
+        {"/floor_first_packet", FloorQuery::Rows, TZEPHFullList_DM::RowsPerPacket, false},
+        {"/floor_first_packet_cursor", FloorQuery::Rows, TZEPHFullList_DM::RowsPerPacket, true},
+        {"/floor_first_packet_unsorted", FloorQuery::UnsortedRows, TZEPHFullList_DM::RowsPerPacket, false},
+        {"/floor_count", FloorQuery::Count, -1, false},
+        {"/floor_tree", FloorQuery::Tree, -1, false},
+        {"/floor_read_all", FloorQuery::Rows, -1, false},
     };
     for (const auto &fl : floors)
         each(benchmark::RegisterBenchmark((prefix + fl.name).c_str(), [engine, fl](benchmark::State &state) {
-            floorQuery(state, engine, fl.query, fl.limit);
+            floorQuery(state, engine, fl.query, fl.limit, fl.cursor);
         }));
 
     benchmark::RegisterBenchmark(

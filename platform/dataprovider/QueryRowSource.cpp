@@ -88,14 +88,17 @@ void QueryRowSource::setColumnFlags(const QString &column, ProviderFlags flags)
         describe();
 }
 
-void QueryRowSource::execute(Query &query, const Parameters &params)
+void QueryRowSource::execute(Query &query, const Parameters &params, bool cursor)
 {
     for (int i = 0; i < query.paramCount(); ++i)
         query.bind(i, QVariant());
     for (const Parameter &p : params)
         if (query.paramIndex(p.name) >= 0)
             query.bind(p.name, p.value);
-    query.exec();
+    if (cursor)
+        query.execCursor(0);
+    else
+        query.exec();
 }
 
 void QueryRowSource::describe()
@@ -124,7 +127,7 @@ QList<ColumnInfo> QueryRowSource::columns(const Parameters &params)
         // that follows, so that opening runs the statement once.
         if (!m_query)
             m_query = std::make_unique<Query>(m_connection, m_sql);
-        execute(*m_query, params);
+        execute(*m_query, params, m_serverCursor);
         describe();
         m_pending = true;
         m_pendingParams = params;
@@ -183,6 +186,7 @@ public:
             return false;
         bool more = false;
         try {
+            m_query->setPacketRows(std::max(count, 1));
             more = takeRows(*m_query, std::max(count, 1), addRow);
         } catch (...) {
             m_query.reset();
@@ -204,7 +208,7 @@ Query &QueryRowSource::executed(const Parameters &params)
     if (!m_query)
         m_query = std::make_unique<Query>(m_connection, m_sql);
     if (!m_pending || !sameParams(params, m_pendingParams))
-        execute(*m_query, params);
+        execute(*m_query, params, m_serverCursor);
     m_pending = false;
     if (!m_described)
         describe();
@@ -213,7 +217,9 @@ Query &QueryRowSource::executed(const Parameters &params)
 
 void QueryRowSource::read(const Parameters &params, const std::function<void(RowValues &&)> &addRow)
 {
-    takeRows(executed(params), -1, addRow);
+    Query &query = executed(params);
+    query.setPacketRows(0);
+    takeRows(query, -1, addRow);
 }
 
 std::unique_ptr<RowCursor> QueryRowSource::openCursor(const Parameters &params)

@@ -53,6 +53,10 @@ public:
     const QString &sql() const { return m_sql; }
     /// The key columns (";" list): they take the in-key flag.
     void setKeyFields(const QString &fields);
+    /// Reads through a cursor of the engine (Query::execCursor), each packet
+    /// of openCursor() one fetch: for a long list shown from its first rows,
+    /// which the engine then plans to give first rather than after every row.
+    void setServerCursor(bool on) { m_serverCursor = on; }
     /// Provider flags of one column, in place of the default (0 for a joined
     /// label of a view, never written).
     void setColumnFlags(const QString &column, ProviderFlags flags);
@@ -66,8 +70,8 @@ public:
 private:
     /// The query run for \a params (the run of columns() when it was for them).
     Query &executed(const Parameters &params);
-    /// Binds what \a params name (the rest NULL) and runs.
-    void execute(Query &query, const Parameters &params);
+    /// Binds what \a params name (the rest NULL) and runs (as a cursor when \a cursor).
+    void execute(Query &query, const Parameters &params, bool cursor = false);
     void describe();
     int columnOf(const QString &name) const;
 
@@ -82,6 +86,7 @@ private:
     Parameters m_pendingParams;
     bool m_described = false;
     bool m_pending = false; // executed by columns(), rows not read yet
+    bool m_serverCursor = false;
 };
 
 } // namespace rz

@@ -32,6 +32,13 @@ public:
             affected.append(rowsAffected());
         }
     }
+    /// Runs a SELECT whose rows are read a packet at a time (setPacketRows),
+    /// planned for its first rows. By default as exec(): the engine hands
+    /// its rows one at a time anyway.
+    virtual void execCursor(const QVariantList &values) { exec(values); }
+    /// The rows that the next fetch of an execCursor() run takes at once
+    /// (every row left when 0 or less).
+    virtual void setPacketRows(int /*rows*/) {}
     /// True when the last exec() returned rows (a SELECT, a RETURNING clause).
     virtual bool returnsRows() const = 0;
     virtual int rowsAffected() const = 0;

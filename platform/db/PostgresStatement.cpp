@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace rz {
 
@@ -56,6 +57,12 @@ QByteArray nextStatementName()
     // Unique in the process, hence in every session of the program.
     static std::atomic<quint64> counter{0};
     return QByteArrayLiteral("rz_stmt_") + QByteArray::number(++counter);
+}
+
+QByteArray nextCursorName()
+{
+    static std::atomic<quint64> counter{0};
+    return QByteArrayLiteral("rz_cursor_") + QByteArray::number(++counter);
 }
 
 // A null QString or QByteArray binds NULL, as QtSql does on SQLite.
@@ -313,7 +320,7 @@ void PostgresStatement::prepareNamed(const QVariantList &values)
     m_declared = m_types;
 }
 
-void PostgresStatement::startRun(const QVariantList &values)
+void PostgresStatement::startRun(const QVariantList &values, bool prepare)
 {
     finish();
     m_session.settle();
@@ -321,7 +328,7 @@ void PostgresStatement::startRun(const QVariantList &values)
     m_returnsRows = false;
     m_columns.clear();
     m_oids.clear();
-    if (m_name.isEmpty())
+    if (m_name.isEmpty() && prepare)
         prepareNamed(values);
     else
         encode(values);
@@ -365,6 +372,77 @@ void PostgresStatement::exec(const QVariantList &values)
     m_current = std::move(first);
     m_count = PQntuples(m_current.get());
     m_index = -1;
+}
+
+void PostgresStatement::execCursor(const QVariantList &values)
+{
+    // The cursor's statement is declared at each run, with its values: a
+    // named prepared statement would be planned for every row.
+    startRun(values, false);
+    const bool own = PQtransactionStatus(m_connection) == PQTRANS_IDLE;
+    if (own) {
+        const Result begun(PQexec(m_connection, "BEGIN"));
+        if (PQresultStatus(begun.get()) != PGRES_COMMAND_OK)
+            throw DbError::fromPostgres(begun.get(), m_connection, m_sql);
+    }
+    // The name is the program's own ([a-z0-9_]): nothing from data.
+    const QByteArray name = nextCursorName();
+    const QByteArray declare =
+        QByteArrayLiteral("DECLARE ") + name + QByteArrayLiteral(" NO SCROLL CURSOR FOR ") + m_text;
+    const Result declared(PQexecParams(m_connection, declare.constData(), m_paramCount, m_types.data(), m_values.data(),
+                                       m_lengths.data(), m_formats.data(), TextFormat));
+    m_cursor = name;
+    m_ownTransaction = own;
+    m_session.setReader(this);
+    if (PQresultStatus(declared.get()) != PGRES_COMMAND_OK) {
+        const DbError error = DbError::fromPostgres(declared.get(), m_connection, m_sql);
+        endCursor();
+        throw error;
+    }
+    // The columns without a row: the first packet waits for the first next().
+    const Result described(PQdescribePortal(m_connection, name.constData()));
+    if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) {
+        const DbError error = DbError::fromPostgres(described.get(), m_connection, m_sql);
+        endCursor();
+        throw error;
+    }
+    describe(described.get());
+    m_index = -1;
+    m_count = 0;
+}
+
+PostgresStatement::Result PostgresStatement::fetchPacket()
+{
+    const QByteArray fetch = QByteArrayLiteral("FETCH FORWARD ") +
+                             (m_packetRows > 0 ? QByteArray::number(m_packetRows) : QByteArrayLiteral("ALL")) +
+                             QByteArrayLiteral(" FROM ") + m_cursor;
+    Result result(PQexec(m_connection, fetch.constData()));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+        const DbError error = DbError::fromPostgres(result.get(), m_connection, m_sql);
+        endCursor();
+        throw error;
+    }
+    // A short packet is the last: the transaction ends with it, not at the
+    // caller's next call.
+    if (m_packetRows <= 0 || PQntuples(result.get()) < m_packetRows)
+        endCursor();
+    return result;
+}
+
+void PostgresStatement::endCursor()
+{
+    if (m_cursor.isEmpty())
+        return;
+    const QByteArray name = std::exchange(m_cursor, QByteArray());
+    m_session.clearReader(this);
+    // An aborted transaction takes nothing but a rollback; the commit of the
+    // cursor's own transaction closes it.
+    const bool aborted = PQtransactionStatus(m_connection) == PQTRANS_INERROR;
+    if (m_ownTransaction)
+        PQclear(PQexec(m_connection, aborted ? "ROLLBACK" : "COMMIT"));
+    else if (!aborted)
+        PQclear(PQexec(m_connection, (QByteArrayLiteral("CLOSE ") + name).constData()));
+    m_ownTransaction = false;
 }
 
 void PostgresStatement::execBatch(const QList<QVariantList> &runs, QList<int> &affected)
@@ -456,6 +534,16 @@ void PostgresStatement::dropPendingResults()
 
 void PostgresStatement::takeRemainingRows()
 {
+    if (!m_cursor.isEmpty()) {
+        const int packet = std::exchange(m_packetRows, 0);
+        try {
+            m_ahead.push_back(fetchPacket());
+        } catch (const DbError &error) {
+            m_failure = error;
+        }
+        m_packetRows = packet;
+        return;
+    }
     while (m_streaming) {
         Result result(PQgetResult(m_connection));
         switch (PQresultStatus(result.get())) {
@@ -496,6 +584,17 @@ bool PostgresStatement::next()
         m_failure.reset();
         throw failure;
     }
+    if (!m_cursor.isEmpty()) {
+        m_current = fetchPacket();
+        m_count = PQntuples(m_current.get());
+        if (m_count > 0) {
+            m_index = 0;
+            return true;
+        }
+        m_current.reset();
+        m_count = 0;
+        return false;
+    }
     if (!m_streaming)
         return false;
     Result result(PQgetResult(m_connection));
@@ -520,6 +619,7 @@ bool PostgresStatement::next()
 
 void PostgresStatement::finish()
 {
+    endCursor();
     if (m_streaming)
         dropPendingResults(); // rows the caller no longer wants
     m_current.reset();

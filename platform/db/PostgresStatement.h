@@ -43,6 +43,17 @@ class PostgresSession;
 /// Rows are read from the server one at a time as next() asks for them; when
 /// another statement needs the session first, the rest of the rows are taken
 /// into memory (PostgresSession::settle), so that reading goes on unchanged.
+///
+/// execCursor() runs a SELECT as a cursor declared on the server, which the
+/// planner plans for its first rows (an index walked in the order asked
+/// rather than every row joined and sorted before the first is sent); each
+/// packet of rows is one FETCH. A cursor lives in a transaction: the
+/// connection's when one is active, else one that the statement begins and
+/// commits itself once the last row is fetched, at finish(), or before any
+/// other command on the session (the rows left are then fetched into memory
+/// first, as for a streamed run). So the connection's own transactions never
+/// meet it, and it holds nothing but the share lock of a read, which no save
+/// waits for.
 class PostgresStatement final : public EngineStatement
 {
 public:
@@ -55,6 +66,8 @@ public:
     PostgresStatement &operator=(const PostgresStatement &) = delete;
 
     void exec(const QVariantList &values) override;
+    void execCursor(const QVariantList &values) override;
+    void setPacketRows(int rows) override { m_packetRows = rows; }
     /// The runs in pipeline mode: sent together, their answers read after.
     void execBatch(const QList<QVariantList> &runs, QList<int> &affected) override;
     bool returnsRows() const override { return m_returnsRows; }
@@ -86,8 +99,8 @@ private:
     using Result = std::unique_ptr<pg_result, ResultDeleter>;
 
     /// Ends the last run and readies the values of the next (prepared on the
-    /// server at the first run).
-    void startRun(const QVariantList &values);
+    /// server at the first run, unless \a prepare is false).
+    void startRun(const QVariantList &values, bool prepare = true);
     /// Sends the run of the values encoded; false when libpq could not.
     bool sendRun();
     void prepareNamed(const QVariantList &values);
@@ -95,6 +108,11 @@ private:
     void describe(const pg_result *result);
     void endOfRows(pg_result *last);
     void dropPendingResults();
+    /// The cursor's next packet (the cursor ended when it was the last);
+    /// raises DbError when the server refuses the fetch (the cursor ended).
+    Result fetchPacket();
+    /// Closes the cursor and ends the transaction begun for it; never raises.
+    void endCursor();
     bool onRow() const { return m_current && m_index >= 0 && m_index < m_count; }
     std::string_view raw(int column) const;
     unsigned int typeOf(int column) const { return m_oids[std::size_t(column)]; }
@@ -127,6 +145,12 @@ private:
     bool m_streaming = false;
     std::optional<DbError> m_failure; // met while taking rows ahead
     int m_affected = 0;
+
+    // The cursor of execCursor(): its name while open, whether this
+    // statement began the transaction it lives in, the rows of a fetch.
+    QByteArray m_cursor;
+    bool m_ownTransaction = false;
+    int m_packetRows = 200;
 };
 
 } // namespace rz

@@ -183,11 +183,32 @@ void Query::checkValues() const
 
 void Query::exec()
 {
+    run(false);
+}
+
+void Query::execCursor(int packetRows)
+{
+    ensureStatement();
+    m_statement->setPacketRows(packetRows);
+    run(true);
+}
+
+void Query::setPacketRows(int rows)
+{
+    if (m_statement)
+        m_statement->setPacketRows(rows);
+}
+
+void Query::run(bool cursor)
+{
     ensureStatement();
     try {
         checkValues();
         const StatementTimer timer(m_connection.statementClock());
-        m_statement->exec(m_values);
+        if (cursor)
+            m_statement->execCursor(m_values);
+        else
+            m_statement->exec(m_values);
     } catch (const DbError &error) {
         m_connection.noteStatementFailure();
         // A value refused by its column: the error names the field.

@@ -67,6 +67,20 @@ public:
     /// failure, and marks the transaction as failed unless a StatementGuard
     /// is active (see Connection::endTrans).
     void exec();
+    /// Runs a SELECT whose rows are read a packet at a time, the first ones
+    /// as soon as the engine has them: on PostgreSQL through a cursor on the
+    /// server, planned for its first rows (an index walked in the order asked
+    /// rather than every row sorted first), \a packetRows rows fetched per
+    /// round trip (0: all of them); on SQLite as exec(), its rows coming one
+    /// at a time anyway. The rows and their values are those exec() gives.
+    /// The cursor reads in the connection's transaction when one is active,
+    /// else in one of its own that ends with the last row, with finish(), or
+    /// before any other statement runs on the connection (the rows left are
+    /// then taken into memory, as for exec()): the connection's transactions
+    /// never meet it, and it holds no lock that a save waits for.
+    void execCursor(int packetRows);
+    /// The rows that the next fetch of execCursor() takes (0: all that are left).
+    void setPacketRows(int rows);
     /// Runs the statement once for each list of values (one value per
     /// parameter, in order) as one batch: on PostgreSQL the runs go to the
     /// server together, in one round trip, rather than each waiting for the
@@ -145,6 +159,7 @@ private:
     };
 
     void ensureStatement();
+    void run(bool cursor);
     void checkValues() const;
     void readColumns();
     int checkedColumn(int column) const;

@@ -73,6 +73,9 @@ TZEPHFullList_DM::TZEPHFullList_DM(TZEPHFullList &AList, QObject *parent)
     m_profilesEdit->onNewRecord = [this](rz::DataSet &) { ProfilesEditNewRecord(); };
 
     m_detailSource = std::make_unique<rz::QueryRowSource>(m_connection, QString());
+    // The list shows its first packet at once: the engine plans the rows'
+    // query for its first rows, rather than for all of them.
+    m_detailSource->setServerCursor(true);
     m_detail->setRowSource(m_detailSource.get());
 
     m_availableFields->setObjectName(QStringLiteral("mdAvailableFields"));
@@ -367,6 +370,9 @@ void TZEPHFullList_DM::CheckDetailFields()
         return;
     m_columns = rz::ListColumns::describe(m_connection, m_list.CommandText());
     m_columnsKnown = true;
+    // No row to read: a plain run, which a server plans faster than a cursor.
+    m_detailSource->setServerCursor(false);
+    const auto cursor = qScopeGuard([this] { m_detailSource->setServerCursor(true); });
     SetDetailCommandText({QStringLiteral("SELECT * FROM (%1) DETAILVIEW WHERE 1 = 0").arg(m_list.CommandText()), {}});
 }
 

@@ -641,8 +641,20 @@ void TZEPHFullList_Frm::ReadAllRows()
 {
     m_fetchTimer->stop();
     rz::DataSet &rows = DM().cldsDetail();
-    const auto shown = qScopeGuard([this] { DisplayRecordCount(); });
+    const auto shown = qScopeGuard([this] {
+        DisplayRecordCount();
+        StartTreeOnceRowsRead();
+    });
     rows.fetchAll();
+}
+
+void TZEPHFullList_Frm::StartTreeOnceRowsRead()
+{
+    // The tree's query waits for the rows' last packet: on a server, any
+    // other statement would first take every row left in one go, the window
+    // held meanwhile.
+    if (m_treePending && !RowsPending())
+        m_treeTimer->start();
 }
 
 void TZEPHFullList_Frm::FetchRows()
@@ -650,7 +662,10 @@ void TZEPHFullList_Frm::FetchRows()
     rz::DataSet &rows = DM().cldsDetail();
     if (!rows.isActive() || rows.allRowsRead())
         return;
-    const auto shown = qScopeGuard([this] { DisplayRecordCount(); });
+    const auto shown = qScopeGuard([this] {
+        DisplayRecordCount();
+        StartTreeOnceRowsRead();
+    });
     if (rows.fetchPacket())
         m_fetchTimer->start();
 }
@@ -669,9 +684,8 @@ void TZEPHFullList_Frm::DisplayDetails(const rz::SqlPart &sCommandText)
     UpdateActions();
     if (RowsPending())
         m_fetchTimer->start();
-    // The tree comes once the first rows are on screen.
-    if (m_treePending)
-        m_treeTimer->start();
+    // The tree comes once the rows are on screen, all of them read.
+    StartTreeOnceRowsRead();
 }
 
 void TZEPHFullList_Frm::DisplayRecordCount()

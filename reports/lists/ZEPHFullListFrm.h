@@ -159,6 +159,8 @@ private:
     void UpdateActions();
     void DisplayTimerFired();
     void FetchRows();
+    /// Starts the tree's reading once no row is left to read (and a tree waits).
+    void StartTreeOnceRowsRead();
     /// The current profile's sort, on the columns the rows have.
     rz::GridSortFields ProfileSort();
     void TreeNodeChanged();

@@ -403,6 +403,39 @@ TEST_F(BoundValueTest, AFailureAmongTheRowsIsNoEndOfTheRows)
     }
 }
 
+// Read through a cursor a row per fetch, the failure comes with the fetch of
+// its row; the cursor's transaction is rolled back, and the session works on,
+// whether the cursor had one of its own or lived in the caller's.
+TEST_F(BoundValueTest, AFailureAmongTheRowsOfACursorIsNoEndOfTheRows)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite divides by zero into NULL";
+    for (int id = 1; id <= 3; ++id)
+        Query::run(db(), QStringLiteral("INSERT INTO IM_Valeurs (Id, Duree) VALUES (?, ?)"), {id, id * 10});
+    const QString sql = QStringLiteral("SELECT Id, 10 / (Duree - 30) FROM (SELECT Id, Duree FROM IM_Valeurs "
+                                       "ORDER BY Id OFFSET 0) AS Triees");
+    for (const bool inCallersTransaction : {false, true}) {
+        if (inCallersTransaction)
+            db().beginTrans();
+        Query q(db(), sql);
+        q.execCursor(1);
+        ASSERT_TRUE(q.next());
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.integer(1), -1);
+        try {
+            q.next();
+            ADD_FAILURE() << "the failure passed for the end of the rows";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.code(), QStringLiteral("22012"));
+        }
+        if (inCallersTransaction) {
+            EXPECT_TRUE(db().transactionFailed());
+            EXPECT_THROW(db().endTrans(), DbError);
+        }
+        EXPECT_EQ(count(), 3); // the session works on
+    }
+}
+
 TEST_F(BoundValueTest, AStatementIsPreparedOnceAndFreedWithItsQuery)
 {
     if (engine() != Engine::PostgreSQL)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace rz;
 
@@ -127,6 +128,52 @@ TEST_F(QueryTest, AmountsDatesBlobsAndNullsRoundTripExactly)
     EXPECT_EQ(select.currency(1), Currency());
     EXPECT_TRUE(select.dateTime(3).isNull());
     EXPECT_FALSE(select.next());
+}
+
+// Read through a cursor, whatever its packets, a statement gives the rows,
+// columns and values (types and NULLs included) that a plain run gives.
+TEST_F(QueryTest, ACursorReadsWhatARunReads)
+{
+    QByteArray bytes("\x00\x01\xff", 3);
+    Query insert(db(), QStringLiteral("INSERT INTO IM_Essais (Id_Essai, Libellé, Montant, Taux, DateModif, DateAcq, "
+                                      "Clos, Image) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int id = 1; id <= 9; ++id) {
+        const bool null = id % 4 == 0;
+        insert.bindAll({id, null ? QVariant() : QVariant(QStringLiteral("Bien n° %1").arg(id)),
+                        null ? QVariant() : QVariant::fromValue(Currency::fromTicks(-12345678901LL * id + 1)),
+                        null ? QVariant() : QVariant(id / 3.0),
+                        null ? QVariant() : QVariant::fromValue(DateTime::encodeDateTime(2024, 2, 29, 23, 59, 59, id)),
+                        null ? QVariant() : QVariant::fromValue(DateTime::encodeDate(1900 + id, 1, 1)),
+                        null ? QVariant() : QVariant(id % 2), null ? QVariant() : QVariant(bytes)});
+        insert.exec();
+    }
+    const QString sql = QStringLiteral("SELECT * FROM IM_Essais WHERE Id_Essai > ? ORDER BY Id_Essai DESC");
+    const auto read = [&](std::optional<int> packet) {
+        Query q(db(), sql);
+        q.bindAll({1});
+        if (packet)
+            q.execCursor(*packet);
+        else
+            q.exec();
+        QList<QVariantList> rows;
+        QVariantList columns;
+        for (int c = 0; c < q.columnCount(); ++c)
+            columns << q.columnName(c) << int(q.columnType(c)) << q.columnIsMemo(c);
+        rows << columns;
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < q.columnCount(); ++c)
+                row << q.value(c) << q.value(c).metaType().id() << q.isNull(c) << q.text(c);
+            rows << row;
+        }
+        return rows;
+    };
+    const QList<QVariantList> plain = read(std::nullopt);
+    ASSERT_EQ(plain.size(), 9); // the columns, then 8 rows
+    for (const int packet : {1, 3, 8, 9, 0}) {
+        SCOPED_TRACE(packet);
+        EXPECT_EQ(read(packet), plain);
+    }
 }
 
 TEST_F(QueryTest, DatesKeepTheirWallClockWhateverTheTimeZone)

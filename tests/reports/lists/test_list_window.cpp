@@ -791,6 +791,26 @@ TEST_F(ListRowsTest, TheTreeIsReadOnceTheFirstRowsAreShown)
     EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Siège"));
 }
 
+// An asset saved (by its card, on the same connection) while the list still
+// has rows to read is committed at once, and the list still reads every row.
+TEST_F(ListRowsTest, AnAssetSavedWhileRowsAreLeftIsCommitted)
+{
+    TZEPHFullList_Frm &window = openFirstScreen();
+    ASSERT_TRUE(window.RowsPending());
+    db().beginTrans();
+    EXPECT_EQ(rz::Query::run(db(), QStringLiteral("UPDATE IM_Biens SET Intitulé = ? WHERE Code = ?"),
+                             {QStringLiteral("Changé pendant la lecture"), QStringLiteral("A0400")}),
+              1);
+    db().endTrans();
+    auto other = connectAgain();
+    EXPECT_EQ(rz::Query::scalar(*other, QStringLiteral("SELECT Intitulé FROM IM_Biens WHERE Code = ?"),
+                                {QStringLiteral("A0400")})
+                  .toString(),
+              QStringLiteral("Changé pendant la lecture"));
+    settle(window);
+    EXPECT_EQ(codes(window), profileOrder(assets));
+}
+
 // The tree is read by the engine whole: every node of every level, each
 // showing all its rows, even those that came after the first screen.
 TEST_F(ListRowsTest, EachTreeNodeShowsAllItsRows)
