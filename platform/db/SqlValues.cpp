@@ -295,6 +295,16 @@ QVariant toDriverValue(const QVariant &value, Engine engine)
     }
 }
 
+Currency currencyOfReal(double value)
+{
+    // Within 2^50 ticks the scaled double is within far less than half a
+    // tick of the amount, so the short path is exact.
+    const double scaled = value * Currency::Scale;
+    if (std::fabs(scaled) < 1125899906842624.0)
+        return Currency::fromTicks(static_cast<std::int64_t>(std::nearbyint(scaled)));
+    return Currency::fromDouble(value);
+}
+
 QVariant fromDriverValue(const QVariant &raw, ColumnType type)
 {
     if (!raw.isValid() || raw.isNull())
@@ -319,15 +329,8 @@ QVariant fromDriverValue(const QVariant &raw, ColumnType type)
         return QVariant(raw.toDouble());
     case ColumnType::Currency:
         switch (raw.metaType().id()) {
-        case QMetaType::Double: {
-            // SQLite keeps amounts as REAL: back to the nearest 1/10000. Within
-            // 2^50 ticks the scaled double is within far less than half a tick
-            // of the amount, so the short path is exact.
-            const double scaled = raw.toDouble() * Currency::Scale;
-            if (std::fabs(scaled) < 1125899906842624.0)
-                return QVariant::fromValue(Currency::fromTicks(static_cast<std::int64_t>(std::nearbyint(scaled))));
-            return QVariant::fromValue(Currency::fromDouble(raw.toDouble()));
-        }
+        case QMetaType::Double:
+            return QVariant::fromValue(currencyOfReal(raw.toDouble()));
         case QMetaType::LongLong:
         case QMetaType::Int:
             return QVariant::fromValue(Currency::fromUnits(raw.toLongLong()));

@@ -53,6 +53,9 @@ bool currencyFromSqlText(std::string_view text, Currency &out);
 /// time zone), Booleans as 0/1; a null or invalid QVariant is SQL NULL.
 QVariant toDriverValue(const QVariant &value, Engine engine);
 
+/// An amount that SQLite kept as REAL, back to the nearest 1/10000.
+Currency currencyOfReal(double value);
+
 /// Converts what the driver returned for a column of type \a type into the
 /// program's value (null stays a null QVariant).
 QVariant fromDriverValue(const QVariant &raw, ColumnType type);

@@ -270,9 +270,29 @@ QVariant SqliteStatement::rawValue(int column) const
 
 QVariant SqliteStatement::value(int column, ColumnType type) const
 {
-    if (m_onRow && sqlite3_column_type(m_statement, column) == SQLITE_TEXT) {
+    if (!m_onRow)
+        return {};
+    // The usual pairs of storage class and column type read straight from
+    // the engine, as fromDriverValue() converts them, without the stored
+    // value's QVariant on the way.
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        if (type == ColumnType::Integer)
+            return QVariant(qlonglong(sqlite3_column_int64(m_statement, column)));
+        break;
+    case SQLITE_FLOAT:
+        if (type == ColumnType::Float)
+            return QVariant(sqlite3_column_double(m_statement, column));
+        if (type == ColumnType::Currency)
+            return QVariant::fromValue(currencyOfReal(sqlite3_column_double(m_statement, column)));
+        break;
+    case SQLITE_TEXT:
         // Dates and amounts read from the engine's text itself, without a
         // QString on the way.
+        if (type == ColumnType::Text)
+            return QVariant(textOf(m_statement, column));
         if (type == ColumnType::DateTime) {
             DateTime d;
             if (dateTimeFromSqlText(utf8Text(m_statement, column), d))
@@ -282,6 +302,9 @@ QVariant SqliteStatement::value(int column, ColumnType type) const
             if (currencyFromSqlText(utf8Text(m_statement, column), c))
                 return QVariant::fromValue(c);
         }
+        break;
+    default:
+        break;
     }
     return fromDriverValue(rawValue(column), type);
 }

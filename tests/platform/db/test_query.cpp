@@ -176,6 +176,48 @@ TEST_F(QueryTest, ACursorReadsWhatARunReads)
     }
 }
 
+// SQLite stores any value in any column: whatever a column of each type
+// holds, the value read is the driver's value converted as fromDriverValue()
+// converts it, of the same type.
+TEST_F(QueryTest, EveryStoredValueReadsAsItsConversion)
+{
+    if (engine() != Engine::SQLite)
+        GTEST_SKIP() << "PostgreSQL checks each value against its column's type";
+    db().execute(QStringLiteral("CREATE TABLE IM_Melanges (Id INTEGER, Entier INTEGER, Reel DOUBLE PRECISION, "
+                                "Montant NUMERIC(13,4), Quand TIMESTAMP(3), Texte VARCHAR(20), Image BLOB)"));
+    const QVariant stored[] = {QVariant(),
+                               QVariant(qlonglong(12)),
+                               QVariant(-12.5),
+                               QVariant(12.0),
+                               QVariant(123456789.0123),
+                               QVariant(0.1 + 0.2),
+                               QVariant(QStringLiteral("abc")),
+                               QVariant(QStringLiteral("12.25")),
+                               QVariant(QStringLiteral("2024-02-29 23:59:59.999")),
+                               QVariant(QStringLiteral("")),
+                               QVariant(QByteArray("\x00\x01", 2))};
+    Query insert(db(), QStringLiteral("INSERT INTO IM_Melanges VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    int id = 0;
+    for (const QVariant &v : stored) {
+        insert.bindAll({++id, v, v, v, v, v, v});
+        insert.exec();
+    }
+    Query select(db(), QStringLiteral("SELECT * FROM IM_Melanges ORDER BY Id"));
+    select.exec();
+    int rows = 0;
+    while (select.next()) {
+        ++rows;
+        for (int c = 1; c < select.columnCount(); ++c) {
+            SCOPED_TRACE(QStringLiteral("ligne %1, colonne %2").arg(rows).arg(c).toStdString());
+            const QVariant expected = fromDriverValue(select.storedValue(c), select.columnType(c));
+            const QVariant read = select.value(c);
+            EXPECT_EQ(read.metaType(), expected.metaType());
+            EXPECT_EQ(read, expected);
+        }
+    }
+    EXPECT_EQ(rows, int(std::size(stored)));
+}
+
 TEST_F(QueryTest, DatesKeepTheirWallClockWhateverTheTimeZone)
 {
     // A summer time and the hour that a spring change of time skips in
