@@ -314,6 +314,11 @@ QString Dialect::quoteResultColumn(const Query &query, const QString &column) co
     const int index = query.columnIndex(column);
     if (index < 0)
         throw DbError(QStringLiteral("Colonne inconnue: '%1'").arg(column));
+    return quoteResultColumn(query, index);
+}
+
+QString Dialect::quoteResultColumn(const Query &query, int index) const
+{
     return quoted(query.engineColumnName(index));
 }
 

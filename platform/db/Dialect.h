@@ -119,6 +119,8 @@ public:
     /// for a name that comes from data and must designate one of its columns
     /// (compared without case); an unknown name raises DbError.
     QString quoteResultColumn(const Query &query, const QString &column) const;
+    /// The quoted name of the column \a index of \a query (run at least once).
+    QString quoteResultColumn(const Query &query, int index) const;
     /// The same for several columns of one table, in their order, with one
     /// reading of the catalogue (the columns of a data file, say).
     QStringList quoteColumns(Connection &connection, const QString &table, const QStringList &columns) const;

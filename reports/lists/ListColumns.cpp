@@ -5,6 +5,8 @@
 #include "platform/db/NameDictionary.h"
 #include "platform/db/Query.h"
 
+#include <QtCore/QHash>
+
 namespace rz {
 
 ListColumns ListColumns::describe(Connection &connection, const QString &commandText)
@@ -13,10 +15,17 @@ ListColumns ListColumns::describe(Connection &connection, const QString &command
     query.exec();
     const Dialect &dialect = connection.dialect();
     QList<ListColumn> columns;
+    // A name designates the first column of that name (compared without
+    // case): found in one pass rather than a search per column.
+    QHash<QString, int> first;
     for (int c = 0; c < query.columnCount(); ++c) {
         ListColumn column;
         column.name = query.columnName(c);
-        column.quoted = dialect.quoteResultColumn(query, column.name);
+        const QString key = NameDictionary::key(column.name);
+        if (!first.contains(key))
+            first.insert(key, c);
+        const int designated = first.value(key);
+        column.quoted = dialect.quoteResultColumn(query, designated);
         column.type = fieldTypeOfColumn(query.columnType(c), query.columnIsMemo(c));
         columns.append(column);
     }

@@ -364,12 +364,19 @@ bool TZEPHFullList_DM::EditProfileModifiable() const
 
 // ---------------------------------------------------------------- rows and tree
 
-void TZEPHFullList_DM::CheckDetailFields()
+void TZEPHFullList_DM::CheckColumns()
 {
     if (m_columnsKnown)
         return;
     m_columns = rz::ListColumns::describe(m_connection, m_list.CommandText());
     m_columnsKnown = true;
+}
+
+void TZEPHFullList_DM::CheckDetailFields()
+{
+    CheckColumns();
+    if (m_fieldsKnown)
+        return;
     // No row to read: a plain run, which a server plans faster than a cursor.
     m_detailSource->setServerCursor(false);
     const auto cursor = qScopeGuard([this] { m_detailSource->setServerCursor(true); });
@@ -391,6 +398,7 @@ void TZEPHFullList_DM::SetDetailCommandText(const rz::SqlPart &sql)
     // the rest in larger packets, each short enough to keep the window free.
     m_detail->setPacketRecords(RowsPerPacket);
     m_detail->open();
+    m_fieldsKnown = true;
     m_detail->setPacketRecords(RowsPerLaterPacket);
     for (int i = 0; i < m_detail->fieldCount(); ++i)
         m_list.DoInventoryField(m_detail->field(i));

@@ -115,8 +115,10 @@ public:
     void RefreshEditProfileState() { ProfilesEditAfterScroll(); }
 
     // ---- rows and tree ----
-    /// Describes the rows' columns (and prepares the rows' fields) before any
-    /// row is read; does nothing once done.
+    /// Describes the rows' columns before any row is read; does nothing once done.
+    void CheckColumns();
+    /// Describes the rows' columns and prepares the rows' fields (the rows
+    /// opened empty when they were never read); does nothing once done.
     void CheckDetailFields();
     const rz::ListColumns &Columns() const { return m_columns; }
     /// The SQL builder over the rows (valid while this module lives).
@@ -184,6 +186,7 @@ private:
     rz::DataSetIniField m_profileEditField;
     rz::ListColumns m_columns;
     bool m_columnsKnown = false;
+    bool m_fieldsKnown = false; // the rows opened at least once
     bool m_applying = false;
 
     TZEPHDBXErrors FDbxErrors;

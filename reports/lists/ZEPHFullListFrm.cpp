@@ -430,7 +430,7 @@ rz::SqlPart TZEPHFullList_Frm::GetClassicFilterSQL()
     const QList<rz::ListFilterRow> rows = DM().ClassicFilterRows();
     if (rows.isEmpty())
         return {};
-    DM().CheckDetailFields();
+    DM().CheckColumns();
     return DM().Sql().filterCondition(rows);
 }
 
@@ -616,7 +616,7 @@ void TZEPHFullList_Frm::DisplayTimerFired()
 
 rz::SqlPart TZEPHFullList_Frm::GetDetailCommandText()
 {
-    DM().CheckDetailFields();
+    DM().CheckColumns();
     const rz::SqlPart branch = GetBranchCondition();
     FsBranchDescript = m_tree->isHidden() ? QString() : SelectedBranch().join(u'/');
     return DM().Sql().detailQuery(branch, FClassicFilterPredicate, ProfileSort());
@@ -624,11 +624,12 @@ rz::SqlPart TZEPHFullList_Frm::GetDetailCommandText()
 
 rz::GridSortFields TZEPHFullList_Frm::ProfileSort()
 {
-    const rz::DataSet &rows = DM().cldsDetail();
+    // Resolved on the rows' columns, known before the rows are first read.
+    DM().CheckColumns();
     rz::GridSortFields sort;
     for (const rz::GridSortField &s : DM().Profile().sortedColumns())
-        if (const rz::Field *field = rows.findField(s.fieldName))
-            sort.append({field->fieldName(), s.ascending});
+        if (const rz::ListColumn *column = DM().Columns().find(s.fieldName))
+            sort.append({column->name, s.ascending});
     return sort;
 }
 
@@ -738,14 +739,19 @@ void TZEPHFullList_Frm::ApplyProfilToDetail(bool bOnlyScreenSize)
     } else {
         for (int logical = 0; logical < header->count(); ++logical)
             header->hideSection(logical);
-        int position = 0;
+        // Every column placed while all are hidden, then sized and shown: the
+        // grid measures its titles once, not again after each move.
+        QList<std::pair<int, int>> shown; // logical index, width
         for (const rz::ListColumnWidth &column : columns) {
             const rz::Field *field = rows.findField(column.fieldName);
             const int logical = field ? model->columnOf(field) : -1;
             if (logical < 0 || column.width < 0)
                 continue;
-            header->moveSection(header->visualIndex(logical), position++);
-            header->resizeSection(logical, column.width);
+            header->moveSection(header->visualIndex(logical), int(shown.size()));
+            shown.append({logical, column.width});
+        }
+        for (const auto &[logical, width] : shown) {
+            header->resizeSection(logical, width);
             header->showSection(logical);
         }
     }

@@ -791,6 +791,30 @@ TEST_F(ListRowsTest, TheTreeIsReadOnceTheFirstRowsAreShown)
     EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Siège"));
 }
 
+// The first screen shows the profile's columns, in its order and widths, the
+// others hidden, sorted as the profile says.
+TEST_F(ListRowsTest, TheFirstScreenShowsTheProfilesColumnsWidthsAndSort)
+{
+    TZEPHFullList_Frm &window = openFirstScreen();
+    const QHeaderView *header = window.Grid()->horizontalHeader();
+    const rz::DataSetModel *model = window.Grid()->dataSetModel();
+    ASSERT_NE(model, nullptr);
+    QStringList shown;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            shown << model->fieldAt(logical)->fieldName() + u'=' + QString::number(header->sectionSize(logical));
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Code=90"), QStringLiteral("Intitulé=200"),
+                                  QStringLiteral("LibRegr_1=120"), QStringLiteral("ValeurHT=100")}));
+    const rz::GridSortFields sort = window.Grid()->sortedFields();
+    ASSERT_EQ(sort.size(), 2);
+    EXPECT_EQ(sort[0].fieldName, QStringLiteral("LibRegr_1"));
+    EXPECT_TRUE(sort[0].ascending);
+    EXPECT_EQ(sort[1].fieldName, QStringLiteral("Code"));
+    EXPECT_FALSE(sort[1].ascending);
+}
+
 // An asset saved (by its card, on the same connection) while the list still
 // has rows to read is committed at once, and the list still reads every row.
 TEST_F(ListRowsTest, AnAssetSavedWhileRowsAreLeftIsCommitted)
