@@ -4,8 +4,9 @@
 // first screen is in the grid (its tree is read after that), and until every
 // row is and the tree filled; re-sorting on two columns; moving through 100
 // nodes of the tree, each until its first screen is in the grid. Beside them, the floors in the same run: the
-// engine alone reading the list's first packet of rows, counting the rows,
-// and reading every row of the list's query.
+// engine alone reading the list's first packet of rows (run plainly, through
+// a cursor as the window reads it, and unsorted), counting the rows, and
+// reading every row of the list's query.
 // Goals on both engines: the first screen, a node change and a re-sort under
 // 100 ms; the rest comes while the window stays free.
 #include "benchmarks/support/PerEngine.h"
