@@ -740,15 +740,19 @@ void TZEPHFullList_Frm::ApplyProfilToDetail(bool bOnlyScreenSize)
         for (int logical = 0; logical < header->count(); ++logical)
             header->hideSection(logical);
         // Every column placed while all are hidden, then sized and shown: the
-        // grid measures its titles once, not again after each move.
+        // grid lays itself out once, not again after each move (its titles
+        // and row numbers measured each time). Nothing stores a move made here.
         QList<std::pair<int, int>> shown; // logical index, width
-        for (const rz::ListColumnWidth &column : columns) {
-            const rz::Field *field = rows.findField(column.fieldName);
-            const int logical = field ? model->columnOf(field) : -1;
-            if (logical < 0 || column.width < 0)
-                continue;
-            header->moveSection(header->visualIndex(logical), int(shown.size()));
-            shown.append({logical, column.width});
+        {
+            const QSignalBlocker placing(header);
+            for (const rz::ListColumnWidth &column : columns) {
+                const rz::Field *field = rows.findField(column.fieldName);
+                const int logical = field ? model->columnOf(field) : -1;
+                if (logical < 0 || column.width < 0)
+                    continue;
+                header->moveSection(header->visualIndex(logical), int(shown.size()));
+                shown.append({logical, column.width});
+            }
         }
         for (const auto &[logical, width] : shown) {
             header->resizeSection(logical, width);
