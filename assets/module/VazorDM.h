@@ -755,6 +755,12 @@ private:
     void BuildSplitComponentsAchat(bool bToDelete);
     /// Runs \a build on every row of \a details, the position kept.
     void forEachDetailRow(rz::DataSet &details, const std::function<void()> &build);
+    /// Builds the entries of \a et for every row of \a details (\a id: its
+    /// key field), what the lines read taken once for all the rows.
+    void buildDetailEcrs(TEcrType et, rz::DataSet &details, rz::Field &id, bool bToDelete);
+    /// Builds the depreciation entries of the annuities a rebuild posted
+    /// (m_annuityEcrsDeferred), each on its row, in the order they were posted.
+    void buildDeferredAnnuityEcrs(const std::vector<qint64> &annuities);
 
     // ---- entry states and posting (VazorDMStates.cpp) -----------------------
     /// Installs the state hooks of the details and the entries' calculated
@@ -930,6 +936,12 @@ private:
     std::unique_ptr<rz::Provider> dsProviMain;
     std::unique_ptr<rz::StoredProc> SQLspInc; // bound at the first new identifier
     std::unique_ptr<rz::IdentifierPool> m_detailIds; // made at the first new detail row
+    // While a rebuild writes the annuities: those whose posts asked for their
+    // depreciation entries, in the order posted, built once the rebuild ends.
+    std::optional<std::vector<qint64>> m_annuityEcrsDeferred;
+    // While one entry type is built over the rows of a detail table: what the
+    // lines read, taken once (those builds write entries only). Not owned.
+    const rz::EcrSources *m_detailEcrSources = nullptr;
     std::unique_ptr<rz::FolderCalendar> m_calendar;  // kept by a CalendarScope only
     int m_voucherDraws = 0;                          // VoucherDraw scopes open
     int m_provisionalVouchers = 0;                   // provisional voucher numbers handed out (-1 to -n)

@@ -560,7 +560,10 @@ void TVazor_DM::BuildEcrsOfType(TEcrType et, Field *reference, bool bToDelete)
         ref = qint64(interim->DateEffet.serial());
     }
 
-    const rz::EcrSources sources = ecrSources();
+    std::optional<rz::EcrSources> own;
+    if (!m_detailEcrSources)
+        own = ecrSources();
+    const rz::EcrSources &sources = m_detailEcrSources ? *m_detailEcrSources : *own;
     std::optional<std::vector<TEcrLine>> lines;
     if (!bToDelete)
         lines = buildEcrLines(et, sources, reference, interim ? &*interim : nullptr);
@@ -625,6 +628,29 @@ void TVazor_DM::forEachDetailRow(DataSet &details, const std::function<void()> &
         build();
 }
 
+void TVazor_DM::buildDetailEcrs(TEcrType et, DataSet &details, Field &id, bool bToDelete)
+{
+    if (!details.isActive() || details.isEmpty())
+        return;
+    // Each row's build writes entries only: what the lines read stays the same over the rows.
+    const rz::EcrSources sources = ecrSources();
+    const QScopedValueRollback<const rz::EcrSources *> shared(m_detailEcrSources, &sources);
+    forEachDetailRow(details, [&] { BuildEcrsOfType(et, &id, bToDelete); });
+}
+
+void TVazor_DM::buildDeferredAnnuityEcrs(const std::vector<qint64> &annuities)
+{
+    if (annuities.empty() || !cldsAnnuite.isActive())
+        return;
+    const rz::ControlsDisabler hold(cldsAnnuite, true);
+    Field &id = cldsAnnuite.fieldByName(col::Id_Annuite);
+    const rz::EcrSources sources = ecrSources();
+    const QScopedValueRollback<const rz::EcrSources *> shared(m_detailEcrSources, &sources);
+    for (const qint64 annuity : annuities)
+        if (cldsAnnuite.locate(col::Id_Annuite, annuity))
+            BuildEcrsOfType(etDotation, &id, false);
+}
+
 void TVazor_DM::BuildSplitComponentsAchat(bool bToDelete)
 {
     // Moving to a component clears the flags of the row left: the composite gets its own back at the end.
@@ -666,21 +692,15 @@ void TVazor_DM::BuildEcrs(TEcrTypes EcrTypes, bool bToDelete)
             if (intOf(cldsMain.fieldByName(col::Id_TypeRiza)) == rz::AssetTexts::CompositeAsset)
                 BuildSplitComponentsAchat(bToDelete);
             break;
-        case etDotation: {
-            Field &id = cldsAnnuite.fieldByName(col::Id_Annuite);
-            forEachDetailRow(cldsAnnuite, [&] { BuildEcrsOfType(etDotation, &id, bToDelete); });
+        case etDotation:
+            buildDetailEcrs(etDotation, cldsAnnuite, cldsAnnuite.fieldByName(col::Id_Annuite), bToDelete);
             break;
-        }
-        case etReval: {
-            Field &id = cldsReval.fieldByName(col::Id_Revalorisation);
-            forEachDetailRow(cldsReval, [&] { BuildEcrsOfType(etReval, &id, bToDelete); });
+        case etReval:
+            buildDetailEcrs(etReval, cldsReval, cldsReval.fieldByName(col::Id_Revalorisation), bToDelete);
             break;
-        }
-        case etProvision: {
-            Field &id = cldsProv.fieldByName(col::Id_Provision);
-            forEachDetailRow(cldsProv, [&] { BuildEcrsOfType(etProvision, &id, bToDelete); });
+        case etProvision:
+            buildDetailEcrs(etProvision, cldsProv, cldsProv.fieldByName(col::Id_Provision), bToDelete);
             break;
-        }
         case etPartDot:
             if (!DatesDotIntermLoaded())
                 throw EVazor_DM(QStringLiteral("Liste des dates de dotations intermédiaires non initialisées!"));

@@ -176,8 +176,17 @@ void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvali
                                             &formulas[type], FbPlanBuildBaseDate[type]});
         }
         const rz::PlanEngine engine(m_years, m_globalData.nbDecDossier());
-        const rz::PlanRebuildResult result = rz::PlanRebuild(engine).BuildPlans(
-            annuityRows(), *FDotsObject, asset, disposalFacts(), plans, bRetrospective, bInvalideForcedDot);
+        std::vector<qint64> posted;
+        const rz::PlanRebuildResult result = [&] {
+            // The annuities' entries wait for the last annuity written.
+            const QScopedValueRollback<std::optional<std::vector<qint64>>> deferred(m_annuityEcrsDeferred,
+                                                                                    std::vector<qint64>());
+            rz::PlanRebuildResult built = rz::PlanRebuild(engine).BuildPlans(
+                annuityRows(), *FDotsObject, asset, disposalFacts(), plans, bRetrospective, bInvalideForcedDot);
+            posted = std::move(*m_annuityEcrsDeferred);
+            return built;
+        }();
+        buildDeferredAnnuityEcrs(posted);
         writeRebuildResult(result);
         if (cldsMain.state() == rz::DataSetState::Edit || cldsMain.state() == rz::DataSetState::Insert)
             cldsMain.post();
@@ -355,8 +364,19 @@ void TVazor_DM::annuiteDotationChange(TDotType type)
 void TVazor_DM::AnnuiteAfterPost()
 {
     const VoucherDraw vouchers(*this);
-    if (getEcrBuildNeeded(etDotation))
-        BuildEcrsOfType(etDotation, &cldsAnnuite.fieldByName(col::Id_Annuite), false);
+    if (getEcrBuildNeeded(etDotation)) {
+        if (m_annuityEcrsDeferred) {
+            // A rebuild posts annuity after annuity: their entries are built
+            // once, when it has written them all.
+            const qint64 id = cldsAnnuite.fieldByName(col::Id_Annuite).asInteger();
+            std::vector<qint64> &posted = *m_annuityEcrsDeferred;
+            if (std::find(posted.begin(), posted.end(), id) == posted.end())
+                posted.push_back(id);
+            setEcrBuildNeeded(etDotation, false);
+        } else {
+            BuildEcrsOfType(etDotation, &cldsAnnuite.fieldByName(col::Id_Annuite), false);
+        }
+    }
     if (FbPlansIsInBuild || FbEclComponentsSaving)
         return;
     const QString period = QStringLiteral("DébutEx;FinEx");
