@@ -9,17 +9,21 @@ class Connection;
 
 /// New identifiers for tables that take many rows at a time (a plan's
 /// annuities, an asset's entry lines), drawn from the folder's counters in
-/// blocks rather than one by one: each block is reserved by one transaction
-/// of the counter (IdentCounters::reserve, the logic of IM_spIncID), so a
-/// save writing twenty rows no longer commits twenty times.
+/// blocks rather than one by one: each block is reserved by one statement of
+/// the counter (IdentCounters::reserve, the logic of IM_spIncID), so a save
+/// writing twenty rows no longer draws twenty times.
 ///
-/// A block is reserved and committed before any of it is handed out, so no
-/// other session or pool ever receives one of its identifiers, whatever
-/// happens to the saves that use them. Inside a transaction of the connection
-/// no block is reserved (its rollback would give the counter back while the
-/// block stays here): the identifier then comes alone from the counter, in
-/// that transaction, as IM_spIncID gives it; a block already reserved still
-/// serves. What is left of the blocks when the pool dies is a harmless gap.
+/// Outside a transaction a block is reserved and committed before any of it
+/// is handed out. Inside one (a batch's block of saves) it is reserved in
+/// that transaction, which may still undo the reservation: the counter then
+/// goes back while the block would stay here. So the pool hears of the ends
+/// of the transaction and of each rollback to a savepoint
+/// (Connection::onSavepointRollback): a block whose reservation was undone is
+/// dropped, and the next block of its table starts after every identifier
+/// the pool ever handed out, so that none is handed out twice, whatever
+/// rows still hold them. Once the transaction committed its blocks serve as
+/// any other. What is left of the blocks when the pool dies is a harmless
+/// gap.
 ///
 /// The block of a table starts at FirstBlock identifiers and doubles at
 /// each new block up to LargestBlock, so that a table drawing a few keys
@@ -36,6 +40,9 @@ public:
 
     /// Does NOT take ownership of \a connection, which must outlive the pool.
     explicit IdentifierPool(Connection &connection);
+    ~IdentifierPool();
+    IdentifierPool(const IdentifierPool &) = delete;
+    IdentifierPool &operator=(const IdentifierPool &) = delete;
 
     /// The next identifier for \a tableName. Errors of the counter propagate
     /// unchanged (the pool then holds no block for that table).
@@ -44,10 +51,17 @@ public:
 private:
     struct Block
     {
-        qint64 next = 1; // the next identifier to hand out
-        qint64 last = 0; // the last one reserved; next > last: none left
-        int size = 0;    // of the last block reserved; 0: none yet
+        qint64 next = 1;      // the next identifier to hand out
+        qint64 last = 0;      // the last one reserved; next > last: none left
+        int size = 0;         // of the last block reserved; 0: none yet
+        qint64 handedOut = 0; // the highest identifier ever handed out
+        quint64 undoneBy = 0; // inside a transaction: a rollback to a guard below this undoes it; 0: committed
     };
+
+    void reserve(Block &block, const QString &tableName);
+    /// Drops the blocks that a rollback to the savepoint of \a guard undid
+    /// (0: the transaction's rollback).
+    void undone(quint64 guard);
 
     Connection &m_connection;
     QHash<QString, Block> m_blocks; // key: the table name case-folded

@@ -621,21 +621,42 @@ void Connection::abortTrans()
     transactionOver(false);
 }
 
+namespace {
+
+// Registers \a callback under \a owner, replacing what the owner registered before.
+template <typename Callback>
+void registerUnder(std::vector<std::pair<const void *, Callback>> &entries, const void *owner, Callback callback)
+{
+    for (auto &entry : entries)
+        if (entry.first == owner) {
+            entry.second = std::move(callback);
+            return;
+        }
+    entries.emplace_back(owner, std::move(callback));
+}
+
+} // namespace
+
 void Connection::afterTransaction(const void *owner, std::function<void(bool committed)> done)
 {
     if (!m_inTrans)
         throw Exception(QStringLiteral("Aucune transaction en cours"));
-    for (auto &entry : m_afterTransaction)
-        if (entry.first == owner) {
-            entry.second = std::move(done);
-            return;
-        }
-    m_afterTransaction.emplace_back(owner, std::move(done));
+    registerUnder(m_afterTransaction, owner, std::move(done));
 }
 
 void Connection::forgetAfterTransaction(const void *owner)
 {
     std::erase_if(m_afterTransaction, [owner](const auto &entry) { return entry.first == owner; });
+}
+
+void Connection::onSavepointRollback(const void *owner, std::function<void(quint64 guard)> undone)
+{
+    registerUnder(m_savepointRollback, owner, std::move(undone));
+}
+
+void Connection::forgetSavepointRollback(const void *owner)
+{
+    std::erase_if(m_savepointRollback, [owner](const auto &entry) { return entry.first == owner; });
 }
 
 void Connection::transactionOver(bool committed)
@@ -697,8 +718,12 @@ bool Connection::popGuard(quint64 id, bool keep)
     if (guard.savepoint && m_inTrans) {
         const QString name = QStringLiteral("rz_guard_%1").arg(id);
         try {
-            if (!keep || failed)
+            if (!keep || failed) {
                 runControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+                const auto listeners = m_savepointRollback; // a listener may register or forget
+                for (const auto &entry : listeners)
+                    entry.second(id);
+            }
             runControl(QStringLiteral("RELEASE SAVEPOINT ") + name);
         } catch (const DbError &) {
             noteStatementFailure();

@@ -251,6 +251,18 @@ public:
     void afterTransaction(const void *owner, std::function<void(bool committed)> done);
     /// Drops what \a owner registered (it goes away before the transaction ends).
     void forgetAfterTransaction(const void *owner);
+    /// Runs \a undone after each rollback to the savepoint of a statement
+    /// guard, with that guard's id (see pushGuard()): what ran since the
+    /// guard began is undone while the transaction goes on. For whoever keeps
+    /// something that such work reserved (identifier blocks). Registered
+    /// until forgotten, across transactions; registering again under the
+    /// same \a owner replaces the earlier one. \a undone must not raise.
+    void onSavepointRollback(const void *owner, std::function<void(quint64 guard)> undone);
+    /// Drops what \a owner registered with onSavepointRollback().
+    void forgetSavepointRollback(const void *owner);
+    /// The id the next statement guard takes: what runs now is undone by a
+    /// rollback to the savepoint of an open guard of a lower id.
+    quint64 nextGuardId() const { return m_nextGuardId; }
 
     /// A statement that a procedure of the folder runs many times (a counter,
     /// the folder's years): prepared once for this connection and kept as long
@@ -346,6 +358,7 @@ private:
     std::vector<Guard> m_guards;
     quint64 m_nextGuardId = 1;
     std::vector<std::pair<const void *, std::function<void(bool)>>> m_afterTransaction; // owners not owned
+    std::vector<std::pair<const void *, std::function<void(quint64)>>> m_savepointRollback; // owners not owned
     std::vector<Query *> m_queries;                           // not owned
     StatementClock *m_statementClock = nullptr;               // not owned
     std::unique_ptr<PostgresSession> m_pgSession;             // while a PostgreSQL session is open

@@ -4,9 +4,13 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "tests/support/db/TestDatabase.h"
 
 #include <QtCore/QSet>
+
+#include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -88,8 +92,8 @@ TEST_F(IdentifierPoolTest, ASaveRolledBackNeverLeadsToAnIdentifierGivenTwice)
     QSet<int> mine;
     QSet<int> theirs;
 
-    // No block yet inside a save: the identifier comes alone, in the save,
-    // and goes back to the counter with it.
+    // No block yet inside a save: the block is reserved in the save and
+    // goes back to the counter with it.
     db().beginTrans();
     const int first = pool.next(QStringLiteral("IM_Ecritures"));
     EXPECT_EQ(first, 1);
@@ -112,6 +116,82 @@ TEST_F(IdentifierPoolTest, ASaveRolledBackNeverLeadsToAnIdentifierGivenTwice)
     const int theirsAfter = GetNextID(&theirProc, QStringLiteral("IM_Annuités"));
     EXPECT_EQ(theirsAfter, IdentifierPool::FirstBlock + 1);
     EXPECT_EQ(pool.next(QStringLiteral("IM_Annuités")), before + 2);
+}
+
+TEST_F(IdentifierPoolTest, ABlockReservedInsideATransactionServesTheTransactionAndAfterItsCommit)
+{
+    IdentifierPool pool(db());
+    db().beginTrans();
+    EXPECT_EQ(pool.next(QStringLiteral("IM_Annuités")), 1);
+    EXPECT_EQ(pool.next(QStringLiteral("IM_Annuités")), 2);
+    // One reservation for the block, in the transaction.
+    EXPECT_EQ(counter(QStringLiteral("IM_Annuités")), IdentifierPool::FirstBlock);
+    db().endTrans();
+    EXPECT_EQ(pool.next(QStringLiteral("IM_Annuités")), 3);
+    EXPECT_EQ(counter(QStringLiteral("IM_Annuités")), IdentifierPool::FirstBlock);
+}
+
+TEST_F(IdentifierPoolTest, ARollbackToASavepointReusesNoIdentifier)
+{
+    // Each case: what the transaction does around a block reserved in it.
+    // undoesBlock: the rollback reaches the reservation (a savepoint set
+    // before it, or the whole transaction).
+    struct Case
+    {
+        const char *name;
+        bool guardBefore; // the savepoint is set before the block is reserved
+        bool commit;      // the transaction commits at the end
+        bool undoesBlock;
+    };
+    const Case cases[] = {
+        {"savepoint before the reservation, then commit", true, true, true},
+        {"savepoint before the reservation, then rollback", true, false, true},
+        {"savepoint after the reservation, then commit", false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute(QStringLiteral("DELETE FROM ") + IdentCounters::TableName);
+        IdentifierPool pool(db());
+        QSet<int> handed;
+        auto take = [&handed](int id) {
+            EXPECT_FALSE(handed.contains(id)) << id;
+            handed.insert(id);
+        };
+        db().beginTrans();
+        {
+            std::optional<StatementGuard> guard;
+            if (c.guardBefore)
+                guard.emplace(db());
+            for (int i = 0; i < 3; ++i)
+                take(pool.next(QStringLiteral("IM_Ecritures")));
+            if (!c.guardBefore)
+                guard.emplace(db());
+            // The guard ends without release(): back to its savepoint.
+        }
+        // The rest of the transaction goes on with identifiers no one had.
+        for (int i = 0; i < IdentifierPool::FirstBlock; ++i)
+            take(pool.next(QStringLiteral("IM_Ecritures")));
+        const qint64 inTransaction = counter(QStringLiteral("IM_Ecritures"));
+        EXPECT_GE(inTransaction, *std::max_element(handed.cbegin(), handed.cend()));
+        if (c.commit)
+            db().endTrans();
+        else
+            db().abortTrans();
+        if (!c.undoesBlock) {
+            EXPECT_EQ(inTransaction, IdentifierPool::FirstBlock + 2 * IdentifierPool::FirstBlock)
+                << "the block reserved first stays";
+        }
+
+        // The next save, and another user, get fresh identifiers still.
+        auto other = connectAgain();
+        StoredProc theirProc(*other, QStringLiteral("IM_spIncID"));
+        db().beginTrans();
+        for (int i = 0; i < 2 * IdentifierPool::LargestBlock; ++i)
+            take(pool.next(QStringLiteral("IM_Ecritures")));
+        db().endTrans();
+        for (int i = 0; i < 3; ++i)
+            take(GetNextID(&theirProc, QStringLiteral("IM_Ecritures")));
+    }
 }
 
 TEST_F(IdentifierPoolTest, ErrorsOfTheCounterPropagateAndLeaveNoBlock)
