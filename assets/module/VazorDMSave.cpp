@@ -131,6 +131,8 @@ void TVazor_DM::installSaveHooks()
     dsProviMain->beforeUpdateRecord = [this](ChangeRecord &change, UpdateKind kind, bool &applied) {
         dsProviMainBeforeUpdateRecord(change, kind, applied);
     };
+    // Detail rows need nothing more than the provider's own statements.
+    dsProviMain->limitBeforeUpdateRecord({&cldsMain, &cldsComponent});
     dsProviMain->onUpdateError = [this](rz::UpdateError &error) { dsProviMainUpdateError(error); };
 }
 
@@ -483,7 +485,6 @@ void TVazor_DM::dsProviMainBeforeUpdateRecord(ChangeRecord &change, UpdateKind k
         applied = true;
         return;
     }
-    // Detail rows need nothing more than the provider's own statement.
     if (&change.dataSet() != &cldsMain)
         return;
     FDbxErrors.SetDeleteQueried(kind == UpdateKind::Delete);

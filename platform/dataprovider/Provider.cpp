@@ -332,13 +332,18 @@ int Provider::applyUpdates(int maxErrors)
         if (beforeApply)
             beforeApply(context);
         // A savepoint per change where part of a save may be undone alone:
-        // errors tolerated, or a hook running statements of its own. Without
+        // errors tolerated, or a hook running statements of its own (on the
+        // changes of the datasets it sees). Without
         // one, a refused statement ends the save (undone whole), which is
         // what stopping at the first error asks anyway, and spares two
         // round trips per row.
-        const bool guardEach = maxErrors != 0 || bool(beforeUpdateRecord);
+        const bool guardAll = maxErrors != 0;
+        const auto hooked = [this](const Target &target) {
+            return beforeUpdateRecord && (!m_hookedDataSets || m_hookedDataSets->contains(target.dataSet));
+        };
         // A change that failed: true when the save stops there.
-        const auto stopsOn = [&](ChangeRecord &change, UpdateKind kind, const std::exception_ptr &failure) {
+        const auto stopsOn = [&](ChangeRecord &change, UpdateKind kind, const std::exception_ptr &failure,
+                                 bool guardEach) {
             UpdateError error{change, kind, toDataSetError(failure), failure};
             // Without a savepoint only a statement that touched no row leaves
             // the transaction as it was; anything else can only be undone whole.
@@ -361,6 +366,8 @@ int Provider::applyUpdates(int maxErrors)
                 continue;
             }
             const UpdateKind kind = change.kind();
+            const bool hook = hooked(*step.target);
+            const bool guardEach = guardAll || hook;
             if (!guardEach && kind == UpdateKind::Insert) {
                 // Inserts in a row go as one batch (one round trip on
                 // PostgreSQL), each run then taken as its own write was: a
@@ -392,7 +399,7 @@ int Provider::applyUpdates(int maxErrors)
                         if (!outcome)
                             run.change.setApplied(true);
                         else
-                            aborted = stopsOn(run.change, UpdateKind::Insert, outcome);
+                            aborted = stopsOn(run.change, UpdateKind::Insert, outcome, guardEach);
                     }
                     n += std::size_t(k);
                     continue;
@@ -406,7 +413,7 @@ int Provider::applyUpdates(int maxErrors)
                     guard.emplace(m_connection);
                 try {
                     bool applied = false;
-                    if (beforeUpdateRecord)
+                    if (hook)
                         beforeUpdateRecord(change, kind, applied);
                     if (!applied)
                         write(*step.target, change);
@@ -419,7 +426,7 @@ int Provider::applyUpdates(int maxErrors)
             if (!failure)
                 change.setApplied(true);
             else
-                aborted = stopsOn(change, kind, failure);
+                aborted = stopsOn(change, kind, failure, guardEach);
         }
         if (aborted)
             save.reset(); // undone now: the after-apply hook finds a usable transaction

@@ -154,6 +154,11 @@ public:
     /// It may fill values through the record (a new key). Raising makes the
     /// exception that change's update error.
     std::function<void(ChangeRecord &change, UpdateKind kind, bool &applied)> beforeUpdateRecord;
+    /// Limits beforeUpdateRecord to the changes of \a dataSets (the provider's
+    /// dataset or its details): the changes of the others are written by the
+    /// provider alone, as without a hook (no savepoint each, their inserts in
+    /// batches). By default the hook sees every change.
+    void limitBeforeUpdateRecord(std::set<const DataSet *> dataSets) { m_hookedDataSets = std::move(dataSets); }
     /// For each change that failed; sets the response.
     std::function<void(UpdateError &error)> onUpdateError;
 
@@ -198,6 +203,7 @@ private:
     UpdateMode m_updateMode = UpdateMode::WhereKeyOnly;
     QVariant m_ownerData;
     bool m_masterDeletesDetails = false;
+    std::optional<std::set<const DataSet *>> m_hookedDataSets; // none: every dataset
 };
 
 /// The transaction of a save as a scoped object, and the one way to apply

@@ -514,6 +514,52 @@ TEST_F(MasterDetail, DetailsAreReadWithTheMastersKeyAndAppliedInTheSameTransacti
     EXPECT_EQ(detail->changeCount(), 0);
 }
 
+TEST_F(MasterDetail, AHookLimitedToTheMasterLeavesTheDetailsToTheProviderAndARefusedOneUndoesAll)
+{
+    // Each case: the lines added to essai 1 with its label changed; a line
+    // whose key exists already is refused.
+    struct Case
+    {
+        const char *what;
+        std::vector<int> lines;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"new lines written", {20, 21, 22}, true},
+        {"a refused line undoes the master and the hook's work", {23, 3, 24}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        master->provider.limitBeforeUpdateRecord({&master->dataSet});
+        std::vector<const DataSet *> seen;
+        master->provider.beforeUpdateRecord = [&](ChangeRecord &change, UpdateKind, bool &) {
+            seen.push_back(&change.dataSet());
+            Query::run(db(), QStringLiteral("UPDATE IM_Essais SET Code = 'HOOK' WHERE Id_Essai = 2"));
+        };
+        QStringList errors;
+        master->provider.onUpdateError = [&](UpdateError &error) { errors << error.error.message(); };
+        Query::run(db(), QStringLiteral("UPDATE IM_Essais SET Code = 'C2' WHERE Id_Essai = 2"));
+        ASSERT_TRUE(master->dataSet.locate(QStringLiteral("Id_Essai"), 1));
+        const QString label = labelOf(1);
+        setLabel(master->dataSet, 1, QString::fromUtf8(c.what).left(20));
+        for (const int line : c.lines)
+            addLine(line, line);
+        const int lines = count(QStringLiteral("IM_Lignes"));
+
+        EXPECT_EQ(master->provider.applyUpdates(0), c.saved ? 0 : 1) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(seen, (std::vector<const DataSet *>{&master->dataSet})) << "the hook sees the master alone";
+        EXPECT_EQ(labelOf(1), c.saved ? QString::fromUtf8(c.what).left(20) : label);
+        EXPECT_EQ(cell(QStringLiteral("SELECT Code FROM IM_Essais WHERE Id_Essai = 2")).toString(),
+                  c.saved ? QStringLiteral("HOOK") : QStringLiteral("C2"));
+        EXPECT_EQ(count(QStringLiteral("IM_Lignes")), c.saved ? lines + int(c.lines.size()) : lines);
+        EXPECT_EQ(detail->changeCount(), c.saved ? 0 : int(c.lines.size()));
+        EXPECT_EQ(errors.size(), c.saved ? 0 : 1);
+        EXPECT_FALSE(db().inTrans());
+        master->dataSet.cancelUpdates();
+        detail->cancelUpdates();
+    }
+}
+
 TEST_F(MasterDetail, NoDetailDeleteIsSentForAMasterWhoseModuleDeletesItsDetails)
 {
     for (const bool moduleDeletes : {false, true}) {
