@@ -325,6 +325,113 @@ TEST_F(CalcPlansTest, AnAssetRefusedInTheMiddleOfABlockIsUndoneAloneAndTheOthers
     }
 }
 
+/// The rows of the tables a recomputation writes, every column but the
+/// save's time stamps, by table, in key order.
+using FolderRows = std::map<QString, std::vector<QVariantList>>;
+const QStringList WrittenTables = {U("IM_Biens"),           U("IM_Annuités"),     U("IM_Ecritures"), U("IM_Provisions"),
+                                   U("IM_Revalorisations"), U("IM_SysCompteurs"), U("IM_Params")};
+
+struct TableRows
+{
+    QStringList columns;
+    std::vector<QVariantList> rows;
+};
+
+TableRows tableRows(Connection &c, const QString &table)
+{
+    TableRows out;
+    Query query(c, U("SELECT * FROM ") + table + U(" ORDER BY 1"));
+    query.exec();
+    for (int i = 0; i < query.columnCount(); ++i)
+        out.columns << query.columnName(i);
+    while (query.next()) {
+        QVariantList row;
+        for (int i = 0; i < query.columnCount(); ++i)
+            row << query.value(i);
+        out.rows.push_back(row);
+    }
+    return out;
+}
+
+FolderRows writtenRows(Connection &c)
+{
+    FolderRows rows;
+    for (const QString &table : WrittenTables) {
+        const TableRows read = tableRows(c, table);
+        for (const QVariantList &row : read.rows) {
+            QVariantList kept;
+            for (int i = 0; i < read.columns.size(); ++i)
+                if (read.columns.at(i).compare(U("DateModif"), Qt::CaseInsensitive) != 0)
+                    kept << (row.at(i).isNull() ? QVariant() : QVariant(row.at(i).toString()));
+            rows[table].push_back(kept);
+        }
+    }
+    return rows;
+}
+
+// The recomputation writes an asset's rows in its own order (entries built
+// once its plans are rebuilt, rows of a table sent together, identifiers
+// reserved in blocks inside the run's transaction): what it writes is what
+// saving each asset on its card writes.
+TEST_F(CalcPlansTest, ARunWritesTheRowsThatSavingEachAssetOnItsCardWrites)
+{
+    addThirdAsset();
+    const auto run = [this](const char *sql) { Query::run(db(), U(sql)); };
+    run("INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (901, 'IMACH', 'Achats')");
+    run("INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (902, 'IMOD', 'Opérations diverses')");
+    run("DELETE FROM IM_ParamsJournaux");
+    run("INSERT INTO IM_ParamsJournaux (Id_ParamJournaux, Id_JournAcquisition, Id_JournDotation, Id_JournCession, "
+        "Id_JournReval, Id_JournProvision, Id_JournDotInterm) VALUES (1, 901, 902, 902, 902, 902, 902)");
+    run("UPDATE IM_Biens SET CompteAchat = '404', CompteAmortissement = '2818', CompteDotation = '6811', "
+        "CompteProvision = '2918', GénérerAchat = 1, GénérerDotation = 1, GénérerProvision = 1");
+    addProvision(7001, 2, D(2024, 12, 31), "150");
+    addRevaluation(7002, 3, D(2025, 6, 30), "400");
+    // Stored plans that the recomputation changes: their entries are rewritten.
+    addAnnuity(7003, 1, 2023, "100");
+    addAnnuity(7004, 1, 2024, "100");
+    StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+
+    std::map<QString, TableRows> before;
+    for (const QString &table : WrittenTables)
+        before[table] = tableRows(db(), table);
+    {
+        HeadlessRun headless;
+        compute(headless);
+        EXPECT_EQ(headless.linesStartingWith(U("A0")).filter(U(" - Plans recalculés")).size(), 3)
+            << headless.log.lines().join(u'\n').toStdString();
+    }
+    const FolderRows batch = writtenRows(db());
+    EXPECT_GT(int(batch.at(U("IM_Ecritures")).size()), 10) << "entries written";
+
+    // The folder as it was, then each asset saved as its card saves it.
+    for (const auto &[table, rows] : before) {
+        Query::run(db(), U("DELETE FROM ") + table);
+        QStringList markers;
+        for (int i = 0; i < rows.columns.size(); ++i)
+            markers << U("?");
+        for (const QVariantList &row : rows.rows)
+            Query::run(db(),
+                       U("INSERT INTO ") + table + U(" (") + rows.columns.join(U(", ")) + U(") VALUES (") +
+                           markers.join(U(", ")) + U(")"),
+                       row);
+    }
+    TVazor_DM dm(global());
+    dm.OpenDataSets(true);
+    for (const int id : {1, 2, 3}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(dm.LoadCldsMain(id, 0));
+        dm.ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+        TZEPHDBXErrors errors;
+        ASSERT_TRUE(dm.ApplyPost(&errors, false))
+            << (errors.Count() ? errors.getError(0)->ShortDescript() : U("")).toStdString();
+    }
+    const FolderRows card = writtenRows(db());
+    for (const QString &table : WrittenTables) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(batch.at(table), card.at(table));
+    }
+}
+
 TEST_F(CalcPlansTest, AStopInTheMiddleOfABlockKeepsWhatWasDone)
 {
     addThirdAsset();
