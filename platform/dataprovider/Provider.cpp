@@ -27,12 +27,20 @@ struct Provider::Target
     QHash<QString, QString> quotedColumns; // lower-case field name -> quoted column
     // Link values of the master rows deleted in the current apply.
     QSet<QString> deletedMasterKeys;
+    // The statements' texts by shape (see statementOf()).
+    struct Text
+    {
+        QString sql;
+        QStringList fields; // the fields named, in the shape's order
+    };
+    QHash<QByteArray, Text> statements;
 
     void setTable(const QString &name)
     {
         table = name;
         quotedTable.clear();
         quotedColumns.clear();
+        statements.clear();
     }
 };
 
@@ -204,40 +212,37 @@ std::optional<Provider::Statement> Provider::statementOf(Target &target, const C
     const DataSet &ds = *target.dataSet;
     const UpdateKind kind = change.kind();
     QVariantList params;
-    QString sql;
+    // The statement's shape: its kind, then each column it names and how.
+    // Statements of one shape (the rows of a save, mostly) share their text,
+    // built once.
+    QByteArray shape;
+    shape.append(char(kind));
+    const auto name = [&shape](ColumnUse use, int i) {
+        shape.append(char(use));
+        shape.append(char(i & 0xff));
+        shape.append(char((i >> 8) & 0xff));
+    };
     if (kind == UpdateKind::Insert) {
         // Null values are left out, so that the columns' defaults apply.
-        QStringList columns, markers;
         for (int i = 0; i < ds.fieldCount(); ++i) {
             const Field &f = ds.field(i);
             const QVariant v = change.value(i);
             if (f.kind() != FieldKind::Data || !(f.providerFlags() & InUpdate) || !v.isValid())
                 continue;
-            columns << quotedColumn(target, f.fieldName());
-            markers << QStringLiteral("?");
+            name(ColumnUse::Value, i);
             params << v;
         }
-        sql = QStringLiteral("INSERT INTO ") + quotedTable(target)
-              + (columns.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
-                                   : QStringLiteral(" (") + columns.join(QStringLiteral(", "))
-                                         + QStringLiteral(") VALUES (") + markers.join(QStringLiteral(", "))
-                                         + QStringLiteral(")"));
     } else {
         if (kind == UpdateKind::Modify) {
-            QStringList items;
             for (int i = 0; i < ds.fieldCount(); ++i) {
                 const Field &f = ds.field(i);
                 if (f.kind() != FieldKind::Data || !(f.providerFlags() & InUpdate) || !change.isNewValueAssigned(i))
                     continue;
-                items << quotedColumn(target, f.fieldName()) + QStringLiteral(" = ?");
+                name(ColumnUse::Set, i);
                 params << change.value(i);
             }
-            if (items.isEmpty())
+            if (params.isEmpty())
                 return std::nullopt; // nothing the table holds has changed
-            sql = QStringLiteral("UPDATE ") + quotedTable(target) + QStringLiteral(" SET ")
-                  + items.join(QStringLiteral(", "));
-        } else {
-            sql = QStringLiteral("DELETE FROM ") + quotedTable(target);
         }
         const QList<int> keys = keyFieldIndexes(ds);
         QList<int> where = keys;
@@ -251,20 +256,77 @@ std::optional<Provider::Statement> Provider::statementOf(Target &target, const C
                     continue;
                 where << i;
             }
-        QStringList conditions;
         for (int i : std::as_const(where)) {
             const QVariant old = change.oldValue(i);
-            const QString column = quotedColumn(target, ds.field(i).fieldName());
             if (old.isValid()) {
-                conditions << column + QStringLiteral(" = ?");
+                name(ColumnUse::Equal, i);
                 params << old;
             } else {
-                conditions << column + QStringLiteral(" IS NULL");
+                name(ColumnUse::Null, i);
             }
         }
-        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
-    return Statement{sql, params};
+    return Statement{sqlOfShape(target, shape), params};
+}
+
+QString Provider::sqlOfShape(Target &target, const QByteArray &shape)
+{
+    const DataSet &ds = *target.dataSet;
+    const auto columnAt = [&shape](qsizetype p) {
+        return int(uchar(shape.at(p + 1))) | (int(uchar(shape.at(p + 2))) << 8);
+    };
+    // A text is kept with the names of the fields it was built from: a
+    // dataset opened again with other fields builds its own.
+    const auto cached = target.statements.constFind(shape);
+    if (cached != target.statements.constEnd()) {
+        bool same = true;
+        for (qsizetype p = 1, n = 0; p + 2 < shape.size() && same; p += 3, ++n)
+            same = columnAt(p) < ds.fieldCount() && ds.field(columnAt(p)).fieldName() == cached->fields.at(n);
+        if (same)
+            return cached->sql;
+    }
+    QStringList fields, values, markers, sets, conditions;
+    for (qsizetype p = 1; p + 2 < shape.size(); p += 3) {
+        const QString &field = ds.field(columnAt(p)).fieldName();
+        fields << field;
+        const QString column = quotedColumn(target, field);
+        switch (ColumnUse(shape.at(p))) {
+        case ColumnUse::Value:
+            values << column;
+            markers << QStringLiteral("?");
+            break;
+        case ColumnUse::Set:
+            sets << column + QStringLiteral(" = ?");
+            break;
+        case ColumnUse::Equal:
+            conditions << column + QStringLiteral(" = ?");
+            break;
+        case ColumnUse::Null:
+            conditions << column + QStringLiteral(" IS NULL");
+            break;
+        }
+    }
+    QString sql;
+    switch (UpdateKind(shape.at(0))) {
+    case UpdateKind::Insert:
+        sql = QStringLiteral("INSERT INTO ") + quotedTable(target) +
+              (values.isEmpty()
+                   ? QStringLiteral(" DEFAULT VALUES")
+                   : QStringLiteral(" (") + values.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                         markers.join(QStringLiteral(", ")) + QStringLiteral(")"));
+        break;
+    case UpdateKind::Modify:
+        sql =
+            QStringLiteral("UPDATE ") + quotedTable(target) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+        break;
+    case UpdateKind::Delete:
+        sql = QStringLiteral("DELETE FROM ") + quotedTable(target);
+        break;
+    }
+    if (UpdateKind(shape.at(0)) != UpdateKind::Insert)
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    target.statements.insert(shape, Target::Text{sql, fields});
+    return sql;
 }
 
 void Provider::write(Target &target, ChangeRecord &change)

@@ -183,6 +183,12 @@ private:
     /// The statement writing a change; none when it changes nothing the
     /// table holds.
     std::optional<Statement> statementOf(Target &target, const ChangeRecord &change);
+    /// How a statement names a column: a value inserted, a value set, a
+    /// condition on the value as read, or on its being null.
+    enum class ColumnUse : char { Value = 'v', Set = 's', Equal = 'w', Null = 'n' };
+    /// The text of the statements of \a shape (see statementOf()), built at
+    /// its first use.
+    QString sqlOfShape(Target &target, const QByteArray &shape);
     void write(Target &target, ChangeRecord &change);
     /// Writes the inserts from steps[first] on that go into one table with
     /// the same columns as one batch, when there are several: returns how
