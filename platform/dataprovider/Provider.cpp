@@ -335,15 +335,16 @@ void Provider::write(Target &target, ChangeRecord &change)
         checkWritten(target, change.kind(), m_statements->run(statement->sql, statement->params));
 }
 
-qsizetype Provider::writeInsertBatch(std::vector<Step> &steps, std::size_t first, QList<int> &affected)
+qsizetype Provider::writeBatch(std::vector<Step> &steps, std::size_t first, QList<int> &affected)
 {
-    // The inserts that follow into the same table with the same columns.
+    // The changes that follow, of the same kind, into the same table with the same columns.
     Target *target = steps[first].target;
+    const UpdateKind kind = steps[first].change.kind();
     QString sql;
     QList<QVariantList> runs;
     for (std::size_t n = first; n < steps.size(); ++n) {
         const Step &step = steps[n];
-        if (step.target != target || step.change.kind() != UpdateKind::Insert)
+        if (step.target != target || step.change.kind() != kind || deletedWithMaster(*target, step.change))
             break;
         std::optional<Statement> statement;
         try {
@@ -430,15 +431,15 @@ int Provider::applyUpdates(int maxErrors)
             const UpdateKind kind = change.kind();
             const bool hook = hooked(*step.target);
             const bool guardEach = guardAll || hook;
-            if (!guardEach && kind == UpdateKind::Insert) {
-                // Inserts in a row go as one batch (one round trip on
-                // PostgreSQL), each run then taken as its own write was: a
-                // refused run stops the save as its write would have.
+            if (!guardEach) {
+                // Writes of one shape in a row go as one batch (one round
+                // trip on PostgreSQL), each run then taken as its own write
+                // was: a refused run stops the save as its write would have.
                 QList<int> affected;
                 std::exception_ptr failure;
                 qsizetype batched = 0;
                 try {
-                    batched = writeInsertBatch(steps, n, affected);
+                    batched = writeBatch(steps, n, affected);
                 } catch (...) {
                     // The runs after the refused one were not made.
                     failure = std::current_exception();
@@ -451,7 +452,7 @@ int Provider::applyUpdates(int maxErrors)
                         std::exception_ptr outcome;
                         if (k < affected.size()) {
                             try {
-                                checkWritten(*run.target, UpdateKind::Insert, affected.at(k));
+                                checkWritten(*run.target, kind, affected.at(k));
                             } catch (...) {
                                 outcome = std::current_exception();
                             }
@@ -461,7 +462,7 @@ int Provider::applyUpdates(int maxErrors)
                         if (!outcome)
                             run.change.setApplied(true);
                         else
-                            aborted = stopsOn(run.change, UpdateKind::Insert, outcome, guardEach);
+                            aborted = stopsOn(run.change, kind, outcome, guardEach);
                     }
                     n += std::size_t(k);
                     continue;

@@ -156,8 +156,8 @@ public:
     std::function<void(ChangeRecord &change, UpdateKind kind, bool &applied)> beforeUpdateRecord;
     /// Limits beforeUpdateRecord to the changes of \a dataSets (the provider's
     /// dataset or its details): the changes of the others are written by the
-    /// provider alone, as without a hook (no savepoint each, their inserts in
-    /// batches). By default the hook sees every change.
+    /// provider alone, as without a hook (no savepoint each, their writes of
+    /// one shape in batches). By default the hook sees every change.
     void limitBeforeUpdateRecord(std::set<const DataSet *> dataSets) { m_hookedDataSets = std::move(dataSets); }
     /// For each change that failed; sets the response.
     std::function<void(UpdateError &error)> onUpdateError;
@@ -190,12 +190,12 @@ private:
     /// its first use.
     QString sqlOfShape(Target &target, const QByteArray &shape);
     void write(Target &target, ChangeRecord &change);
-    /// Writes the inserts from steps[first] on that go into one table with
-    /// the same columns as one batch, when there are several: returns how
-    /// many (0: none written), \a affected the rows each run wrote. A
-    /// refused run raises its error, \a affected then holding the runs
-    /// before it.
-    qsizetype writeInsertBatch(std::vector<Step> &steps, std::size_t first, QList<int> &affected);
+    /// Writes the changes from steps[first] on that are of one kind and one
+    /// statement (one table, the same columns) as one batch, when there are
+    /// several: returns how many (0: none written), \a affected the rows
+    /// each run wrote. A refused run raises its error, \a affected then
+    /// holding the runs before it.
+    qsizetype writeBatch(std::vector<Step> &steps, std::size_t first, QList<int> &affected);
     /// Raises the error of a write that reached no row, or several rows by
     /// a key.
     void checkWritten(const Target &target, UpdateKind kind, int rows);

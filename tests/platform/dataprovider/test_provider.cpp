@@ -94,6 +94,65 @@ TEST_F(ProviderHooks, StoppingAtTheFirstErrorIgnoresOnlyARowThatIsGone)
     EXPECT_EQ(e.dataSet.changeCount(), 0);
 }
 
+TEST_F(ProviderHooks, ChangesAndDeletionsWrittenTogetherAnswerForEachRowAsAlone)
+{
+    // Rows 1 to 3 changed or deleted in one save, written as one batch; the
+    // row `gone` was deleted by another user meanwhile.
+    struct Case
+    {
+        const char *what;
+        bool deleting;
+        int gone;
+        ResolverResponse response;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"changes, the first gone, ignored", false, 1, ResolverResponse::Ignore, true},
+        {"changes, the middle one gone, kept pending", false, 2, ResolverResponse::Skip, false},
+        {"deletions, the last gone, ignored", true, 3, ResolverResponse::Ignore, true},
+        {"deletions, the first gone, kept pending", true, 1, ResolverResponse::Skip, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Query::run(db(), QStringLiteral("DELETE FROM IM_Lignes"));
+        Query::run(db(), QStringLiteral("DELETE FROM IM_Essais"));
+        for (int id = 1; id <= 3; ++id)
+            Query::run(db(), QStringLiteral("INSERT INTO IM_Essais (Id_Essai, Code, Libellé) VALUES (?, ?, ?)"),
+                       {id, QStringLiteral("C%1").arg(id), QStringLiteral("Avant %1").arg(id)});
+        Editor e(db(), essais(), table());
+        e.dataSet.open();
+        for (int id = 1; id <= 3; ++id) {
+            if (c.deleting) {
+                ASSERT_TRUE(e.dataSet.locate(QStringLiteral("Id_Essai"), id));
+                e.dataSet.deleteRecord();
+            } else {
+                setLabel(e.dataSet, id, QStringLiteral("Après %1").arg(id));
+            }
+        }
+        QList<int> failed;
+        e.provider.onUpdateError = [&](UpdateError &error) {
+            failed << error.change.oldValue(0).toInt();
+            error.response = c.response;
+        };
+        Query::run(*connectAgain(), QStringLiteral("DELETE FROM IM_Essais WHERE Id_Essai = ?"), {c.gone});
+
+        EXPECT_EQ(e.provider.applyUpdates(0), c.saved ? 0 : 1);
+        EXPECT_EQ(failed, QList<int>{c.gone});
+        EXPECT_EQ(e.dataSet.changeCount(), c.saved ? 0 : 3);
+        for (int id = 1; id <= 3; ++id) {
+            if (id == c.gone)
+                continue;
+            SCOPED_TRACE(id);
+            const QString label = labelOf(id);
+            if (c.saved)
+                EXPECT_EQ(label, c.deleting ? QString() : QStringLiteral("Après %1").arg(id));
+            else
+                EXPECT_EQ(label, QStringLiteral("Avant %1").arg(id)) << "the save undone whole";
+        }
+        EXPECT_FALSE(db().inTrans());
+    }
+}
+
 TEST_F(ProviderHooks, NewRowsAreWrittenTogetherAndARefusedOneStopsTheSave)
 {
     // Enough new rows for several round trips on PostgreSQL; three without a
