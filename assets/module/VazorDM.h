@@ -755,6 +755,9 @@ private:
     void BuildSplitComponentsAchat(bool bToDelete);
     /// Runs \a build on every row of \a details, the position kept.
     void forEachDetailRow(rz::DataSet &details, const std::function<void()> &build);
+    /// After a save of the card's family: the navigation list and the card
+    /// brought to the family as saved, read once.
+    void synchroAfterSave();
     /// Builds the entries of \a et for every row of \a details (\a id: its
     /// key field), what the lines read taken once for all the rows.
     void buildDetailEcrs(TEcrType et, rz::DataSet &details, rz::Field &id, bool bToDelete);

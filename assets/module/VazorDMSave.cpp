@@ -272,8 +272,8 @@ bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall)
             } else {
                 if (!FiComponentLinkedAdded.isEmpty())
                     saveAttachedComponents(errors);
-                if (!bRecursiveCall && cldsRizaBrowse.isActive() && SynchroBrowse())
-                    RefreshMasterRecord();
+                if (!bRecursiveCall && cldsRizaBrowse.isActive())
+                    synchroAfterSave();
             }
         }
     } catch (...) {
@@ -283,6 +283,18 @@ bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall)
     SynchroFrmCode();
     broadcastListRefresh();
     return result;
+}
+
+void TVazor_DM::synchroAfterSave()
+{
+    // The list takes the saved family, then moves the card onto it: that
+    // reads the family as saved (SynchroMain), unless the move was held or
+    // landed elsewhere, when it is read here.
+    const int saved = intOf(cldsMain.fieldByName(col::Id_Bien));
+    const bool readThroughList = !FbInhibSynchroMain;
+    if (SynchroBrowse() &&
+        (!readThroughList || cldsMain.isEmpty() || intOf(cldsMain.fieldByName(col::Id_Bien)) != saved))
+        RefreshMasterRecord();
 }
 
 void TVazor_DM::agregateFamilyPlans()
