@@ -612,7 +612,10 @@ bool TVazor_DM::SynchroBrowse()
             cldsRizaBrowse.post();
         }
         cldsRizaBrowse.mergeChangeLog();
-        found = cldsRizaBrowse.locate(col::Id_Bien, current);
+        // The row written last is mostly the current one: the list stays on it.
+        const Field &browseId = cldsRizaBrowse.fieldByName(col::Id_Bien);
+        found = (!cldsRizaBrowse.isEmpty() && !browseId.isNull() && intOf(browseId) == current) ||
+                cldsRizaBrowse.locate(col::Id_Bien, current);
     }
     SynchroMain();
     return found;
