@@ -46,9 +46,9 @@ bool saveBatchAsset(TVazor_DM &module, QStringList &errors);
 ///
 /// Blocks serve SQLite, where each commit waits for the disk. On PostgreSQL
 /// each asset's work runs on its own, as outside a batch (its save commits
-/// alone): a commit there is one more round trip, while inside a transaction
-/// the new rows' identifiers come from their counter one statement each
-/// (IdentifierPool), which costs more than the commits saved.
+/// alone): a commit there is one more round trip, which costs no more than
+/// the savepoints of an asset inside a block, and a block would hold the
+/// rows and counters it wrote from the other users for its whole length.
 ///
 /// The run calls commit() on every way out (end, stop, broken run): what
 /// was done before stays, as when each asset committed alone. Destroyed with
