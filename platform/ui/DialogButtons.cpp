@@ -1,5 +1,7 @@
 #include "platform/ui/DialogButtons.h"
 
+#include "platform/ui/ExceptionGuard.h"
+
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QPushButton>
@@ -14,6 +16,22 @@ void addOkCancelButtons(QDialogButtonBox *box, QDialog *dialog)
     box->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btnCancel"));
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+}
+
+QPushButton *addCheckedOkCancelButtons(QDialogButtonBox *box, QDialog *dialog, std::function<bool()> check)
+{
+    QPushButton *ok = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("bbOK"));
+    ok->setAutoDefault(false);
+    box->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("bbCancel"));
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, check = std::move(check)] {
+        bool close = false;
+        runGuarded([&] { close = check(); });
+        if (close)
+            dialog->accept();
+    });
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return ok;
 }
 
 } // namespace rz

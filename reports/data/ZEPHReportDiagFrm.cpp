@@ -10,6 +10,7 @@
 #include "platform/databind/DBGrid.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/DialogButtons.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/HelpFile.h"
 #include "platform/ui/WaitCursor.h"
@@ -171,21 +172,10 @@ TZEPHReportDiag_Frm::TZEPHReportDiag_Frm(TGlobalDataModule &globals, int iClass,
     for (DataSet *dataSet : {&m_dm->cldsFilters(), &m_dm->cldsFilterRows(), &m_dm->cldsSorts(), &m_dm->cldsSortRows()})
         connect(dataSet, &DataSet::stateChanged, this, [this] { UpdateButtons(); });
 
-    QPushButton *ok = m_ui->Buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("bbOK"));
-    m_ui->Buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("bbCancel"));
+    rz::addCheckedOkCancelButtons(m_ui->Buttons, this, [this] { return bbOKClick(); });
     QPushButton *help = m_ui->Buttons->addButton(QStringLiteral("Aide"), QDialogButtonBox::HelpRole);
     help->setObjectName(QStringLiteral("bbHelp"));
     help->setEnabled(rz::HelpFile::available());
-    ok->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        bool close = false;
-        rz::runGuarded([&] { close = bbOKClick(); });
-        if (close)
-            accept();
-    });
-    connect(m_ui->Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [] { rz::HelpFile::showContext(HelpContext); });
     m_loading = false;
     UpdateButtons();

@@ -10,6 +10,7 @@
 #include "platform/db/NameDictionary.h"
 #include "platform/db/Query.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/DialogButtons.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/WindowPlacement.h"
 #include "reports/lists/ListChoiceDelegate.h"
@@ -137,19 +138,7 @@ TZEPHFullListClassicFilter_Frm::TZEPHFullListClassicFilter_Frm(TZEPHFullList_Frm
     connect(m_ui->bbDeleteRow, &QPushButton::clicked, m_ui->aDeleteRow, &QAction::trigger);
     connect(m_ui->bbHelpList, &QPushButton::clicked, aHelpList, &QAction::trigger);
 
-    QPushButton *ok = m_ui->Buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("bbOK"));
-    m_ui->Buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("bbCancel"));
-    ok->setDefault(false);
-    ok->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        bool close = false;
-        rz::runGuarded([&] { close = bbOKClick(); });
-        if (close)
-            accept();
-    });
-    connect(m_ui->Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    rz::addCheckedOkCancelButtons(m_ui->Buttons, this, [this] { return bbOKClick(); });
 
     if (const rz::SettingsStore *store = m_list.PlacementStorage()) {
         const rz::WindowPlacement placement = rz::WindowPlacement::read(*store, PlacementPath());
