@@ -21,8 +21,9 @@ QStringList tokensOf(TDispatchTokens &tokens, const QString &line, QChar quote)
     const QString doubled = quote.isNull() ? QString() : QString(2, quote);
     for (int i = 0; i < count; ++i) {
         QString field = tokens.getStringToken(i);
-        // The tokenizer leaves a quote written twice inside a field as it is.
-        if (!doubled.isEmpty() && field.contains(doubled))
+        // The tokenizer leaves a quote written twice inside a framed field as
+        // it is; a bare field keeps its quotes as written.
+        if (!doubled.isEmpty() && field.contains(doubled) && tokens.isFramedToken(i))
             field.replace(doubled, QString(quote));
         fields << field;
     }

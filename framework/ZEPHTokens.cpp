@@ -69,11 +69,14 @@ const QStringList &TDispatchTokens::tokens() const
 void TDispatchTokens::compute() const
 {
     m_tokens.clear();
+    m_framed.clear();
     if (!FsSourceString.isEmpty()) {
-        if (FcFrameChar.isNull())
+        if (FcFrameChar.isNull()) {
             m_tokens = FsSourceString.split(FcSepChar, Qt::KeepEmptyParts);
-        else
+            m_framed.fill(false, m_tokens.size());
+        } else {
             computeFramed();
+        }
     }
     FbNeedCompute = false;
 }
@@ -93,6 +96,8 @@ void TDispatchTokens::computeFramed() const
     auto startField = [&](qsizetype at) {
         if (!started) {
             starts.append(at);
+            // A field that starts inside a frame was opened by it.
+            m_framed.append(inFrame);
             started = true;
         }
     };
@@ -165,6 +170,12 @@ const QString &TDispatchTokens::tokenAt(int iIndex) const
 QString TDispatchTokens::getStringToken(int iIndex) const
 {
     return tokenAt(iIndex);
+}
+
+bool TDispatchTokens::isFramedToken(int iIndex) const
+{
+    tokenAt(iIndex);
+    return m_framed.at(iIndex);
 }
 
 int TDispatchTokens::getIntegerToken(int iIndex) const

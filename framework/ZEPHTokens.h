@@ -39,6 +39,10 @@ public:
     /// Field \a iIndex (0-based); outside 0..Count()-1 raises "Index %d hors limite" (1).
     QString getpcToken(int iIndex) const { return getStringToken(iIndex); }
     QString getStringToken(int iIndex) const;
+    /// Field \a iIndex (0-based) was opened by the frame character, so that a
+    /// doubled frame inside it stands for one; a bare field holds its frame
+    /// characters as they are. Outside 0..Count()-1 raises as getStringToken.
+    bool isFramedToken(int iIndex) const;
     /// Conversions raise EDispatchTokens (2) on a field that does not convert.
     int getIntegerToken(int iIndex) const;
     /// With the decimal separator of the settings in force.
@@ -84,5 +88,6 @@ private:
     QChar FcSepChar;
     QChar FcFrameChar;
     mutable QStringList m_tokens;
+    mutable QList<bool> m_framed; ///< per field: opened by the frame character
     mutable bool FbNeedCompute = true;
 };

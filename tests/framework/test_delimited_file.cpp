@@ -70,6 +70,15 @@ TEST(DelimitedTable, RefusedQuoteReadsNothing)
     EXPECT_EQ(DelimitedTable::read({}, u';', QChar(), true).columnCount(), 0);
 }
 
+// A quote written twice stands for one inside a framed field; a bare field
+// keeps it as written, whatever its place.
+TEST(DelimitedTable, DoubledQuotesUndoubledInFramedFieldsOnly)
+{
+    EXPECT_EQ(
+        DelimitedTable::splitLine(QStringLiteral("\"a\"\"b\";c\"\"d;\"e\";f\""), u';', u'"'),
+        (QStringList{QStringLiteral("a\"b"), QStringLiteral("c\"\"d"), QStringLiteral("e"), QStringLiteral("f\"")}));
+}
+
 // The writer: Windows-1252 ("?" for a character outside it), CR LF after
 // every line, the last one included; what it writes reads back the same.
 TEST(DelimitedTable, WrittenInTheFileFormat)
