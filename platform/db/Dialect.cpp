@@ -67,6 +67,7 @@ public:
     Engine engine() const override { return Engine::SQLite; }
     QString forUpdateClause() const override { return {}; }
     QString blobType() const override { return QStringLiteral("BLOB"); }
+    DateTime serverNow(Connection &) const override { return DateTime::now(); }
     QString datePart(DatePart part, const QString &expression) const override
     {
         if (part == DatePart::Week) {
@@ -128,6 +129,10 @@ public:
     Engine engine() const override { return Engine::PostgreSQL; }
     QString forUpdateClause() const override { return QStringLiteral(" FOR UPDATE"); }
     QString blobType() const override { return QStringLiteral("BYTEA"); }
+    DateTime serverNow(Connection &connection) const override
+    {
+        return Query::scalar(connection, QStringLiteral("SELECT LOCALTIMESTAMP(3)")).value<DateTime>();
+    }
     QString datePart(DatePart part, const QString &expression) const override
     {
         const char *field = part == DatePart::Year    ? "YEAR"

@@ -95,6 +95,11 @@ public:
     /// The current time, to bind where the system asked the server for it:
     /// the workstation's clock, as every other date of the program.
     static DateTime now() { return DateTime::now(); }
+    /// The date and time of the server's clock, with milliseconds, for a
+    /// stamp that must not depend on the workstation's (the transfer date of
+    /// the entries exported): PostgreSQL's local time, in the session's time
+    /// zone; on SQLite, whose folder has no server, the clock of this machine.
+    virtual DateTime serverNow(Connection &connection) const = 0;
 
     /// Tables and views of the connected database, in the system's spelling
     /// and in French order (the same on both engines).
