@@ -339,12 +339,10 @@ void TExportEcr_DM::SetMatchedCalcCol(const QString &name, const QStringList &li
 
 void TExportEcr_DM::ApplyProfile(const rz::ExportProfile &profile)
 {
+    // The equivalences of the columns the profile does not name stay as they
+    // are: a column put back in the output list finds them again.
     m_exportCols.clear();
     m_calcFields.clear();
-    for (EcrField &field : m_ecrFields) {
-        field.OrgValues.clear();
-        field.DestValues.clear();
-    }
     for (const rz::ExportProfile::Field &f : profile.fields) {
         if (f.calculated)
             SetMatchedCalcCol(f.name, f.expr);

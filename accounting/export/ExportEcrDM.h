@@ -147,9 +147,10 @@ public:
     bool SetMatchedCol(const QString &fieldName, const QStringList &orgValues, const QStringList &destValues);
     /// A calculated column of the profile, its formula made of \a lines.
     void SetMatchedCalcCol(const QString &name, const QStringList &lines);
-    /// Replaces the output columns, the calculated columns and the
-    /// equivalences by those of \a profile (view columns it names that the
-    /// view no longer has are skipped).
+    /// Replaces the output columns and the calculated columns by those of
+    /// \a profile, and gives each view column it names the profile's
+    /// equivalences (view columns it names that the view no longer has are
+    /// skipped); the other view columns keep theirs.
     void ApplyProfile(const rz::ExportProfile &profile);
     /// Writes the output columns into \a profile.
     void StoreColumns(rz::ExportProfile &profile) const;

@@ -507,6 +507,22 @@ TEST_F(ExportEcrTest, ALineBreakInAValueStopsTheExport)
     EXPECT_TRUE(headless.has(U("1 enregistrement(s) en erreur")));
 }
 
+// Loading a profile gives the view columns it names its equivalences; the
+// other columns keep theirs.
+TEST_F(ExportEcrTest, AProfileKeepsTheEquivalencesOfTheColumnsItDoesNotName)
+{
+    TExportEcr_DM dm(globals());
+    ASSERT_TRUE(dm.SetMatchedCol(U("CodeJournal"), {U("ACH")}, {U("HA")}));
+    ASSERT_TRUE(dm.SetMatchedCol(U("Compte"), {U("404")}, {U("401000")}));
+    ExportProfile profile;
+    profile.fields = {viewField("Compte"), viewField("Débit")};
+    dm.ApplyProfile(profile);
+    EXPECT_EQ(dm.ExportCols(), (QStringList{U("Compte"), U("Débit")}));
+    EXPECT_EQ(dm.findByName(U("CodeJournal"))->OrgValues, QStringList{U("ACH")});
+    EXPECT_EQ(dm.findByName(U("CodeJournal"))->DestValues, QStringList{U("HA")});
+    EXPECT_TRUE(dm.findByName(U("Compte"))->OrgValues.isEmpty());
+}
+
 // A marking the folder refuses leaves every entry as it was and no file.
 TEST_F(ExportEcrTest, AFailedMarkingLeavesNoFileAndNothingMarked)
 {
