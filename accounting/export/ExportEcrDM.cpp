@@ -20,9 +20,11 @@
 #include <QtCore/QDate>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <functional>
 
 const QString TExportEcr_DM::ChampCalcule = QString::fromUtf8("ChampCalculé");
 const QString TExportEcr_DM::AutresValeurs = QStringLiteral("<Autres valeurs>");
@@ -33,6 +35,24 @@ const QString TExportEcr_DM::NothingLine = QString::fromUtf8("Il n'y a aucune é
 namespace {
 
 const QString ViewName = QStringLiteral("IMV_EcrForExp_Full");
+const QString AccountField = QStringLiteral("Compte");
+
+/// How many identifiers one statement of the marking binds.
+constexpr int IdsPerStatement = 500;
+
+/// The columns of an entry that its line of the file comes from: the column
+/// of IM_Ecritures and its name in the entries' view. The marking finds them
+/// as they were read, or the file describes an entry the folder no longer has.
+const struct
+{
+    const char *table;
+    const char *view;
+} EntryColumns[] = {{"Id_Journal", "Id_Journal"}, {"Id_Type", "Id_Type"},
+                    {"Id_Bien", "Id_Bien"},       {"DateEffet", "DateEffet"},
+                    {"Compte", "Compte"},         {"Libellé", "Libellé"},
+                    {"Débit", "Débit"},           {"Crédit", "Crédit"},
+                    {"Annulée", "Annulation"},    {"ATransferer", "ATransferer"},
+                    {"LocSeq", "Pièce"},          {"DateTransfert", "DateTransfert"}};
 
 QSet<QString> upperSet(std::initializer_list<const char *> names)
 {
@@ -72,14 +92,19 @@ rz::expr::FieldCategory categoryOf(rz::ColumnKind kind)
 }
 
 /// Why a written value would shift the columns of its line; empty when it
-/// would not. A line break always does (a field cannot span lines), the
-/// separator when the value is not framed.
-QString shiftReason(const QString &text, bool quoted, QChar separator)
+/// would not. A line break always does (a field cannot span lines); a value
+/// that is not framed, the separator, or the quote character, which a reader
+/// takes for the opening of a framed field.
+QString shiftReason(const QString &text, bool quoted, const TExportEcr_DM::FileFormat &format)
 {
     if (text.contains(u'\r') || text.contains(u'\n'))
         return QStringLiteral("la valeur contient un saut de ligne");
-    if (!quoted && text.contains(separator))
+    if (quoted)
+        return {};
+    if (text.contains(format.fieldSep))
         return QStringLiteral("la valeur contient le séparateur de champs");
+    if (!format.quote.isNull() && text.contains(format.quote))
+        return QStringLiteral("la valeur contient le caractère d'encadrement des chaînes");
     return {};
 }
 
@@ -101,6 +126,28 @@ const rz::FormatSettings &amountSettings(QChar separator)
     thread_local rz::FormatSettings other = with(separator);
     other.decimalSeparator = separator;
     return other;
+}
+
+/// Two values of a column of \a kind are the same (no value equals only no value).
+bool sameValue(rz::ColumnKind kind, const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    switch (kind) {
+    case rz::ColumnKind::Amount:
+        return a.value<rz::Currency>() == b.value<rz::Currency>();
+    case rz::ColumnKind::Date:
+    case rz::ColumnKind::DateTime:
+        return a.value<rz::DateTime>() == b.value<rz::DateTime>();
+    case rz::ColumnKind::Flag:
+    case rz::ColumnKind::Integer:
+        return a.toLongLong() == b.toLongLong();
+    case rz::ColumnKind::Text:
+    case rz::ColumnKind::Memo:
+    case rz::ColumnKind::Other:
+        break;
+    }
+    return a.toString() == b.toString();
 }
 
 } // namespace
@@ -532,6 +579,128 @@ TZEPHEval &TExportEcr_DM::ZEPHEval()
     return *m_editEval;
 }
 
+QString TExportEcr_DM::EntryText(int row) const
+{
+    const QVariantList &values = m_ecrTable.rows.at(row);
+    const auto text = [&](const char *name) {
+        const int column = m_ecrTable.column(QString::fromUtf8(name));
+        return column < 0 ? QString() : ValueText(m_ecrTable.kinds.at(column), values.at(column)).trimmed();
+    };
+    QString entry = QStringLiteral("écriture %1 du %2").arg(text("Id_Ecriture"), text("DateEffet"));
+    if (const QString account = text("Compte"); !account.isEmpty())
+        entry += QStringLiteral(" sur le compte %1").arg(account);
+    if (const QString label = text("Libellé"); !label.isEmpty())
+        entry += QStringLiteral(" (%1)").arg(label);
+    return entry;
+}
+
+QString TExportEcr_DM::MissingAccount(int row) const
+{
+    const int asset = m_ecrTable.column(QStringLiteral("CodeBien"));
+    const QString code = asset < 0 ? QString() : m_ecrTable.rows.at(row).at(asset).toString().trimmed();
+    if (code.isEmpty())
+        return QStringLiteral("Champ: '%1': l'écriture n'a pas de compte").arg(AccountField);
+    return QStringLiteral("Champ: '%1': l'écriture n'a pas de compte, renseignez les comptes de l'immobilisation %2")
+        .arg(AccountField, code);
+}
+
+void TExportEcr_DM::MarkExported(const QList<int> &rows, rz::BatchRun &run)
+{
+    rz::Connection &connection = m_globalData.SQLConnection();
+    const rz::Dialect &dialect = connection.dialect();
+    const int idColumn = m_ecrTable.column(QStringLiteral("Id_Ecriture"));
+    QStringList selected{QStringLiteral("Id_Ecriture")};
+    QList<int> viewColumns;
+    for (const auto &c : EntryColumns) {
+        const int column = m_ecrTable.column(QString::fromUtf8(c.view));
+        if (column < 0)
+            continue;
+        selected << QString::fromUtf8(c.table);
+        viewColumns << column;
+    }
+    // The identifiers a few hundred a statement: one statement serves every
+    // full run, another the last one.
+    QList<QVariantList> full;
+    QVariantList last;
+    for (qsizetype first = 0; first < rows.size(); first += IdsPerStatement) {
+        QVariantList ids;
+        for (qsizetype i = first; i < qMin(first + IdsPerStatement, rows.size()); ++i)
+            ids << m_ecrTable.rows.at(rows.at(i)).at(idColumn);
+        if (ids.size() == IdsPerStatement)
+            full << ids;
+        else
+            last = ids;
+    }
+    const auto eachRun = [&](const QString &sql, const std::function<void(rz::Query &, QList<QVariantList>)> &act) {
+        if (!full.isEmpty()) {
+            rz::Query query(connection, sql.arg(markers(IdsPerStatement)));
+            act(query, full);
+        }
+        if (!last.isEmpty()) {
+            rz::Query query(connection, sql.arg(markers(last.size())));
+            act(query, {last});
+        }
+    };
+
+    rz::ApplyTransaction transaction(m_globalData);
+    // The entries as the folder holds them now, locked until the marking
+    // ends: a save of another user that replaced or changed them has
+    // committed before, or waits for the marking.
+    QHash<qint64, QVariantList> stored;
+    eachRun(QStringLiteral("SELECT %1 FROM IM_Ecritures WHERE Id_Ecriture IN (%2)")
+                    .arg(selected.join(QStringLiteral(", ")), QStringLiteral("%1")) +
+                dialect.forUpdateClause(),
+            [&](rz::Query &read, const QList<QVariantList> &runs) {
+                for (const QVariantList &ids : runs) {
+                    read.bindAll(ids);
+                    read.exec();
+                    while (read.next()) {
+                        QVariantList values;
+                        for (int c = 1; c < selected.size(); ++c)
+                            values << read.value(c);
+                        stored.insert(read.integer(0), values);
+                    }
+                }
+            });
+    QStringList changed;
+    for (const int row : rows) {
+        const QVariantList &read = m_ecrTable.rows.at(row);
+        const auto found = stored.constFind(read.at(idColumn).toLongLong());
+        bool same = found != stored.cend();
+        for (int c = 0; same && c < viewColumns.size(); ++c)
+            same = sameValue(m_ecrTable.kinds.at(viewColumns.at(c)), read.at(viewColumns.at(c)), found->at(c));
+        if (!same)
+            changed << EntryText(row) +
+                           (found == stored.cend() ? QStringLiteral(" : supprimée") : QStringLiteral(" : modifiée"));
+    }
+
+    // Exactly the entries written, each once, stamped with the server's time;
+    // the rows each statement changed must be those it names.
+    if (changed.isEmpty()) {
+        const QVariant now = QVariant::fromValue(dialect.serverNow(connection));
+        qsizetype marked = 0;
+        eachRun(QStringLiteral("UPDATE IM_Ecritures SET ATransferer = 0, DateTransfert = ? WHERE Id_Ecriture IN (%1)"),
+                [&](rz::Query &update, QList<QVariantList> runs) {
+                    for (QVariantList &ids : runs)
+                        ids.prepend(now);
+                    QList<int> affected;
+                    update.execBatch(runs, affected);
+                    for (const int count : std::as_const(affected))
+                        marked += count;
+                });
+        if (marked != rows.size())
+            changed << QStringLiteral("%1 écriture(s) marquée(s) pour %2 écrite(s)").arg(marked).arg(rows.size());
+    }
+    if (!changed.isEmpty()) {
+        // The transaction rolls back: nothing stays marked, and the file goes.
+        run.log().addLog(QStringLiteral("Des écritures ont changé pendant l'exportation :"), true, changed);
+        throw EExportEcr_DM(QStringLiteral("Des écritures ont été modifiées par un autre utilisateur pendant "
+                                           "l'exportation : aucune écriture n'est marquée et le fichier est "
+                                           "supprimé. Veuillez relancer l'exportation."));
+    }
+    transaction.commit();
+}
+
 void TExportEcr_DM::Export(const QString &fileName, rz::BatchRun &run, const FileFormat &format)
 {
     CheckOutPutFileName(fileName);
@@ -564,6 +733,7 @@ void TExportEcr_DM::Export(const QString &fileName, rz::BatchRun &run, const Fil
             bool quoted = false;
             bool debit = false;
             bool credit = false;
+            bool account = false;
         };
         RowSource source(m_ecrTable);
         std::vector<std::unique_ptr<TZEPHEval>> evaluators;
@@ -577,6 +747,7 @@ void TExportEcr_DM::Export(const QString &fileName, rz::BatchRun &run, const Fil
                 out.quoted = isQuoted(*field, format);
                 out.debit = name == QString::fromUtf8("Débit");
                 out.credit = name == QString::fromUtf8("Crédit");
+                out.account = field->FieldName.compare(AccountField, Qt::CaseInsensitive) == 0;
                 header << rz::DelimitedTable::quoteField(name.trimmed(), format.quote);
             } else if (const CalcField *calc = findCalcField(name)) {
                 auto eval = std::make_unique<TZEPHEval>();
@@ -592,8 +763,9 @@ void TExportEcr_DM::Export(const QString &fileName, rz::BatchRun &run, const Fil
         QStringList lines;
         if (format.colsOnFirstRow)
             lines << header.join(format.fieldSep);
-        QList<qint64> written;
+        QList<int> written; // the rows of the entries written, in the file's order
         const int idColumn = m_ecrTable.column(QStringLiteral("Id_Ecriture"));
+        const int accountColumn = m_ecrTable.column(AccountField);
         const int count = int(m_ecrTable.rows.size());
         stopped = !run.forEach(count, count, [&](int index) {
             source.setRow(index);
@@ -602,6 +774,10 @@ void TExportEcr_DM::Export(const QString &fileName, rz::BatchRun &run, const Fil
             QStringList errors;
             bool gave = false;
             rz::Currency debit, credit;
+            // A line without an account would be booked nowhere by the other accounting.
+            const bool noAccount = accountColumn < 0 || row.at(accountColumn).toString().trimmed().isEmpty();
+            if (noAccount)
+                errors << MissingAccount(index);
             for (int o = 0; o < outputs.size(); ++o) {
                 const Output &out = outputs.at(o);
                 QString text;
@@ -615,13 +791,16 @@ void TExportEcr_DM::Export(const QString &fileName, rz::BatchRun &run, const Fil
                         debit += amount;
                     if (out.credit)
                         credit += amount;
+                    if (out.account && !noAccount && text.trimmed().isEmpty())
+                        errors << QStringLiteral("Champ: '%1': Valeur [%2]: l'équivalence donne un compte vide")
+                                      .arg(m_exportCols.at(o), ValueText(out.field->kind, value));
                 } else if (out.eval) {
                     text = out.eval->Value().toString();
                 } else {
                     continue;
                 }
                 gave = true;
-                const QString reason = shiftReason(text, quoted, format.fieldSep);
+                const QString reason = shiftReason(text, quoted, format);
                 if (!reason.isEmpty())
                     errors << QStringLiteral("Champ: '%1': Valeur [%2]: %3").arg(m_exportCols.at(o), text, reason);
                 fields << (quoted ? rz::DelimitedTable::quoteField(text, format.quote) : text);
@@ -635,7 +814,7 @@ void TExportEcr_DM::Export(const QString &fileName, rz::BatchRun &run, const Fil
                 return;
             }
             lines << fields.join(format.fieldSep);
-            written << row.at(idColumn).toLongLong();
+            written << index;
             m_debit += debit;
             m_credit += credit;
             ++m_exported;
@@ -688,26 +867,7 @@ void TExportEcr_DM::Export(const QString &fileName, rz::BatchRun &run, const Fil
                 block.reset();
             }
             if (!stopped) {
-                // Exactly the entries written, whatever another user changed
-                // since: their identifiers bound, a few hundred a run (the
-                // last run repeats its last identifier to fill its list).
-                constexpr int PerRun = 500;
-                rz::ApplyTransaction transaction(m_globalData);
-                rz::Query update(m_globalData.SQLConnection(),
-                                 QStringLiteral("UPDATE IM_Ecritures SET ATransferer = 0, DateTransfert = ? "
-                                                "WHERE Id_Ecriture IN (%1)")
-                                     .arg(markers(PerRun)));
-                const QVariant now = QVariant::fromValue(rz::Dialect::now());
-                QList<QVariantList> runs;
-                for (qsizetype first = 0; first < written.size(); first += PerRun) {
-                    QVariantList values{now};
-                    for (qsizetype i = first; i < first + PerRun; ++i)
-                        values << written.at(qMin(i, written.size() - 1));
-                    runs << values;
-                }
-                QList<int> affected;
-                update.execBatch(runs, affected);
-                transaction.commit();
+                MarkExported(written, run);
                 m_done = true;
             }
         }

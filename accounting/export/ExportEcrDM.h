@@ -216,6 +216,16 @@ public:
 private:
     class RowSource;
     void buildEcrFields();
+    /// The entry of row \a row as a person finds it: identifier, date,
+    /// account and label.
+    QString EntryText(int row) const;
+    /// The error of an entry without an account, naming its asset.
+    QString MissingAccount(int row) const;
+    /// Marks the entries of \a rows as transferred, at the server's time, in
+    /// one transaction, when the folder still holds each of them as it was
+    /// read; otherwise lists in \a run those that changed, marks nothing
+    /// and raises EExportEcr_DM.
+    void MarkExported(const QList<int> &rows, rz::BatchRun &run);
 
     TGlobalDataModule &m_globalData;
     QList<EcrField> m_ecrFields;

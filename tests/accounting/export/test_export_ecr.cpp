@@ -11,10 +11,12 @@
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/ThrowsWithMessage.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 
 namespace rz::test {
@@ -505,6 +507,197 @@ TEST_F(ExportEcrTest, ALineBreakInAValueStopsTheExport)
                                                 "contient un saut de ligne")));
     EXPECT_TRUE(headless.has(U("8 écriture(s) exportée(s)")));
     EXPECT_TRUE(headless.has(U("1 enregistrement(s) en erreur")));
+}
+
+// Lines the other accounting would misread never go: an entry without an
+// account (its asset named when it has one), an equivalence that empties
+// the account, and a bare value holding the quote character (a calculated
+// column, an equivalence of a column written unquoted, the true text). The
+// entries are listed, nothing is written nor marked.
+TEST_F(ExportEcrTest, LinesThatWouldBeMisreadStopTheExport)
+{
+    const QStringList columns{U("Compte"), U("DateEffet"), U("Libellé"), U("Débit"), U("Crédit")};
+    TExportEcr_DM::FileFormat quoted;
+    quoted.quote = u'"';
+    const auto sansCompte = [this](const QVariant &account, int asset) {
+        insertEntry({14, 401, 1, D(2024, 2, 1), "", "Sans compte", "5", "0"});
+        if (asset)
+            Query::run(other(), U("INSERT INTO IM_Biens (Id_Bien, Code, Intitulé) VALUES (?, 'B01', 'Presse')"),
+                       {asset});
+        Query::run(other(), U("UPDATE IM_Ecritures SET Compte = ?, Id_Bien = ? WHERE Id_Ecriture = 14"),
+                   {account, asset ? QVariant(asset) : QVariant()});
+    };
+    const struct
+    {
+        const char *name;
+        QStringList columns;
+        TExportEcr_DM::FileFormat format;
+        std::function<void(TExportEcr_DM &)> prepare;
+        const char *detail; // the first entry's
+        int inError;
+    } cases[] = {
+        {"compte vide d'une immobilisation",
+         columns,
+         {},
+         [&](TExportEcr_DM &) { sansCompte(U(""), 50); },
+         "Champ: 'Compte': l'écriture n'a pas de compte, renseignez les comptes de l'immobilisation B01",
+         1},
+        {"compte absent, sans immobilisation",
+         columns,
+         {},
+         [&](TExportEcr_DM &) { sansCompte(QVariant(), 0); },
+         "Champ: 'Compte': l'écriture n'a pas de compte",
+         1},
+        {"équivalence qui vide le compte",
+         columns,
+         {},
+         [](TExportEcr_DM &dm) {
+             dm.findByName(U("Compte"))->OrgValues = {U("404")};
+             dm.findByName(U("Compte"))->DestValues = {QString()};
+         },
+         "Champ: 'Compte': Valeur [404]: l'équivalence donne un compte vide",
+         1},
+        {"guillemet d'un champ calculé",
+         columns + QStringList{U("=Calcul|Compte + '\"'")},
+         quoted,
+         {},
+         "Champ: 'Calcul': Valeur [2183\"]: la valeur contient le caractère d'encadrement des chaînes",
+         8},
+        {"guillemet d'une équivalence non encadrée", columns + QStringList{U("Annulation")}, quoted,
+         [](TExportEcr_DM &dm) {
+             dm.findByName(U("Annulation"))->OrgValues = {U("1")};
+             dm.findByName(U("Annulation"))->DestValues = {U("\"oui\"")};
+         },
+         "Champ: 'Annulation': Valeur [\"oui\"]: la valeur contient le caractère d'encadrement des chaînes", 2},
+        {"guillemet du texte vrai",
+         columns + QStringList{U("Annulation")},
+         [&] {
+             TExportEcr_DM::FileFormat f = quoted;
+             f.logTrue = U("\"O\"");
+             return f;
+         }(),
+         {},
+         "Champ: 'Annulation': Valeur [\"O\"]: la valeur contient le caractère d'encadrement des chaînes",
+         2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Query::run(other(), U("DELETE FROM IM_Ecritures"));
+        Query::run(other(), U("DELETE FROM IM_Biens"));
+        for (const Entry &e : Entries)
+            insertEntry(e);
+        {
+            QFile older(outPath());
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write("ancien\r\n");
+        }
+        auto dm = module(c.columns);
+        if (c.prepare)
+            c.prepare(*dm);
+        dm->SetSelection(year2024(TExportEcr_DM::TransferState::NotTransferred));
+        HeadlessRun headless;
+        dm->Export(outPath(), headless.run, c.format);
+        EXPECT_FALSE(dm->exportDone());
+        EXPECT_FALSE(QFile::exists(outPath()));
+        EXPECT_EQ(transferred(), (QList<int>{8, 9}));
+        EXPECT_TRUE(headless.log.lines().contains(LogSink::DetailStart + U(c.detail)))
+            << headless.log.text().toStdString();
+        EXPECT_TRUE(headless.has(U("%1 enregistrement(s) en erreur").arg(c.inError)));
+        EXPECT_TRUE(headless.has(TExportEcr_DM::NotDoneLine));
+    }
+}
+
+// Another user's save replaces or changes entries between their reading and
+// their marking: the file would describe entries the folder no longer has.
+// The marking is undone, the file removed, and the entries changed named.
+TEST_F(ExportEcrTest, EntriesChangedDuringTheExportAreNamedAndNothingIsMarked)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        QStringList details;
+        QList<int> transferred;
+    } cases[] = {
+        {"remplacées",
+         [this] {
+             Query::run(other(), U("DELETE FROM IM_Ecritures WHERE Id_Ecriture IN (4, 5)"));
+             insertEntry({14, 402, 3, D(2024, 12, 31), "68112", "Dotation de l'été", "0.13", "0"});
+             insertEntry({15, 402, 3, D(2024, 12, 31), "28183", "Amort. \"écran\" 2 €", "0", "0.13"});
+         },
+         {U("écriture 4 du 31/12/2024 sur le compte 68112 (Dotation de l'été) : supprimée"),
+          U("écriture 5 du 31/12/2024 sur le compte 28183 (Amort. \"écran\" 2 €) : supprimée")},
+         {8, 9}},
+        {"annulée sur place",
+         [this] {
+             Query::run(other(), U("UPDATE IM_Ecritures SET Annulée = 1, Débit = NULL, Crédit = 1234.5, Libellé = "
+                                   "'ANNULATION : Achat ordinateur' WHERE Id_Ecriture = 1"));
+         },
+         {U("écriture 1 du 15/01/2024 sur le compte 2183 (Achat ordinateur) : modifiée")},
+         {8, 9}},
+        {"marquée par un autre export",
+         [this] { Query::run(other(), U("UPDATE IM_Ecritures SET ATransferer = 0 WHERE Id_Ecriture = 12")); },
+         {U("écriture 12 du 30/09/2024 sur le compte 68112 (Régularisation) : modifiée")},
+         {8, 9, 12}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Query::run(other(), U("DELETE FROM IM_Ecritures"));
+        for (const Entry &e : Entries)
+            insertEntry(e);
+        auto dm = module({U("Compte"), U("DateEffet"), U("Libellé"), U("Débit"), U("Crédit")});
+        dm->SetSelection(year2024(TExportEcr_DM::TransferState::NotTransferred));
+        HeadlessRun headless;
+        onEvents(headless, [&](int calls) {
+            if (calls == 2)
+                c.change();
+        });
+        EXPECT_THROW(dm->Export(outPath(), headless.run, {}), EExportEcr_DM);
+        EXPECT_FALSE(dm->exportDone());
+        EXPECT_FALSE(QFile::exists(outPath()));
+        EXPECT_EQ(transferred(), c.transferred);
+        const qsizetype at = headless.log.lines().indexOf(U("Des écritures ont changé pendant l'exportation :"));
+        ASSERT_GE(at, 0) << headless.log.text().toStdString();
+        QStringList details;
+        for (const QString &detail : c.details)
+            details << LogSink::DetailStart + detail;
+        EXPECT_EQ(headless.log.lines().mid(at + 1, details.size()), details);
+        EXPECT_EQ(headless.log.lines().last(), LogSink::Indent + TExportEcr_DM::NotDoneLine);
+    }
+}
+
+// The entries exported are stamped with the server's time: on PostgreSQL,
+// a session whose time zone is hours away from the workstation's shows it.
+TEST_F(ExportEcrTest, TheTransferDateIsTheServersTime)
+{
+    Connection &connection = globals().SQLConnection();
+    const bool server = connection.engine() == Engine::PostgreSQL;
+    if (server) {
+        const int local = QDateTime::currentDateTime().offsetFromUtc() / 3600;
+        Query::run(
+            connection,
+            U("SET TIME ZONE INTERVAL '%1' HOUR TO MINUTE").arg(std::abs(local - 9) >= 3 ? U("+09:30") : U("-04:30")));
+    }
+    auto dm = module({U("Compte"), U("DateEffet"), U("Débit"), U("Crédit")});
+    dm->SetSelection(year2024(TExportEcr_DM::TransferState::NotTransferred));
+    HeadlessRun headless;
+    dm->Export(outPath(), headless.run, {});
+    ASSERT_TRUE(dm->exportDone()) << headless.log.text().toStdString();
+    const DateTime expected =
+        server ? Query::scalar(connection, U("SELECT LOCALTIMESTAMP(3)")).value<DateTime>() : DateTime::now();
+    const double minute = 1.0 / (24 * 60);
+    Query stamps(connection, U("SELECT DateTransfert FROM IM_Ecritures WHERE ATransferer = 0 AND Id_Ecriture "
+                               "NOT IN (8, 9)"));
+    stamps.exec();
+    int count = 0;
+    while (stamps.next()) {
+        ++count;
+        EXPECT_LT(std::abs(stamps.dateTime(0) - expected), 2 * minute);
+        if (server) {
+            EXPECT_GT(std::abs(stamps.dateTime(0) - DateTime::now()), 60 * minute);
+        }
+    }
+    EXPECT_EQ(count, 8);
 }
 
 // Loading a profile gives the view columns it names its equivalences; the
