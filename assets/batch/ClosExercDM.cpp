@@ -5,6 +5,7 @@
 #include "assets/module/VazorDM.h"
 #include "framework/BatchRun.h"
 #include "platform/core/DateTimeFormat.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -23,12 +24,14 @@ const QString NotQueriedSql =
                    "WHERE     (DateEffet BETWEEN ? AND ?) AND (ATransferer = 1 AND AGénérer = 0)\r\n"
                    "GROUP BY Id_Type, ATransferer, AGénérer, Annulée\r\n"
                    "ORDER BY AGénérer DESC, Id_Type, Annulée DESC");
-const QString QueriedSql = QStringLiteral(
-    "SELECT Id_Type, ATransferer, Annulée, AGénérer, COUNT(*) AS Nombre FROM IMV_EcrStatus\r\n"
-    "WHERE     (DateEffet BETWEEN ? AND ?) AND ((ATransferer = 1 AND AGénérer = 1) OR (ATransferer = 0 AND "
-    "AGénérer = 0))\r\n"
-    "GROUP BY Id_Type, ATransferer, AGénérer, Annulée\r\n"
-    "ORDER BY AGénérer DESC, Id_Type, Annulée DESC");
+/// The entries that must be posted before the closing.
+const QString QueriedCondition = QStringLiteral("((ATransferer = 1 AND AGénérer = 1) OR (ATransferer = 0 AND "
+                                                "AGénérer = 0))");
+const QString QueriedSql = QStringLiteral("SELECT Id_Type, ATransferer, Annulée, AGénérer, COUNT(*) AS Nombre FROM "
+                                          "IMV_EcrStatus\r\nWHERE     (DateEffet BETWEEN ? AND ?) AND ") +
+                           QueriedCondition +
+                           QStringLiteral("\r\nGROUP BY Id_Type, ATransferer, AGénérer, Annulée\r\n"
+                                          "ORDER BY AGénérer DESC, Id_Type, Annulée DESC");
 
 /// The suffix of an entry type's identifier; empty outside 401 to 407.
 QString suffixOf(int idType)
@@ -200,6 +203,7 @@ int TClosExerc_DM::CheckEcrStatus(rz::BatchRun &run, int idExercice, bool lastCl
                 for (const QString &line : queried)
                     run.addLog(line);
                 run.addLog(QString());
+                WriteQueriedAssets(run, year);
             });
         }
     } catch (...) {
@@ -220,6 +224,40 @@ int TClosExerc_DM::CheckEcrStatus(rz::BatchRun &run, int idExercice, bool lastCl
         break;
     }
     return verdict;
+}
+
+void TClosExerc_DM::WriteQueriedAssets(rz::BatchRun &run, const Year &year)
+{
+    rz::Connection &connection = m_globalData.SQLConnection();
+    rz::Query query(connection,
+                    QStringLiteral("SELECT B.Code, B.Intitulé FROM IM_Biens B WHERE B.Id_Bien IN (SELECT S.Id_Bien "
+                                   "FROM IMV_EcrStatus S WHERE (S.DateEffet BETWEEN ? AND ?) AND %1) ORDER BY %2")
+                        .arg(QueriedCondition, connection.dialect().collateFrench(QStringLiteral("B.Code"))));
+    query.bindAll({QVariant::fromValue(year.debut), QVariant::fromValue(year.fin)});
+    query.exec();
+    bool any = false;
+    while (query.next()) {
+        if (!any)
+            run.addLog(QStringLiteral("IMMOBILISATIONS CONCERNEES"), true);
+        any = true;
+        QCoreApplication::processEvents();
+        run.writeRecord(query.text(0), query.text(1), QString());
+    }
+    if (any)
+        run.addLog(QString());
+    // What to do: the entries leave by the export in an independent folder,
+    // by the posting in an integrated one.
+    if (m_globalData.KVIntegrated()) {
+        run.addLog(QStringLiteral("VEUILLEZ TRANSFERER CES ECRITURES EN COMPTABILITE AVANT DE CLOTURER L'EXERCICE"),
+                   true);
+        run.addLog(
+            QStringLiteral("(Comptabilité, \"Transfert des dotations\", ou \"Vérifier les écritures\" sur la fiche)"),
+            true);
+    } else {
+        run.addLog(QStringLiteral("VEUILLEZ EXPORTER CES ECRITURES AVANT DE CLOTURER L'EXERCICE"), true);
+        run.addLog(QStringLiteral("(Comptabilité, \"Exporter des écritures\")"), true);
+    }
+    run.addLog(QString());
 }
 
 TClosExerc_DM::ClosedTotals TClosExerc_DM::closedTotals()

@@ -85,6 +85,9 @@ private:
     void CheckEntries(const ClosedTotals &before);
     /// The log lines of the groups that \a sql finds in the year.
     QStringList groupsOf(const QString &sql, const Year &year);
+    /// After the entries that must be posted before the closing: the assets
+    /// that hold them, code and label, and what to do with them.
+    void WriteQueriedAssets(rz::BatchRun &run, const Year &year);
 
     TGlobalDataModule &m_globalData;
     rz::AssetModuleFactory m_moduleFactory;

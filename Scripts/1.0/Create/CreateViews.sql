@@ -123,12 +123,14 @@ SELECT Id_Journal, Code, Intitulé
 FROM IM_Journaux
 GO
 
-/* AGénérer : le bien demande la génération de ce type d'écriture (la dotation
-   intermédiaire suit la dotation), que l'écriture reste à transférer ou non ; la clôture
-   croise ce drapeau avec ATransferer. */
+/* AGénérer vaut 0 pour une écriture qui reste à transférer alors que son bien ne demande
+   pas la génération de ce type d'écriture (la dotation intermédiaire suit la dotation) :
+   une comptabilisation non demandée. Une écriture déjà transférée (exportée ou passée en
+   comptabilité) est faite, quel que soit le drapeau de son bien : elle vaut 1, et la
+   vérification de la clôture ne la compte ni comme non demandée ni comme à faire. */
 CREATE VIEW IMV_EcrStatus AS
 SELECT E.Id_Type, E.ATransferer, E.Annulée,
-  CAST(CASE WHEN (
+  CAST(CASE WHEN E.ATransferer = 0 OR (
       (E.Id_Type = 401 AND B.GénérerAchat = 1)
       OR (E.Id_Type IN (402, 406) AND B.GénérerDotation = 1)
       OR (E.Id_Type = 403 AND B.GénérerCession = 1)

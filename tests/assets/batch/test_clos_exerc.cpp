@@ -55,10 +55,11 @@ TEST_F(ClosExercTest, TheYearsOfferedInAnIndependentFolder)
 }
 
 // The verdicts over one asset's entries of 2023: a posted entry it
-// generates is no obstacle (0); a pending entry of a type the asset does
-// not generate warns (2), one it generates still to
-// transfer forbids (1) and wins; the user's word on a year closed elsewhere
-// skips the verification (0); an unknown year fails and forbids.
+// generates, or one exported that it does not generate, is no obstacle (0);
+// a pending entry of a type the asset does not generate warns (2), one it
+// generates still to transfer forbids (1), wins, and the refusal names the
+// asset and what to do; the user's word on a year closed elsewhere skips the
+// verification (0); an unknown year fails and forbids.
 TEST_F(ClosExercTest, TheVerdictsOfTheVerification)
 {
     addYears(2023, 2);
@@ -79,6 +80,11 @@ TEST_F(ClosExercTest, TheVerdictsOfTheVerification)
          false,
          0,
          {U("CLOTURE POSSIBLE")}},
+        {"an acquisition it does not generate, exported",
+         [this] { addPending(4, 1, 401, D(2023, 2, 1), false); },
+         false,
+         0,
+         {U("CLOTURE POSSIBLE")}},
         {"an acquisition the asset does not generate",
          [this] { addPending(1, 1, 401, D(2023, 3, 1), true); },
          false,
@@ -90,7 +96,8 @@ TEST_F(ClosExercTest, TheVerdictsOfTheVerification)
          false,
          1,
          {U("1 écritures d'acquisition"), U("DES COMPTABILISATIONS OBLIGATOIRES AVANT CLOTURE ONT ETE DETECTEES"),
-          U("1 écritures de dotation"), U("CLOTURE IMPOSSIBLE")}},
+          U("1 écritures de dotation"), U("IMMOBILISATIONS CONCERNEES"), BatchRun::recordLine(U("V01"), U("Bien V01")),
+          U("VEUILLEZ EXPORTER CES ECRITURES AVANT DE CLOTURER L'EXERCICE"), U("CLOTURE IMPOSSIBLE")}},
         {"the last year closed elsewhere",
          [] {},
          true,
@@ -194,6 +201,11 @@ TEST_F(ClosExercTest, ARegisterTakenOver)
         return Query::scalar(db(), U("SELECT %1 FROM IM_Biens WHERE Id_Bien = 1").arg(U(column))).value<Currency>();
     };
 
+    // A correction of the years closed elsewhere, on the last of their days, never reached the books either.
+    Query::run(db(),
+               U("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Type, Id_Bien, DateEffet, Compte, Débit, Annulée, "
+                 "ATransferer) VALUES (9001, 402, 1, ?, '68112', 100, 0, 1)"),
+               {QVariant::fromValue(D(2023, 12, 31))});
     HeadlessRun takeover;
     TClosExerc_DM dm(global());
     ASSERT_TRUE(dm.CloseExercice(takeover.run, 102, true));
