@@ -15,6 +15,7 @@ namespace rz::test {
 namespace {
 
 using ClosExercFrmTest = AssetModuleTest;
+using IntegratedClosExercFrmTest = IntegratedAssetModuleTest;
 
 // Nothing to close: the warning says so and the user cannot leave page 1.
 // Years to close in a folder without a closed year: the question on a year
@@ -39,6 +40,16 @@ TEST_F(ClosExercFrmTest, TheFirstPage)
     EXPECT_FALSE(child<QCheckBox>(&form, "cbLastClos")->isHidden());
     form.next();
     EXPECT_EQ(form.currentId(), form.logPageId());
+}
+
+// An integrated folder takes its closed years from the accounting: the
+// question is never asked there, even before its first close.
+TEST_F(IntegratedClosExercFrmTest, NoQuestionOnAYearClosedElsewhere)
+{
+    TClosExerc_Frm form(global());
+    form.show();
+    EXPECT_GT(child<QComboBox>(&form, "edExercice")->count(), 0);
+    EXPECT_TRUE(child<QCheckBox>(&form, "cbLastClos")->isHidden());
 }
 
 // "Vérifier" takes the way back away; "Non" to the confirmation keeps

@@ -62,19 +62,22 @@ protected:
     }
 };
 
-// Every asset acquired and in service by the date is visited in code order,
-// its intermediate entries posted before its main ones, its DateModif
-// stamped; statuses 8 and 9 are written on its line.
+// Every asset acquired and in service by the date, on the date itself
+// included, is visited in code order, its intermediate entries posted before
+// its main ones, its DateModif stamped; statuses 8 and 9 are written on its
+// line.
 TEST_F(TrfDotTest, EachAssetIsPostedAndLogged)
 {
+    addAsset({.id = 5, .code = U("T5"), .acquisition = D(2024, 12, 31), .service = D(2024, 12, 31)});
+    Query::run(db(), U("UPDATE IM_Biens SET DateModif = NULL WHERE Id_Bien = 5"));
     ProcedureSpy spy(global().SQLConnection(), {"IMkv_spUpdateEcritures"});
     spy.statuses[U("IMkv_spUpdateEcritures")] = 9;
     HeadlessRun headless;
     TTrfDot_DM dm(global());
     dm.ProcessTrf(headless.run, D(2024, 12, 31));
-    EXPECT_EQ(spy.values("IMkv_spUpdateEcritures", "IdBien"), (QVariantList{1, 1, 2, 2, 3, 3}));
-    EXPECT_EQ(spy.values("IMkv_spUpdateEcritures", "Type"), (QVariantList{406, 402, 406, 402, 406, 402}));
-    EXPECT_EQ(stamped(), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(spy.values("IMkv_spUpdateEcritures", "IdBien"), (QVariantList{1, 1, 2, 2, 3, 3, 5, 5}));
+    EXPECT_EQ(spy.values("IMkv_spUpdateEcritures", "Type"), (QVariantList{406, 402, 406, 402, 406, 402, 406, 402}));
+    EXPECT_EQ(stamped(), (QList<int>{1, 2, 3, 5}));
     const QString status = U(" - I:") + EcrTrfStatusLib[9] + U(" - P:") + EcrTrfStatusLib[9];
     EXPECT_TRUE(headless.has(BatchRun::recordLine(U("T2"), U("Bien T2")) + status))
         << headless.log.lines().join(u'\n').toStdString();
