@@ -9,7 +9,8 @@
 // accounting), transfer-done (its log, the accounting refusing validated
 // entries), export-1 to export-6 (the pages of the export of entries, a
 // profile of six columns, a calculated one and equivalences), export-done
-// (its log after the run). Not a test: nothing checks what it shows.
+// (its log after the run), export-noaccount (the same with two entries of an
+// asset without accounts, refused). Not a test: nothing checks what it shows.
 #include "accounting/export/ExportEcrFrm.h"
 #include "assets/batch/ClosExercFrm.h"
 #include "assets/batch/TrfDotFrm.h"
@@ -103,6 +104,15 @@ void laySample(rz::Connection &c, const QString &window, bool integrated)
                      QVariant::fromValue(rz::Currency::parse(QString::fromUtf8(e.credit))), entryId});
                 ++entryId;
             }
+        if (window == u"export-noaccount")
+            for (const char *debit : {"1500", "0"})
+                rz::Query::run(
+                    c,
+                    QString::fromUtf8("INSERT INTO IM_Ecritures (Id_Ecriture, Id_Type, Id_Journal, Id_Bien, DateEffet, "
+                                      "Compte, Libellé, Débit, Crédit, Annulée, ATransferer, LocSeq, CategEcr) "
+                                      "VALUES (?, 401, 1, 2, ?, '', 'Acquisition importée', ?, ?, 0, 1, 90, 0)"),
+                    {entryId++, day(2023, 3, 1), QVariant::fromValue(rz::Currency::parse(QString::fromUtf8(debit))),
+                     QVariant::fromValue(rz::Currency::parse(QString::fromUtf8(*debit == '0' ? "1500" : "0")))});
     }
     if (integrated) {
         rz::Query::run(c, QStringLiteral("UPDATE IM_ParamsJournaux SET Id_JournDotation = 12, Id_JournDotInterm = 12"));
@@ -168,14 +178,15 @@ int main(int argc, char **argv)
                                  {QStringLiteral("CodeJournal + '-'"), QStringLiteral("+ CodeBien")});
             frm->FillColumnLists();
             frm->show();
-            const int page = window == u"export-done" ? TExportEcr_Frm::PageTraitement : window.mid(7).toInt() - 1;
+            const bool run = window == u"export-done" || window == u"export-noaccount";
+            const int page = run ? TExportEcr_Frm::PageTraitement : window.mid(7).toInt() - 1;
             while (frm->currentId() < page && frm->currentId() >= 0) {
                 const int before = frm->currentId();
                 frm->next();
                 if (frm->currentId() == before)
                     break;
             }
-            if (window == u"export-done")
+            if (run)
                 frm->button(QWizard::FinishButton)->click();
             wizard = std::move(frm);
             return;
