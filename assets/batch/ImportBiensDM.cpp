@@ -8,6 +8,7 @@
 #include "framework/forms/ZEPHBroadcast.h"
 #include "platform/core/FrenchCollation.h"
 #include "platform/core/TextFile.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
@@ -130,6 +131,20 @@ bool parseDecimal(const QString &text, QChar decSep, rz::Currency &out)
     QString normal = value;
     normal.replace(decSep, u'.');
     return rz::Currency::tryParse(normal, out);
+}
+
+/// The asset just saved has an entry line without an account: it was built
+/// so because the asset does not generate that type of entry, and it can go
+/// neither to an export nor to the accounting before the account is given.
+bool hasEntryWithoutAccount(const rz::DataSet &entries)
+{
+    if (!entries.isActive())
+        return false;
+    const int account = entries.fieldByName(QStringLiteral("Compte")).index();
+    for (int row = 0; row < entries.recordCount(); ++row)
+        if (entries.valueAt(row, account).toString().trimmed().isEmpty())
+            return true;
+    return false;
 }
 
 } // namespace
@@ -364,6 +379,7 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
     const rz::DeferredBroadcasts::RunHold refreshOnce;
     m_imported = 0;
     m_errors = 0;
+    m_withoutAccount = 0;
     QSet<QString> trues;
     for (const QString &text : trueTexts)
         trues.insert(text.trimmed().toUpper());
@@ -423,6 +439,7 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
                     const int line = file.lineNumber(index);
                     QStringList errors;
                     bool imported = false;
+                    bool withoutAccount = false;
                     // Grouping labels this row met that the list holds as to create.
                     struct Created
                     {
@@ -579,6 +596,7 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
                             if (dateCession.isNull())
                                 dm->cldsMain.fieldByName(QStringLiteral("Id_TypeCession")).clear();
                             imported = rz::saveBatchAsset(*dm, errors);
+                            withoutAccount = imported && hasEntryWithoutAccount(dm->cldsEcr);
                             // A later row of the same code finds it, in this block too.
                             if (imported && !found) {
                                 newId = int(dm->cldsMain.fieldByName(QStringLiteral("Id_Bien")).asInteger());
@@ -603,7 +621,7 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
                     }
                     if (!imported && newId)
                         codes.remove(codeRead.toUpper());
-                    return [this, &run, &codes, line, codeRead, nextValue, errors, imported, created,
+                    return [this, &run, &codes, line, codeRead, nextValue, errors, imported, withoutAccount, created,
                             newId](const QString &undone) mutable {
                         if (!undone.isEmpty() && imported) {
                             imported = false;
@@ -622,10 +640,12 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
                             else if (known >= 0)
                                 m.RefList[known].id = -1;
                         }
-                        if (imported)
+                        if (imported) {
                             ++m_imported;
-                        else if (!errors.isEmpty())
+                            m_withoutAccount += withoutAccount ? 1 : 0;
+                        } else if (!errors.isEmpty()) {
                             ++m_errors;
+                        }
                         // A row's lines appear together.
                         const rz::LogSink::Block block(run.log());
                         if (!errors.isEmpty())
@@ -651,6 +671,11 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
     run.addLog(QString(), true);
     if (m_imported > 0)
         run.addLog(QStringLiteral("%1 immobilisation(s) importée(s)").arg(m_imported), true);
+    if (m_withoutAccount > 0)
+        run.addLog(QStringLiteral("%1 immobilisation(s) importée(s) sans compte : leurs écritures ne seront ni "
+                                  "exportées ni comptabilisées avant que leurs comptes soient renseignés")
+                       .arg(m_withoutAccount),
+                   true);
     if (m_errors > 0)
         run.addLog(QStringLiteral("%1 enregistrement(s) en erreur").arg(m_errors), true);
     if (stopped || run.stopRequested())

@@ -121,6 +121,8 @@ public:
 
     int importedCount() const { return m_imported; }
     int errorCount() const { return m_errors; }
+    /// The assets imported whose entries have a line without an account.
+    int withoutAccountCount() const { return m_withoutAccount; }
 
     /// The asset module of the runs (tests stand in for a save).
     void SetAssetModuleFactory(rz::AssetModuleFactory factory) { m_moduleFactory = std::move(factory); }
@@ -138,4 +140,5 @@ private:
     QString FImportFileName;
     int m_imported = 0;
     int m_errors = 0;
+    int m_withoutAccount = 0;
 };

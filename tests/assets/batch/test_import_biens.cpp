@@ -124,6 +124,30 @@ TEST_F(ImportBiensTest, EachRowSavedOrRefusedWhole)
     EXPECT_EQ(assets(), 3 + 4);
 }
 
+// An asset imported without its accounts gets entries without accounts
+// (it generates none of them): the closing lines count those assets and say
+// that their entries wait for their accounts. A01 gets its accounts through
+// equivalences on its code; the other rows saved, ABC included, get none.
+TEST_F(ImportBiensTest, AssetsImportedWithoutAccountsAreCounted)
+{
+    auto dm = runModule();
+    const QStringList codes{U("A01"), TImportBiens_DM::AutresValeurs};
+    for (const auto &[field, account] :
+         {std::pair{"CompteRiza", "2183"}, std::pair{"CompteAchat", "404"}, std::pair{"CompteAmortissement", "28183"},
+          std::pair{"CompteDotation", "68112"}})
+        dm->SetMatchedCol(U(field), 1, {U(account), QString()}, codes);
+    HeadlessRun headless;
+    dm->Import(headless.run, false, u',', TrueTexts, U("JJ/MM/AAAA"));
+    EXPECT_EQ(dm->importedCount(), 5) << headless.log.text().toStdString();
+    EXPECT_EQ(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Ecritures E JOIN IM_Biens B ON B.Id_Bien = E.Id_Bien "
+                                    "WHERE B.Code = 'A01' AND COALESCE(E.Compte, '') = ''"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(headless.has(U("4 immobilisation(s) importée(s) sans compte : leurs écritures ne seront ni exportées "
+                               "ni comptabilisées avant que leurs comptes soient renseignés")))
+        << headless.log.text().toStdString();
+}
+
 TEST_F(ImportBiensTest, ACodeStoredInLowerCaseIsUpdated)
 {
     Query::run(db(), U("UPDATE IM_Biens SET Code = 'abc' WHERE Id_Bien = 1"));
