@@ -3,6 +3,8 @@
 #include "framework/ZEPHUtils.h"
 #include "platform/core/Format.h"
 
+#include <vector>
+
 namespace {
 
 bool sameTextAscii(const QString &a, const QString &b)
@@ -81,15 +83,17 @@ void TDispatchTokens::compute() const
     FbNeedCompute = false;
 }
 
-// One pass over a working copy in which terminators (NUL) cut the fields, as the
-// fields' starts are recorded; the fields are copied out at the end.
+// One pass over the source in which the fields' starts are recorded and the
+// characters that end a field (separators, closing frames, leading blanks)
+// are marked; the fields are copied out at the end. The marks stand beside
+// the text rather than in it, so that a NUL of the source stays in its field.
 void TDispatchTokens::computeFramed() const
 {
-    QString buf = FsSourceString;
+    const QString &buf = FsSourceString;
     const qsizetype n = buf.size();
     const QChar frame = FcFrameChar;
     const QChar sep = FcSepChar;
-    const QChar term(u'\0');
+    std::vector<bool> cut(size_t(n), false);
     QList<qsizetype> starts;
     bool started = false;
     bool inFrame = false;
@@ -121,16 +125,16 @@ void TDispatchTokens::computeFramed() const
                     i = next - 1; // resume at the separator
                 }
                 qsizetype back = next - 1;
-                while (back >= 0 && buf.at(back) == u' ')
+                while (back >= 0 && buf.at(back) == u' ' && !cut[size_t(back)])
                     --back;
-                if (back >= 0 && buf.at(back) == frame)
-                    buf[back] = term;
+                if (back >= 0 && buf.at(back) == frame && !cut[size_t(back)])
+                    cut[size_t(back)] = true;
                 inFrame = false;
             }
         } else if (c == sep) {
             startField(i);
             if (!inFrame) {
-                buf[i] = term;
+                cut[size_t(i)] = true;
                 started = false;
             }
         } else if (c == u' ') {
@@ -139,7 +143,7 @@ void TDispatchTokens::computeFramed() const
             if (inFrame)
                 startField(i);
             else
-                buf[i] = term;
+                cut[size_t(i)] = true;
         } else {
             startField(i);
         }
@@ -147,9 +151,9 @@ void TDispatchTokens::computeFramed() const
     startField(n);
 
     for (const qsizetype start : std::as_const(starts)) {
-        qsizetype end = buf.indexOf(term, start);
-        if (end < 0)
-            end = n;
+        qsizetype end = start;
+        while (end < n && !cut[size_t(end)])
+            ++end;
         m_tokens.append(buf.mid(start, end - start));
     }
 }

@@ -61,6 +61,34 @@ TEST(TDispatchTokens, CuttingTable)
     }
 }
 
+// A NUL of the source is a character of its field like any other, framed
+// or not: nothing after it is lost.
+TEST(TDispatchTokens, ANulStaysInItsField)
+{
+    const QString nul(1, QChar(u'\0'));
+    const struct
+    {
+        QString source;
+        QChar frame;
+        QStringList expected;
+    } cases[] = {
+        {QStringLiteral("a") + nul + QStringLiteral("b;c"),
+         NoFrame,
+         {QStringLiteral("a") + nul + QStringLiteral("b"), QStringLiteral("c")}},
+        {QStringLiteral("\"a") + nul + QStringLiteral("b\";c"),
+         Quote,
+         {QStringLiteral("a") + nul + QStringLiteral("b"), QStringLiteral("c")}},
+        {QStringLiteral("a") + nul + QStringLiteral("b;c"),
+         Quote,
+         {QStringLiteral("a") + nul + QStringLiteral("b"), QStringLiteral("c")}},
+        {nul + QStringLiteral(";\" x \"  "), Quote, {nul, QStringLiteral(" x ")}},
+    };
+    for (const auto &c : cases) {
+        const TDispatchTokens tokens(c.source, u';', c.frame);
+        EXPECT_EQ(fieldsOf(tokens), c.expected) << c.source.toStdString();
+    }
+}
+
 TEST(TDispatchTokens, GettersAndErrorsTable)
 {
     const rz::ScopedFormatSettings french(rz::FormatSettings::french());
