@@ -13,7 +13,9 @@ namespace rz {
 /// from the column's pick list. Its context menu inserts a pair, deletes
 /// one or all, loads the values met ("Charger les valeurs ...", given by
 /// the wizard) and defines "<Autres valeurs>" (the replacement of every
-/// value without pair).
+/// value without pair). Each column is as wide as its longest value (the
+/// pick list's entries included), the replacements taking the rest of the
+/// width; a grid too narrow for them scrolls.
 class EquivalenceGrid : public QTableWidget
 {
     Q_OBJECT
@@ -57,13 +59,25 @@ signals:
     /// A replacement chosen in the list of a row; \a previous: the one before.
     void destinationChosen(QComboBox *combo, const QString &previous);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void showMenu(const QPoint &at);
+    /// The width (pixels) a replacement's list needs to show \a text whole.
+    int destWidth(const QString &text) const;
+    /// The widest replacement of the rows grows to \a text's.
+    void widenDest(const QString &text);
+    /// The columns sized to their contents, the replacements filling the rest.
+    void fitColumns();
 
     Actions m_actions;
     QStringList m_pick;
     bool m_editable = true;
     bool m_modified = false;
+    int m_pickWidth = 0;    ///< pixels: the pick list's widest entry
+    int m_destWidth = 0;    ///< pixels: the rows' widest replacement in a list
+    bool m_filling = false; ///< setPairs() is adding rows: fitted once at its end
 };
 
 } // namespace rz

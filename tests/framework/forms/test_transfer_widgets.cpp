@@ -98,5 +98,27 @@ TEST(EquivalenceGrid, PairsTypedOrChosenComeBack)
     EXPECT_EQ(combo->currentText(), QStringLiteral("<Vide>"));
 }
 
+// Each column is as wide as its values, the pick list's entries included:
+// a narrow grid scrolls rather than cut a replacement.
+TEST(EquivalenceGrid, ColumnsAsWideAsTheirValues)
+{
+    EquivalenceGrid grid;
+    grid.resize(240, 200);
+    const QString longest = QStringLiteral("Immobilisation incorporelle");
+    grid.setPickList({QStringLiteral("<Vide>"), longest, QStringLiteral("Immobilisation corporelle")}, false);
+    grid.setPairs({QStringLiteral("Incorporelle"), QStringLiteral("Corporelle")},
+                  {longest, QStringLiteral("Immobilisation corporelle")});
+    grid.show();
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        auto *combo = qobject_cast<QComboBox *>(grid.cellWidget(r, 1));
+        ASSERT_TRUE(combo);
+        EXPECT_GE(grid.columnWidth(1), combo->sizeHint().width()) << r;
+    }
+    EXPECT_GE(grid.columnWidth(0), grid.fontMetrics().horizontalAdvance(QStringLiteral("Incorporelle")));
+    // Wider than its values, the grid gives the rest to the replacements.
+    grid.resize(1200, 200);
+    EXPECT_EQ(grid.columnWidth(0) + grid.columnWidth(1), grid.viewport()->width());
+}
+
 } // namespace
 } // namespace rz
