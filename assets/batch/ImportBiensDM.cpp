@@ -6,6 +6,7 @@
 #include "framework/BatchRun.h"
 #include "framework/ZEPHUtils.h"
 #include "framework/forms/ZEPHBroadcast.h"
+#include "platform/core/Format.h"
 #include "platform/core/FrenchCollation.h"
 #include "platform/core/TextFile.h"
 #include "platform/data/DataSet.h"
@@ -145,6 +146,12 @@ bool hasEntryWithoutAccount(const rz::DataSet &entries)
         if (entries.valueAt(row, account).toString().trimmed().isEmpty())
             return true;
     return false;
+}
+
+/// Field \a col (1-based) of \a row; empty when the row has no such field.
+QString cell(const QStringList &row, int col)
+{
+    return col >= 1 && col <= row.size() ? row.at(col - 1) : QString();
 }
 
 } // namespace
@@ -313,12 +320,27 @@ void TImportBiens_DM::CheckjvmMatch(int highest)
 
 void TImportBiens_DM::LoadImportFile(const QString &fileName, QChar separator, bool header, QChar quote)
 {
-    FImportFileName = fileName.trimmed();
+    const QString name = fileName.trimmed();
+    const QFileInfo info(name);
+    const bool exists = !name.isEmpty() && info.isFile();
+    // The whole file is read into memory: its size is checked before.
+    if (exists && info.size() > m_maxFileSize)
+        throw EImportBiens_DM(
+            rz::Format(QStringLiteral("Le fichier à importer '%s' fait %.0n octets, plus que les %.0n "
+                                      "octets qu'une importation admet: découpez-le en plusieurs "
+                                      "fichiers."),
+                       {name, double(info.size()), double(m_maxFileSize)}),
+            1);
     QStringList lines;
-    const bool readable = !FImportFileName.isEmpty() && QFileInfo(FImportFileName).isFile() &&
-                          rz::readTextFileLines(FImportFileName, lines);
+    const bool readable = exists && rz::readTextFileLines(name, lines);
     // A refused pair raises before the table changes.
     rz::DelimitedTable table = rz::DelimitedTable::read(lines, separator, quote, header);
+    if (!lines.isEmpty() && table.columnCount() == 0)
+        throw EImportBiens_DM(QStringLiteral("La première ligne du fichier à importer '%1' est vide: c'est elle qui "
+                                             "donne les colonnes du fichier.")
+                                  .arg(name),
+                              1);
+    FImportFileName = name;
     // The rows of a file read before never stand for this one.
     if (readable)
         m_file = std::move(table);
@@ -433,9 +455,8 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
             stopped = !run.forEach(file.rowCount(), file.rowCount(), [&](int index) {
                 saves.process([&]() -> rz::BatchSaves::Outcome {
                     const QStringList &row = file.row(index);
-                    const QString codeRead = codeColumn > 0 ? row.at(codeColumn - 1) : QString();
-                    const QString nextValue =
-                        codeColumn > 0 && codeColumn < row.size() ? row.at(codeColumn) : QString();
+                    const QString codeRead = cell(row, codeColumn);
+                    const QString nextValue = codeColumn > 0 ? cell(row, codeColumn + 1) : QString();
                     const int line = file.lineNumber(index);
                     QStringList errors;
                     bool imported = false;
@@ -474,7 +495,7 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
                             Match &m = m_match[r];
                             if (m.ImportFieldNum <= 0)
                                 continue;
-                            QString value = m.ImportFieldNum <= row.size() ? row.at(m.ImportFieldNum - 1) : QString();
+                            QString value = cell(row, m.ImportFieldNum);
                             if (m.FieldName.compare(QStringLiteral("Code"), Qt::CaseInsensitive) == 0)
                                 value = value.toUpper();
                             if (m.CheckEqui) {

@@ -37,6 +37,9 @@ public:
     static const QString StoppedLine;    ///< "**TRAITEMENT INTERROMPU PAR L'UTILISATEUR**"
     /// The column choices before a file is read.
     static constexpr int UnreadColumns = 128;
+    /// The largest file an import reads: the file and the table made of it
+    /// are held in memory whole, at about a dozen times the file's size.
+    static constexpr qint64 MaxImportFileSize = qint64(128) * 1024 * 1024;
 
     /// A reference label with its identifier, -1 for a label to create.
     struct RefItem
@@ -79,10 +82,15 @@ public:
 
     /// Reads \a fileName (trimmed) into the file table: no file, an
     /// unreadable one, or no line empties the table (a run then refuses).
-    /// Raises EDispatchTokens (3, 4) for a refused separator or quote,
-    /// reading nothing. The column choices are rebuilt and the matches
-    /// beyond the last column go back to "<Ignorer>".
+    /// The column choices are rebuilt and the matches beyond the last column
+    /// go back to "<Ignorer>". Changes nothing and raises, for a refused
+    /// separator or quote EDispatchTokens (3, 4), for a file larger than
+    /// maxImportFileSize() (checked before reading) or whose first line
+    /// gives no column EImportBiens_DM.
     void LoadImportFile(const QString &fileName, QChar separator, bool header, QChar quote);
+    qint64 maxImportFileSize() const { return m_maxFileSize; }
+    /// Tests lower it rather than write a file of that size.
+    void SetMaxImportFileSize(qint64 bytes) { m_maxFileSize = bytes; }
     /// The file read, when one was (a header-only file has no row).
     const std::optional<rz::DelimitedTable> &JvmImportFile() const { return m_file; }
     const QString &ImportFileName() const { return FImportFileName; }
@@ -138,6 +146,7 @@ private:
     QStringList m_fieldNames;
     std::optional<rz::DelimitedTable> m_file;
     QString FImportFileName;
+    qint64 m_maxFileSize = MaxImportFileSize;
     int m_imported = 0;
     int m_errors = 0;
     int m_withoutAccount = 0;

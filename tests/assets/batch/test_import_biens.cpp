@@ -5,7 +5,10 @@
 #include "assets/batch/ImportBiensDM.h"
 #include "assets/batch/ImportProfile.h"
 #include "framework/TransferProfiles.h"
+#include "platform/core/FormatSettings.h"
+#include "tests/support/ThrowsWithMessage.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 namespace rz::test {
@@ -32,22 +35,29 @@ protected:
         StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
     }
 
-    /// The module over the run fixture: its eight columns matched.
-    std::unique_ptr<TImportBiens_DM> runModule()
+    /// The module over a fixture whose first five columns are the code, the
+    /// label, the category, the date and the amount, the life in column
+    /// \a lifeColumn.
+    std::unique_ptr<TImportBiens_DM> assetColumnsModule(const char *fixture, QChar quote = QChar(), int lifeColumn = 6)
     {
         auto dm = std::make_unique<TImportBiens_DM>(global());
-        dm->LoadImportFile(importFixture("run"), u';', true, QChar());
+        dm->LoadImportFile(importFixture(fixture), u';', true, quote);
         dm->SetMatchedCols({{"Code", 1},
                             {"Intitulé", 2},
                             {"Id_Nature", 3},
                             {"DateAcquisition", 4},
                             {"DateMiseEnService", 4},
                             {"ValeurHT", 5},
-                            {"Id_Regroupement_1", 6},
-                            {"Id_Plafond", 7},
-                            {"CalculRetrospectif", 8},
-                            {"DuréeVieComptable", 9},
-                            {"DuréeVieFiscale", 9}});
+                            {"DuréeVieComptable", lifeColumn},
+                            {"DuréeVieFiscale", lifeColumn}});
+        return dm;
+    }
+
+    /// The module over the run fixture: its nine columns matched.
+    std::unique_ptr<TImportBiens_DM> runModule()
+    {
+        auto dm = assetColumnsModule("run", QChar(), 9);
+        dm->SetMatchedCols({{"Id_Regroupement_1", 6}, {"Id_Plafond", 7}, {"CalculRetrospectif", 8}});
         return dm;
     }
 
@@ -63,6 +73,7 @@ protected:
                        .toLongLong());
     }
     int assets() { return int(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Biens")).toLongLong()); }
+
 };
 
 TEST_F(ImportBiensTest, EachRowSavedOrRefusedWhole)
@@ -222,6 +233,56 @@ TEST_F(ImportBiensTest, AFileThatGivesNoRowIsRefusedBeforeAnyRow)
             EXPECT_EQ(e.message(), c.message);
         }
         EXPECT_EQ(assets(), 3);
+    }
+}
+
+// A file refused when read leaves the file read before, its name and the
+// matches as they were: a first line without column (the number of columns
+// comes from it), a file larger than an import reads (checked before
+// reading: a sparse file of 2.5 GB stands for a 2 GB line).
+TEST_F(ImportBiensTest, ARefusedFileChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString huge = dir.filePath(U("huge.txt"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(5) << 29));
+    }
+    // A size as the French settings write it.
+    const auto bytes = [](const char *size) {
+        return QString::fromUtf8(size).replace(u' ', FormatSettings::french().thousandSeparator);
+    };
+    const struct
+    {
+        const char *name;
+        QString file;
+        qint64 limit;
+        QString message;
+    } cases[] = {
+        {"first line empty", importFixture("nocolumns"), TImportBiens_DM::MaxImportFileSize,
+         U("La première ligne du fichier à importer '%1' est vide: c'est elle qui donne les colonnes du fichier.")
+             .arg(importFixture("nocolumns"))},
+        {"2.5 GB", huge, TImportBiens_DM::MaxImportFileSize,
+         U("Le fichier à importer '%1' fait %2 octets, plus que les %3 octets qu'une importation admet: découpez-le "
+           "en plusieurs fichiers.")
+             .arg(huge, bytes("2 684 354 560"), bytes("134 217 728"))},
+        {"above a lowered limit", importFixture("existing"), 10,
+         U("Le fichier à importer '%1' fait 16 octets, plus que les 10 octets qu'une importation admet: découpez-le "
+           "en plusieurs fichiers.")
+             .arg(importFixture("existing"))},
+    };
+    for (const auto &c : cases) {
+        auto dm = runModule();
+        dm->SetMaxImportFileSize(c.limit);
+        EXPECT_TRUE(
+            throwsWithMessage<EImportBiens_DM>([&] { dm->LoadImportFile(c.file, u';', true, QChar()); }, c.message))
+            << c.name;
+        EXPECT_EQ(dm->ImportFileName(), importFixture("run")) << c.name;
+        ASSERT_TRUE(dm->JvmImportFile().has_value()) << c.name;
+        EXPECT_EQ(dm->JvmImportFile()->columnCount(), 9) << c.name;
+        EXPECT_EQ(dm->jvmImportFieldNames().size(), 1 + 9) << c.name;
+        EXPECT_EQ(dm->findMatch(U("DuréeVieComptable"))->ImportFieldNum, 9) << c.name;
     }
 }
 
