@@ -154,6 +154,12 @@ QString cell(const QStringList &row, int col)
     return col >= 1 && col <= row.size() ? row.at(col - 1) : QString();
 }
 
+/// \a value as a log line can show it: without its NUL characters.
+QString printable(QString value)
+{
+    return value.remove(QChar(u'\0'));
+}
+
 } // namespace
 
 int TImportBiens_DM::Match::refIndex(const QString &label) const
@@ -496,6 +502,14 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
                             if (m.ImportFieldNum <= 0)
                                 continue;
                             QString value = cell(row, m.ImportFieldNum);
+                            // Neither engine stores a NUL; a file holding one is damaged.
+                            if (const qsizetype nul = value.indexOf(QChar(u'\0')); nul >= 0) {
+                                errors << valueError(m.FieldName, printable(value),
+                                                     QStringLiteral("caractère nul (code 0) en position %1 de la "
+                                                                    "valeur: le fichier est-il bien un texte?")
+                                                         .arg(nul + 1));
+                                continue;
+                            }
                             if (m.FieldName.compare(QStringLiteral("Code"), Qt::CaseInsensitive) == 0)
                                 value = value.toUpper();
                             if (m.CheckEqui) {
@@ -670,8 +684,9 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
                         // A row's lines appear together.
                         const rz::LogSink::Block block(run.log());
                         if (!errors.isEmpty())
-                            run.log().addLog(QStringLiteral("%1: %2 - %3").arg(line).arg(codeRead, nextValue), false,
-                                             errors);
+                            run.log().addLog(
+                                QStringLiteral("%1: %2 - %3").arg(line).arg(printable(codeRead), printable(nextValue)),
+                                false, errors);
                     };
                 });
             });

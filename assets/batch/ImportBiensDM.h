@@ -123,7 +123,8 @@ public:
     /// read as true (any case); \a dateMask: fnStrToDateMask's mask. A stop
     /// ends the run with its line and raises nothing; a refused file raises
     /// EImportBiens_DM before any row; any other failure raises after the
-    /// closing lines. Rows saved before stay saved.
+    /// closing lines. Rows saved before stay saved. A value holding a NUL
+    /// refuses its row.
     void Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, const QStringList &trueTexts,
                 const QString &dateMask);
 

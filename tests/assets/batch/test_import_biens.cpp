@@ -74,6 +74,19 @@ protected:
     }
     int assets() { return int(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Biens")).toLongLong()); }
 
+    /// The detail lines under the log line \a line (without its indent);
+    /// "absent" when the log has no such line.
+    static QStringList detailsOf(const HeadlessRun &headless, const QString &line)
+    {
+        const QStringList &lines = headless.log.lines();
+        qsizetype at = lines.indexOf(LogSink::Indent + line);
+        if (at < 0)
+            return {U("absent")};
+        QStringList details;
+        while (++at < lines.size() && lines.at(at).startsWith(LogSink::DetailStart))
+            details << lines.at(at).mid(LogSink::DetailStart.size());
+        return details;
+    }
 };
 
 TEST_F(ImportBiensTest, EachRowSavedOrRefusedWhole)
@@ -284,6 +297,36 @@ TEST_F(ImportBiensTest, ARefusedFileChangesNothing)
         EXPECT_EQ(dm->jvmImportFieldNames().size(), 1 + 9) << c.name;
         EXPECT_EQ(dm->findMatch(U("DuréeVieComptable"))->ImportFieldNum, 9) << c.name;
     }
+}
+
+// A NUL stands in no text of the folder: its row is refused, saying where
+// it is, framed or not, and the other rows come in.
+TEST_F(ImportBiensTest, AValueHoldingANulRefusesItsRow)
+{
+    auto module = assetColumnsModule("nul", u'"');
+    TImportBiens_DM &dm = *module;
+    HeadlessRun headless;
+    dm.Import(headless.run, false, u',', TrueTexts, U("JJ/MM/AAAA"));
+    const struct
+    {
+        const char *line;
+        QString detail;
+    } refused[] = {
+        {"2: N1 - Bienun",
+         U("Champ: 'Intitulé': Valeur [Bienun]: caractère nul (code 0) en position 5 de la valeur: le fichier "
+           "est-il bien un texte?")},
+        {"3: N2 - Biendeux",
+         U("Champ: 'Intitulé': Valeur [Biendeux]: caractère nul (code 0) en position 5 de la valeur: le fichier "
+           "est-il bien un texte?")},
+    };
+    for (const auto &r : refused) {
+        EXPECT_EQ(detailsOf(headless, QString::fromUtf8(r.line)), QStringList{r.detail})
+            << headless.log.text().toStdString();
+        EXPECT_FALSE(assetValue(QString::fromUtf8(r.line).section(u' ', 1, 1), "Id_Bien").isValid()) << r.line;
+    }
+    EXPECT_EQ(assetValue(U("N3"), "Intitulé").toString(), U("Bien trois"));
+    EXPECT_EQ(dm.importedCount(), 1);
+    EXPECT_EQ(dm.errorCount(), 2);
 }
 
 TEST_F(ImportBiensTest, ReReadingFewerColumnsResetsTheMatchesBeyond)
