@@ -148,6 +148,114 @@ bool hasEntryWithoutAccount(const rz::DataSet &entries)
     return false;
 }
 
+/// The unit a file value of a column is read in.
+enum class Unit { None, Months, Label, Code, Amount };
+
+/// What each asset column holds, as the import's column list shows it.
+struct ColumnCaption
+{
+    const char *name;
+    const char *caption;
+    Unit unit;
+};
+
+// clang-format off
+const ColumnCaption Captions[] = {
+    {"Code", "Code", Unit::None},
+    {"CodeBarre", "Code barre", Unit::None},
+    {"Intitulé", "Intitulé", Unit::None},
+    {"Id_Nature", "Nature", Unit::Label},
+    {"DateAcquisition", "Date d'acquisition", Unit::None},
+    {"DateMiseEnService", "Date de mise en service", Unit::None},
+    {"Id_TypeAnnée", "Type d'année", Unit::Label},
+    {"Quantité", "Quantité", Unit::None},
+    {"ValeurHT", "Montant HT", Unit::Amount},
+    {"MontantTVA", "Montant de la TVA", Unit::Amount},
+    {"ValeurRésiduelle", "Valeur résiduelle", Unit::Amount},
+    {"Id_Plafond", "Plafond", Unit::Label},
+    {"DuréeVieComptable", "Durée de vie comptable", Unit::Months},
+    {"DuréeVieFiscale", "Durée de vie fiscale", Unit::Months},
+    {"Id_RègleCalculComptable", "Règle de calcul comptable", Unit::Label},
+    {"Id_RègleCalculFiscale", "Règle de calcul fiscale", Unit::Label},
+    {"Dérogatoire", "Amortissement dérogatoire", Unit::None},
+    {"CompteRiza", "Compte d'immobilisation", Unit::None},
+    {"CompteAmortissement", "Compte d'amortissement", Unit::None},
+    {"CompteDotation", "Compte de dotation", Unit::None},
+    {"CompteAchat", "Compte d'acquisition", Unit::None},
+    {"CompteProvision", "Compte de provision", Unit::None},
+    {"CompteCession", "Compte de cession", Unit::None},
+    {"GénérerAchat", "Comptabiliser l'acquisition", Unit::None},
+    {"GénérerDotation", "Comptabiliser la dotation", Unit::None},
+    {"GénérerCession", "Comptabiliser la cession", Unit::None},
+    {"GénérerRéévaluation", "Comptabiliser la réévaluation", Unit::None},
+    {"GénérerProvision", "Comptabiliser la provision", Unit::None},
+    {"SoumisTaxeProf", "Soumise à la taxe professionnelle", Unit::None},
+    {"BaseTaxeProf", "Base de la taxe professionnelle", Unit::Amount},
+    {"Id_TypeCession", "Type de cession", Unit::Label},
+    {"DateCession", "Date de cession", Unit::None},
+    {"MontantCession", "Prix de cession", Unit::Amount},
+    {"TVAReversée", "TVA reversée", Unit::Amount},
+    {"DotationComp", "Dotation complémentaire", Unit::None},
+    {"Note", "Note", Unit::None},
+    {"DateEclatement", "Date d'éclatement", Unit::None},
+    {"Id_TypeRiza", "Type d'immobilisation (1001 à 1004)", Unit::None},
+    {"Id_Parent", "Identifiant de l'immobilisation parente", Unit::None},
+    {"BaseComptable", "Base comptable", Unit::Amount},
+    {"BaseFiscale", "Base fiscale", Unit::Amount},
+    {"ValHTInduite", "Montant HT induit", Unit::Amount},
+    {"TVAInduite", "TVA induite", Unit::Amount},
+    {"CessionInduite", "Prix de cession induit", Unit::Amount},
+    {"TVAReversInduite", "TVA reversée induite", Unit::Amount},
+    {"CalculRetrospectif", "Calcul rétrospectif", Unit::None},
+    {"ExClosStockDotCpt", "Amortissements comptables des exercices clos", Unit::Amount},
+    {"ExClosStockDotFisc", "Amortissements fiscaux des exercices clos", Unit::Amount},
+    {"ExClosComputedDotCpt", "Amortissements comptables recalculés des exercices clos", Unit::Amount},
+    {"ExClosComputedDotFisc", "Amortissements fiscaux recalculés des exercices clos", Unit::Amount},
+    {"Id_TypeAnalytique", "Type analytique", Unit::Label},
+    {"Id_AnaModele", "Modèle analytique", Unit::Code},
+    {"Id_AnaSection", "Section analytique", Unit::Code},
+    {"DateAppAnalyt", "Date d'application de l'analytique", Unit::None},
+    {"DateModifAnalyt", "Date de modification de l'analytique", Unit::None},
+};
+// clang-format on
+
+/// The caption of column \a name with its unit; a grouping takes the
+/// folder's caption of it.
+QString captionOf(const QString &name, int groupingType, const TGlobalDataModule &globalData, bool &inMonths)
+{
+    inMonths = false;
+    QString caption;
+    Unit unit = Unit::None;
+    if (groupingType > 0) {
+        caption = rz::FolderPreferences::CleanRgLabel(globalData.RgForms(groupingType), u' ');
+        if (caption.isEmpty())
+            caption = QStringLiteral("Regroupement %1").arg(groupingType);
+        unit = Unit::Label;
+    } else {
+        for (const ColumnCaption &c : Captions)
+            if (name.compare(QString::fromUtf8(c.name), Qt::CaseInsensitive) == 0) {
+                caption = QString::fromUtf8(c.caption);
+                unit = c.unit;
+            }
+        if (caption.isEmpty())
+            return name;
+    }
+    switch (unit) {
+    case Unit::None:
+        return caption;
+    case Unit::Months:
+        inMonths = true;
+        return caption + QStringLiteral(" (mois)");
+    case Unit::Label:
+        return caption + QString::fromUtf8(" (libellé)");
+    case Unit::Code:
+        return caption + QStringLiteral(" (code)");
+    case Unit::Amount:
+        return caption + QStringLiteral(" (%1)").arg(globalData.DeviseCode());
+    }
+    return caption;
+}
+
 /// Field \a col (1-based) of \a row; empty when the row has no such field.
 QString cell(const QStringList &row, int col)
 {
@@ -251,6 +359,7 @@ void TImportBiens_DM::buildMatchList()
             m.RefTable = QStringLiteral("IMVkv_ANAMODELEENT");
         if (integrated && upper == QStringLiteral("ID_ANASECTION"))
             m.RefTable = QStringLiteral("IMVkv_ANASECTIONS");
+        m.Caption = captionOf(m.FieldName, m.groupingType, m_globalData, m.inMonths);
         if (!m.RefTable.isEmpty())
             readRefList(m);
         m_match << m;
@@ -465,6 +574,7 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
                     const QString nextValue = codeColumn > 0 ? cell(row, codeColumn + 1) : QString();
                     const int line = file.lineNumber(index);
                     QStringList errors;
+                    QStringList warnings; // logged under the row, which is saved all the same
                     bool imported = false;
                     bool withoutAccount = false;
                     // Grouping labels this row met that the list holds as to create.
@@ -599,13 +709,20 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
                                 case rz::ColumnKind::Integer: {
                                     bool ok = false;
                                     const qint64 number = value.trimmed().toLongLong(&ok);
-                                    if (blank)
+                                    if (blank) {
                                         field->clear();
-                                    else if (ok)
-                                        field->setAsInteger(number);
-                                    else
+                                    } else if (!ok) {
                                         errors
                                             << valueError(m.FieldName, value, QStringLiteral("nombre entier attendu"));
+                                    } else {
+                                        field->setAsInteger(number);
+                                        if (m.inMonths && number > 0 && number < 12)
+                                            warnings << valueError(
+                                                m.FieldName, value,
+                                                QStringLiteral("attention, durée de vie de %1 mois: les durées de vie "
+                                                               "s'importent en mois")
+                                                    .arg(number));
+                                    }
                                     break;
                                 }
                                 case rz::ColumnKind::Text:
@@ -656,8 +773,8 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
                     }
                     if (!imported && newId)
                         codes.remove(codeRead.toUpper());
-                    return [this, &run, &codes, line, codeRead, nextValue, errors, imported, withoutAccount, created,
-                            newId](const QString &undone) mutable {
+                    return [this, &run, &codes, line, codeRead, nextValue, errors, warnings, imported, withoutAccount,
+                            created, newId](const QString &undone) mutable {
                         if (!undone.isEmpty() && imported) {
                             imported = false;
                             errors << undone;
@@ -683,10 +800,10 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
                         }
                         // A row's lines appear together.
                         const rz::LogSink::Block block(run.log());
-                        if (!errors.isEmpty())
+                        if (!errors.isEmpty() || !warnings.isEmpty())
                             run.log().addLog(
                                 QStringLiteral("%1: %2 - %3").arg(line).arg(printable(codeRead), printable(nextValue)),
-                                false, errors);
+                                false, errors + warnings);
                     };
                 });
             });

@@ -52,6 +52,10 @@ public:
     struct Match
     {
         QString FieldName;
+        /// What the column holds, with the unit a file value is read in
+        /// ("Durée de vie comptable (mois)"); the name for a column unknown here.
+        QString Caption;
+        bool inMonths = false;  ///< a life, counted in months
         int ImportFieldNum = 0; ///< 1-based file column, 0 = "<Ignorer>"
         rz::ColumnKind kind = rz::ColumnKind::Text;
         int length = 0; ///< a text's length, 0 when not stated
@@ -124,7 +128,8 @@ public:
     /// ends the run with its line and raises nothing; a refused file raises
     /// EImportBiens_DM before any row; any other failure raises after the
     /// closing lines. Rows saved before stay saved. A value holding a NUL
-    /// refuses its row.
+    /// refuses its row; a life under twelve months is saved with a warning
+    /// under its row (lives are counted in months).
     void Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, const QStringList &trueTexts,
                 const QString &dateMask);
 

@@ -43,6 +43,9 @@ TImportBiens_Frm::TImportBiens_Frm(TGlobalDataModule &globalData, QWidget *paren
       m_equi(std::make_unique<Ui::ImportBiensEqui>())
 {
     setObjectName(QStringLiteral("ImportBiens_Frm"));
+    // Room on the columns page for each asset column's name, what it holds
+    // and the file column chosen, without scrolling sideways.
+    setMinimumWidth(940);
     addFormPage(*m_intro);
     addFormPage(*m_profil);
     addFormPage(*m_formats);
@@ -82,10 +85,13 @@ void TImportBiens_Frm::FormCreate()
     });
 
     Ui::ImportBiensColumns &c = *m_columns;
-    c.gridMatch->setColumnCount(2);
-    c.gridMatch->setHorizontalHeaderLabels(
-        {QStringLiteral("Champs de la table immobilisations"), QStringLiteral("Colonnes du fichier d'import")});
-    c.gridMatch->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    c.gridMatch->setColumnCount(MatchColumnCount);
+    c.gridMatch->setHorizontalHeaderLabels({QStringLiteral("Champs de la table immobilisations"),
+                                            QStringLiteral("Contenu (unité)"),
+                                            QStringLiteral("Colonnes du fichier d'import")});
+    // The captions take what the names and the file columns' lists leave.
+    c.gridMatch->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    c.gridMatch->horizontalHeader()->setSectionResizeMode(MatchCaptionColumn, QHeaderView::Stretch);
     c.gridMatch->verticalHeader()->hide();
     connect(c.bViewFile, &QPushButton::clicked, this, [this] { ViewImportFile(); });
 
@@ -211,11 +217,14 @@ void TImportBiens_Frm::FillMatchGrid()
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         if (m.Required)
             name->setForeground(Qt::red);
-        grid.setItem(r, 0, name);
-        auto *combo = qobject_cast<QComboBox *>(grid.cellWidget(r, 1));
+        grid.setItem(r, MatchNameColumn, name);
+        auto *caption = new QTableWidgetItem(m.Caption);
+        caption->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        grid.setItem(r, MatchCaptionColumn, caption);
+        auto *combo = qobject_cast<QComboBox *>(grid.cellWidget(r, MatchFileColumn));
         if (!combo) {
             combo = new QComboBox(&grid);
-            grid.setCellWidget(r, 1, combo);
+            grid.setCellWidget(r, MatchFileColumn, combo);
             connect(combo, &QComboBox::currentIndexChanged, this, [this, r](int index) {
                 if (index >= 0)
                     FDataModule->jvmMatch()[r].ImportFieldNum = index;

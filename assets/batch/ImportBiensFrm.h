@@ -31,6 +31,9 @@ class TImportBiens_Frm : public rz::BatchWizard
 public:
     /// The selection pages, in order; the log page follows them.
     enum Page { PageIntro = 0, PageProfil, PageFormats, PageColumns, PageEqui, PageTraitement };
+    /// The columns of the match grid: the asset column's name, what it
+    /// holds with its unit, the file column feeding it.
+    enum MatchColumn { MatchNameColumn = 0, MatchCaptionColumn, MatchFileColumn, MatchColumnCount };
 
     /// \a globalData: the connected folder (not owned, outlives the form).
     explicit TImportBiens_Frm(TGlobalDataModule &globalData, QWidget *parent = nullptr);

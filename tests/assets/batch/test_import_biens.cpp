@@ -329,6 +329,27 @@ TEST_F(ImportBiensTest, AValueHoldingANulRefusesItsRow)
     EXPECT_EQ(dm.errorCount(), 2);
 }
 
+// Lives are counted in months: a column in years gives lives of a few
+// months, saved as read and each one pointed out under its row.
+TEST_F(ImportBiensTest, ALifeUnderAYearIsPointedOut)
+{
+    auto module = assetColumnsModule("years");
+    TImportBiens_DM &dm = *module;
+    EXPECT_EQ(dm.findMatch(U("DuréeVieComptable"))->Caption, U("Durée de vie comptable (mois)"));
+    HeadlessRun headless;
+    dm.Import(headless.run, false, u',', TrueTexts, U("JJ/MM/AAAA"));
+    EXPECT_EQ(dm.importedCount(), 3) << headless.log.text().toStdString();
+    EXPECT_EQ(dm.errorCount(), 0);
+    EXPECT_EQ(detailsOf(headless, U("2: Y1 - Machine")),
+              (QStringList{U("Champ: 'DuréeVieComptable': Valeur [5]: attention, durée de vie de 5 mois: les durées "
+                             "de vie s'importent en mois"),
+                           U("Champ: 'DuréeVieFiscale': Valeur [5]: attention, durée de vie de 5 mois: les durées de "
+                             "vie s'importent en mois")}));
+    EXPECT_EQ(assetValue(U("Y1"), "DuréeVieComptable").toInt(), 5);
+    for (const char *line : {"3: Y2 - Presse", "4: Y3 - Outil"})
+        EXPECT_EQ(detailsOf(headless, QString::fromUtf8(line)), QStringList{U("absent")}) << line;
+}
+
 TEST_F(ImportBiensTest, ReReadingFewerColumnsResetsTheMatchesBeyond)
 {
     auto dm = runModule();

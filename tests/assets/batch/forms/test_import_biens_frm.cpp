@@ -43,7 +43,9 @@ protected:
     QTemporaryDir m_programDir;
 };
 
-TEST_F(ImportBiensFrmTest, RequiredColumnsAreRedOnTheColumnsPage)
+// Each asset column with what it holds and the unit a file value is read
+// in; the required ones in red.
+TEST_F(ImportBiensFrmTest, TheColumnsPageShowsEachColumnsCaptionAndUnit)
 {
     auto frm = wizard();
     QTableWidget &grid = control<QTableWidget>(*frm, "gridMatch");
@@ -51,11 +53,25 @@ TEST_F(ImportBiensFrmTest, RequiredColumnsAreRedOnTheColumnsPage)
     {
         const char *field;
         bool red;
-    } cases[] = {{"Code", true}, {"Intitulé", true}, {"BaseFiscale", true}, {"CodeBarre", false}, {"Note", false}};
+        const char *caption;
+    } cases[] = {
+        {"Code", true, "Code"},
+        {"Intitulé", true, "Intitulé"},
+        {"BaseFiscale", true, "Base fiscale (€)"},
+        {"CodeBarre", false, "Code barre"},
+        {"Note", false, "Note"},
+        {"DuréeVieComptable", false, "Durée de vie comptable (mois)"},
+        {"DuréeVieFiscale", false, "Durée de vie fiscale (mois)"},
+        {"Id_Nature", true, "Nature (libellé)"},
+        {"Id_Regroupement_2", false, "Regroupement 2 (libellé)"},
+    };
     for (const auto &c : cases) {
         const int row = rowOf(*frm, c.field);
         ASSERT_GE(row, 0) << c.field;
-        EXPECT_EQ(grid.item(row, 0)->foreground().color() == Qt::red, c.red) << c.field;
+        EXPECT_EQ(grid.item(row, TImportBiens_Frm::MatchNameColumn)->text(), QString::fromUtf8(c.field));
+        EXPECT_EQ(grid.item(row, TImportBiens_Frm::MatchNameColumn)->foreground().color() == Qt::red, c.red) << c.field;
+        EXPECT_EQ(grid.item(row, TImportBiens_Frm::MatchCaptionColumn)->text(), QString::fromUtf8(c.caption));
+        EXPECT_TRUE(qobject_cast<QComboBox *>(grid.cellWidget(row, TImportBiens_Frm::MatchFileColumn))) << c.field;
     }
     EXPECT_EQ(rowOf(*frm, "Id_Bien"), -1);
     EXPECT_EQ(rowOf(*frm, "Photo"), -1);
