@@ -278,6 +278,25 @@ int TImportBiens_DM::Match::refIndex(const QString &label) const
     return -1;
 }
 
+int TImportBiens_DM::Match::matchingRef(const QString &value) const
+{
+    const int equal = refIndex(value);
+    if (equal >= 0)
+        return equal;
+    const QString words = value.trimmed();
+    if (words.isEmpty())
+        return -1;
+    for (int i = 0; i < RefList.size(); ++i) {
+        const QString &label = RefList.at(i).label;
+        const qsizetype before = label.size() - words.size() - 1;
+        if (before < 0 || label.at(before).isLetterOrNumber())
+            continue;
+        if (rz::FrenchCollation::compare(QStringView(label).mid(before + 1), words, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
 TImportBiens_DM::TImportBiens_DM(TGlobalDataModule &globalData) : m_globalData(globalData)
 {
     buildMatchList();

@@ -70,6 +70,11 @@ public:
 
         bool MayAddRef() const { return groupingType > 0; }
         int refIndex(const QString &label) const;
+        /// The reference a file value stands for: the label equal to it, else
+        /// the first label that ends with it as whole words ("Corporelle":
+        /// "Immobilisation corporelle", never "Immobilisation incorporelle");
+        /// -1 when none. Case is ignored.
+        int matchingRef(const QString &value) const;
     };
 
     /// \a globalData: the connected folder (not owned, outlives the module).

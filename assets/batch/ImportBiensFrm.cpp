@@ -385,7 +385,7 @@ void TImportBiens_Frm::LoadEquiValues()
     for (const QString &value : values) {
         QString dest;
         if (!m.RefTable.isEmpty()) {
-            const int known = m.refIndex(value);
+            const int known = m.matchingRef(value);
             if (known >= 0)
                 dest = m.RefList.at(known).label;
             else if (m.Required)

@@ -56,7 +56,9 @@ public:
     void ShowEquivalences(int row);
     /// The pick list of the current column's stored values.
     QStringList PickList() const;
-    /// A pair for each distinct file value of the column without one.
+    /// A pair for each distinct file value of the column without one, the
+    /// replacement proposed being the reference the value stands for
+    /// (TImportBiens_DM::Match::matchingRef) when there is one.
     void LoadEquiValues();
     /// "Voir le contenu du fichier d'import...": the file table, each column
     /// captioned with the asset columns it feeds.

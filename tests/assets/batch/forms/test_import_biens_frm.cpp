@@ -130,6 +130,35 @@ TEST_F(ImportBiensFrmTest, EquivalencesListTheMatchedColumnsAndTakeANewLabel)
     EXPECT_EQ(grouping.RefList.at(grouping.refIndex(U("Atelier neuf"))).id, -1);
 }
 
+// The values of the file proposed as the labels they stand for: equal, or
+// ending the label as whole words; a required column falls back on the first
+// label.
+TEST_F(ImportBiensFrmTest, LoadedValuesProposeTheLabelTheyStandFor)
+{
+    auto frm = wizard();
+    TImportBiens_DM &dm = frm->DataModule();
+    dm.LoadImportFile(qEnvironmentVariable("RIZA_FIXTURES") + U("/import/natures/input.txt"), u';', true, QChar());
+    for (TImportBiens_DM::Match &m : dm.jvmMatch())
+        if (m.Required)
+            m.ImportFieldNum = 1;
+    dm.findMatch(U("Id_Nature"))->ImportFieldNum = 2;
+    frm->FillMatchGrid();
+    ASSERT_EQ(frm->JvWizardSelectNextPage(TImportBiens_Frm::PageColumns, TImportBiens_Frm::PageEqui),
+              TImportBiens_Frm::PageEqui);
+    QListWidget &fields = control<QListWidget>(*frm, "lbFields");
+    const QList<QListWidgetItem *> nature = fields.findItems(U("Id_Nature"), Qt::MatchExactly);
+    ASSERT_EQ(nature.size(), 1);
+    fields.setCurrentItem(nature.first());
+    frm->LoadEquiValues();
+    frm->CheckEquiSaved();
+    const TImportBiens_DM::Match &m = *dm.findMatch(U("Id_Nature"));
+    EXPECT_EQ(m.OrgValues, (QStringList{U("Corporelle"), U("Incorporelle"), U("Meubles"),
+                                        U("immobilisation financière"), U("participation")}));
+    EXPECT_EQ(m.DestValues, (QStringList{U("Immobilisation corporelle"), U("Immobilisation incorporelle"),
+                                         U("Immobilisation incorporelle"), U("Immobilisation financière"),
+                                         U("Titres de participation")}));
+}
+
 TEST_F(ImportBiensFrmTest, AProfileSavedComesBackUnderItsCodeInAnyCase)
 {
     {
