@@ -350,6 +350,60 @@ TEST_F(ImportBiensTest, ALifeUnderAYearIsPointedOut)
         EXPECT_EQ(detailsOf(headless, QString::fromUtf8(line)), QStringList{U("absent")}) << line;
 }
 
+// "<Autres valeurs>" stands for every value without a pair of its own,
+// blank included, on a grouping as on a flag; a value with its own pair
+// keeps it, wherever "<Autres valeurs>" stands in the list.
+TEST_F(ImportBiensTest, OtherValuesTakeTheValuesWithoutTheirOwnPair)
+{
+    auto dm = runModule();
+    dm->SetMatchedCol(U("Id_Regroupement_1"), 6, {U("Divers"), U("Atelier central")},
+                      {U("<Autres valeurs>"), U("Atelier")});
+    dm->SetMatchedCol(U("SoumisTaxeProf"), 8, {U("O"), U("N")}, {U("<Autres valeurs>"), U("Non")});
+    HeadlessRun headless;
+    dm->Import(headless.run, false, u',', TrueTexts, U("JJ/MM/AAAA"));
+    const auto grouping = [&](const char *code) {
+        return Query::scalar(db(),
+                             U("SELECT R.Libellé FROM IM_Biens B JOIN IM_Regroupements R ON R.Id_Regroupement = "
+                               "B.Id_Regroupement_1 WHERE B.Code = ?"),
+                             {QString::fromUtf8(code)})
+            .toString();
+    };
+    const struct
+    {
+        const char *code;
+        const char *grouping;
+        int flag;
+    } cases[] = {
+        {"A01", "Atelier central", 0}, // "Atelier", "Non": their own pairs
+        {"A02", "Atelier central", 1}, // "oui": no pair of its own
+        {"A04", "Divers", 1},          // "Garage" and a blank: none
+        {"A10", "Divers", 1},          // blank both
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(grouping(c.code), QString::fromUtf8(c.grouping)) << c.code << "\n"
+                                                                   << headless.log.text().toStdString();
+        EXPECT_EQ(assetValue(QString::fromUtf8(c.code), "SoumisTaxeProf").toInt(), c.flag) << c.code;
+    }
+    EXPECT_EQ(groupings("Atelier"), 0);
+    EXPECT_EQ(groupings("Garage"), 0);
+}
+
+// A disposal type comes in only with its date: the row without one leaves
+// the asset in service.
+TEST_F(ImportBiensTest, ADisposalTypeWithoutItsDateIsDropped)
+{
+    auto module = assetColumnsModule("disposal");
+    TImportBiens_DM &dm = *module;
+    dm.SetMatchedCols({{"Id_TypeCession", 7}, {"DateCession", 8}});
+    HeadlessRun headless;
+    dm.Import(headless.run, false, u',', TrueTexts, U("JJ/MM/AAAA"));
+    ASSERT_EQ(dm.importedCount(), 2) << headless.log.text().toStdString();
+    EXPECT_EQ(assetValue(U("D1"), "Id_TypeCession").toInt(), 302);
+    EXPECT_EQ(assetValue(U("D1"), "DateCession").value<DateTime>(), D(2024, 6, 30));
+    EXPECT_FALSE(assetValue(U("D2"), "Id_TypeCession").isValid());
+    EXPECT_FALSE(assetValue(U("D2"), "DateCession").isValid());
+}
+
 TEST_F(ImportBiensTest, ReReadingFewerColumnsResetsTheMatchesBeyond)
 {
     auto dm = runModule();
