@@ -10,6 +10,7 @@
 #include "platform/db/SessionRegistry.h"
 #include "platform/db/SqliteCatalogue.h"
 #include "platform/db/SqliteExtensions.h"
+#include "platform/db/SqliteStatement.h"
 #include "platform/db/StatementClock.h"
 
 #include <QtCore/QCoreApplication>
@@ -515,18 +516,30 @@ void Connection::execute(const QString &sql)
     }
 }
 
+void Connection::settleSqliteReaders()
+{
+    // Each one forgets itself as it settles.
+    while (!m_sqliteReaders.empty())
+        m_sqliteReaders.back()->takeRemainingRows();
+}
+
 void Connection::beginTrans(Isolation isolation)
 {
     if (m_inTrans)
         return;
     {
         const StatementTimer timer(m_statementClock);
-        if (engine() == Engine::SQLite)
+        if (engine() == Engine::SQLite) {
+            // A statement still reading would keep the view of the folder
+            // it began with, from which SQLite lets no write start once
+            // another session committed.
+            settleSqliteReaders();
             runControl(QStringLiteral("BEGIN IMMEDIATE"));
-        else if (isolation == Isolation::RepeatableRead)
+        } else if (isolation == Isolation::RepeatableRead) {
             runControl(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
-        else
+        } else {
             runControl(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
+        }
     }
     m_inTrans = true;
     m_transFailed = false;
@@ -539,6 +552,10 @@ void Connection::beginSnapshot()
         return;
     {
         const StatementTimer timer(m_statementClock);
+        // The snapshot is the folder as it is now, not as a statement still
+        // reading saw it.
+        if (engine() == Engine::SQLite)
+            settleSqliteReaders();
         runControl(engine() == Engine::SQLite ? QStringLiteral("BEGIN DEFERRED")
                                               : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
         m_inTrans = true;

@@ -313,6 +313,10 @@ private:
     QSqlDatabase sqlDatabase() const { return m_db; }
 
     void applyLockTimeout();
+    /// SQLite: has every statement still reading rows take them into memory
+    /// (SqliteStatement::takeRemainingRows), so that the transaction about
+    /// to begin starts from the folder as it is now.
+    void settleSqliteReaders();
     void endTransaction();
     /// Runs and forgets the after-transaction callbacks.
     void transactionOver(bool committed);
@@ -360,6 +364,7 @@ private:
     std::vector<std::pair<const void *, std::function<void(bool)>>> m_afterTransaction; // owners not owned
     std::vector<std::pair<const void *, std::function<void(quint64)>>> m_savepointRollback; // owners not owned
     std::vector<Query *> m_queries;                           // not owned
+    std::vector<SqliteStatement *> m_sqliteReaders;           // not owned: statements with rows left
     StatementClock *m_statementClock = nullptr;               // not owned
     std::unique_ptr<PostgresSession> m_pgSession;             // while a PostgreSQL session is open
     std::vector<std::unique_ptr<EngineStatement>> m_disposed; // freed when the transaction ends (before the session)

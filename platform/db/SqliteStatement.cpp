@@ -51,8 +51,8 @@ QString textOf(sqlite3_stmt *statement, int column)
 
 } // namespace
 
-SqliteStatement::SqliteStatement(const Connection &connection, const ParsedSql &parsed, const QString &sql)
-    : m_handle(sqliteHandle(connection.sqlDatabase())), m_markers(parsed.markers), m_sql(sql)
+SqliteStatement::SqliteStatement(Connection &connection, const ParsedSql &parsed, const QString &sql)
+    : m_connection(connection), m_handle(sqliteHandle(connection.sqlDatabase())), m_markers(parsed.markers), m_sql(sql)
 {
     if (!m_handle)
         throw DbError(QStringLiteral("Le pilote SQLite ne donne pas accès à sa connexion"), QString(), m_sql);
@@ -73,7 +73,63 @@ SqliteStatement::SqliteStatement(const Connection &connection, const ParsedSql &
 
 SqliteStatement::~SqliteStatement()
 {
+    setReading(false);
     sqlite3_finalize(m_statement);
+}
+
+void SqliteStatement::setReading(bool reading)
+{
+    if (reading == m_reading)
+        return;
+    m_reading = reading;
+    if (reading)
+        m_connection.m_sqliteReaders.push_back(this);
+    else
+        std::erase(m_connection.m_sqliteReaders, this);
+}
+
+void SqliteStatement::dropHeldRows()
+{
+    m_held = false;
+    m_heldRows.clear();
+    m_heldIndex = -1;
+    m_heldFailure.reset();
+}
+
+const QVariantList *SqliteStatement::heldRow() const
+{
+    return m_onRow && m_heldIndex >= 0 && m_heldIndex < qsizetype(m_heldRows.size())
+               ? &m_heldRows[std::size_t(m_heldIndex)]
+               : nullptr;
+}
+
+void SqliteStatement::takeRemainingRows()
+{
+    setReading(false);
+    if (m_held || !m_onRow)
+        return;
+    const int count = sqlite3_column_count(m_statement);
+    auto takeRow = [&] {
+        QVariantList row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row.append(sqliteColumnValue(m_statement, i));
+        m_heldRows.push_back(std::move(row));
+    };
+    // The current row too: its values go with the statement's reset.
+    takeRow();
+    try {
+        while (step())
+            takeRow();
+    } catch (const DbError &error) {
+        m_heldFailure = error;
+    }
+    sqlite3_reset(m_statement);
+    m_held = true;
+    // A first row that exec() fetched is still to be reached by next().
+    m_heldIndex = m_firstAhead ? -1 : 0;
+    m_firstAhead = false;
+    m_onRow = m_heldIndex == 0;
 }
 
 void SqliteStatement::fail(int resultCode, const QString &what) const
@@ -190,6 +246,8 @@ bool SqliteStatement::step()
 
 void SqliteStatement::exec(const QVariantList &values)
 {
+    setReading(false);
+    dropHeldRows();
     m_onRow = false;
     m_firstAhead = false;
     m_affected = 0;
@@ -210,6 +268,7 @@ void SqliteStatement::exec(const QVariantList &values)
     m_firstAhead = row;
     if (!row)
         sqlite3_reset(m_statement); // ends its read of the database at once
+    setReading(row);
 }
 
 QList<EngineStatement::Column> SqliteStatement::columns() const
@@ -238,20 +297,41 @@ QList<EngineStatement::Column> SqliteStatement::columns() const
 
 bool SqliteStatement::next()
 {
+    if (m_held) {
+        if (m_heldIndex < qsizetype(m_heldRows.size()))
+            ++m_heldIndex;
+        m_onRow = m_heldIndex < qsizetype(m_heldRows.size());
+        if (m_onRow)
+            return true;
+        if (m_heldFailure) {
+            const DbError failure = *m_heldFailure;
+            m_heldFailure.reset();
+            throw failure;
+        }
+        return false;
+    }
     if (m_firstAhead) {
         m_firstAhead = false;
         return true;
     }
     if (!m_onRow)
         return false;
-    if (step())
-        return true;
+    try {
+        if (step())
+            return true;
+    } catch (const DbError &) {
+        setReading(false); // step() reset the statement
+        throw;
+    }
     sqlite3_reset(m_statement);
+    setReading(false);
     return false;
 }
 
 void SqliteStatement::finish()
 {
+    setReading(false);
+    dropHeldRows();
     m_onRow = false;
     m_firstAhead = false;
     if (m_statement)
@@ -260,11 +340,19 @@ void SqliteStatement::finish()
 
 bool SqliteStatement::isNull(int column) const
 {
+    if (m_held) {
+        const QVariantList *row = heldRow();
+        return !row || row->at(column).isNull();
+    }
     return !m_onRow || sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
 
 QVariant SqliteStatement::rawValue(int column) const
 {
+    if (m_held) {
+        const QVariantList *row = heldRow();
+        return row ? row->at(column) : QVariant();
+    }
     return m_onRow ? sqliteColumnValue(m_statement, column) : QVariant();
 }
 
@@ -272,6 +360,8 @@ QVariant SqliteStatement::value(int column, ColumnType type) const
 {
     if (!m_onRow)
         return {};
+    if (m_held)
+        return fromDriverValue(rawValue(column), type);
     // The usual pairs of storage class and column type read straight from
     // the engine, as fromDriverValue() converts them, without the stored
     // value's QVariant on the way.
@@ -311,7 +401,7 @@ QVariant SqliteStatement::value(int column, ColumnType type) const
 
 QString SqliteStatement::text(int column) const
 {
-    if (m_onRow && sqlite3_column_type(m_statement, column) == SQLITE_TEXT)
+    if (m_onRow && !m_held && sqlite3_column_type(m_statement, column) == SQLITE_TEXT)
         return textOf(m_statement, column);
     return rawValue(column).toString();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/db/DbError.h"
 #include "platform/db/EngineStatement.h"
 #include "platform/db/SqlText.h"
 
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -32,12 +34,19 @@ QVariant sqliteColumnValue(sqlite3_stmt *statement, int column);
 /// the statement runs (a failure there fails exec()), a column without a
 /// declared type takes its type from the first row, and a failure carries
 /// SQLite's result code and message.
+///
+/// While it has rows left to read, the statement holds the connection's
+/// view of the folder as it was when it ran, and no write transaction may
+/// begin from a view that another session's commit made old: before one
+/// begins, the connection has the statement take its remaining rows into
+/// memory (takeRemainingRows), and reading goes on unchanged.
 class SqliteStatement final : public EngineStatement
 {
 public:
     /// \a sql is the text as the caller wrote it, for the errors. Raises
-    /// DbError when SQLite refuses the statement.
-    SqliteStatement(const Connection &connection, const ParsedSql &parsed, const QString &sql);
+    /// DbError when SQLite refuses the statement. Does NOT take ownership of
+    /// \a connection, which must outlive the statement.
+    SqliteStatement(Connection &connection, const ParsedSql &parsed, const QString &sql);
     ~SqliteStatement() override;
     SqliteStatement(const SqliteStatement &) = delete;
     SqliteStatement &operator=(const SqliteStatement &) = delete;
@@ -57,6 +66,11 @@ public:
     QString text(int column) const override;
     QByteArray blob(int column) const override;
 
+    /// Takes the current row and the rows left into memory and ends the
+    /// statement's read of the folder. A failure met on the way is raised
+    /// by the next() that reaches it.
+    void takeRemainingRows();
+
 private:
     void bind(int slot, const QVariant &value);
     [[noreturn]] void fail(int resultCode, const QString &what) const;
@@ -65,7 +79,13 @@ private:
     /// The column of the current row as the driver gives it (qint64, double,
     /// QString, QByteArray, or null).
     QVariant rawValue(int column) const;
+    /// The current row taken into memory; null when none is current.
+    const QVariantList *heldRow() const;
+    /// Registers or forgets the statement as one reading rows on its connection.
+    void setReading(bool reading);
+    void dropHeldRows();
 
+    Connection &m_connection;
     sqlite3 *m_handle = nullptr;
     sqlite3_stmt *m_statement = nullptr;
     QList<int> m_markers; // for each marker of the text, its parameter
@@ -76,6 +96,12 @@ private:
     bool m_onRow = false;      // a row is current
     bool m_firstAhead = false; // the first row was fetched by exec() and not yet by next()
     int m_affected = 0;
+    bool m_reading = false; // registered on the connection as reading rows
+    // The rows taken into memory (takeRemainingRows): what is read while m_held.
+    bool m_held = false;
+    std::vector<QVariantList> m_heldRows;
+    qsizetype m_heldIndex = -1;           // of the current row; -1 before the first
+    std::optional<DbError> m_heldFailure; // met while taking the rows
 };
 
 } // namespace rz

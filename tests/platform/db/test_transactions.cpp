@@ -245,3 +245,47 @@ TEST_F(TransactionTest, ClosingRollsBackAnOpenTransaction)
 }
 
 } // namespace
+
+// A list still reading its rows on the connection when the user saves, after
+// another program wrote the folder: the save goes through, and the list reads
+// on the rows it was given, as they were when it ran (on SQLite a statement
+// still reading holds its view of the folder, which no write may start from
+// once another session wrote; its rows are taken into memory first).
+TEST_F(TransactionTest, ASaveGoesThroughWhileAListStillReadsAndAnotherSessionWrote)
+{
+    for (int id = 1; id <= 5; ++id)
+        Query::run(db(), QStringLiteral("INSERT INTO T (Id, Libellé) VALUES (?, ?)"),
+                   {id, QStringLiteral("Bien %1").arg(id)});
+    // Two lists reading at once, one of them not yet at its first row.
+    Query list(db(), QStringLiteral("SELECT Id, Libellé FROM T ORDER BY Id"));
+    list.exec();
+    ASSERT_TRUE(list.next());
+    ASSERT_TRUE(list.next());
+    Query other(db(), QStringLiteral("SELECT Libellé FROM T WHERE Id > ? ORDER BY Id DESC"));
+    other.bindAll({3});
+    other.exec();
+    Query::run(*m_other, QStringLiteral("UPDATE T SET Libellé = 'autre' WHERE Id = 4"));
+
+    Transaction save(db());
+    Query::run(db(), QStringLiteral("UPDATE T SET Libellé = 'moi' WHERE Id = 1"));
+    save.commit();
+    EXPECT_EQ(Query::scalar(*m_other, QStringLiteral("SELECT Libellé FROM T WHERE Id = 1")).toString(),
+              QStringLiteral("moi"));
+
+    // The current row first, then the others.
+    QStringList rows{QStringLiteral("%1 %2").arg(list.integer(0)).arg(list.text(1))};
+    while (list.next())
+        rows << QStringLiteral("%1 %2").arg(list.integer(0)).arg(list.value(1).toString());
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("2 Bien 2"), QStringLiteral("3 Bien 3"), QStringLiteral("4 Bien 4"),
+                                 QStringLiteral("5 Bien 5")}));
+    QStringList labels;
+    while (other.next())
+        labels << other.text(0);
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Bien 5"), QStringLiteral("Bien 4")}));
+    EXPECT_FALSE(list.next());
+    // Run again, a statement reads the folder as it is now.
+    list.exec();
+    ASSERT_TRUE(list.next());
+    EXPECT_EQ(list.text(1), QStringLiteral("moi"));
+}
+
