@@ -68,12 +68,27 @@ void BatchSaves::process(const std::function<Outcome()> &work)
             undone = StatementFailedText;
     }
     m_pending.emplace_back(std::move(outcome), undone);
-    if (m_clock() - m_blockStart >= m_blockMilliseconds) {
+    // SQLite hands the lock to no one in particular: a save waiting behind
+    // the block would otherwise find the next block begun when it wakes.
+    const std::optional<bool> waiting = m_owner.transactionConnection().othersWaitingToWrite();
+    if (waiting == true) {
         commit();
-        // SQLite hands the lock to no one in particular: without the pause
-        // the next block begins before a waiting save wakes to try again.
-        if (m_pause)
+        yieldToWaitingWriters();
+    } else if (m_clock() - m_blockStart >= m_blockMilliseconds) {
+        commit();
+        // Nobody can tell that they wait: the lock stays free past their next try.
+        if (!waiting && m_pause)
             m_pause(PauseMilliseconds);
+    }
+}
+
+void BatchSaves::yieldToWaitingWriters()
+{
+    Connection &connection = m_owner.transactionConnection();
+    for (qint64 waited = 0; waited < YieldMilliseconds && m_pause; waited += YieldStepMilliseconds) {
+        m_pause(YieldStepMilliseconds);
+        if (connection.othersWaitingToWrite() != true)
+            return;
     }
 }
 

@@ -39,10 +39,15 @@ bool saveBatchAsset(TVazor_DM &module, QStringList &errors);
 /// stay. An asset's log lines wait for the end of its block, so that the log
 /// never calls saved what a refused commit undid.
 ///
-/// Between two blocks the run pauses a little longer than a waiting SQLite
-/// session sleeps between two tries of the lock: another user's save waiting
-/// behind a block takes the lock then, instead of finding the next block
-/// already begun; such a save waits about one block at most.
+/// Another user's save waiting behind a block (in this program or another)
+/// announces itself while it waits (Connection::othersWaitingToWrite): the
+/// run asks after each asset, and when someone waits it commits the block
+/// at once and lets that save take the lock before it goes on. Such a save
+/// waits about the time of one asset, never for the rest of a block. Where
+/// waiting sessions cannot announce themselves (the folder's announcement
+/// file cannot be opened), the run pauses after each block a little longer
+/// than a waiting session sleeps between two tries of the lock, so that it
+/// finds the lock free instead of the next block already begun.
 ///
 /// Blocks serve SQLite, where each commit waits for the disk. On PostgreSQL
 /// each asset's work runs on its own, as outside a batch (its save commits
@@ -59,9 +64,14 @@ class BatchSaves
 public:
     /// How long a block lasts on SQLite before it is committed.
     static constexpr qint64 BlockMilliseconds = 1000;
-    /// The pause after each block committed within the run: the lock stays
-    /// free past a waiting session's next try.
+    /// Where waiting sessions cannot announce themselves, the pause after
+    /// each block committed within the run: the lock stays free past a
+    /// waiting session's next try.
     static constexpr qint64 PauseMilliseconds = Connection::LockRetryMilliseconds + 25;
+    /// How long the run lets a session that waited take the lock at most
+    /// (it takes it at its next try), and how often it looks whether it did.
+    static constexpr qint64 YieldMilliseconds = 2 * Connection::LockRetryMilliseconds + 50;
+    static constexpr qint64 YieldStepMilliseconds = 2;
     /// Waits the given milliseconds (tests give one that records).
     using Pause = std::function<void(qint64 milliseconds)>;
     /// The reason an asset's work was undone when one of its statements
@@ -87,15 +97,20 @@ public:
     /// Runs the work of one asset, which tells how to log it, under the
     /// asset's savepoint in the open block (begun when none is). An exception
     /// of \a work undoes that asset alone and propagates. The block is
-    /// committed afterwards once it lasted blockMilliseconds(), then the run
-    /// pauses PauseMilliseconds for the other sessions waiting. Without
-    /// blocks, the work runs as it is and its lines are written at once.
+    /// committed afterwards once it lasted blockMilliseconds(), or at once
+    /// when another session waits to write, which then takes the lock before
+    /// the run goes on. Without blocks, the work runs as it is and its lines
+    /// are written at once.
     void process(const std::function<Outcome()> &work);
     /// Commits the open block, then writes its assets' lines. A refused
     /// commit writes them as undone by the commit's error and raises it.
     void commit();
 
 private:
+    /// Pauses until no session waits to write any more (the one that waited
+    /// took the lock), YieldMilliseconds at most.
+    void yieldToWaitingWriters();
+
     TransactionOwner &m_owner;
     MonotonicClock m_clock;
     Pause m_pause;

@@ -12,6 +12,7 @@
 #include "platform/db/SqliteExtensions.h"
 #include "platform/db/SqliteStatement.h"
 #include "platform/db/StatementClock.h"
+#include "platform/db/WaitingWriters.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -323,8 +324,12 @@ void Connection::openSqlite()
             for (const QString &statement : sqliteCatalogueSchema())
                 runControl(statement);
         }
-        // Who is connected to which database of this server.
-        m_sessionLock = SessionRegistry(sqliteDirectory()).enter(isMaster() ? MasterDatabase : m_database.trimmed());
+        // Who is connected to which database of this server, and who waits to write it.
+        const SessionRegistry registry(sqliteDirectory());
+        const QString database = isMaster() ? MasterDatabase : m_database.trimmed();
+        m_sessionLock = registry.enter(database);
+        m_waitingWriters = std::make_unique<WaitingWriters>(registry.writersFile(database));
+        m_lockWait->setWriters(m_waitingWriters.get());
     } catch (...) {
         endSession();
         throw;
@@ -431,6 +436,8 @@ void Connection::endSession()
     m_disposed.clear();
     m_pgSession.reset();
     m_db.close();
+    m_lockWait->setWriters(nullptr);
+    m_waitingWriters.reset();
     m_sessionLock.reset(); // out of the server's registry of sessions
 }
 
@@ -444,6 +451,13 @@ void Connection::setLockTimeout(std::chrono::milliseconds timeout)
 }
 
 quint64 Connection::lockWaits() const { return m_lockWait->waits(); }
+
+std::optional<bool> Connection::othersWaitingToWrite()
+{
+    if (m_sessionEngine != Engine::SQLite || !isConnected() || !m_waitingWriters)
+        return std::nullopt;
+    return m_waitingWriters->othersWaiting();
+}
 
 void Connection::applyLockTimeout()
 {
@@ -500,7 +514,9 @@ QByteArray Connection::runControl(const QString &sql)
         return session->command(sql);
     }
     QSqlQuery query(m_db);
-    if (!query.exec(sql))
+    const bool done = query.exec(sql);
+    m_lockWait->settled();
+    if (!done)
         throw DbError::fromSqlError(query.lastError(), sql);
     return {};
 }

@@ -25,6 +25,7 @@ class Query;
 class ProcedureRegistry;
 class SqliteLockWait;
 class SqliteStatement;
+class WaitingWriters;
 struct StatementClock;
 
 namespace bench {
@@ -145,6 +146,13 @@ public:
     /// by another session and waited. May be read from any thread. Always 0
     /// on PostgreSQL, where the server does the waiting.
     quint64 lockWaits() const;
+    /// SQLite: whether another session, of this program or another, waits
+    /// for the folder's write lock now (each session waiting announces
+    /// itself: WaitingWriters). For a session that holds the lock for long
+    /// stretches, to let go of it when someone waits. Nothing when it cannot
+    /// be known: on PostgreSQL, whose server queues the sessions itself, and
+    /// for a file outside a server.
+    std::optional<bool> othersWaitingToWrite();
 
     /// True when no folder is named: the database is empty or "master".
     bool isMaster() const;
@@ -349,6 +357,7 @@ private:
     std::unique_ptr<QLockFile> m_sessionLock; // SQLite: this session in the server's registry
     std::chrono::milliseconds m_lockTimeout = DefaultLockTimeout;
     std::unique_ptr<SqliteLockWait> m_lockWait; // SQLite's busy handler state
+    std::unique_ptr<WaitingWriters> m_waitingWriters; // SQLite: while a folder of a server is open
     std::optional<Engine> m_engine;
     Engine m_sessionEngine = Engine::SQLite;
     std::vector<Hook> m_afterConnect;

@@ -14,6 +14,7 @@ namespace rz {
 namespace {
 
 const QString LockSuffix = QStringLiteral(".lock");
+const QString WritersSuffix = QStringLiteral(".writers");
 
 /// The database part of a lock file name: the name without case, escaped as
 /// in a URL (dots included), so that no name can lead the file elsewhere or
@@ -84,6 +85,11 @@ template <typename Accept> int SessionRegistry::countLive(Accept accept) const
             ++live;
     }
     return live;
+}
+
+QString SessionRegistry::writersFile(const QString &database) const
+{
+    return QDir(m_folder).filePath(keyOf(database) + WritersSuffix);
 }
 
 int SessionRegistry::count(const QString &database) const

@@ -30,6 +30,9 @@ public:
 
     /// The folder of the lock files.
     const QString &folder() const { return m_folder; }
+    /// The file in which the sessions waiting to write \a database announce
+    /// themselves (WaitingWriters); it is not a session's lock file.
+    QString writersFile(const QString &database) const;
 
 private:
     template <typename Accept> int countLive(Accept accept) const;

@@ -7,6 +7,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/SqliteCallReader.h"
+#include "platform/db/WaitingWriters.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -190,12 +191,22 @@ void installSqliteExtensions(const QSqlDatabase &db, const ProcedureRegistry &re
     }
 }
 
+void SqliteLockWait::settled()
+{
+    if (m_writers)
+        m_writers->withdraw();
+}
+
 int SqliteLockWait::busyHandler(void *self, int attempts)
 {
     auto *wait = static_cast<SqliteLockWait *>(self);
     const auto now = std::chrono::steady_clock::now();
-    if (attempts == 0)
+    if (attempts == 0) {
         wait->m_start = now;
+        // The session holding the lock lets go of it sooner when it knows.
+        if (wait->m_writers)
+            wait->m_writers->announce();
+    }
     ++wait->m_waits;
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - wait->m_start).count();
     const int timeout = wait->m_timeoutMs.load();

@@ -13,18 +13,27 @@ struct sqlite3;
 namespace rz {
 
 class ProcedureRegistry;
+class WaitingWriters;
 
 /// The bounded wait of an SQLite connection for a lock that another session
 /// holds: SQLite's busy handler, retrying with short sleeps until the lock is
 /// free or the timeout has passed (then the statement fails with SQLITE_BUSY,
 /// which DbError reports as the lock timeout). It counts its calls, so that a
 /// test can see from another thread that the connection is really waiting.
+/// While it waits, the session announces itself to the folder's other
+/// sessions (WaitingWriters), until the statement is over (settled()).
 class SqliteLockWait
 {
 public:
     void setTimeout(std::chrono::milliseconds timeout) { m_timeoutMs = int(timeout.count()); }
     /// Times the connection found the database locked and waited (any thread).
     quint64 waits() const { return m_waits.load(); }
+    /// Where the session announces that it waits; null: nowhere. Does NOT
+    /// take ownership.
+    void setWriters(WaitingWriters *writers) { m_writers = writers; }
+    /// The statement that waited is over (it ran or gave up): the session no
+    /// longer waits.
+    void settled();
 
     /// The busy handler: \a self is the SqliteLockWait, \a attempts the
     /// number of earlier calls for the same lock.
@@ -34,6 +43,7 @@ private:
     std::atomic<int> m_timeoutMs{0};
     std::atomic<quint64> m_waits{0};
     std::chrono::steady_clock::time_point m_start; // of the current wait
+    WaitingWriters *m_writers = nullptr;           // not owned
 };
 
 /// The SQLite connection under QtSql's driver, for the C API; null when the

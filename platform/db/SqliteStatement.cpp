@@ -228,6 +228,7 @@ void SqliteStatement::bind(int slot, const QVariant &value)
 bool SqliteStatement::step()
 {
     int rc = sqlite3_step(m_statement);
+    m_connection.m_lockWait->settled(); // a wait for the lock, if any, is over
     if (rc == SQLITE_ROW) {
         m_onRow = true;
         return true;

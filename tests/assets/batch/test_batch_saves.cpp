@@ -6,6 +6,7 @@
 #include "assets/batch/BatchAssetModule.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Transaction.h"
+#include "tests/support/db/OtherUser.h"
 
 namespace rz::test {
 namespace {
@@ -131,8 +132,42 @@ TEST_F(BatchSavesTest, ABlockIsCommittedOnceItLastedASecond)
     EXPECT_FALSE(global().InTrans());
     EXPECT_EQ(outcomes, (QStringList{U("B01 "), U("B02 "), U("B03 ")}));
     EXPECT_EQ(intitule(3), U("Recalculé"));
-    ASSERT_EQ(pauses.size(), 1);
-    EXPECT_GT(pauses.first(), qint64(Connection::LockRetryMilliseconds));
+    if (global().SQLConnection().othersWaitingToWrite().has_value()) {
+        EXPECT_TRUE(pauses.isEmpty()) << "nobody waits: the next block may begin at once";
+    } else {
+        // Nobody can tell that they wait: the lock stays free past a waiting session's next try.
+        ASSERT_EQ(pauses.size(), 1);
+        EXPECT_GT(pauses.first(), qint64(Connection::LockRetryMilliseconds));
+    }
+}
+
+// Another user's save that waits behind a block (SQLite's write lock) does
+// not wait for the block's end: the block is committed with the asset under
+// way, and the save takes the lock before the run goes on.
+TEST_F(BatchSavesTest, ASaveWaitingBehindABlockTakesTheLockOnceTheAssetUnderWayIsDone)
+{
+    if (engine() == Engine::PostgreSQL)
+        GTEST_SKIP() << "the server queues the sessions waiting for a row; a run there commits each asset alone";
+    QStringList outcomes;
+    BatchSaves saves(global(), [] { return qint64(0); }); // the block never lasts its time
+    useBlocks(saves);
+    saves.process(rename(1, outcomes));
+    ASSERT_TRUE(global().InTrans());
+    OtherUser other(database(), [](Connection &connection) {
+        Transaction save(connection);
+        Query::run(connection, U("UPDATE IM_Biens SET Code = 'AUTRE' WHERE Id_Bien = 3"));
+        save.commit();
+    });
+    auto observer = connectAgain();
+    ASSERT_TRUE(other.waitUntilBlocked(*observer));
+
+    saves.process(rename(2, outcomes));
+    EXPECT_EQ(outcomes, (QStringList{U("B01 "), U("B02 ")})) << "the block ended after the asset under way";
+    EXPECT_EQ(other.join(), QString());
+    EXPECT_EQ(Query::scalar(db(), U("SELECT Code FROM IM_Biens WHERE Id_Bien = 3")).toString(), U("AUTRE"));
+    saves.process(rename(3, outcomes));
+    saves.commit();
+    EXPECT_EQ(intitule(3), U("Recalculé"));
 }
 
 TEST_F(BatchSavesTest, ARefusedCommitLogsItsAssetsAsUndoneAndRaises)

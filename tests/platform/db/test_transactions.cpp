@@ -3,6 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "tests/support/db/OtherUser.h"
 #include "tests/support/db/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -289,3 +290,28 @@ TEST_F(TransactionTest, ASaveGoesThroughWhileAListStillReadsAndAnotherSessionWro
     EXPECT_EQ(list.text(1), QStringLiteral("moi"));
 }
 
+// On SQLite a session waiting for the folder's write lock announces itself
+// to the session holding it, across connections and programs, until it got
+// the lock; PostgreSQL's server queues its sessions itself.
+TEST_F(TransactionTest, ASessionWaitingToWriteAnnouncesItselfUntilItGotTheLock)
+{
+    if (engine() == Engine::PostgreSQL) {
+        EXPECT_EQ(db().othersWaitingToWrite(), std::nullopt);
+        return;
+    }
+    EXPECT_EQ(db().othersWaitingToWrite(), false);
+    db().beginTrans();
+    insert(1);
+    EXPECT_EQ(db().othersWaitingToWrite(), false);
+    test::OtherUser other(database(), [](Connection &connection) {
+        Transaction save(connection);
+        Query::run(connection, QStringLiteral("INSERT INTO T (Id) VALUES (2)"));
+        save.commit();
+    });
+    EXPECT_TRUE(other.waitUntilBlocked(*m_other));
+    EXPECT_EQ(db().othersWaitingToWrite(), true);
+    db().endTrans();
+    EXPECT_EQ(other.join(), QString());
+    EXPECT_EQ(db().othersWaitingToWrite(), false) << "it got the lock and wrote";
+    EXPECT_EQ(committedRows(), 2);
+}
