@@ -55,6 +55,15 @@ bool saveBatchAsset(TVazor_DM &module, QStringList &errors);
 /// the savepoints of an asset inside a block, and a block would hold the
 /// rows and counters it wrote from the other users for its whole length.
 ///
+/// On PostgreSQL the pace of a run follows the server's latency rather than
+/// the work: a recomputation makes about 50 round trips per asset (its
+/// reads, the counters, the save's statements and its commit), each waiting
+/// for the server's answer. With the server on the same machine it ran at
+/// about 185 assets a second when the server's session shared the
+/// program's core, and at 33 to 45 when it ran on another core; over a
+/// network each round trip adds the network's latency. bench_batch says in
+/// its output where the server ran.
+///
 /// The run calls commit() on every way out (end, stop, broken run): what
 /// was done before stays, as when each asset committed alone. Destroyed with
 /// a block open, the block is rolled back and its lines are not written.
