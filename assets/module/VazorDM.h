@@ -947,6 +947,7 @@ private:
     const rz::EcrSources *m_detailEcrSources = nullptr;
     std::unique_ptr<rz::FolderCalendar> m_calendar;  // kept by a CalendarScope only
     int m_voucherDraws = 0;                          // VoucherDraw scopes open
+    rz::StampClock m_stamps;                         // the time the rows of a save or a rebuild are stamped with
     int m_provisionalVouchers = 0;                   // provisional voucher numbers handed out (-1 to -n)
     rz::FolderRuleRates m_rates;
     rz::CeilingCache m_ceilings; // over m_rates: the one way to the folder's rates

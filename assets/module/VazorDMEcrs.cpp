@@ -116,7 +116,7 @@ void TVazor_DM::installEcrHooks()
         if (!FbEcrsIsInBuild)
             throw rz::Abort();
     };
-    cldsEcr.beforePost = [](DataSet &d) { d.fieldByName(col::DateModif).setAsDateTime(rz::DateTime::now()); };
+    cldsEcr.beforePost = [this](DataSet &d) { d.fieldByName(col::DateModif).setAsDateTime(m_stamps.now()); };
 }
 
 // ---------------------------------------------------------------- sources of the lines
@@ -671,6 +671,7 @@ void TVazor_DM::BuildSplitComponentsAchat(bool bToDelete)
 
 void TVazor_DM::BuildEcrs(TEcrTypes EcrTypes, bool bToDelete)
 {
+    const rz::StampClock::Hold stamp(m_stamps);
     const VoucherDraw vouchers(*this);
     const CalendarScope calendar(*this);
     DisableDetailControls();
@@ -719,6 +720,7 @@ void TVazor_DM::BuildEcrs(TEcrTypes EcrTypes, bool bToDelete)
 
 void TVazor_DM::CheckEcrs(bool bToDelete)
 {
+    const rz::StampClock::Hold stamp(m_stamps);
     const VoucherDraw vouchers(*this);
     auto clearWhenNothingPending = [this] {
         if (!DataModified())

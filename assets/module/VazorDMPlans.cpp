@@ -151,7 +151,9 @@ void TVazor_DM::BuildPlans(TDotTypes DotTypes, bool bRetrospective, bool bInvali
 {
     if (!cldsMain.isActive() || cldsMain.isEmpty())
         return;
-    // A rebuild writes the entries of every annuity: their vouchers are numbered together.
+    // A rebuild writes the entries of every annuity: their vouchers are
+    // numbered together, its rows stamped with one time.
+    const rz::StampClock::Hold stamp(m_stamps);
     const VoucherDraw vouchers(*this);
     const CalendarScope calendar(*this);
     DataSet *const details[] = {&cldsAnnuite, &cldsProv, &cldsReval};

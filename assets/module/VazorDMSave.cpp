@@ -6,7 +6,6 @@
 #include "platform/dataprovider/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
-#include "platform/db/Dialect.h"
 #include "platform/db/Query.h"
 #include "platform/ui/WindowMessage.h"
 #include "shell/GlobalDM.h"
@@ -219,6 +218,8 @@ bool TVazor_DM::ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall)
         if (!dataSet->isActive())
             return true;
     const CalendarScope calendar(*this);
+    // Every row the save posts or writes takes the save's time.
+    const rz::StampClock::Hold stamp(m_stamps);
     // The new entries' voucher numbers are drawn inside the save's transaction.
     const VoucherDraw vouchers(*this);
     bool result = true;
@@ -384,7 +385,7 @@ void TVazor_DM::touchMainRow()
     const HooksAside aside(cldsMain);
     cldsMain.edit();
     try {
-        cldsMain.fieldByName(col::DateModif).setAsDateTime(rz::Dialect::now());
+        cldsMain.fieldByName(col::DateModif).setAsDateTime(m_stamps.now());
         cldsMain.post();
     } catch (...) {
         cldsMain.cancel();
@@ -518,7 +519,7 @@ void TVazor_DM::dsProviMainBeforeUpdateRecord(ChangeRecord &change, UpdateKind k
     // stamped it.
     const int dateModif = cldsMain.fieldByName(col::DateModif).index();
     if (!change.isNewValueAssigned(dateModif))
-        change.setNewValue(dateModif, QVariant::fromValue(rz::Dialect::now()));
+        change.setNewValue(dateModif, QVariant::fromValue(m_stamps.now()));
 }
 
 void TVazor_DM::deleteAssetRows(int id)

@@ -272,7 +272,7 @@ void TVazor_DM::failOn(const QString &page, const QString &control, const QStrin
 void TVazor_DM::cldsMainBeforePost()
 {
     CheckMainBeforePost();
-    cldsMain.fieldByName(col::DateModif).setAsDateTime(DateTime::now());
+    cldsMain.fieldByName(col::DateModif).setAsDateTime(m_stamps.now());
 }
 
 void TVazor_DM::CheckMainBeforePost()
@@ -602,7 +602,7 @@ void TVazor_DM::SetMainBuildFlags()
 
     // A new analytic setting sends the entries from its date to the accounting again.
     if (FAnaModule && (AtLeastOneFieldOldValueChanged(fieldsOf(cldsMain, AnalyticFields)) || AnaDataModified())) {
-        f(col::DateModifAnalyt).setAsDateTime(DateTime::now());
+        f(col::DateModifAnalyt).setAsDateTime(m_stamps.now());
         const DateTime from = f(col::DateAppAnalyt).asDateTime();
         for (int et = 0; et < rz::EcrTypeCount; ++et)
             MarkEcrsToTransfer(TEcrType(et), from);
@@ -631,7 +631,7 @@ void TVazor_DM::detailBeforePost(DataSet &details)
 {
     CheckDetail(details);
     const DetailKind &kind = &details == &cldsProv ? ProvKind : RevalKind;
-    details.fieldByName(col::DateModif).setAsDateTime(DateTime::now());
+    details.fieldByName(col::DateModif).setAsDateTime(m_stamps.now());
 
     const TZEPHStoredFieldsValue &before = *snapshotOf(details);
     const Field &date = details.fieldByName(kind.dateField);
@@ -724,7 +724,7 @@ void TVazor_DM::cldsAnnuiteBeforeInsert()
 void TVazor_DM::cldsAnnuiteBeforePost()
 {
     CheckAnnuiteForcedDot();
-    m_annuityFields.in(cldsAnnuite, col::DateModif).setAsDateTime(DateTime::now());
+    m_annuityFields.in(cldsAnnuite, col::DateModif).setAsDateTime(m_stamps.now());
     const TZEPHStoredFieldsValue &before = *FcldsAnnuiteSFV;
     if (!FbPlansIsInBuild && !InWriteBack()) {
         const DateTime start = cldsAnnuite.fieldByName(col::DebutEx).asDateTime();

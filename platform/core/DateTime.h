@@ -96,4 +96,36 @@ int daysInMonth(int year, int month);
 /// target month; the time of day is kept.
 DateTime incMonth(DateTime date, int months);
 
+/// One moment for all the rows an operation stamps (a save, a plan
+/// rebuild): while a Hold is open, now() gives the time taken when the
+/// outermost one began. Reading the clock in local time consults the time
+/// zone each time; an operation stamping dozens of rows reads it once.
+/// Without a Hold, now() is DateTime::now().
+class StampClock
+{
+public:
+    DateTime now() const { return m_holds > 0 ? m_moment : DateTime::now(); }
+
+    /// Holds the clock's moment for its scope; the outermost takes it.
+    class Hold
+    {
+    public:
+        explicit Hold(StampClock &clock) : m_clock(clock)
+        {
+            if (m_clock.m_holds++ == 0)
+                m_clock.m_moment = DateTime::now();
+        }
+        ~Hold() { --m_clock.m_holds; }
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+    private:
+        StampClock &m_clock;
+    };
+
+private:
+    int m_holds = 0;
+    DateTime m_moment;
+};
+
 } // namespace rz
