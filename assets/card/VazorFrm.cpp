@@ -979,9 +979,19 @@ void TVazor_Frm::RefreshGroupingLists()
 
 void TVazor_Frm::ApplyTabImages()
 {
+    // The options are applied again at every record loaded: the pictures are
+    // made once per card, and set again only when the setting or the pages changed.
     const bool shown = m_globals.TabImageVisible();
-    for (int i = 0; i < m_ui->pcMain->count(); ++i)
-        m_ui->pcMain->setTabIcon(i, shown ? style()->standardIcon(Pages[i].image) : QIcon());
+    const int count = m_ui->pcMain->count();
+    if (m_tabImagesShown == shown && m_tabImagesCount == count)
+        return;
+    for (int i = 0; i < count; ++i) {
+        if (shown && i >= m_tabImages.size())
+            m_tabImages.append(style()->standardIcon(Pages[i].image));
+        m_ui->pcMain->setTabIcon(i, shown ? m_tabImages.at(i) : QIcon());
+    }
+    m_tabImagesShown = shown;
+    m_tabImagesCount = count;
 }
 
 void TVazor_Frm::SavePlacementValues(rz::SettingsStore &store, const QString &path)

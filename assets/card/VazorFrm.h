@@ -7,9 +7,11 @@
 
 #include <QtCore/QPoint>
 #include <QtCore/QPointer>
+#include <QtGui/QIcon>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -186,6 +188,9 @@ private:
     QPoint FValResidLeft;                              // the residual value's designed place (row, column of its grid)
     bool m_created = false;
     bool m_pageChanging = false;
+    QList<QIcon> m_tabImages;             // the pages' pictures, made at their first showing
+    std::optional<bool> m_tabImagesShown; // as last applied; none yet
+    int m_tabImagesCount = 0;             // pages when last applied
 };
 
 /// Shows the one asset card on the folder of \a globals (created when none
