@@ -722,11 +722,13 @@ private:
     void CheckEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, bool journalFound);
     /// Writes the lines of open years as entries; true when \a lines held one.
     /// The new voucher numbers that an operation's entries take are drawn
-    /// together at its end, in one reservation of the folder's counter
-    /// rather than one for each: meanwhile they are provisional (negative,
-    /// in the order drawn). The outermost scope numbers them on leaving,
-    /// also when an exception leaves it (the entries written stay); a save
-    /// numbers them inside its transaction.
+    /// together, in one reservation of the folder's counter rather than one
+    /// for each: meanwhile they are provisional (negative, in the order
+    /// drawn). Inside a transaction (a batch's block) the outermost scope
+    /// numbers them on leaving, also when an exception leaves it (the
+    /// entries written stay); outside one they stay provisional until the
+    /// save numbers them inside its transaction, so that an operation whose
+    /// entries are not saved takes no number from the folder.
     class VoucherDraw
     {
     public:

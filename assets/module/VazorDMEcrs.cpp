@@ -419,6 +419,10 @@ TVazor_DM::VoucherDraw::~VoucherDraw() noexcept(false)
 {
     if (--m_module.m_voucherDraws > 0)
         return;
+    // Outside a transaction the numbers wait for the save, which draws them
+    // inside its own: an asset rebuilt and not saved writes nothing.
+    if (!m_module.m_globalData.InTrans())
+        return;
     if (std::uncaught_exceptions() == m_exceptions) {
         m_module.numberProvisionalVouchers();
         return;

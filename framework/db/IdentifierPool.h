@@ -27,7 +27,9 @@ class Connection;
 ///
 /// The block of a table starts at FirstBlock identifiers and doubles at
 /// each new block up to LargestBlock, so that a table drawing a few keys
-/// loses few and one drawing many reserves seldom. Table names are matched
+/// loses few and one drawing many reserves seldom: a run rebuilding the
+/// plans of many assets outside any transaction (a report, a check) would
+/// otherwise commit a reservation every few assets. Table names are matched
 /// without regard to case, as the counters match them.
 ///
 /// Not for keys that people read in sequence (voucher numbers): blocks leave
@@ -36,7 +38,7 @@ class IdentifierPool
 {
 public:
     static constexpr int FirstBlock = 8;
-    static constexpr int LargestBlock = 64;
+    static constexpr int LargestBlock = 1024;
 
     /// Does NOT take ownership of \a connection, which must outlive the pool.
     explicit IdentifierPool(Connection &connection);

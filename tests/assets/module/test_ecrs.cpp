@@ -302,10 +302,11 @@ TEST_F(EcrsTest, RebuildingUnchangedDataWritesNothing)
     EXPECT_EQ(entries(*dm).size(), first.size());
 }
 
-// The new vouchers of a build take consecutive numbers, drawn together; a
-// save draws those of its rebuild inside its transaction, so that a refused
-// save leaves the folder's counter as it was.
-TEST_F(EcrsTest, ABuildsVouchersAreDrawnTogetherAndARefusedSaveGivesThemBack)
+// The new vouchers of a build take consecutive numbers, drawn together by
+// the save inside its transaction: a build that is not saved draws none (it
+// writes nothing to the folder), and a refused save leaves the folder's
+// counter as it was.
+TEST_F(EcrsTest, ABuildsVouchersAreDrawnTogetherByItsSaveAndARefusedSaveGivesThemBack)
 {
     addAnnuities();
     addProvision(60, 1, D(2023, 6, 30), "300");
@@ -333,8 +334,8 @@ TEST_F(EcrsTest, ABuildsVouchersAreDrawnTogetherAndARefusedSaveGivesThemBack)
         const std::set<int> vouchers = vouchersOf(*dm);
         count = int(vouchers.size());
         ASSERT_GE(count, 4) << "acquisition, two annuities, provision";
-        EXPECT_EQ(vouchers, following(before, count)) << "consecutive, none provisional";
-        EXPECT_EQ(counter(), before + count);
+        EXPECT_LT(*vouchers.rbegin(), 0) << "provisional until saved";
+        EXPECT_EQ(counter(), before) << "nothing drawn for a build that is not saved";
     }
     const int drawn = counter();
 

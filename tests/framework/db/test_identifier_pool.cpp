@@ -37,26 +37,31 @@ protected:
     qint64 counter(const QString &key) { return counter(db(), key); }
 };
 
-TEST_F(IdentifierPoolTest, BlocksGrowFromEightToSixtyFourAndFollowEachOther)
+TEST_F(IdentifierPoolTest, BlocksGrowFromEightToTheLargestAndFollowEachOther)
 {
     IdentifierPool pool(db());
-    // The counter after each block: 8, then 16, 32 and 64 more, then 64 at a time.
-    const qint64 ends[] = {8, 24, 56, 120, 184, 248};
+    // The counter after each block: 8, then 16, 32, 64... more up to
+    // LargestBlock, then LargestBlock at a time.
+    const qint64 ends[] = {8, 24, 56, 120, 248, 504, 1016, 2040, 3064};
+    static_assert(IdentifierPool::LargestBlock == 1024);
     int expected = 0;
     for (const qint64 end : ends) {
         SCOPED_TRACE(end);
+        const int first = expected + 1;
         while (expected < end) {
             ++expected;
             ASSERT_EQ(pool.next(QStringLiteral("IM_Annuités")), expected);
-            EXPECT_EQ(counter(QStringLiteral("IM_Annuités")), end);
+            if (expected == first || expected == end) {
+                EXPECT_EQ(counter(QStringLiteral("IM_Annuités")), end);
+            }
         }
     }
     // Another table has its own block; another spelling of a table shares its block.
     EXPECT_EQ(pool.next(QStringLiteral("IM_Ecritures")), 1);
     EXPECT_EQ(counter(QStringLiteral("IM_Ecritures")), IdentifierPool::FirstBlock);
     EXPECT_EQ(pool.next(QStringLiteral("im_ecritures")), 2);
-    EXPECT_EQ(pool.next(QStringLiteral("IM_ANNUITÉS")), 249);
-    EXPECT_EQ(counter(QStringLiteral("IM_Annuités")), 248 + IdentifierPool::LargestBlock);
+    EXPECT_EQ(pool.next(QStringLiteral("IM_ANNUITÉS")), 3065);
+    EXPECT_EQ(counter(QStringLiteral("IM_Annuités")), 3064 + IdentifierPool::LargestBlock);
     // The procedure counts on after the blocks.
     StoredProc proc(db(), QStringLiteral("IM_spIncID"));
     EXPECT_EQ(GetNextID(&proc, QStringLiteral("IM_Ecritures")), IdentifierPool::FirstBlock + 1);
