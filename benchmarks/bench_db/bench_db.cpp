@@ -17,6 +17,7 @@
 #include "platform/db/PostgresSession.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlText.h"
+#include "platform/db/SqliteExtensions.h"
 #include "tests/support/db/TestDatabase.h"
 
 #include <QtCore/QCoreApplication>
@@ -162,10 +163,12 @@ void rawSqliteInsert(Connection &c, const QString &table)
     sqlite3_close(db);
 }
 
+// Over the connection the layer reads through, its pages in its cache as
+// they are for the layer: a connection opened for each read would start
+// from a cold cache and make the floor slower than the layer.
 void rawSqliteRead(Connection &c, const QString &table)
 {
-    sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(c.sqliteFilePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+    sqlite3 *db = sqliteHandle(bench::bareDatabase(c));
     sqlite3_stmt *select = nullptr;
     check(sqlite3_prepare_v2(db, SelectSql.arg(table).toUtf8().constData(), -1, &select, nullptr), db);
     int rows = 0;
@@ -186,7 +189,6 @@ void rawSqliteRead(Connection &c, const QString &table)
         ++rows;
     }
     sqlite3_finalize(select);
-    sqlite3_close(db);
     if (rows != RowCount)
         throw Exception(QStringLiteral("%1 lignes lues").arg(rows));
 }
