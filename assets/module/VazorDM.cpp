@@ -247,7 +247,14 @@ void TVazor_DM::declareDataSets()
         return cancelled.isNull() || cancelled.asInteger() == 0;
     });
     cldsEcr.setFiltered(true);
-    cldsEcr.afterOpen = [this](DataSet &d) { applyAmountFormat(d); };
+    cldsEcr.afterOpen = [this](DataSet &d) {
+        applyAmountFormat(d);
+        // An entry built but not saved yet holds a provisional negative
+        // voucher number, which its save replaces: it shows none until then.
+        d.fieldByName(col::LocSeq).onGetText = [](const Field &, const QVariant &value, bool) {
+            return value.isNull() || value.toLongLong() < 0 ? QString() : value.toString();
+        };
+    };
     cldsEcr.afterClose = [this](DataSet &) { m_ecrFields.forget(); };
     installStateHooks();
     installEcrHooks();

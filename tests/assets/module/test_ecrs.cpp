@@ -335,6 +335,8 @@ TEST_F(EcrsTest, ABuildsVouchersAreDrawnTogetherByItsSaveAndARefusedSaveGivesThe
         count = int(vouchers.size());
         ASSERT_GE(count, 4) << "acquisition, two annuities, provision";
         EXPECT_LT(*vouchers.rbegin(), 0) << "provisional until saved";
+        dm->cldsEcr.first();
+        EXPECT_EQ(dm->cldsEcr.fieldByName(U("LocSeq")).displayText(), QString()) << "a provisional number shows none";
         EXPECT_EQ(counter(), before) << "nothing drawn for a build that is not saved";
     }
     const int drawn = counter();
