@@ -1678,6 +1678,72 @@ void DataSet::clearAppliedMarks()
     ChangeLog::clearApplied(m_rows);
 }
 
+// ---------------------------------------------------------------- checkpoints
+
+DataSetCheckpoint::DataSetCheckpoint() = default;
+DataSetCheckpoint::DataSetCheckpoint(DataSetCheckpoint &&) noexcept = default;
+DataSetCheckpoint &DataSetCheckpoint::operator=(DataSetCheckpoint &&) noexcept = default;
+DataSetCheckpoint::~DataSetCheckpoint() = default;
+
+std::unique_ptr<DataSetRow> DataSet::copyRow(const DataSetRow &row) const
+{
+    auto copy = std::make_unique<DataSetRow>();
+    copy->values = pack(unpack(row.values));
+    if (!row.original.isEmpty())
+        copy->original = pack(unpack(row.original));
+    copy->id = row.id;
+    copy->changeSeq = row.changeSeq;
+    copy->status = row.status;
+    copy->applied = row.applied;
+    return copy;
+}
+
+DataSetCheckpoint DataSet::checkpoint() const
+{
+    DataSetCheckpoint checkpoint;
+    checkpoint.m_dataSet = this;
+    checkpoint.m_active = isActive();
+    if (checkpoint.m_active) {
+        if (m_unread)
+            throw DataSetError(QStringLiteral("Un point de retour demande toutes les lignes du jeu de données"));
+        checkpoint.m_rows.reserve(m_rows.size());
+        for (const auto &row : m_rows)
+            checkpoint.m_rows.push_back(copyRow(*row));
+        checkpoint.m_loadedKeys = m_link.loadedKeys();
+        checkpoint.m_currentKey = m_link.currentKey();
+        checkpoint.m_current = bookmark().id;
+    }
+    for (DataSet *detail : m_link.details())
+        checkpoint.m_details.emplace_back(detail, detail->checkpoint());
+    return checkpoint;
+}
+
+void DataSet::restore(DataSetCheckpoint &&checkpoint)
+{
+    if (checkpoint.m_dataSet != this)
+        throw DataSetError(QStringLiteral("Ce point de retour n'est pas celui du jeu de données"));
+    if (checkpoint.m_active && isActive()) {
+        discardEdit();
+        m_unread.reset();
+        dropLocateIndexes();
+        // The view goes first: nothing may point to a row once the rows are gone.
+        m_view.clear();
+        m_cursor = -1;
+        m_rows = std::move(checkpoint.m_rows);
+        m_link.setLoadedKeys(std::move(checkpoint.m_loadedKeys));
+        m_link.setCurrentKey(checkpoint.m_currentKey);
+        rebuildView();
+        const auto current = std::find_if(m_view.begin(), m_view.end(),
+                                          [&](const DataSetRow *row) { return row->id == checkpoint.m_current; });
+        m_cursor = current != m_view.end() ? int(current - m_view.begin()) : (m_view.empty() ? -1 : 0);
+        m_bof = m_eof = m_view.empty();
+        emitReset();
+    }
+    // The details after their master: each shows the rows of the master's row restored.
+    for (auto &[detail, detailCheckpoint] : checkpoint.m_details)
+        detail->restore(std::move(detailCheckpoint));
+}
+
 // ---------------------------------------------------------------- ControlsDisabler
 
 ControlsDisabler::ControlsDisabler(DataSet &dataSet, bool keepPosition)

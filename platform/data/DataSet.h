@@ -12,10 +12,12 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace rz {
@@ -59,6 +61,28 @@ struct Bookmark
 };
 
 class DataSet;
+
+/// The rows of a dataset and of its details at one moment, with their
+/// pending changes and positions: what DataSet::restore() brings back. Made
+/// by DataSet::checkpoint(); it holds copies, not the rows themselves.
+class DataSetCheckpoint
+{
+public:
+    DataSetCheckpoint();
+    DataSetCheckpoint(DataSetCheckpoint &&) noexcept;
+    DataSetCheckpoint &operator=(DataSetCheckpoint &&) noexcept;
+    ~DataSetCheckpoint();
+
+private:
+    friend class DataSet;
+    const DataSet *m_dataSet = nullptr; // not owned: the dataset it was made of
+    bool m_active = false;
+    DataSetRows m_rows;
+    QSet<QString> m_loadedKeys; // the master rows whose rows were read
+    QString m_currentKey;
+    quint64 m_current = 0;                                          // the bookmark of the row the dataset stood on
+    std::vector<std::pair<DataSet *, DataSetCheckpoint>> m_details; // the datasets not owned
+};
 
 /// One changed row as the provider sees it. Valid while the row is in the
 /// change log (until the log is merged or the change cancelled).
@@ -272,6 +296,20 @@ public:
     void mergeAppliedChanges();
     /// After a rolled-back transaction: every change stays pending.
     void clearAppliedMarks();
+    /// Every row of this dataset and of its details (at any depth), pending
+    /// changes included, which master rows the details had read, and the row
+    /// each stood on: what restore() brings back. An edit in progress is not
+    /// part of it (post it first). A dataset still reading its source by
+    /// packets raises DataSetError: the rows it would read later cannot be
+    /// brought back.
+    DataSetCheckpoint checkpoint() const;
+    /// Back to \a checkpoint, made by this dataset: every change made since is
+    /// undone (an edit in progress discarded, the rows read since forgotten,
+    /// to be read again when asked for), each dataset on the row it stood on
+    /// or, when that row is gone, on its first. No scroll hook runs: views
+    /// are reset as by cancelUpdates(). The datasets keep their fields in
+    /// between.
+    void restore(DataSetCheckpoint &&checkpoint);
 
     // --- Row access for views (0-based view rows, no move) --------------------------
     QVariant valueAt(int row, int field) const;
@@ -384,6 +422,7 @@ private:
     void removeRow(DataSetRow *row);
     void emitReset();
     void removeRowObject(DataSetRow *row);
+    std::unique_ptr<DataSetRow> copyRow(const DataSetRow &row) const;
 
     std::vector<std::unique_ptr<Field>> m_fields;
     FieldTypes m_types; // of m_fields, set on open: how the rows are packed

@@ -8,6 +8,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <utility>
+
 namespace rz {
 
 class DataSet;
@@ -73,6 +75,10 @@ public:
     bool markLoaded(const QString &key);
     /// Forgets which master rows were read (their rows are gone).
     void forgetLoaded() { m_loadedKeys.clear(); }
+    /// The keys of the master rows whose rows were read, and back to them
+    /// (the owner going back to rows it kept).
+    const QSet<QString> &loadedKeys() const { return m_loadedKeys; }
+    void setLoadedKeys(QSet<QString> keys) { m_loadedKeys = std::move(keys); }
 
     // --- The owner as a master ----------------------------------------------
     const QList<DataSet *> &details() const { return m_details; }

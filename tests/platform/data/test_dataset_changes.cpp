@@ -323,6 +323,60 @@ TEST_F(MasterDetail, RefreshingTheMasterReadsItsDetailsAgain)
     EXPECT_EQ(part.recordCount(), 2);
 }
 
+TEST_F(MasterDetail, ACheckpointBringsBackTheRowsChangesAndPlacesOfTheMasterAndItsDetails)
+{
+    const auto dotation = [this] { return annuity.fieldByName(QStringLiteral("Dotation")).asCurrency(); };
+    annuity.next();
+    annuity.edit();
+    annuity.fieldByName(QStringLiteral("Dotation")).setText(QStringLiteral("99"));
+    annuity.post();
+    DataSetCheckpoint checkpoint = main.checkpoint();
+
+    // Work on every level since: edits, a new row, a delete, and the rows of
+    // another master row read for the first time.
+    main.edit();
+    main.fieldByName(QStringLiteral("Code")).setAsString(QStringLiteral("X1"));
+    main.post();
+    part.edit();
+    part.fieldByName(QStringLiteral("Montant")).setText(QStringLiteral("1"));
+    part.post();
+    annuity.first();
+    annuity.deleteRecord();
+    annuity.append();
+    annuity.fieldByName(QStringLiteral("Id_Annuité")).setAsInteger(12);
+    annuity.post();
+    main.next();
+    annuity.edit();
+    annuity.fieldByName(QStringLiteral("Dotation")).setText(QStringLiteral("8"));
+    main.append();
+    main.fieldByName(QStringLiteral("Id_Bien")).setAsInteger(3);
+
+    main.restore(std::move(checkpoint));
+    EXPECT_EQ(main.state(), DataSetState::Browse);
+    EXPECT_EQ(main.recordCount(), 2);
+    EXPECT_EQ(main.recNo(), 1);
+    EXPECT_EQ(main.fieldByName(QStringLiteral("Code")).asString(), QStringLiteral("B1"));
+    EXPECT_EQ(main.changeCount(), 0);
+    EXPECT_EQ(annuity.changeCount(), 1);
+    EXPECT_EQ(annuity.recordCount(), 2);
+    EXPECT_EQ(annuity.fieldByName(QStringLiteral("Id_Annuité")).asInteger(), 11) << "where it stood";
+    EXPECT_EQ(dotation(), Currency::fromUnits(99)) << "the change made before stays pending";
+    EXPECT_EQ(annuity.fieldByName(QStringLiteral("Dotation")).oldValue().value<Currency>(),
+              Currency::parse(QStringLiteral("50.5")));
+    EXPECT_EQ(part.changeCount(), 0);
+    EXPECT_EQ(part.recordCount(), 1);
+
+    // The rows of B2 were read after the checkpoint: they are read again.
+    annuities.updateRows(QStringLiteral("Id_Annuité"), id(20), QStringLiteral("Dotation"), money("9"));
+    main.next();
+    EXPECT_EQ(dotation(), Currency::fromUnits(9));
+    EXPECT_EQ(annuity.changeCount(), 1);
+    main.first();
+    annuity.last();
+    EXPECT_EQ(dotation(), Currency::fromUnits(99));
+    EXPECT_EQ(annuity.changes().size(), 1u);
+}
+
 TEST(MemoryTable, ATextFieldTakesANewLengthOnlyWhileClosed)
 {
     DataSet table;
