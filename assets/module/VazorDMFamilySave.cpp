@@ -579,6 +579,8 @@ void TVazor_DM::writeFamily(const FamilyPropagation &family)
 {
     // The new values written member by member, each rebuilt before the next;
     // the asset this started from gets its own flags back, this need met.
+    rz::DataSetCheckpoint typed = cldsMain.checkpoint();
+    const bool agregate = FbAgregatePlans;
     FbUpdateComponentsNeeded = false;
     TSavedFlags held(*this);
     try {
@@ -620,9 +622,19 @@ void TVazor_DM::writeFamily(const FamilyPropagation &family)
         cldsMain.locate(col::Id_Bien, current);
         held.Restore();
     } catch (...) {
-        // A failure halfway leaves the family as it was read.
+        // A failure halfway undoes what the propagation wrote and nothing
+        // else: the family as the user left it, every change still pending,
+        // the member shown with its states and its flags, the propagation
+        // still to be made. A failed save writes nothing and loses nothing.
         held.SetIgnoreRestore(true);
-        ApplyCancel(false);
+        {
+            const rz::DetailControlsHeld controls(*this);
+            cldsMain.restore(std::move(typed));
+        }
+        MainAfterScrollStep();
+        held.RestoreFlags();
+        FbUpdateComponentsNeeded = true;
+        FbAgregatePlans = agregate;
         throw;
     }
 }

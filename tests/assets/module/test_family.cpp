@@ -656,8 +656,11 @@ public:
     }
 };
 
-TEST_F(PropagationTest, AWriteBackFailingHalfwayLeavesTheFamilyAsLoaded)
+TEST_F(PropagationTest, AWriteBackFailingHalfwayKeepsWhatWasTypedAndUndoesTheRest)
 {
+    // The failure comes once C31 took its share: that share is undone, the
+    // value typed on the composite stays pending with the need to share it,
+    // and the save made once the cause is gone shares it as usual.
     const struct
     {
         int failOn, lost;
@@ -667,6 +670,9 @@ TEST_F(PropagationTest, AWriteBackFailingHalfwayLeavesTheFamilyAsLoaded)
         {31, 32, "Le composite n'a pas été trouvé - Anormal!"}, // C32 is missing once C31 is written
     };
     for (const auto &c : cases) {
+        Query::run(db(), U("UPDATE IM_Biens SET ValeurHT = 1000 WHERE Id_Bien = 30"));
+        Query::run(db(), U("UPDATE IM_Biens SET ValeurHT = 600 WHERE Id_Bien = 31"));
+        Query::run(db(), U("UPDATE IM_Biens SET ValeurHT = 400 WHERE Id_Bien = 32"));
         RecordingOwner owner(AssetOwnerKind::Card);
         FailingModule dm(global(), &owner);
         owner.module = &dm;
@@ -679,11 +685,22 @@ TEST_F(PropagationTest, AWriteBackFailingHalfwayLeavesTheFamilyAsLoaded)
         dm.failOn = 0;
         dm.cldsMain.setFiltered(false);
 
-        EXPECT_FALSE(dm.DataModified()) << c.message;
-        for (const auto &[id, value] : {std::pair{30, "1000"}, std::pair{31, "600"}, std::pair{32, "400"}}) {
-            ASSERT_TRUE(dm.cldsMain.locate(U("Id_Bien"), id));
-            EXPECT_EQ(dm.cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C(value)) << id << c.message;
-        }
+        EXPECT_EQ(dm.cldsMain.fieldByName(U("Id_Bien")).asInteger(), 30) << c.message;
+        EXPECT_TRUE(dm.DataModified()) << c.message;
+        EXPECT_TRUE(dm.UpdateComponentsNeeded()) << c.message;
+        // Read in place: a move to another member would start it afresh.
+        const DataSet &family = dm.cldsMain;
+        std::map<int, Currency> values;
+        for (int row = 0; row < family.recordCount(); ++row)
+            values[int(family.valueAt(row, family.fieldByName(U("Id_Bien")).index()).toLongLong())] =
+                family.valueAt(row, family.fieldByName(U("ValeurHT")).index()).value<Currency>();
+        EXPECT_EQ(values, (std::map<int, Currency>{{30, C("1200")}, {31, C("600")}, {32, C("400")}})) << c.message;
+        EXPECT_EQ(dm.cldsAnnuite.changeCount(), 0) << c.message;
+
+        TZEPHDBXErrors errors;
+        EXPECT_TRUE(dm.ApplyPost(&errors)) << c.message << longTexts(errors).join(U("; ")).toStdString();
+        for (const auto &[id, value] : {std::pair{30, "1200"}, std::pair{31, "720"}, std::pair{32, "480"}})
+            EXPECT_EQ(stored("ValeurHT", id), C(value)) << id << c.message;
     }
 }
 
