@@ -187,7 +187,7 @@ const QString CompositeStored[] = {col::ValeurHT,       col::MontantTVA,       c
                                    col::BaseFiscale,    col::ValeurResiduelle, col::Id_TypeCession, col::DateCession,
                                    col::MontantCession, col::TVAReversee,      col::CompteCession,  col::DotationComp};
 const QString ComponentStored[] = {col::MontantCession, col::TVAReversee, col::CessionInduite, col::TVAReversInduite,
-                                   col::CompteCession};
+                                   col::CompteCession,  col::Code,        col::Intitule};
 
 /// An amount and the part of it that the family induces.
 struct InducedPair
@@ -226,6 +226,7 @@ struct TVazor_DM::FamilyPropagation
     std::vector<rz::ComponentFacts> Facts;
     rz::CompositeTotals Old;                   ///< the totals before the propagation
     std::vector<rz::AnnuityRow> CompositePlan; ///< the plan split components share (non-retrospective)
+    bool AmountsTTC = false;                   ///< the folder types its amounts including VAT
 };
 
 void TVazor_DM::UpdateComponents(bool bSinceEcl)
@@ -294,6 +295,7 @@ TVazor_DM::FamilyPropagation TVazor_DM::readFamily()
     family.CompositeId = intAt(cldsMain, compositeRow, idField);
     family.Current = intOf(idField);
     family.Retrospective = at(compositeRow, col::CalculRetrospectif).toBool();
+    family.AmountsTTC = m_globalData.EditTTC();
     Member &compositeMember = family.CompositeMember;
     compositeMember.Row = compositeRow;
     compositeMember.Id = family.CompositeId;
@@ -472,8 +474,27 @@ void TVazor_DM::shareFamily(FamilyPropagation &family)
         for (std::size_t k = 0; k < group.size(); ++k)
             members[group[k]].Values.set(column, amountValue(shared[k]));
     };
+    std::vector<Currency> valuesBefore;
+    for (std::size_t i : split)
+        valuesBefore.push_back(currencyIn(members[i].Values.get(col::ValeurHT)));
     for (const QString &column : SplitAmounts)
         share(column, split, Currency());
+    // A split component's value is required: one that the sharing leaves
+    // without any is refused by name before a member is written, rather than
+    // by the check of a field the user never typed.
+    for (std::size_t k = 0; k < split.size(); ++k) {
+        const Member &m = members[split[k]];
+        if (!m.Values.get(col::ValeurHT).isValid() && !composite.ValeurHT.isZero())
+            throw EVazor_DM(rz::Format(
+                QStringLiteral("Le composant [%s] [%s] n'aurait plus de montant %s : le montant du composé (%s) "
+                               "réparti au prorata des composants (cumul %s) ne lui laisse rien de ses %s - "
+                               "Veuillez revoir les montants des composants!"),
+                {m.Stored.get(col::Code).toString(), m.Stored.get(col::Intitule).toString(),
+                 family.AmountsTTC ? QStringLiteral("TTC") : QStringLiteral("HT"),
+                 composite.ValeurHT.toFrench(family.Identity.Decimals),
+                 old.CumValeurHT.toFrench(family.Identity.Decimals),
+                 valuesBefore[k].toFrench(family.Identity.Decimals)}));
+    }
     std::vector<std::size_t> all(members.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         all[i] = i;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 #include <tuple>
@@ -351,26 +352,41 @@ TEST_F(PropagationTest, AStaleFamilyIsRefusedAsAnotherUsersChangeBeforeItIsShare
     }
 }
 
+/// A module whose rebuild lets another user save the composite first.
+class OvertakenModule : public TVazor_DM
+{
+public:
+    using TVazor_DM::TVazor_DM;
+    std::function<void()> otherSave;
+    void CheckEcrs(bool bToDelete) override
+    {
+        if (otherSave)
+            std::exchange(otherSave, nullptr)();
+        TVazor_DM::CheckEcrs(bToDelete);
+    }
+};
+
 TEST_F(PropagationTest, AFamilySavedByAnotherUserWhileItIsSharedGivesTheConflict)
 {
     // The other user's save comes after this save checked the family, while
     // the value typed is shared: the empty part the stale family gives C32
     // stops the sharing, and the refusal given is the conflict.
-    auto dm = cardOn(30, 30);
-    retype(*dm, "0.01");
+    RecordingOwner owner(AssetOwnerKind::Card);
+    OvertakenModule dm(global(), &owner);
+    owner.module = &dm;
+    dm.OpenDataSets(true);
+    ASSERT_TRUE(dm.LoadCldsMain(30, 30));
+    retype(dm, "0.01");
     bool stamped = false;
-    DataSet::Hook check = std::move(dm->cldsMain.beforePost);
-    dm->cldsMain.beforePost = [&](DataSet &d) {
-        if (!stamped)
-            Query::run(db(), U("UPDATE IM_Biens SET Intitulé = 'Autre poste', DateModif = ? WHERE Id_Bien = 30"),
-                       {QVariant::fromValue(DateTime::now())});
+    dm.otherSave = [&] {
+        Query::run(db(), U("UPDATE IM_Biens SET Intitulé = 'Autre poste', DateModif = ? WHERE Id_Bien = 30"),
+                   {QVariant::fromValue(DateTime::now())});
         stamped = true;
-        check(d);
     };
     TZEPHDBXErrors errors;
     bool saved = true;
     try {
-        saved = dm->ApplyPost(&errors);
+        saved = dm.ApplyPost(&errors);
     } catch (const std::exception &e) {
         ADD_FAILURE() << e.what();
     }
@@ -436,6 +452,46 @@ TEST_F(PropagationTest, AFamilyRefusalKeepsWhatWasTyped)
           "Veuillez saisir les informations de cession au niveau du composé!")));
     EXPECT_EQ(dm->cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C("1200")) << "the typed value is kept";
     EXPECT_TRUE(dm->DataModified());
+}
+
+TEST_F(PropagationTest, AComponentWhoseShareOfTheValueComesToNothingIsRefusedByName)
+{
+    // C32 holds a few cents of the composite's 1,000. A value typed on C31,
+    // or on the composite, leaves C32 no part of it: the save is refused
+    // there, naming C32 and why, before any member is written; what was
+    // typed stays on the card and nothing reaches the folder.
+    for (const int id : {31, 32})
+        Query::run(db(), U("UPDATE IM_Biens SET ValeurHT = ?, BaseComptable = ?, BaseFiscale = ? WHERE Id_Bien = ?"),
+                   {QVariant::fromValue(C(id == 31 ? "999.97" : "0.03")),
+                    QVariant::fromValue(C(id == 31 ? "999.97" : "0.03")),
+                    QVariant::fromValue(C(id == 31 ? "999.97" : "0.03")), id});
+    const struct
+    {
+        int typedOn;
+        const char *value;
+        const char *message;
+    } cases[] = {
+        {31, "100000",
+         "Le composant [C32] [Bien C32] n'aurait plus de montant HT : le montant du composé (1 000,00) réparti au "
+         "prorata des composants (cumul 100 000,03) ne lui laisse rien de ses 0,03 - Veuillez revoir les montants des "
+         "composants!"},
+        {30, "0.01",
+         "Le composant [C32] [Bien C32] n'aurait plus de montant HT : le montant du composé (0,01) réparti au "
+         "prorata des composants (cumul 1 000,00) ne lui laisse rien de ses 0,03 - Veuillez revoir les montants des "
+         "composants!"},
+    };
+    for (const auto &c : cases) {
+        auto dm = cardOn(c.typedOn, 30);
+        retype(*dm, c.value);
+        TZEPHDBXErrors errors;
+        EXPECT_TRUE(throwsWithMessage<EVazor_DM>([&] { dm->ApplyPost(&errors); }, U(c.message))) << c.typedOn;
+        EXPECT_TRUE(dm->DataModified()) << c.typedOn;
+        EXPECT_EQ(dm->cldsMain.fieldByName(U("Id_Bien")).asInteger(), c.typedOn);
+        EXPECT_EQ(dm->cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C(c.value)) << "the typed value is kept";
+        for (const auto &[id, value] : {std::pair{30, "1000"}, std::pair{31, "999.97"}, std::pair{32, "0.03"}})
+            EXPECT_EQ(stored("ValeurHT", id), C(value)) << c.typedOn << " " << id;
+        EXPECT_TRUE(annuities(31).empty()) << c.typedOn;
+    }
 }
 
 TEST_F(PropagationTest, TheSharedPlanOfAFamilyWithAnAttachedComponentIsItsSplitComponentsOwn)
