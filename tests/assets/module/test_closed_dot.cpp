@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <vector>
 
 namespace rz::test {
@@ -77,6 +78,13 @@ protected:
     {
         Currency computedCpt, storedCpt, computedFisc, storedFisc;
         bool operator==(const Totals &) const = default;
+        friend void PrintTo(const Totals &t, std::ostream *os)
+        {
+            *os << "computed/stored " << t.computedCpt.toFrench(2).toStdString() << " / "
+                << t.storedCpt.toFrench(2).toStdString() << " (accounting), "
+                << t.computedFisc.toFrench(2).toStdString() << " / " << t.storedFisc.toFrench(2).toStdString()
+                << " (tax)";
+        }
     };
     Totals totals(int id)
     {
@@ -211,6 +219,62 @@ TEST_F(ClosedDotTest, EachCloseStoresWhatTheBooksReceived)
         }
         const Totals expected{C(c.cpt), C(c.cpt), C(c.fisc), C(c.fisc)};
         EXPECT_EQ(totals(1), expected);
+    }
+}
+
+// The closing's update alone, on annuities laid by hand: only an asset with
+// a part in the closed years takes new totals, and only an asset acquired
+// before its first annuity adds what it was carried in with.
+TEST_F(ClosedDotTest, TheClosedTotalsFollowThePartsInTheClosedYearsOnly)
+{
+    const struct Case
+    {
+        const char *name;
+        DateTime acquisition;
+        std::vector<std::pair<int, const char *>> annuities; ///< year, accounting part
+        ClosedDepreciation closing;
+        Totals expected;
+    } cases[] = {
+        {"annuities all after the closed year keep the typed totals",
+         D(2023, 1, 1),
+         {{2023, "2000"}, {2024, "2000"}},
+         ClosedDepreciation::Booked,
+         {C("650"), C("700"), C("750"), C("800")}},
+        {"the same when the register was taken over",
+         D(2023, 1, 1),
+         {{2023, "2000"}, {2024, "2000"}},
+         ClosedDepreciation::TakenOver,
+         {C("650"), C("700"), C("750"), C("800")}},
+        {"acquired on its first annuity's start: the closed parts alone",
+         D(2021, 1, 1),
+         {{2021, "2000"}, {2022, "2000"}, {2023, "2000"}},
+         ClosedDepreciation::Booked,
+         {C("4000"), C("4000"), C("750"), C("800")}},
+        {"acquired before its first annuity: what it was carried in with too",
+         D(2020, 6, 1),
+         {{2021, "2000"}, {2022, "2000"}, {2023, "2000"}},
+         ClosedDepreciation::Booked,
+         {C("13000"), C("13000"), C("750"), C("800")}}, // 4,000 + 10,000 less its opening book value of 1,000
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Query::run(db(), U("DELETE FROM IM_Annuités"));
+        Query::run(db(), U("DELETE FROM IM_Biens"));
+        Query::run(db(), U("UPDATE IM_Exercices SET Clos = 0"));
+        addAsset(
+            {.id = 1, .code = U("A1"), .acquisition = c.acquisition, .service = c.acquisition, .valeurHT = C("10000")});
+        setPlans(1, "10000", LinearAccounting, 60, LinearAccounting, 60);
+        // Typed totals; the tax plan has no part anywhere and keeps them.
+        Query::run(db(), U("UPDATE IM_Biens SET ExClosComputedDotCpt = 650, ExClosStockDotCpt = 700, "
+                           "ExClosComputedDotFisc = 750, ExClosStockDotFisc = 800 WHERE Id_Bien = 1"));
+        int id = 1;
+        for (const auto &[year, part] : c.annuities)
+            addAnnuity(id++, 1, year, part); // each opens at a book value of 1,000
+        Transaction transaction(db());
+        Query::run(db(), U("UPDATE IM_Exercices SET Clos = 1 WHERE Fin <= ?"), {QVariant::fromValue(D(2022, 12, 31))});
+        updateClosedDepreciation(db(), c.closing);
+        transaction.commit();
+        EXPECT_EQ(totals(1), c.expected);
     }
 }
 
