@@ -66,6 +66,7 @@ class SqliteDialect final : public Dialect
 public:
     Engine engine() const override { return Engine::SQLite; }
     QString forUpdateClause() const override { return {}; }
+    QString forShareClause() const override { return {}; }
     QString blobType() const override { return QStringLiteral("BLOB"); }
     DateTime serverNow(Connection &) const override { return DateTime::now(); }
     QString datePart(DatePart part, const QString &expression) const override
@@ -128,6 +129,7 @@ class PostgresDialect final : public Dialect
 public:
     Engine engine() const override { return Engine::PostgreSQL; }
     QString forUpdateClause() const override { return QStringLiteral(" FOR UPDATE"); }
+    QString forShareClause() const override { return QStringLiteral(" FOR SHARE"); }
     QString blobType() const override { return QStringLiteral("BYTEA"); }
     DateTime serverNow(Connection &connection) const override
     {

@@ -43,6 +43,11 @@ public:
     /// UPDATE" on PostgreSQL; empty on SQLite, whose write transaction
     /// (BEGIN IMMEDIATE) already holds the whole database.
     virtual QString forUpdateClause() const = 0;
+    /// Appended to a SELECT that reads rows the caller relies on without
+    /// changing them: " FOR SHARE" on PostgreSQL, which other readers may
+    /// share while a writer of those rows waits for the transaction's end;
+    /// empty on SQLite, as forUpdateClause().
+    virtual QString forShareClause() const = 0;
     /// Column type of binary data: "BLOB" or "BYTEA".
     virtual QString blobType() const = 0;
     /// Column type of dates and times with milliseconds: "TIMESTAMP(3)" on
