@@ -3,6 +3,7 @@
 #include "assets/engine/AppConsts.h"
 #include "assets/module/ModuleFields.h"
 #include "assets/module/VazorDM.h"
+#include "assets/module/YearsGuard.h"
 #include "framework/BatchRun.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/db/Dialect.h"
@@ -320,6 +321,9 @@ bool TClosExerc_DM::CloseExercice(rz::BatchRun &run, int idExercice, bool lastCl
         rz::Connection &connection = m_globalData.SQLConnection();
         const QVariant end = QVariant::fromValue(year.fin);
         rz::Transaction transaction(m_globalData);
+        // The years first, as every save of an asset takes them: a save under
+        // way finishes before the closing writes, a later one reads them closed.
+        rz::holdYearsToClose(connection, year.fin);
         const ClosedTotals totalsBefore = closedTotals();
         // The closing has no stop: each step runs to its end.
         run.clearStop();

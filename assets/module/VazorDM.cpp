@@ -1,6 +1,7 @@
 #include "assets/module/VazorDM.h"
 
 #include "assets/module/ModuleFields.h"
+#include "assets/module/YearsGuard.h"
 
 #include "assets/engine/AssetTexts.h"
 #include "assets/engine/DataSetAnnuityRows.h"
@@ -404,6 +405,8 @@ bool TVazor_DM::LoadCldsMain(int iIDBien, int iIDParent)
         cldsMain.setParam(col::Id_Bien, id);
         cldsMain.setParam(QStringLiteral("Id_BienParent"), id);
         cldsMain.open();
+        // What the family's rows hold of the closed years was read with them.
+        m_firstNotClosedWithFamily = m_years.FirstNotClosedEx();
         openDetails();
         if (!cldsMain.isEmpty()) {
             const Field &type = cldsMain.fieldByName(col::Id_TypeRiza);

@@ -42,6 +42,7 @@ struct MemberAnnuity;
 class Query;
 class RecordSaver;
 class RowGuard;
+class YearsGuard;
 class StoredProc;
 
 /// The tags of the asset module's fields that the entry states lock.
@@ -843,6 +844,7 @@ private:
     /// composite's row first.
     void lockMainRow(int id);
     rz::RowGuard &rowGuard();
+    rz::YearsGuard &yearsGuard();
     /// A detail-only save: the asset's row takes a change of its own (a new
     /// DateModif), so that the save checks and moves its concurrency key.
     void touchMainRow();
@@ -855,6 +857,12 @@ private:
     /// True, with FDbxErrors filled and asking for a refresh, when another
     /// user deleted or saved a member of the family since it was read.
     bool familyChangedByOther();
+    /// True, with FDbxErrors filled and asking for a refresh, when the save
+    /// would rewrite a year that the folder's years \a folder show closed
+    /// since the module read the years or the family: an annuity, an entry,
+    /// a provision or a revaluation of such a year, or an asset's stored
+    /// closed totals.
+    bool rewritesYearsClosedSinceRead(const rz::FinancialYears &folder);
     void dsProviMainBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind, bool &applied);
     void dsProviMainUpdateError(rz::UpdateError &error);
     void deleteAssetRows(int id);
@@ -929,6 +937,7 @@ private:
     int m_datesDotIntermAsset = 0; // the asset the list was filled for
     // The save's guard of the asset's row, its statements prepared once.
     std::unique_ptr<rz::RowGuard> m_rowGuard;
+    std::unique_ptr<rz::YearsGuard> m_yearsGuard;
     TGlobalDataModule &m_globalData; // not owned
     rz::AssetModuleOwner *m_owner;   // not owned; nullptr: batch use
     rz::FinancialYears m_years;      // read from cldsExercices
@@ -991,6 +1000,7 @@ private:
     rz::CompositeTotals m_eclTotals;                       // the composite row's totals
     bool FbInSaveAnaParam = false;
     int m_savedAssetId = 0;                                 // the asset whose save is being written
+    rz::DateTime m_firstNotClosedWithFamily;                // FirstNotClosedEx when the family was read
     std::array<rz::Field *, 2> FfMainRegleCalcul{};         // fields of cldsMain, not owned
     std::array<rz::Field *, 2> FfMainDureeVie{};            // fields of cldsMain, not owned
     std::array<rz::Field *, rz::EcrTypeCount> FfAGenerer{}; // fields of cldsMain, not owned

@@ -2,7 +2,10 @@
 #include "assets/module/DetailControlsHeld.h"
 #include "assets/module/ModuleFields.h"
 #include "assets/module/VazorDM.h"
+#include "assets/module/YearsGuard.h"
+#include "platform/core/DateTimeFormat.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Format.h"
 #include "platform/dataprovider/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -27,6 +30,7 @@ namespace {
 
 using rz::ChangeRecord;
 using rz::DataSet;
+using rz::DateTime;
 using rz::Field;
 using rz::UpdateKind;
 
@@ -163,6 +167,13 @@ rz::RowGuard &TVazor_DM::rowGuard()
         m_rowGuard =
             std::make_unique<rz::RowGuard>(m_globalData.SQLConnection(), QStringLiteral("IM_Biens"), col::Id_Bien);
     return *m_rowGuard;
+}
+
+rz::YearsGuard &TVazor_DM::yearsGuard()
+{
+    if (!m_yearsGuard)
+        m_yearsGuard = std::make_unique<rz::YearsGuard>(m_globalData.SQLConnection());
+    return *m_yearsGuard;
 }
 
 bool TVazor_DM::IsModifiedByOther(int id, const QVariant &storedDateModif)
@@ -344,23 +355,31 @@ bool TVazor_DM::applyMainUpdates(int ownerId)
     FbNotClosedEcrFound = false;
 
     bool saved = false;
+    bool yearsClosed = false;
     std::vector<std::pair<rz::Bookmark, int>> numbered;
     try {
         touchMainRow();
         // Joins the transaction of a caller (a batch); nothing of the save
         // stays when it fails, every change then stays pending.
         rz::ApplyTransaction save(m_globalData);
+        // The years first, then the asset: the order a closing takes them in.
+        const rz::FinancialYears years = yearsGuard().heldYears();
         lockMainRow(ownerId);
-        // Drawn with the save's other writes: a failed save gives them back.
-        numbered = numberProvisionalVouchers();
-        if (save.apply(*dsProviMain) == 0 && FDbxErrors.Count() == 0) {
-            postToAccounting();
-            save.commit();
-            saved = true;
+        yearsClosed = rewritesYearsClosedSinceRead(years);
+        if (!yearsClosed) {
+            // Drawn with the save's other writes: a failed save gives them back.
+            numbered = numberProvisionalVouchers();
+            if (save.apply(*dsProviMain) == 0 && FDbxErrors.Count() == 0) {
+                postToAccounting();
+                save.commit();
+                saved = true;
+            }
         }
     } catch (...) {
         collectFailure(std::current_exception());
     }
+    if (yearsClosed) // what the module computes from now on knows them
+        RefreshLookupSources(8);
     if (!saved) {
         restoreProvisionalVouchers(numbered);
         if (FDbxErrors.Count() == 0) // a refusal nobody described
@@ -472,6 +491,66 @@ bool TVazor_DM::familyChangedByOther()
         }
     }
     return false;
+}
+
+bool TVazor_DM::rewritesYearsClosedSinceRead(const rz::FinancialYears &folder)
+{
+    // The years closed before the first day not closed, as the module read
+    // it and as the folder holds it now: the years closed in between are
+    // those this save may not write.
+    DateTime known = m_years.FirstNotClosedEx();
+    if (!m_firstNotClosedWithFamily.isNull() && m_firstNotClosedWithFamily < known)
+        known = m_firstNotClosedWithFamily;
+    const DateTime closedUpTo = folder.FirstNotClosedEx();
+    if (!(known < closedUpTo))
+        return false;
+    const auto closedMeanwhile = [&](const QVariant &start, const QVariant &end) {
+        if (!start.isValid() || !end.isValid())
+            return false;
+        return start.value<DateTime>().datePart() < closedUpTo && known <= end.value<DateTime>().datePart();
+    };
+    // A change of a dated row, as read and as it would be written.
+    const struct
+    {
+        DataSet *Rows;
+        QString Start, End;
+    } dated[] = {{&cldsAnnuite, col::DebutEx, col::FinEx},
+                 {&cldsEcr, col::DateEffet, col::DateEffet},
+                 {&cldsProv, col::DateProvision, col::DateProvision},
+                 {&cldsReval, col::DateReval, col::DateReval}};
+    bool rewrites = false;
+    for (const auto &d : dated) {
+        if (!d.Rows->isActive())
+            continue;
+        const int start = d.Rows->fieldByName(d.Start).index(), end = d.Rows->fieldByName(d.End).index();
+        for (const ChangeRecord &change : d.Rows->changes())
+            rewrites = rewrites || closedMeanwhile(change.oldValue(start), change.oldValue(end)) ||
+                       (change.kind() != UpdateKind::Delete && closedMeanwhile(change.value(start), change.value(end)));
+    }
+    // The closing stored the closed totals of the assets.
+    for (const ChangeRecord &change : cldsMain.changes())
+        if (change.kind() == UpdateKind::Modify)
+            for (const QString &column : {col::ExClosStockDotCpt, col::ExClosComputedDotCpt, col::ExClosStockDotFisc,
+                                          col::ExClosComputedDotFisc})
+                rewrites = rewrites || change.isNewValueAssigned(cldsMain.fieldByName(column).index());
+    if (!rewrites)
+        return false;
+    // Named as a refusal of the asset's row is, from its row as read.
+    const rz::DataSetError refusal(rz::Format(QStringLiteral("Un exercice a été clôturé depuis la lecture de "
+                                                             "l'immobilisation : les exercices jusqu'au %s ne "
+                                                             "peuvent plus être modifiés"),
+                                              {rz::DateToStr(closedUpTo - 1)}));
+    FDbxErrors.Clear();
+    const int idIndex = cldsMain.fieldByName(col::Id_Bien).index();
+    for (const ChangeRecord &change : cldsMain.changes())
+        if (intOf(change.value(idIndex)) == m_savedAssetId) {
+            FDbxErrors.BuildStandardUpdateError(change, refusal, change.kind(), MemberNaming, MemberNamingFields);
+            break;
+        }
+    if (FDbxErrors.Count() == 0)
+        FDbxErrors.AddError(0, refusal.message(), refusal.message());
+    FDbxErrors.SetRefreshNeeded(true);
+    return true;
 }
 
 void TVazor_DM::lockMainRow(int id)

@@ -3,11 +3,16 @@
 #include "BatchTestSupport.h"
 
 #include "assets/batch/ClosExercDM.h"
+#include "assets/module/YearsGuard.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Procedures.h"
 #include "shell/FolderProcedures.h"
+#include "tests/support/db/OtherUser.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace rz::test {
 namespace {
@@ -155,6 +160,53 @@ TEST_F(ClosExercTest, TheCloseIsAllOrNothing)
     EXPECT_TRUE(dm.CloseExercice(headless.run, 101, false));
     EXPECT_TRUE(headless.has(U("LA CLOTURE A ETE EFFECTUEE")));
     EXPECT_EQ(state(), (std::pair{2, 1}));
+}
+
+// A save of an asset holds the years before it writes the asset's entries;
+// the closing holds the years it closes before it writes any entry. The
+// closing that starts while a save is under way waits for it, without
+// holding an entry the save goes on to write: both end, one after the other.
+TEST_F(ClosExercTest, AClosingWaitsForASaveUnderWayBeforeItWritesAnything)
+{
+    addYears(2022, 3);
+    addAsset({.id = 1, .code = U("V01"), .acquisition = D(2022, 1, 1), .service = D(2022, 1, 1)});
+    addPending(1, 1, 402, D(2022, 12, 31), true);
+    Connection &mine = global().SQLConnection();
+    const qint64 backend =
+        mine.engine() == Engine::PostgreSQL ? Query::scalar(mine, U("SELECT pg_backend_pid()")).toLongLong() : 0;
+    std::atomic<bool> saving{false};
+    std::atomic<bool> waited{false};
+    OtherUser save(database(), [&](Connection &connection) {
+        auto observer = database().connect();
+        connection.beginTrans();
+        YearsGuard(connection).heldYears();
+        saving = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(waited = waitsForALock(*observer, mine, backend)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Query::run(connection, U("UPDATE IM_Ecritures SET Libellé = 'Enregistrée' WHERE Id_Ecriture = 1"));
+        connection.endTrans();
+    });
+    for (int i = 0; i < 6000 && !saving; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(saving);
+
+    HeadlessRun headless;
+    TClosExerc_DM dm(global());
+    bool closed = false;
+    try {
+        closed = dm.CloseExercice(headless.run, 100, false);
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    const QString failure = save.join();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(closed);
+    // The closing came after the save, and cleared its entry's transfer.
+    EXPECT_EQ(Query::scalar(db(), U("SELECT Libellé FROM IM_Ecritures WHERE Id_Ecriture = 1")).toString(),
+              U("Enregistrée"));
+    EXPECT_EQ(Query::scalar(db(), U("SELECT ATransferer FROM IM_Ecritures WHERE Id_Ecriture = 1")).toInt(), 0);
 }
 
 // A register taken over: 2021 to 2025 open, a 10,000 asset bought on 1

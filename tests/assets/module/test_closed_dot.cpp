@@ -3,13 +3,18 @@
 // entry) and leaves the open annuities as they were.
 #include "AssetModuleTestSupport.h"
 
+#include "platform/core/MessageBox.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Transaction.h"
 #include "shell/FolderProcedures.h"
+#include "tests/support/db/OtherUser.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 namespace rz::test {
@@ -276,6 +281,127 @@ TEST_F(ClosedDotTest, TheClosedTotalsFollowThePartsInTheClosedYearsOnly)
         transaction.commit();
         EXPECT_EQ(totals(1), c.expected);
     }
+}
+
+const QString ClosedMeanwhile = U("Un exercice a été clôturé depuis la lecture de l'immobilisation : les exercices "
+                                  "jusqu'au 31/12/2022 ne peuvent plus être modifiés");
+
+/// Both plans' parts of every annuity of \a id, by year, and its closed totals.
+struct Stored
+{
+    std::map<int, std::pair<Currency, Currency>> annuities;
+    Currency computedCpt, storedCpt, computedFisc, storedFisc;
+    bool operator==(const Stored &) const = default;
+};
+
+/// A card reads an asset acquired in 2021 while every year is open, and its
+/// value is typed anew; another user then closes 2022. The card's save would
+/// rewrite 2021 and 2022 from the new value: it is refused, nothing is
+/// written, and once the card knows the closed years a change saves what
+/// the open years allow.
+class ClosingMeanwhileTest : public ClosedDotTest
+{
+protected:
+    void SetUp() override
+    {
+        ClosedDotTest::SetUp();
+        linearAsset(1, 2021);
+        rebuild(1);
+        card = cardOn(1);
+        retype(*card);
+    }
+
+    static void retype(TVazor_DM &dm)
+    {
+        dm.cldsMain.edit();
+        for (const char *column : {"ValeurHT", "BaseComptable", "BaseFiscale"})
+            dm.cldsMain.fieldByName(U(column)).setAsCurrency(C("12000"));
+        dm.cldsMain.post();
+    }
+
+    Stored stored()
+    {
+        const Totals t = totals(1);
+        return {openAnnuities(1, 2021), t.computedCpt, t.storedCpt, t.computedFisc, t.storedFisc};
+    }
+
+    /// The refusal left the folder as the closing did, and the card knowing
+    /// the closed years; a life typed on the asset as the folder holds it
+    /// changes the open years only.
+    void expectClosedYearsKept(const Stored &closed)
+    {
+        EXPECT_EQ(stored(), closed);
+        EXPECT_EQ(closed.computedCpt, C("4000")) << "what the closed annuities hold";
+        EXPECT_EQ(closed.storedCpt, C("4000"));
+        EXPECT_EQ(card->FirstNotClosedEx(), D(2023, 1, 1));
+        // The value bought in a closed year is fixed now; its life is not.
+        EXPECT_TRUE(card->cldsMain.fieldByName(U("ValeurHT")).isReadOnly());
+        card->cldsMain.edit();
+        card->cldsMain.fieldByName(U("DuréeVieComptable")).setAsInteger(48);
+        card->cldsMain.post();
+        TZEPHDBXErrors errors;
+        ASSERT_TRUE(card->ApplyPost(&errors)) << longTexts(errors).join(u'\n').toStdString();
+        const Stored after = stored();
+        for (const int year : {2021, 2022})
+            EXPECT_EQ(after.annuities.at(year), closed.annuities.at(year)) << year;
+        EXPECT_NE(after.annuities.at(2023), closed.annuities.at(2023));
+        EXPECT_EQ(after.computedCpt, C("4000"));
+        EXPECT_EQ(after.storedCpt, C("4000"));
+    }
+
+    std::unique_ptr<TVazor_DM> card;
+};
+
+TEST_F(ClosingMeanwhileTest, TheCardsSaveIsRefusedAndTheCardReadsTheAssetAgain)
+{
+    close(2022);
+    const Stored closed = stored();
+    ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(card->ApplyPost(nullptr));
+    EXPECT_EQ(longTexts(card->DbxErrors()), QStringList{ClosedMeanwhile});
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.texts().front().startsWith(U("Impossible de modifier Bien A1 (A1).")));
+    EXPECT_FALSE(card->DataModified());
+    EXPECT_EQ(card->cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C("10000"));
+    expectClosedYearsKept(closed);
+}
+
+TEST_F(ClosingMeanwhileTest, ASaveWaitsForAClosingUnderWayAndIsRefused)
+{
+    // The closing has marked 2022 closed but not committed yet when the
+    // save starts: the save waits for it, then reads 2022 closed.
+    Connection &mine = global().SQLConnection();
+    const qint64 backend =
+        mine.engine() == Engine::PostgreSQL ? Query::scalar(mine, U("SELECT pg_backend_pid()")).toLongLong() : 0;
+    std::atomic<bool> closing{false};
+    std::atomic<bool> waited{false};
+    OtherUser other(database(), [&](Connection &connection) {
+        auto observer = database().connect();
+        connection.beginTrans();
+        Query::run(connection, U("UPDATE IM_Exercices SET Clos = 1 WHERE Fin <= ?"),
+                   {QVariant::fromValue(D(2022, 12, 31))});
+        closing = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(waited = waitsForALock(*observer, mine, backend)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        updateClosedDepreciation(connection, ClosedDepreciation::Booked);
+        connection.endTrans();
+    });
+    for (int i = 0; i < 6000 && !closing; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(closing);
+
+    TZEPHDBXErrors errors;
+    EXPECT_FALSE(card->ApplyPost(&errors));
+    const QString failure = other.join();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(longTexts(errors), QStringList{ClosedMeanwhile});
+    const Stored closed = stored();
+    EXPECT_EQ(closed.annuities.at(2022).first, C("2000")) << "the closed year as it was read";
+    EXPECT_FALSE(card->DataModified()) << "a batch's refused changes are dropped";
+    card->RefreshMasterRecord(); // the asset as the closing left it
+    expectClosedYearsKept(closed);
 }
 
 } // namespace
