@@ -385,15 +385,35 @@ void TEclatement_Frm::showEvent(QShowEvent *event)
 void TEclatement_Frm::RestorePlacement()
 {
     TKVApplicationOptions *options = GetKVApplicationOptions();
+    bool placed = false;
     if (rz::SettingsStore *store = options ? options->AppStorage() : nullptr) {
         const rz::WindowPlacement placement = rz::WindowPlacement::read(*store, PlacementPath);
-        if (placement.isValid())
+        placed = placement.isValid();
+        if (placed)
             setGeometry(placement.bounds);
     }
     FitFormToDesktop(this, false);
     if (options)
         options->ApplyOptionsTo(this, true);
     rz::sendWindowMessage(this, rz::UM_OPTIONS_CHANGED);
+    // The placement the user left stays as it is.
+    if (!placed)
+        WidenToColumns();
+}
+
+void TEclatement_Frm::WidenToColumns()
+{
+    // Every column of the grid in sight while the screen has room for
+    // them; beyond it the grid scrolls.
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    layout()->activate();
+    const rz::DBGrid *grid = m_ui->grdComposants;
+    const int missing = grid->widthShowingAllColumns() - grid->width();
+    if (missing <= 0)
+        return;
+    resize(width() + missing, height());
+    FitFormToDesktop(this, false);
 }
 
 void TEclatement_Frm::done(int result)

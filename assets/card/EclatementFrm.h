@@ -74,6 +74,7 @@ private:
     /// The grid's columns for the amounts with or without VAT and the business tax.
     void LayGridColumns();
     void RestorePlacement();
+    void WidenToColumns();
     /// Something to apply: the composite row or a component row changed,
     /// or a row is being typed.
     bool SplitPending() const;

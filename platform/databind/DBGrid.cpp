@@ -7,6 +7,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
 
 namespace rz {
 
@@ -181,6 +182,16 @@ void DBGrid::setWrappedTitles(bool on)
 {
     static_cast<TitleHeader *>(horizontalHeader())->setWrapped(on);
     widenToTitles();
+}
+
+int DBGrid::widthShowingAllColumns() const
+{
+    int width = horizontalHeader()->length() + 2 * frameWidth();
+    if (!verticalHeader()->isHidden())
+        width += verticalHeader()->sizeHint().width();
+    if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        width += verticalScrollBar()->sizeHint().width();
+    return width;
 }
 
 bool DBGrid::wrappedTitles() const

@@ -91,6 +91,10 @@ public:
     /// longest line, whenever the titles change.
     void setWrappedTitles(bool on);
     bool wrappedTitles() const;
+    /// The width (pixels) that shows every visible column without scrolling:
+    /// the columns, the row titles, the frame and room for the vertical
+    /// scroll bar.
+    int widthShowingAllColumns() const;
 
     /// Looks for \a text anywhere in the shown text of the cells of \a fields,
     /// case ignored, row by row from the first row, or from the cell after the

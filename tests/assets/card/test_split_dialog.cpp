@@ -15,12 +15,14 @@
 #include "tests/support/WhenShown.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTabWidget>
 
 #include <optional>
@@ -121,6 +123,21 @@ TEST_F(SplitDialogTest, TheMainButtonReadsEclaterWhileSomethingIsToApply)
     main->click();
     EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(SplitDialogTest, TheDialogOpensWideEnoughForItsColumnsWhileTheScreenHasRoom)
+{
+    // The columns need more than the dialog's minimum width: opened for the
+    // first time, it is wide enough to show them all, or as wide as a
+    // window may be on the screen (its width less 4 pixels), the grid
+    // scrolling over the rest. A placement the user left stays (below).
+    TEclatement_Frm &form = dialog();
+    auto *grid = child<DBGrid>(&form, "grdComposants");
+    const int screen = QGuiApplication::primaryScreen()->size().width();
+    const bool allInSight = grid->widthShowingAllColumns() <= grid->width();
+    EXPECT_TRUE(allInSight || form.frameGeometry().width() == screen - 4)
+        << form.frameGeometry().width() << " wide on a screen of " << screen;
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum() > 0, !allInSight);
 }
 
 TEST_F(SplitDialogTest, AmountsIncludingVatHideTheVatEverywhere)
