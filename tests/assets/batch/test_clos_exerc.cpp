@@ -12,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <map>
-#include <thread>
 
 namespace rz::test {
 namespace {
@@ -171,9 +170,7 @@ TEST_F(ClosExercTest, AClosingWaitsForASaveUnderWayBeforeItWritesAnything)
     addYears(2022, 3);
     addAsset({.id = 1, .code = U("V01"), .acquisition = D(2022, 1, 1), .service = D(2022, 1, 1)});
     addPending(1, 1, 402, D(2022, 12, 31), true);
-    Connection &mine = global().SQLConnection();
-    const qint64 backend =
-        mine.engine() == Engine::PostgreSQL ? Query::scalar(mine, U("SELECT pg_backend_pid()")).toLongLong() : 0;
+    const WatchedSession mine(global().SQLConnection());
     std::atomic<bool> saving{false};
     std::atomic<bool> waited{false};
     OtherUser save(database(), [&](Connection &connection) {
@@ -181,15 +178,11 @@ TEST_F(ClosExercTest, AClosingWaitsForASaveUnderWayBeforeItWritesAnything)
         connection.beginTrans();
         YearsGuard(connection).heldYears();
         saving = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!(waited = waitsForALock(*observer, mine, backend)) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waited = mine.waitUntilBlocked(*observer, std::chrono::seconds(10));
         Query::run(connection, U("UPDATE IM_Ecritures SET Libellé = 'Enregistrée' WHERE Id_Ecriture = 1"));
         connection.endTrans();
     });
-    for (int i = 0; i < 6000 && !saving; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(saving);
+    ASSERT_TRUE(waitFor(saving));
 
     HeadlessRun headless;
     TClosExerc_DM dm(global());

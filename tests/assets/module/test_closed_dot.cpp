@@ -14,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <ostream>
-#include <thread>
 #include <vector>
 
 namespace rz::test {
@@ -370,9 +369,7 @@ TEST_F(ClosingMeanwhileTest, ASaveWaitsForAClosingUnderWayAndIsRefused)
 {
     // The closing has marked 2022 closed but not committed yet when the
     // save starts: the save waits for it, then reads 2022 closed.
-    Connection &mine = global().SQLConnection();
-    const qint64 backend =
-        mine.engine() == Engine::PostgreSQL ? Query::scalar(mine, U("SELECT pg_backend_pid()")).toLongLong() : 0;
+    const WatchedSession mine(global().SQLConnection());
     std::atomic<bool> closing{false};
     std::atomic<bool> waited{false};
     OtherUser other(database(), [&](Connection &connection) {
@@ -381,15 +378,11 @@ TEST_F(ClosingMeanwhileTest, ASaveWaitsForAClosingUnderWayAndIsRefused)
         Query::run(connection, U("UPDATE IM_Exercices SET Clos = 1 WHERE Fin <= ?"),
                    {QVariant::fromValue(D(2022, 12, 31))});
         closing = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!(waited = waitsForALock(*observer, mine, backend)) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waited = mine.waitUntilBlocked(*observer, std::chrono::seconds(10));
         updateClosedDepreciation(connection, ClosedDepreciation::Booked);
         connection.endTrans();
     });
-    for (int i = 0; i < 6000 && !closing; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(closing);
+    ASSERT_TRUE(waitFor(closing));
 
     TZEPHDBXErrors errors;
     EXPECT_FALSE(card->ApplyPost(&errors));

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -240,6 +239,15 @@ protected:
         ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
     }
 
+    /// \a dm, a module of the test's own kind owned by the card \a owner,
+    /// opened on the composite C30.
+    void openOnComposite(TVazor_DM &dm, RecordingOwner &owner)
+    {
+        owner.module = &dm;
+        dm.OpenDataSets(true);
+        ASSERT_TRUE(dm.LoadCldsMain(30, 30));
+    }
+
     /// The composite's value, both bases, typed on its card.
     static void retype(TVazor_DM &dm, const char *value)
     {
@@ -373,9 +381,7 @@ TEST_F(PropagationTest, AFamilySavedByAnotherUserWhileItIsSharedGivesTheConflict
     // stops the sharing, and the refusal given is the conflict.
     RecordingOwner owner(AssetOwnerKind::Card);
     OvertakenModule dm(global(), &owner);
-    owner.module = &dm;
-    dm.OpenDataSets(true);
-    ASSERT_TRUE(dm.LoadCldsMain(30, 30));
+    ASSERT_NO_FATAL_FAILURE(openOnComposite(dm, owner));
     retype(dm, "0.01");
     bool stamped = false;
     dm.otherSave = [&] {
@@ -407,9 +413,7 @@ TEST_F(PropagationTest, TwoSavesOfOneFamilyQueueAndTheSecondIsRefused)
     dm->cldsMain.edit();
     dm->cldsMain.fieldByName(U("ValeurHT")).setAsCurrency(C("650"));
     dm->cldsMain.post();
-    Connection &mine = global().SQLConnection();
-    const qint64 backend =
-        mine.engine() == Engine::PostgreSQL ? Query::scalar(mine, U("SELECT pg_backend_pid()")).toLongLong() : 0;
+    const WatchedSession mine(global().SQLConnection());
     std::atomic<bool> holding{false};
     OtherUser other(database(), [&](Connection &connection) {
         const auto stamp = [&connection](int id) {
@@ -421,15 +425,11 @@ TEST_F(PropagationTest, TwoSavesOfOneFamilyQueueAndTheSecondIsRefused)
         RowGuard(connection, U("IM_Biens"), U("Id_Bien")).lock(30);
         stamp(32);
         holding = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!waitsForALock(*observer, mine, backend) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        mine.waitUntilBlocked(*observer, std::chrono::seconds(30));
         stamp(31);
         connection.endTrans();
     });
-    for (int i = 0; i < 6000 && !holding; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(holding);
+    ASSERT_TRUE(waitFor(holding));
 
     TZEPHDBXErrors errors;
     EXPECT_FALSE(dm->ApplyPost(&errors));
@@ -731,9 +731,7 @@ TEST_F(PropagationTest, AWriteBackFailingHalfwayKeepsWhatWasTypedAndUndoesTheRes
         Query::run(db(), U("UPDATE IM_Biens SET ValeurHT = 400 WHERE Id_Bien = 32"));
         RecordingOwner owner(AssetOwnerKind::Card);
         FailingModule dm(global(), &owner);
-        owner.module = &dm;
-        dm.OpenDataSets(true);
-        ASSERT_TRUE(dm.LoadCldsMain(30, 30));
+        ASSERT_NO_FATAL_FAILURE(openOnComposite(dm, owner));
         retype(dm, "1200");
         dm.failOn = c.failOn;
         dm.lost = c.lost;

@@ -29,6 +29,50 @@ inline bool waitsForALock(Connection &observer, const Connection &watched, qint6
     return watched.lockWaits() > 0;
 }
 
+/// A session of the test's own thread that another user's thread watches:
+/// whether it waits for a lock that other user holds.
+class WatchedSession
+{
+public:
+    explicit WatchedSession(Connection &connection)
+        : m_connection(connection),
+          m_backend(connection.engine() == Engine::PostgreSQL
+                        ? Query::scalar(connection, QStringLiteral("SELECT pg_backend_pid()")).toLongLong()
+                        : 0)
+    {
+    }
+
+    /// From the watching thread, \a observer its own connection outside any
+    /// transaction: true once the session waits for a lock; false when
+    /// \a timeout went by first.
+    bool waitUntilBlocked(Connection &observer, std::chrono::milliseconds timeout) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!waitsForALock(observer, m_connection, m_backend)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+private:
+    const Connection &m_connection;
+    qint64 m_backend;
+};
+
+/// Waits until \a flag is set by another thread; false after \a timeout.
+inline bool waitFor(const std::atomic<bool> &flag, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!flag) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 /// A second user: its own connection, in its own thread (a connection belongs
 /// to the thread that opens it). No exception leaves the thread: a failure is
 /// kept for the test to report. The connection lives until join(), so that
