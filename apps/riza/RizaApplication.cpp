@@ -70,10 +70,11 @@ std::unique_ptr<TMainFrm> createRizaMainWindow(SettingsStore &settings)
     TGlobalDataModule *global = &window->GlobalData();
     global->SetStyleSheetHooks({[manager] { return manager->DefaultStylesSheet(); },
                                 [manager](const QString &name) { manager->SetDefaultStylesSheet(name); }});
-    installFolderStyleSheetHook([global] { return &global->SQLConnection(); },
-                                [manager] { return manager->DefaultStylesSheet(); });
-    QObject::connect(window.get(), &QObject::destroyed, [] { TZEPHFullList::SetDefaultConfigReport({}); });
     MainReportHooks reports;
+    reports.configListReport = [global, manager](TZEPHFullList *, report::Report *report) {
+        if (report)
+            applyFolderStyleSheet(*report, global->SQLConnection(), manager->DefaultStylesSheet());
+    };
     reports.buildReportsPage = [manager, menu, frame, global](RibbonPage &page) {
         // A connection to a folder: the repository and its window are built
         // again on it.

@@ -154,12 +154,6 @@ TZEPHFullList::WindowFactory &fullListWindowFactory()
     return factory;
 }
 
-TZEPHFullList::TConfigReportEvent &defaultConfigReport()
-{
-    static TZEPHFullList::TConfigReportEvent hook;
-    return hook;
-}
-
 } // namespace
 
 TZEPHFullList::TZEPHFullList(QObject *AOwner)
@@ -280,11 +274,4 @@ void TZEPHFullList::ConfigReport(rz::report::Report *frxReport)
 {
     if (OnConfigReport)
         OnConfigReport(this, frxReport);
-    else if (defaultConfigReport())
-        defaultConfigReport()(this, frxReport);
-}
-
-void TZEPHFullList::SetDefaultConfigReport(TConfigReportEvent hook)
-{
-    defaultConfigReport() = std::move(hook);
 }

@@ -294,11 +294,9 @@ public:
     /// 1001 (a record deleted by someone else) comes out as EZEPHFullList
     /// asking to refresh the list; other errors pass unchanged.
     void TargetShowFrm(int iID, int iAction);
-    /// Runs OnConfigReport when assigned, else the default hook.
+    /// Runs OnConfigReport when assigned (the main window's lists take the
+    /// folder's style sheet there).
     void ConfigReport(rz::report::Report *frxReport);
-    /// What the lists without an OnConfigReport of their own run: the main
-    /// window's (set by the program, which loads the folder's style sheet).
-    static void SetDefaultConfigReport(TConfigReportEvent hook);
 
     rz::FullListWindow *FullListForm() const;
 

@@ -1,6 +1,5 @@
 #include "reports/lists/FolderStyleSheet.h"
 
-#include "framework/lists/ZEPHList.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/report/ReportModel.h"
@@ -27,15 +26,11 @@ report::StyleSheet loadFolderStyleSheet(Connection &connection, const QString &n
     return report::readStyleSheet(bytes);
 }
 
-void installFolderStyleSheetHook(std::function<Connection *()> connection, std::function<QString()> sheetName)
+void applyFolderStyleSheet(report::Report &report, Connection &connection, const QString &sheetName)
 {
-    TZEPHFullList::SetDefaultConfigReport([connection = std::move(connection),
-                                           sheetName = std::move(sheetName)](TZEPHFullList *, report::Report *report) {
-        Connection *folder = connection ? connection() : nullptr;
-        if (!report || !folder || !folder->isConnected() || !sheetName)
-            return;
-        report::applyActiveSheet(*report, loadFolderStyleSheet(*folder, sheetName()));
-    });
+    if (!connection.isConnected())
+        return;
+    report::applyActiveSheet(report, loadFolderStyleSheet(connection, sheetName));
 }
 
 } // namespace rz

@@ -4,11 +4,13 @@
 
 #include <QtCore/QString>
 
-#include <functional>
-
 namespace rz {
 
 class Connection;
+
+namespace report {
+struct Report;
+}
 
 /// The folder's style sheet of that name: a layout object of the style-sheet
 /// kind (TypeObjet 2) that may be applied (FeuillesStylesApplicables). Empty
@@ -16,9 +18,10 @@ class Connection;
 /// layout cannot be read.
 report::StyleSheet loadFolderStyleSheet(Connection &connection, const QString &name);
 
-/// Makes the lists' printing take the look of the folder's default style sheet:
-/// sheetName gives its name (the folder's preference), connection the folder.
-/// A folder naming no sheet prints with the list's own styles.
-void installFolderStyleSheetHook(std::function<Connection *()> connection, std::function<QString()> sheetName);
+/// Gives a printed list's \a report the look of the folder's style sheet
+/// \a sheetName (the folder's default one): its styles replace the list's
+/// own where the sheet defines them all. A folder naming no sheet, or not
+/// connected, leaves the list's own styles.
+void applyFolderStyleSheet(report::Report &report, Connection &connection, const QString &sheetName);
 
 } // namespace rz

@@ -1,9 +1,14 @@
 // The program's "&Impression" page, built by the report hooks of the main
 // window once a folder is connected, and emptied when none is.
 #include "apps/riza/RizaApplication.h"
+#include "framework/lists/ZEPHList.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Query.h"
+#include "platform/report/ReportXml.h"
 #include "platform/ui/Ribbon.h"
+#include "reports/lists/ListPrinter.h"
+#include "reports/lists/ZEPHFullListFrm.h"
+#include "tests/reports/lists/ListWindowTestSupport.h"
 #include "tests/reports/repository/ReportsManagerTestSupport.h"
 #include "tests/shell/forms/MainWindowTestSupport.h"
 
@@ -69,6 +74,52 @@ TEST_F(RizaReportsPage, AConnectionBuildsOneToolbarPerFolderAndNoFolderLeavesThe
     window->ExecuteCommand(QStringLiteral("aClose"));
     EXPECT_FALSE(window->GlobalData().SQLConnection().isConnected());
     EXPECT_TRUE(toolbars().isEmpty());
+}
+
+// The two printed lists take the look of the folder's style sheet (the one its
+// preferences name): a style of that sheet changed in the folder shows in the
+// prepared pages.
+TEST_F(RizaReportsPage, ThePrintedListsTakeTheFolderStyleSheet)
+{
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    const QString name =
+        Query::scalar(db(), QStringLiteral("SELECT FeuilleStyles FROM IM_Params WHERE Id_Param = 1")).toString();
+    ASSERT_FALSE(name.isEmpty());
+    const QString where = QStringLiteral(" FROM IM_SysReportLayout WHERE TypeObjet = 2 AND Description = ?");
+    report::StyleSheet sheet =
+        report::readStyleSheet(Query::scalar(db(), QStringLiteral("SELECT Layout") + where, {name}).toByteArray());
+    report::Style *titles = sheet.find(QStringLiteral("Col_Titre"));
+    ASSERT_NE(titles, nullptr);
+    const QColor changed(0x12, 0x80, 0x34);
+    ASSERT_NE(titles->font.color, changed);
+    titles->font.color = changed;
+    Query::run(db(), QStringLiteral("UPDATE IM_SysReportLayout SET Layout = ? WHERE TypeObjet = 2 AND Description = ?"),
+               {report::writeStyleSheet(sheet), name});
+    writeProfile(database().name());
+    start(typePassword());
+    ASSERT_TRUE(window->GlobalData().BaseCanWork());
+
+    for (const char *command : {"aListesRiza", "aListesCredBail"}) {
+        SCOPED_TRACE(command);
+        window->ExecuteCommand(QString::fromLatin1(command));
+        TZEPHFullList &list = QString::fromLatin1(command) == QLatin1String("aListesRiza")
+                                  ? window->ZEPHListVazor()
+                                  : window->ZEPHListCreditsBails();
+        auto *form = qobject_cast<TZEPHFullList_Frm *>(list.ListForm());
+        ASSERT_NE(form, nullptr);
+        settleListWindow(*form);
+        const report::PreparedReport prepared = ListPrinter(*form).Prepare();
+        ASSERT_FALSE(prepared.pages.isEmpty());
+        int titlesSeen = 0;
+        for (const report::PreparedItem &item : prepared.pages[0].items) {
+            if (item.band != QLatin1String("ColumnHeader"))
+                continue;
+            ++titlesSeen;
+            EXPECT_EQ(item.font.color, changed) << item.text.toStdString();
+        }
+        EXPECT_GT(titlesSeen, 0);
+        form->close();
+    }
 }
 
 } // namespace

@@ -506,9 +506,11 @@ TEST_F(ListWindowTest, PrintedListTakesTheFolderStyleSheet)
     EXPECT_TRUE(rz::loadFolderStyleSheet(db(), QStringLiteral("Absente")).isEmpty());
 
     QString name = QStringLiteral("Maison");
-    rz::installFolderStyleSheetHook([this] { return &db(); }, [&] { return name; });
-    const auto resetHook = qScopeGuard([] { TZEPHFullList::SetDefaultConfigReport({}); });
-    TZEPHFullList_Frm &window = open(assetsList());
+    TZEPHFullList &list = assetsList();
+    list.OnConfigReport = [&](TZEPHFullList *, rz::report::Report *report) {
+        rz::applyFolderStyleSheet(*report, db(), name);
+    };
+    TZEPHFullList_Frm &window = open(list);
     choose(window, QStringLiteral("Standard"));
     const auto colours = [&] {
         QSet<QRgb> out;
