@@ -111,6 +111,8 @@ void TZEPHReportsManager::ForceInit()
         delete window;
     }
     m_dm.reset();
+    // The active sheet is the folder's: the next folder starts without one.
+    m_activeSheet.clear();
 }
 
 void TZEPHReportsManager::Refresh()

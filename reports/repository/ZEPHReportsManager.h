@@ -92,8 +92,8 @@ public:
     QWidget *ReportsManagerFrm() const { return m_window; }
     /// Shows the manager window (the one open, refreshed, or a new one).
     void Execute();
-    /// Frees the window and the module: both are built again on the folder
-    /// connected next.
+    /// Frees the window and the module, and forgets the active style sheet:
+    /// they are the folder's, built again on the folder connected next.
     void ForceInit();
     /// Reads the repository again and rebuilds the window's tree.
     void Refresh();

@@ -358,6 +358,15 @@ TEST_F(ReportDesignerBridgeTest, ANewReportTakesTheActiveSheetAndTheDesignerOffe
     EXPECT_EQ(designer.report().styles.size(), 2);
     designer.undoStack().undo();
     EXPECT_EQ(designer.report().styles, m_sheet);
+
+    // Another folder connected: the sheet made active in this one styles
+    // nothing there.
+    bridge().SetFields(nullptr, nullptr);
+    m_manager->ForceInit();
+    goTo(70002);
+    bindCurrentRow();
+    EXPECT_TRUE(bridge().Report_LoadFromBlobField().styles.isEmpty());
+    bridge().SetFields(nullptr, nullptr);
 }
 
 /// Stands for the builder dialogs: records what it is given, answers a text.
