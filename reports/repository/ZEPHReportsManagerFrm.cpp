@@ -751,7 +751,7 @@ void TZEPHReportsManager_Frm::showReportForm()
     ui->cbForm->setEnabled(!l.isEmpty() && !l.fieldByName(QStringLiteral("Formulaire")).isReadOnly());
 }
 
-bool TZEPHReportsManager_Frm::callForm()
+bool TZEPHReportsManager_Frm::callForm(bool bForDesign)
 {
     DataSet &l = m_dm.cldsReportLayout();
     bool doIt = true;
@@ -759,20 +759,21 @@ bool TZEPHReportsManager_Frm::callForm()
         m_manager.OnCallForm(l.fieldByName(Description).asString(),
                              l.fieldByName(QStringLiteral("DescriptionLongue")).asString(),
                              l.fieldByName(QStringLiteral("FiltreSQL")).asString(),
-                             int(l.fieldByName(QStringLiteral("Formulaire")).asInteger()), true, doIt);
+                             int(l.fieldByName(QStringLiteral("Formulaire")).asInteger()), bForDesign, doIt);
     return doIt;
 }
 
 void TZEPHReportsManager_Frm::printReport()
 {
-    if (callForm())
+    // A preview as from the print page: the selection form's rows, not a design's.
+    if (callForm(false))
         m_manager.PreviewLayout(m_dm.CurrentLayout(), m_dm.CurrentDescription());
 }
 
 void TZEPHReportsManager_Frm::designReport()
 {
     m_manager.SetManagerMode(TManagerMode::mmConceptMode);
-    if (!callForm())
+    if (!callForm(true))
         return;
     DataSet &l = m_dm.cldsReportLayout();
     m_manager.DesignReport(l.fieldByName(QStringLiteral("Layout")), l.fieldByName(Description));

@@ -108,9 +108,10 @@ private:
     void copyObject();
     void copyStandardObject();
     void deleteObject();
-    /// The manager's OnCallForm on the current report (its selection form,
-    /// asked for a design); false when it cancels.
-    bool callForm();
+    /// The manager's OnCallForm on the current report, before its preview
+    /// (its selection form, whose rows it prints) or its design; false when
+    /// it cancels.
+    bool callForm(bool bForDesign);
     /// Shows the current report's selection form in the form list.
     void showReportForm();
     void printReport();

@@ -190,6 +190,53 @@ TEST_F(RizaCommands, AReportAskingASelectionFormOpensTheSelectionDialogThenItsRo
     FreeReports_DM();
 }
 
+// "Imprimer l'état" of "Gestion des états" asks the report's selection form
+// first, as the report's button of the print page does: cancelled, nothing is
+// previewed; on OK the report is previewed over the rows chosen.
+TEST_F(RizaCommands, PrintingFromTheReportsManagerAsksTheSelectionFirst)
+{
+    Query::run(other(), QStringLiteral("DELETE FROM IM_SysReportHLists WHERE Id_ReportClass = 2"));
+    Query::run(other(), QStringLiteral("DELETE FROM IM_SysReportClass WHERE Id_ReportClass = 2"));
+    Query::run(other(), QStringLiteral("INSERT INTO IM_SysReportClass (Id_ReportClass, Code, ViewName, DefaultSort) "
+                                       "VALUES (2, 'Annuites', 'IMV_ReportAnnuités', 'Code')"));
+    Query::run(other(),
+               QStringLiteral("INSERT INTO IM_SysReportLayout (Id_ReportLayout, Id_ReportTree, Layout, Description, "
+                              "VisibleInMenu, Formulaire, TypeObjet, FeuillesStylesApplicables) "
+                              "VALUES (70500, 1, ?, 'Dotations', 1, 3, 1, 1)"),
+               {QByteArray("<RizaReport version=\"1\"/>")});
+    TZEPHReportsManager manager;
+    manager.SetSQLConnection(&globals().SQLConnection());
+    installRizaReportsManager(manager);
+    QStringList previews;
+    manager.Previewer = [&previews](const QByteArray &, const QString &description) { previews << description; };
+    manager.Execute();
+    auto *window = qobject_cast<TZEPHReportsManager_Frm *>(manager.ReportsManagerFrm());
+    ASSERT_TRUE(window);
+    TZEPHReportsManager_DM &repository = manager.ReportsManagerDM();
+    ASSERT_TRUE(repository.cldsReportTree().locate(QStringLiteral("Id_ReportTree"), 1));
+    ASSERT_TRUE(repository.cldsReportLayout().locate(QStringLiteral("Id_ReportLayout"), 70500));
+    const qsizetype before = boxes.texts().size();
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Annuler");
+        QString caption;
+        whenShown<TZEPHReportDiag_Frm>([&caption, ok](TZEPHReportDiag_Frm *dialog) {
+            caption = dialog->windowTitle();
+            if (ok)
+                dialog->findChild<QPushButton *>(QStringLiteral("bbOK"))->click();
+            else
+                dialog->reject();
+        });
+        window->UpdateActions();
+        window->action(QStringLiteral("aPrintReport"))->trigger();
+        EXPECT_EQ(caption, QStringLiteral("Dotations"));
+        EXPECT_EQ(previews, ok ? QStringList{QStringLiteral("Dotations")} : QStringList());
+    }
+    EXPECT_EQ(boxes.texts().mid(before), QStringList());
+    EXPECT_TRUE(Reports_DM(globals()).mainDataSet(2)->isActive());
+    manager.ForceInit();
+    FreeReports_DM();
+}
+
 class IntegratedRizaCommands : public RizaCommands
 {
 protected:
