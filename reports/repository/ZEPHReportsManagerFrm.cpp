@@ -46,26 +46,32 @@ const QString ButtonIcon = QStringLiteral("ButtonIcon");
 const QString ObjectMime = QStringLiteral("application/x-riza-report-object");
 constexpr int IdRole = Qt::UserRole;
 
-/// The captions of the object commands, for reports and for style sheets.
+/// The captions of the object commands, for reports and for style sheets,
+/// and the text of the sheet's hint where it is not its caption's.
 struct ObjectCaptions
 {
     const char *name;
     const char *report;
     const char *sheet;
+    const char *sheetHint = nullptr;
 };
 constexpr ObjectCaptions objectCaptions[] = {
     {"aAppendObject", "Ajouter un nouvel état", "Ajouter une nouvelle feuille"},
     {"aDeleteObject", "Supprimer l'état", "Supprimer la feuille"},
     {"aCopyObject", "Créer nouvel état comme", "Créer nouvelle feuille comme"},
-    {"aAppendStdObject", "Ajouter un nouvel état standard", "Ajouter une nouvelle feuille standard"},
+    {"aAppendStdObject", "Ajouter un nouvel état standard", "Ajouter une nouvelle feuille standard",
+     "Ajouter un nouvelle feuille standard"},
     {"aCopyStdObject", "Créer nouvel état standard comme", "Créer nouvelle feuille standard comme"},
-    {"aLoadLayout", "Charger le dessin d'état depuis un fichier...", "Charger la feuille depuis un fichier..."},
-    {"aSaveLayout", "Sauver le dessin d'état dans un fichier...", "Sauver la feuille dans un fichier..."},
+    {"aLoadLayout", "Charger le dessin d'état depuis un fichier...", "Charger la feuille depuis un fichier...",
+     "Charger la feuille de styles depuis un fichier"},
+    {"aSaveLayout", "Sauver le dessin d'état dans un fichier...", "Sauver la feuille dans un fichier...",
+     "Sauver la feuille de styles dans un fichier"},
 };
 
-QString hintOf(const QString &caption)
+/// A command's hint: its text without the closing dots, a bar, and again.
+QString hintOf(const QString &text)
 {
-    QString shortText = caption;
+    QString shortText = text;
     while (shortText.endsWith(u'.'))
         shortText.chop(1);
     return shortText + u'|' + shortText;
@@ -360,7 +366,7 @@ void TZEPHReportsManager_Frm::AdaptDataBox(bool bForced)
         if (QAction *a = action(QString::fromLatin1(c.name))) {
             const QString caption = QString::fromUtf8(sheets ? c.sheet : c.report);
             a->setText(caption);
-            rz::setActionHint(a, hintOf(caption));
+            rz::setActionHint(a, hintOf(sheets && c.sheetHint ? QString::fromUtf8(c.sheetHint) : caption));
         }
     }
     action(QStringLiteral("aPrintReport"))->setVisible(!sheets);

@@ -5,6 +5,7 @@
 #include "platform/report/ReportXml.h"
 #include "platform/report/StyleSheet.h"
 #include "platform/reportui/FrameDialog.h"
+#include "platform/ui/ActionHint.h"
 #include "reports/repository/ZEPHReportsExchange.h"
 #include "reports/repository/ZEPHReportsExchangePanel.h"
 #include "reports/repository/ZEPHReportsManager.h"
@@ -107,6 +108,34 @@ TEST_F(ReportsManagerFrmTest, TheStyleSheetsFolderShowsTheSheetPanelAndNoFolderG
     EXPECT_EQ(window.action(QStringLiteral("aAppendObject"))->text(), QStringLiteral("Ajouter un nouvel état"));
     EXPECT_TRUE(enabled(window, "aInsertFolder"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Gestion des états"));
+}
+
+// The object commands take the hints of the kind of object the folder holds.
+TEST_F(ReportsManagerFrmTest, TheObjectCommandsHintsFollowTheFolder)
+{
+    TZEPHReportsManager_Frm &window = open();
+    struct Case
+    {
+        const char *command;
+        const char *report;
+        const char *sheet;
+    };
+    const Case cases[] = {
+        {"aAppendObject", "Ajouter un nouvel état", "Ajouter une nouvelle feuille"},
+        {"aDeleteObject", "Supprimer l'état", "Supprimer la feuille"},
+        {"aCopyObject", "Créer nouvel état comme", "Créer nouvelle feuille comme"},
+        {"aAppendStdObject", "Ajouter un nouvel état standard", "Ajouter un nouvelle feuille standard"},
+        {"aCopyStdObject", "Créer nouvel état standard comme", "Créer nouvelle feuille standard comme"},
+        {"aLoadLayout", "Charger le dessin d'état depuis un fichier", "Charger la feuille de styles depuis un fichier"},
+        {"aSaveLayout", "Sauver le dessin d'état dans un fichier", "Sauver la feuille de styles dans un fichier"},
+    };
+    for (const int folder : {DM::StylesFolderID, DM::ReportsFolderID}) {
+        selectFolder(window, folder);
+        for (const Case &c : cases) {
+            const QString text = QString::fromUtf8(folder == DM::StylesFolderID ? c.sheet : c.report);
+            EXPECT_EQ(rz::actionHint(window.action(QString::fromLatin1(c.command))), text + u'|' + text);
+        }
+    }
 }
 
 TEST_F(ReportsManagerFrmTest, AStandardReportCanBePrintedAndCopiedButNotChanged)
