@@ -247,23 +247,42 @@ TEST_F(ReportsRepositoryTest, ABranchWithStandardContentIsDeletedOnlyInTheAdmini
     EXPECT_EQ(boxes.shown().size(), 2);
 }
 
+// "Root", "Etats" and "Feuilles de styles" stay, with what they hold, in both
+// modes: refused as standard in the normal mode, left alone in the
+// administration mode once confirmed.
 TEST_F(ReportsRepositoryTest, TheFixedFoldersAreNeverDeleted)
 {
-    for (bool admin : {false, true}) {
-        SCOPED_TRACE(admin ? "admin" : "normal");
-        reopen(admin);
-        goToFolder(DM::ReportsFolderID);
-        rz::ScriptedMessageBoxes boxes({rz::MessageButton::Yes});
-        if (admin) {
-            EXPECT_FALSE(dm().DeleteTree());
-        } else {
-            EXPECT_TRUE(rz::test::throwsWithMessage<EZEPHReportsManager>(
-                [&] { dm().DeleteTree(); },
-                rz::Format(TZEPHReportsManager_DM::DeleteBranchRefused, {QStringLiteral("Etats")})));
+    addFolder(70010, DM::ReportsFolderID, QStringLiteral("Mes états"));
+    addObject(70020, DM::ReportsFolderID, QStringLiteral("Bilan"));
+    addObject(70021, 70010, QStringLiteral("Liste"));
+    addObject(70022, DM::StylesFolderID, QStringLiteral("Sobre"), DM::TypeStylesSheet);
+    const QStringList objects = objectNames();
+    struct Case
+    {
+        int folder;
+        const char *name;
+    };
+    for (const Case &c : {Case{DM::RootFolderID, "Root"}, Case{DM::ReportsFolderID, "Etats"},
+                          Case{DM::StylesFolderID, "Feuilles de styles"}}) {
+        for (bool admin : {false, true}) {
+            const QString name = QString::fromUtf8(c.name);
+            SCOPED_TRACE(std::string(c.name) + (admin ? ", admin" : ", normal"));
+            reopen(admin);
+            goToFolder(c.folder);
+            rz::ScriptedMessageBoxes boxes({rz::MessageButton::Yes});
+            if (admin) {
+                EXPECT_FALSE(dm().DeleteTree());
+            } else {
+                EXPECT_TRUE(rz::test::throwsWithMessage<EZEPHReportsManager>(
+                    [&] { dm().DeleteTree(); }, rz::Format(TZEPHReportsManager_DM::DeleteBranchRefused, {name})));
+            }
+            EXPECT_EQ(boxes.texts(), QStringList{rz::Format(TZEPHReportsManager_DM::DeleteBranchConfirmation, {name})});
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM IM_SysReportTree")), 4);
+            EXPECT_EQ(objectNames(), objects);
+            EXPECT_EQ(tree().recordCount(), 4);
+            EXPECT_EQ(tree().changeCount(), 0);
+            EXPECT_EQ(layouts().changeCount(), 0);
         }
-        EXPECT_EQ(boxes.texts(),
-                  QStringList{rz::Format(TZEPHReportsManager_DM::DeleteBranchConfirmation, {QStringLiteral("Etats")})});
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM IM_SysReportTree")), 3);
     }
 }
 
