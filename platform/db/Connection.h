@@ -317,6 +317,7 @@ private:
     // through QtSql's driver, PostgreSQL's through postgresSession()).
     friend class SqliteStatement;
     friend class BackupFile;        // a backup's chunks written and read in place
+    friend class ReadOnlyScope;     // an authorizer on SQLite's session
     friend class bench::BareAccess; // the benchmarks' bare QtSql baseline
     QSqlDatabase sqlDatabase() const { return m_db; }
 

@@ -3,7 +3,9 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/db/ReadOnlyScope.h"
 #include "platform/report/ReportExpressions.h"
 
 namespace rz {
@@ -46,9 +48,37 @@ QString keyOf(const QVariantList &values)
     }
     return key;
 }
+/// True when \a sql begins, past blanks, comments and opening parentheses,
+/// with a word that starts a query (SELECT, WITH, VALUES, TABLE): one that
+/// failed otherwise was refused for what it would do, not for how it is written.
+bool startsAsQuery(const QString &sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n) {
+        if (sql[i].isSpace() || sql[i] == u'(') {
+            ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            i = end < 0 ? n : end + 1;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype end = i;
+    while (end < n && sql[end].isLetter())
+        ++end;
+    const QString word = sql.mid(i, end - i).toUpper();
+    return word == QLatin1String("SELECT") || word == QLatin1String("WITH") || word == QLatin1String("VALUES") ||
+           word == QLatin1String("TABLE");
+}
 } // namespace
 
-QueryReportSource::QueryReportSource(Connection &connection, const QString &sql) : m_connection(connection), m_sql(sql)
+QueryReportSource::QueryReportSource(Connection &connection, const QString &sql, const QString &name)
+    : m_connection(connection), m_sql(sql), m_name(name)
 {
 }
 
@@ -82,26 +112,39 @@ const QList<QVariantList> &QueryReportSource::rowsFor(const QVariantList &values
         else if (positional < q.paramCount())
             q.bind(positional++, values[i]);
     }
-    q.exec();
-    ++m_executions;
-    if (!m_described) {
-        m_fields.clear();
-        m_columns.clear();
-        for (int c = 0; c < q.columnCount(); ++c) {
-            m_fields.append({q.columnName(c), reportType(q.columnType(c))});
-            m_columns.insert(q.columnName(c).toCaseFolded(), c);
-        }
-        m_described = true;
-    }
     QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(q.columnCount());
-        for (int c = 0; c < q.columnCount(); ++c)
-            row.append(q.value(c));
-        rows.append(std::move(row));
+    try {
+        // Read-only, and as a cursor: PostgreSQL declares one over a query
+        // only, never a transaction command.
+        const ReadOnlyScope readOnly(m_connection);
+        q.execCursor(0);
+        ++m_executions;
+        if (!m_described) {
+            m_fields.clear();
+            m_columns.clear();
+            for (int c = 0; c < q.columnCount(); ++c) {
+                m_fields.append({q.columnName(c), reportType(q.columnType(c))});
+                m_columns.insert(q.columnName(c).toCaseFolded(), c);
+            }
+            m_described = true;
+        }
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(q.columnCount());
+            for (int c = 0; c < q.columnCount(); ++c)
+                row.append(q.value(c));
+            rows.append(std::move(row));
+        }
+        q.finish();
+    } catch (const DbError &error) {
+        q.finish();
+        const QString name = m_name.isEmpty() ? QString() : QStringLiteral(" « %1 »").arg(m_name);
+        if (ReadOnlyScope::refusedWrite(error) || !startsAsQuery(m_sql))
+            throw Exception(QStringLiteral("La requête%1 de l'état est refusée : un état ne fait que lire le "
+                                           "dossier, sa requête ne peut pas le modifier.")
+                                .arg(name));
+        throw Exception(QStringLiteral("La requête%1 de l'état a échoué : %2").arg(name, error.message()));
     }
-    q.finish();
     return m_cache.emplace(key, std::move(rows)).first->second;
 }
 
@@ -170,7 +213,7 @@ LayoutQuerySources::LayoutQuerySources(Connection &connection, const report::Rep
         if (sources.find(q.name))
             throw Exception(
                 QStringLiteral("La requête « %1 » porte le nom d'une autre source de données.").arg(q.name));
-        auto owned = std::make_unique<QueryReportSource>(connection, q.sql);
+        auto owned = std::make_unique<QueryReportSource>(connection, q.sql, q.name);
         auto entry = std::make_unique<Entry>();
         entry->name = q.name;
         entry->source = owned.get();

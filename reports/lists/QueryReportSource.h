@@ -28,11 +28,17 @@ class ReportExpressions;
 /// values and kept: the second pass of a report, and a detail band meeting a
 /// master row it has met before, read nothing more from the database.
 ///
+/// The query only reads: it runs in a ReadOnlyScope, as a cursor, so that a
+/// layout's SQL (typed in the designer, brought by a package) that would write
+/// (a DELETE, an UPDATE ... RETURNING, a WITH that deletes, a SELECT ... INTO,
+/// a function that writes, a COMMIT) is refused and changes nothing. A failure
+/// raises rz::Exception naming the query (\a name).
+///
 /// Does NOT take ownership of the connection and must not outlive it.
 class QueryReportSource : public report::ReportDataSource
 {
 public:
-    QueryReportSource(Connection &connection, const QString &sql);
+    QueryReportSource(Connection &connection, const QString &sql, const QString &name = {});
     ~QueryReportSource() override;
 
     /// The values of the query's parameters, asked each time the source is walked
@@ -41,7 +47,7 @@ public:
     void setParameters(QStringList names, std::function<QVariantList()> values);
 
     /// The query's columns; the first call runs the query (with NULL parameters
-    /// when none are set yet) to know them. Raises rz::DbError on failure.
+    /// when none are set yet) to know them. Raises rz::Exception on failure.
     QList<report::SourceField> fields() const override;
     void first() override;
     void next() override { ++m_row; }
@@ -57,6 +63,7 @@ private:
 
     Connection &m_connection;
     QString m_sql;
+    QString m_name;
     QStringList m_names;
     std::function<QVariantList()> m_parameters;
     mutable std::unique_ptr<Query> m_query;

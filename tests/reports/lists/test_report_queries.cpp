@@ -1,11 +1,13 @@
 // The queries written inside a layout, on both engines: a master query and a
 // detail query whose parameter is bound from the master's row, read once per
 // master row although the report is prepared twice; amounts kept exact; a
-// parameter whose expression does not compile is named.
+// parameter whose expression does not compile is named; a query that would
+// change the folder is refused and changes nothing.
 #include "platform/core/Currency.h"
 #include "platform/core/Exception.h"
 #include "platform/db/NameDictionary.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/report/ReportBuilder.h"
 #include "platform/report/ReportPreparer.h"
 #include "reports/lists/QueryReportSource.h"
@@ -14,6 +16,8 @@
 #include "tests/support/db/TestDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace rz;
 using namespace rz::report;
@@ -131,6 +135,96 @@ TEST_F(ReportQueriesTest, AParameterThatDoesNotCompileIsNamed)
         QStringLiteral("La requête « Lignes », paramètre « Maitre » : l'expression "
                        "« <Maitres.\"Absent\"> » est incorrecte : la source de données « Maitres » "
                        "n'a pas de champ « Absent »")));
+}
+
+// A layout's query runs read-only, inside or outside the caller's transaction:
+// one that would write is refused with a message naming it, nothing it did
+// stays, and the caller's transaction goes on and commits its own work.
+TEST_F(ReportQueriesTest, AQueryThatWouldChangeTheFolderIsRefusedAndChangesNothing)
+{
+    if (db().engine() == Engine::PostgreSQL) {
+        // A function that deletes, called by a SELECT.
+        db().execute(QStringLiteral("CREATE FUNCTION IM_EssaiEfface() RETURNS INTEGER AS "
+                                    "'DELETE FROM IM_EssaiLignes; SELECT 1' LANGUAGE SQL"));
+    }
+    const QString refused =
+        QStringLiteral("La requête « Intruse » de l'état est refusée : un état ne fait que lire le dossier, sa requête "
+                       "ne peut pas le modifier.");
+    struct Case
+    {
+        const char *sql;
+        bool refusedAsWrite; // else refused by the engine as it stands (a syntax SQLite lacks)
+    };
+    const bool pg = db().engine() == Engine::PostgreSQL;
+    const Case cases[] = {
+        {"DELETE FROM IM_EssaiLignes", true},
+        {"UPDATE IM_EssaiLignes SET Montant = 0 RETURNING Id_Ligne", true},
+        {"INSERT INTO IM_EssaiMaitres (Id_Maitre, Nom) VALUES (9, 'Intrus') RETURNING Id_Maitre", true},
+        {"  /* pour voir */ delete from IM_EssaiLignes", true},
+        {"WITH d AS (DELETE FROM IM_EssaiLignes RETURNING Id_Ligne) SELECT Id_Ligne FROM d", pg},
+        {"SELECT * INTO IM_EssaiCopie FROM IM_EssaiLignes", false},
+        {"COMMIT", true},
+        {"ROLLBACK", true},
+        {"CREATE TABLE IM_EssaiIntrus (Id INTEGER)", true},
+        {"SELECT IM_EssaiEfface()", pg},
+    };
+    const auto lines = [this] {
+        return Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM IM_EssaiLignes")).toInt();
+    };
+    const auto masters = [this] {
+        return Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM IM_EssaiMaitres")).toInt();
+    };
+    int nextMaster = 10;
+    for (const bool inTransaction : {false, true}) {
+        for (const Case &c : cases) {
+            const QString sql = QString::fromUtf8(c.sql);
+            SCOPED_TRACE(sql.toStdString() + (inTransaction ? " (in a transaction)" : ""));
+            if (!pg && sql == QLatin1String("SELECT IM_EssaiEfface()"))
+                continue;
+            Report r;
+            r.queries = {{QStringLiteral("Intruse"), sql, {}}};
+            std::optional<Transaction> transaction;
+            if (inTransaction) {
+                transaction.emplace(db());
+                Query::run(db(), QStringLiteral("INSERT INTO IM_EssaiMaitres (Id_Maitre, Nom) VALUES (?, 'Appelant')"),
+                           {nextMaster});
+            }
+            DataSourceRegistry sources;
+            const ReportEvalExpressions expressions;
+            const LayoutQuerySources queries(db(), r, sources, expressions);
+            QString message;
+            try {
+                queries.source(QStringLiteral("Intruse"))->fields();
+            } catch (const Exception &e) {
+                message = e.message();
+            }
+            if (c.refusedAsWrite)
+                EXPECT_EQ(message, refused);
+            else
+                EXPECT_TRUE(message.startsWith(QStringLiteral("La requête « Intruse » de l'état a échoué : ")))
+                    << message.toStdString();
+            if (inTransaction) {
+                // The caller's transaction still writes, and commits.
+                Query::run(db(), QStringLiteral("UPDATE IM_EssaiMaitres SET Nom = 'Appelé' WHERE Id_Maitre = ?"),
+                           {nextMaster});
+                ASSERT_NO_THROW(transaction->commit());
+                ++nextMaster;
+            }
+            EXPECT_FALSE(db().inTrans());
+            EXPECT_EQ(lines(), 3);
+            EXPECT_EQ(masters(), 3 + (nextMaster - 10));
+            for (const char *table : {"IM_EssaiIntrus", "IM_EssaiCopie"}) {
+                Query made(db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table)));
+                EXPECT_FALSE(made.execGuarded()) << table;
+            }
+            EXPECT_TRUE(Query::texts(db(), QStringLiteral("SELECT Nom FROM IM_EssaiMaitres WHERE Id_Maitre >= 10"))
+                            .filter(QStringLiteral("Appelant"))
+                            .isEmpty());
+        }
+    }
+    // A query that reads runs as before once the refusals are over.
+    QueryReportSource source(db(), QStringLiteral("SELECT Nom FROM IM_EssaiMaitres WHERE Id_Maitre < 10"));
+    EXPECT_EQ(source.fields().size(), 1);
 }
 
 } // namespace
