@@ -4,7 +4,9 @@
 // trip of every object (exported from the root, written to a package, read
 // back and imported by path, each object replacing itself). Beside it, the
 // floor in the same run: the package's bytes written and read as one file,
-// and the same rows inserted with one statement each.
+// and the same rows inserted with one statement each. And a package of
+// 5,000 small reports of one folder imported over themselves, whose time
+// must grow with the number of objects, not with its square.
 // Goals on SQLite: the round trip within three times the floor, under 5 s.
 #include "benchmarks/support/BenchFolder.h"
 #include "benchmarks/support/BulkInsert.h"
@@ -12,6 +14,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/report/ReportXml.h"
 #include "reports/repository/ZEPHReportsExchange.h"
 #include "reports/repository/ZEPHReportsManager.h"
 #include "reports/repository/ZEPHReportsManagerDM.h"
@@ -32,16 +35,33 @@ constexpr int FirstFolder = 70001;
 constexpr int FirstReport = 70101;
 constexpr int FloorFirstID = 900000;
 
-/// A layout of 20 KB, different for each report.
-QByteArray layoutOf(int i)
+constexpr int OneFolderReports = 5000;
+constexpr int OneFolderID = 80001;
+// Far above the numbers the imports take from the folder's counter.
+constexpr int OneFolderFirstReport = 2000000;
+
+/// A layout of about \a bytes, different for each report: text objects in
+/// a data band.
+QByteArray layoutOf(int i, int bytes = LayoutBytes)
 {
-    QByteArray bytes;
-    bytes.reserve(LayoutBytes);
-    const QByteArray line = QStringLiteral("<Memo Name=\"Memo%1\" Text=\"[Source.\"Champ\"] %1\"/>\n").arg(i).toUtf8();
-    while (bytes.size() + line.size() <= LayoutBytes)
-        bytes += line;
-    bytes.append(LayoutBytes - bytes.size(), ' ');
-    return bytes;
+    report::Report r;
+    report::Band band;
+    band.kind = report::BandKind::MasterData;
+    band.name = QStringLiteral("Donnees");
+    band.dataSource = QStringLiteral("Source");
+    QByteArray layout;
+    for (int n = 0; layout.size() < bytes; n += 20) {
+        for (int k = n; k < n + 20; ++k) {
+            report::ReportObject o;
+            o.kind = report::ObjectKind::Text;
+            o.name = QStringLiteral("Memo%1").arg(k);
+            o.text = QStringLiteral("[<Source.\"Champ\">] %1").arg(i);
+            band.objects.append(o);
+        }
+        r.pages.first().bands = {band};
+        layout = report::writeReport(r);
+    }
+    return layout;
 }
 
 void fill(Connection &c)
@@ -65,6 +85,26 @@ void fill(Connection &c)
     reports.flush();
 }
 
+/// One folder under "Etats" holding 5,000 reports of about 1 KB.
+void fillOneFolder(Connection &c)
+{
+    bench::BulkInsert folders(c, QStringLiteral("IM_SysReportTree"),
+                              {QStringLiteral("Id_ReportTree"), QStringLiteral("Id_Parent"),
+                               QStringLiteral("Description"), QStringLiteral("VisibleInMenu")});
+    folders.add({OneFolderID, 1, QStringLiteral("Dossier unique"), 1});
+    folders.flush();
+    bench::BulkInsert reports(c, QStringLiteral("IM_SysReportLayout"),
+                              {QStringLiteral("Id_ReportLayout"), QStringLiteral("Id_ReportTree"),
+                               QStringLiteral("Layout"), QStringLiteral("Description"), QStringLiteral("VisibleInMenu"),
+                               QStringLiteral("VersBD"), QStringLiteral("TypeObjet"),
+                               QStringLiteral("FeuillesStylesApplicables")},
+                              100);
+    for (int i = 0; i < OneFolderReports; ++i)
+        reports.add({OneFolderFirstReport + i, OneFolderID, layoutOf(i, 1024), QStringLiteral("Etat %1").arg(i + 1), 1,
+                     QStringLiteral("6.2"), 1, 1});
+    reports.flush();
+}
+
 struct Fixture
 {
     bench::BenchFolder folder;
@@ -73,16 +113,25 @@ struct Fixture
     QString package() const { return dir.filePath(QStringLiteral("etats.rpe")); }
 };
 
+void setUp(Fixture &f, Engine engine, const std::function<void(Connection &)> &rows)
+{
+    f.folder.lay(engine, rows);
+    f.manager = std::make_unique<TZEPHReportsManager>();
+    f.manager->SetSQLConnection(&f.folder.global->SQLConnection());
+    f.manager->SetTreeTableName(QStringLiteral("IM_SysReportTree"));
+    f.manager->SetLayoutTableName(QStringLiteral("IM_SysReportLayout"));
+    f.manager->SetIncIDProcName(QStringLiteral("IM_spIncID"));
+}
+
 bench::PerEngine<Fixture> &fixtures()
 {
-    static bench::PerEngine<Fixture> all([](Fixture &f, Engine engine) {
-        f.folder.lay(engine, fill);
-        f.manager = std::make_unique<TZEPHReportsManager>();
-        f.manager->SetSQLConnection(&f.folder.global->SQLConnection());
-        f.manager->SetTreeTableName(QStringLiteral("IM_SysReportTree"));
-        f.manager->SetLayoutTableName(QStringLiteral("IM_SysReportLayout"));
-        f.manager->SetIncIDProcName(QStringLiteral("IM_spIncID"));
-    });
+    static bench::PerEngine<Fixture> all([](Fixture &f, Engine engine) { setUp(f, engine, fill); });
+    return all;
+}
+
+bench::PerEngine<Fixture> &oneFolderFixtures()
+{
+    static bench::PerEngine<Fixture> all([](Fixture &f, Engine engine) { setUp(f, engine, fillOneFolder); });
     return all;
 }
 
@@ -148,6 +197,36 @@ void importPart(benchmark::State &state, Engine engine)
     }
     if (!boxes.texts().isEmpty())
         state.SkipWithError(boxes.texts().first().toStdString().c_str());
+}
+
+/// The 5,000 reports of one folder exported, then imported into it, each
+/// replacing itself.
+void oneFolderImport(benchmark::State &state, Engine engine)
+{
+    Fixture &f = oneFolderFixtures().of(engine);
+    ScriptedMessageBoxes boxes;
+    TZEPHReportsManager_DM &dm = f.manager->ReportsManagerDM();
+    dm.cldsReportTree().locate(QStringLiteral("Id_ReportTree"), OneFolderID);
+    TZEPHReportsExchange &exporter = dm.ReportsExport();
+    exporter.EmptyDataSet();
+    exporter.LoadFromSource(TZEPHReportsExportPerimeter::repAll);
+    const QByteArray package = exporter.ToPackage();
+    TZEPHReportsExchange &importer = dm.ReportsImport();
+    for (auto _ : state) {
+        state.PauseTiming();
+        importer.FromPackage(package);
+        dm.cldsReportTree().locate(QStringLiteral("Id_ReportTree"), OneFolderID);
+        state.ResumeTiming();
+        try {
+            importer.SaveToSource(TZEPHReportsExportPerimeter::repAll, true);
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+    if (!boxes.texts().isEmpty())
+        state.SkipWithError(boxes.texts().first().toStdString().c_str());
+    state.counters["objets"] = importer.List().recordCount();
 }
 
 /// The floor: the package's bytes written and read back as one file, and
@@ -217,7 +296,13 @@ int main(int argc, char **argv)
                     ->Unit(benchmark::kMillisecond);
                 benchmark::RegisterBenchmark((p + "/PackageFloor").c_str(), packageFloor, engine)
                     ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark((p + "/PackageImportOneFolder").c_str(), oneFolderImport, engine)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
             });
         },
-        [] { fixtures().clear(); });
+        [] {
+            fixtures().clear();
+            oneFolderFixtures().clear();
+        });
 }

@@ -11,6 +11,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QSaveFile>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QSet>
 
 #include <functional>
 
@@ -188,10 +189,35 @@ Entry objectAt(const DataSet &l, int row, const QString &path)
     return e;
 }
 
-/// Adds \a e to the list, in place of an entry of the same path and name.
-void addEntry(DataSet &d, const Entry &e)
+/// What tells two entries of a list apart: their path and name, whatever their case.
+QString entryKey(const QString &path, const QString &name)
+{
+    return path.toCaseFolded() + QChar(0) + name.toCaseFolded();
+}
+
+/// The keys of the list's entries.
+QSet<QString> entryKeys(const DataSet &d)
+{
+    const int pathField = d.fieldByName(TZEPHReportsExchange::Path).index();
+    const int nameField = d.fieldByName(TZEPHReportsExchange::ShortDescript).index();
+    QSet<QString> keys;
+    for (int row = 0; row < d.recordCount(); ++row)
+        keys.insert(entryKey(d.valueAt(row, pathField).toString(), d.valueAt(row, nameField).toString()));
+    return keys;
+}
+
+/// Adds \a e to the list, in place of an entry of the same path and name;
+/// \a keys, the keys of the list's entries, are kept up to date. The list is
+/// walked only when it holds that key already.
+void addEntry(DataSet &d, const Entry &e, QSet<QString> &keys)
 {
     d.checkBrowseMode();
+    const QString key = entryKey(e.path, e.name);
+    if (!keys.contains(key)) {
+        appendTo(d, e);
+        keys.insert(key);
+        return;
+    }
     const int pathField = d.fieldByName(TZEPHReportsExchange::Path).index();
     const int nameField = d.fieldByName(TZEPHReportsExchange::ShortDescript).index();
     for (int row = d.recordCount() - 1; row >= 0; --row) {
@@ -238,7 +264,8 @@ void TZEPHReportsExchange::LoadCurrentFromSource(bool bBuildPath)
     if (l.isEmpty())
         return;
     const QString path = bBuildPath ? FolderPath(FOwner.currentFolderID()) : FTreePath;
-    addEntry(FDataSet, objectAt(l, l.recNo() - 1, path));
+    QSet<QString> keys = entryKeys(FDataSet);
+    addEntry(FDataSet, objectAt(l, l.recNo() - 1, path), keys);
 }
 
 bool TZEPHReportsExchange::inPerimeter(TZEPHReportsExportPerimeter Perimeter) const
@@ -296,12 +323,13 @@ void TZEPHReportsExchange::LoadFromSource(TZEPHReportsExportPerimeter Perimeter)
         l.enableControls();
         t.enableControls();
     });
+    QSet<QString> keys = entryKeys(FDataSet);
     const std::function<void(int, const QString &)> walk = [&](int id, const QString &path) {
         FTreePath = path;
         if (t.locate(IdTree, id))
             for (int row = 0; row < l.recordCount(); ++row)
                 if (fits(row))
-                    addEntry(FDataSet, objectAt(l, row, path));
+                    addEntry(FDataSet, objectAt(l, row, path), keys);
         for (const auto &[child, name] : children.value(id))
             walk(child, child <= DM::StylesFolderID    ? QStringLiteral("\\")
                         : path == QStringLiteral("\\") ? path + folderName(name)
@@ -400,6 +428,8 @@ bool TZEPHReportsExchange::SaveCurrentToSource(bool bCurFolder)
 void TZEPHReportsExchange::SaveToSource(TZEPHReportsExportPerimeter Perimeter, bool bCurFolder)
 {
     FDataSet.checkBrowseMode();
+    // The repository's names read once for the whole package.
+    const TZEPHReportsManager_DM::ImportRun run(FOwner);
     // Back to the folder selected once at the end: entries of one folder
     // follow each other, and the folder's objects are read once for them.
     const int remembered = FOwner.currentFolderID();

@@ -31,6 +31,9 @@ const QString TZEPHReportsManager_DM::DeleteBranchRefused =
 const QString TZEPHReportsManager_DM::DeleteObjectConfirmation =
     QStringLiteral("Confirmez-vous la suppression de l'état '%s'?");
 const QString TZEPHReportsManager_DM::CopyPrefix = QStringLiteral("Copie de ");
+const QString TZEPHReportsManager_DM::ReplacedMeanwhileMessage =
+    QStringLiteral("L'objet '%s' a été remplacé ou supprimé par un autre utilisateur : vos modifications ne peuvent "
+                   "pas être enregistrées. Annulez-les, puis rafraîchissez la liste (F5).");
 
 namespace {
 
@@ -370,30 +373,40 @@ void TZEPHReportsManager_DM::updateError(const QString &mask, rz::UpdateError &e
 
 void TZEPHReportsManager_DM::CheckReportObjectExist(DataSet &ReportDataSet, const QString &sDescript)
 {
-    checkNameFree(sDescript.isEmpty() ? ReportDataSet.fieldByName(Description).asString() : sDescript,
-                  ReportDataSet.fieldByName(TypeObjet).asInteger(), ReportDataSet.fieldByName(Standard).asInteger(),
-                  ReportDataSet.fieldByName(IdLayout).asInteger());
+    const qint64 ownID = ReportDataSet.fieldByName(IdLayout).asInteger();
+    const qint64 type = ReportDataSet.fieldByName(TypeObjet).asInteger();
+    if (!nameTaken(sDescript.isEmpty() ? ReportDataSet.fieldByName(Description).asString() : sDescript, type,
+                   ReportDataSet.fieldByName(Standard).asInteger(), ownID))
+        return;
+    // The object being changed is gone from the table: another user's import
+    // replaced it under its name (or it was deleted and its name taken). That
+    // is what the user must hear, not that the name is taken.
+    if (ReportDataSet.state() == rz::DataSetState::Edit &&
+        rz::Query::scalar(*m_settings.Connection,
+                          QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Id_ReportLayout = ?").arg(m_quotedLayoutTable),
+                          {ownID})
+                .toLongLong() == 0)
+        throw EZEPHReportsManager(ReplacedMeanwhileMessage,
+                                  {ReportDataSet.fieldByName(Description).oldValue().toString()});
+    throw EZEPHReportsManager(type == TypeStylesSheet ? DuplicateStylesMessage : DuplicateReportMessage);
 }
 
-void TZEPHReportsManager_DM::checkNameFree(const QString &name, qint64 type, qint64 standard, qint64 ownID)
+bool TZEPHReportsManager_DM::nameTaken(const QString &name, qint64 type, qint64 standard, qint64 ownID)
 {
     rz::Connection &connection = *m_settings.Connection;
     const rz::Dialect &dialect = connection.dialect();
     rz::Query query(connection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND TypeObjet = :TypeObjet "
-                                               "AND COALESCE(Standard, 0) = :Standard AND Id_ReportLayout <> :Id "
-                                               "AND Id_ReportLayout <> :Replaced")
+                                               "AND COALESCE(Standard, 0) = :Standard AND Id_ReportLayout <> :Id")
                                     .arg(m_quotedLayoutTable,
                                          dialect.equalsIgnoreCase(Description, QStringLiteral(":Description"))));
     query.bind(QStringLiteral("Description"), name);
     query.bind(QStringLiteral("TypeObjet"), type);
     query.bind(QStringLiteral("Standard"), standard);
     query.bind(QStringLiteral("Id"), ownID);
-    query.bind(QStringLiteral("Replaced"), m_replacedID);
     query.exec();
     const qint64 count = query.next() ? query.integer(0) : 0;
     query.finish();
-    if (count > 0)
-        throw EZEPHReportsManager(type == TypeStylesSheet ? DuplicateStylesMessage : DuplicateReportMessage);
+    return count > 0;
 }
 
 // ---------------------------------------------------------------- copy
@@ -686,29 +699,145 @@ int TZEPHReportsManager_DM::appendFolder(int parentID, const QString &name)
     return id;
 }
 
+// ---------------------------------------------------------------- a run of imports
+
+/// The names of the layout table's objects, read once for a run of imports.
+struct TZEPHReportsManager_DM::ObjectNames
+{
+    struct Object
+    {
+        qint64 id = -1;
+        int folder = 0;
+        QString name;
+        qint64 type = 0;
+        qint64 standard = 0;
+    };
+    QHash<qint64, Object> byId;
+    QMultiHash<QString, qint64> byName; // names compared as the folder's UPPER does
+
+    static QString key(const QString &name) { return name.toUpper(); }
+    void add(const Object &o)
+    {
+        byId.insert(o.id, o);
+        byName.insert(key(o.name), o.id);
+    }
+    void remove(qint64 id)
+    {
+        const auto found = byId.constFind(id);
+        if (found == byId.cend())
+            return;
+        byName.remove(key(found->name), id);
+        byId.erase(found);
+    }
+    /// The object of \a folder named \a name, null when none.
+    const Object *inFolder(int folder, const QString &name) const
+    {
+        for (auto it = byName.constFind(key(name)); it != byName.cend() && it.key() == key(name); ++it) {
+            const auto o = byId.constFind(*it);
+            if (o != byId.cend() && o->folder == folder)
+                return &*o;
+        }
+        return nullptr;
+    }
+    /// Another object than \a except of that type and standard number bears \a name.
+    bool taken(const QString &name, qint64 type, qint64 standard, qint64 except) const
+    {
+        for (auto it = byName.constFind(key(name)); it != byName.cend() && it.key() == key(name); ++it) {
+            const auto o = byId.constFind(*it);
+            if (o != byId.cend() && o->id != except && o->type == type && o->standard == standard)
+                return true;
+        }
+        return false;
+    }
+};
+
+TZEPHReportsManager_DM::ImportRun::ImportRun(TZEPHReportsManager_DM &dm) : m_dm(dm)
+{
+    if (dm.m_importNames)
+        return;
+    auto names = std::make_unique<ObjectNames>();
+    rz::Query query(
+        *dm.m_settings.Connection,
+        QStringLiteral("SELECT Id_ReportLayout, Id_ReportTree, Description, TypeObjet, COALESCE(Standard, 0) "
+                       "FROM %1")
+            .arg(dm.m_quotedLayoutTable));
+    query.exec();
+    while (query.next())
+        names->add({query.integer(0), int(query.integer(1)), query.text(2), query.integer(3), query.integer(4)});
+    query.finish();
+    dm.m_importNames = std::move(names);
+    m_outermost = true;
+}
+
+TZEPHReportsManager_DM::ImportRun::~ImportRun()
+{
+    if (m_outermost)
+        m_dm.m_importNames.reset();
+}
+
+std::pair<qint64, QString> TZEPHReportsManager_DM::objectNamed(int folderID, const QString &name)
+{
+    rz::Connection &connection = *m_settings.Connection;
+    const rz::Dialect &dialect = connection.dialect();
+    rz::Query query(connection,
+                    QStringLiteral("SELECT Id_ReportLayout, Description FROM %1 WHERE Id_ReportTree = :Folder AND %2%3")
+                        .arg(m_quotedLayoutTable, dialect.equalsIgnoreCase(Description, QStringLiteral(":Description")),
+                             dialect.forUpdateClause()));
+    query.bind(QStringLiteral("Folder"), folderID);
+    query.bind(QStringLiteral("Description"), name);
+    query.exec();
+    std::pair<qint64, QString> found{-1, QString()};
+    if (query.next())
+        found = {query.integer(0), query.text(1)};
+    query.finish();
+    return found;
+}
+
+qint64 TZEPHReportsManager_DM::replacedObject(int folderID, const QString &name)
+{
+    ObjectNames &names = *m_importNames;
+    const ObjectNames::Object *read = names.inFolder(folderID, name);
+    if (!read)
+        return -1;
+    // The table must still name it so (locked until the transaction ends): an
+    // object another user renamed since the names were read is kept.
+    rz::Connection &connection = *m_settings.Connection;
+    const QVariant stored = rz::Query::scalar(connection,
+                                              QStringLiteral("SELECT Description FROM %1 WHERE Id_ReportLayout = ?%2")
+                                                  .arg(m_quotedLayoutTable, connection.dialect().forUpdateClause()),
+                                              {read->id});
+    if (!stored.isNull() && ObjectNames::key(stored.toString()) == ObjectNames::key(name))
+        return read->id;
+    // Renamed or gone meanwhile: the names are behind the table, which says
+    // which object bears the name now (another user's, imported meanwhile).
+    ObjectNames::Object renamed = *read;
+    names.remove(read->id);
+    if (!stored.isNull()) {
+        renamed.name = stored.toString();
+        names.add(renamed);
+    }
+    return objectNamed(folderID, name).first;
+}
+
 bool TZEPHReportsManager_DM::ReplaceObject(const ImportedObject &object)
 {
+    const ImportRun run(*this);
+    ObjectNames &names = *m_importNames;
     DataSet &l = *m_layouts;
     l.checkBrowseMode();
     const int folder = currentFolderID();
-    // The folder's object of the same name is the one replaced.
-    qint64 replaced = -1;
-    const int idField = l.fieldByName(IdLayout).index();
-    const int nameField = l.fieldByName(Description).index();
-    for (int row = 0; row < l.recordCount() && replaced < 0; ++row)
-        if (l.valueAt(row, nameField).toString().compare(object.description, Qt::CaseInsensitive) == 0)
-            replaced = l.valueAt(row, idField).toLongLong();
-
-    m_replacedID = replaced;
-    const auto forget = qScopeGuard([this] { m_replacedID = -1; });
     bool written = false;
+    bool cacheBehind = false; // another user changed the folder's objects since they were read here
+    qint64 replaced = -1;
     int id = 0;
     {
         // The new identifier, the delete and the new row in one transaction:
         // all or nothing.
         rz::ApplyTransaction transaction(*m_settings.Connection);
+        replaced = replacedObject(folder, object.description);
         // Checked before anything changes: a name taken elsewhere loses nothing.
-        checkNameFree(object.description, object.type, object.standard, -1);
+        if (names.taken(object.description, object.type, object.standard, replaced))
+            throw EZEPHReportsManager(object.type == TypeStylesSheet ? DuplicateStylesMessage : DuplicateReportMessage);
         m_nameChecked = true;
         const auto checked = qScopeGuard([this] { m_nameChecked = false; });
         id = GetNextID(m_incId.get(), object.standard != 0 ? m_settings.LayoutTableName + QStringLiteral("_STD")
@@ -725,8 +854,32 @@ bool TZEPHReportsManager_DM::ReplaceObject(const ImportedObject &object)
                 l.enableControls();
             });
             try {
-                if (replaced >= 0 && l.locate(IdLayout, replaced))
-                    l.deleteRecord();
+                // The objects read here are looked up by their index (folder,
+                // name), never walked: a package of thousands of objects into
+                // one folder takes each in the same time.
+                const QString byName = IdTree + u';' + Description;
+                const auto readAs = [&](const QString &name) {
+                    const QVariant read = l.lookup(byName, {folder, name}, IdLayout);
+                    return read.isNull() ? qint64(-1) : read.toLongLong();
+                };
+                if (replaced >= 0) {
+                    const QString storedName = names.byId.value(replaced).name;
+                    if (!storedName.isEmpty() && readAs(storedName) == replaced) {
+                        l.locate(byName, {folder, storedName});
+                        l.deleteRecord(); // by its key: the row is locked under that name
+                    } else {
+                        // An object not read here (another user's).
+                        rz::Query::run(
+                            *m_settings.Connection,
+                            QStringLiteral("DELETE FROM %1 WHERE Id_ReportLayout = ?").arg(m_quotedLayoutTable),
+                            {replaced});
+                        cacheBehind = true;
+                    }
+                }
+                // An object read here under that name that the table names
+                // otherwise now (renamed meanwhile) stays, under its new name.
+                const qint64 readUnderName = readAs(object.description);
+                cacheBehind = cacheBehind || (readUnderName >= 0 && readUnderName != replaced);
                 setAllWritable(l);
                 l.append();
                 l.fieldByName(IdLayout).setAsInteger(id);
@@ -759,7 +912,13 @@ bool TZEPHReportsManager_DM::ReplaceObject(const ImportedObject &object)
         l.cancelUpdates();
     if (written) {
         FbNeedRefreshMenu = true;
-        l.locate(IdLayout, id);
+        names.remove(replaced);
+        names.add({id, folder, object.description, object.type, object.standard});
+        // The objects as the table now holds them, when others changed them.
+        if (cacheBehind)
+            l.refresh();
+        if (l.isEmpty() || l.fieldByName(IdLayout).asInteger() != id)
+            l.locate(IdLayout, id);
     } else {
         if (FDbxErrors->Count() == 0)
             FDbxErrors->AddError(

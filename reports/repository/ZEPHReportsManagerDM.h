@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace rz {
 class Connection;
@@ -92,7 +93,9 @@ public:
     bool ApplyUpdates(rz::DataSet &DataSet);
     /// Raises EZEPHReportsManager when another object of the same type and
     /// the same standard number bears the name \a sDescript (empty: the
-    /// current object's own), whatever its case.
+    /// current object's own), whatever its case; for an object being changed
+    /// that another user replaced meanwhile under its name, raises
+    /// ReplacedMeanwhileMessage instead.
     void CheckReportObjectExist(rz::DataSet &ReportDataSet, const QString &sDescript = {});
     /// Copies the current object under \a sDescript (empty: "Copie de " and
     /// its name, cut to the column's 30 characters). The copy is posted and
@@ -141,11 +144,33 @@ public:
     };
     /// Writes \a object into the current folder under a new identifier (from
     /// the standard counter when it is standard), in place of the folder's
-    /// object of the same name, whatever its case. The name is checked first,
-    /// that object left out: a name taken elsewhere raises and changes
-    /// nothing. The replacement is written in one transaction; false (the
-    /// errors shown, nothing changed) when it fails.
+    /// object of the same name, whatever its case, as the table holds it
+    /// when the import writes (an object another user renamed meanwhile is
+    /// kept). The name is checked first, that object left out: a name taken
+    /// elsewhere raises and changes nothing. The replacement is written in
+    /// one transaction; raises rz::Abort (the errors shown, nothing changed)
+    /// when it fails.
     bool ReplaceObject(const ImportedObject &object);
+    /// A run of imports (the entries of a package, one after the other): the
+    /// names of the repository's objects are read once for the run rather
+    /// than by statements over every object at each entry, so that the time
+    /// of an import grows with the size of the package only. Runs nest (the
+    /// outermost reads). An object another user renames while the run goes
+    /// on is still not replaced: each replacement checks its object's name
+    /// in the table first. A name another user gives meanwhile is not seen
+    /// by the run's name check.
+    class ImportRun
+    {
+    public:
+        explicit ImportRun(TZEPHReportsManager_DM &dm);
+        ~ImportRun();
+        ImportRun(const ImportRun &) = delete;
+        ImportRun &operator=(const ImportRun &) = delete;
+
+    private:
+        TZEPHReportsManager_DM &m_dm;
+        bool m_outermost = false;
+    };
     /// Creates the folder \a name under \a parentID (shown in menus, not
     /// standard), written at once; gives its identifier.
     int appendFolder(int parentID, const QString &name);
@@ -181,6 +206,7 @@ public:
     static const QString DeleteBranchRefused;
     static const QString DeleteObjectConfirmation;
     static const QString CopyPrefix;
+    static const QString ReplacedMeanwhileMessage;
 
 private:
     void openFolders();
@@ -196,10 +222,17 @@ private:
     /// Raises when the branch holds a standard object or folder.
     void CheckBranch(int folderID, const QString &chosenName);
     void restoreCursors(int folderID, int layoutID);
-    /// Raises the duplicate message when another object than \a ownID (and
-    /// the object being replaced) of type \a type and standard number
-    /// \a standard bears \a name, whatever its case.
-    void checkNameFree(const QString &name, qint64 type, qint64 standard, qint64 ownID);
+    /// True when another object than \a ownID of type \a type and standard
+    /// number \a standard bears \a name, whatever its case.
+    bool nameTaken(const QString &name, qint64 type, qint64 standard, qint64 ownID);
+    /// The object of the folder \a folderID named \a name (whatever its
+    /// case) as the table holds it, locked for the transaction: its
+    /// identifier (-1 when none) and its name as stored.
+    std::pair<qint64, QString> objectNamed(int folderID, const QString &name);
+    /// The object an import into \a folderID replaces: the run's object of
+    /// that name while the table still names it so (locked for the
+    /// transaction), else the table's; -1 when none.
+    qint64 replacedObject(int folderID, const QString &name);
 
     TZEPHReportsRepositorySettings m_settings;
     std::unique_ptr<rz::StoredProc> m_incId;
@@ -216,11 +249,12 @@ private:
     int FiMasterKey = 0;
     bool m_insertHooksSuspended = false;
     bool m_applySuspended = false;
-    qint64 m_replacedID = -1;    // an object being replaced: left out of the name check
     bool m_nameChecked = false;  // the row being posted had its name checked already
     QString m_quotedLayoutTable; // checked against the catalogue once
     std::unique_ptr<rz::DataSet> m_export;
     std::unique_ptr<rz::DataSet> m_import;
     std::unique_ptr<TZEPHReportsExchange> FreportsExport;
     std::unique_ptr<TZEPHReportsExchange> FreportsImport;
+    struct ObjectNames;
+    std::unique_ptr<ObjectNames> m_importNames; // during a run of imports
 };

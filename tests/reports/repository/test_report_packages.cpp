@@ -230,6 +230,55 @@ TEST_F(ReportPackagesTest, AnObjectOfTheSameNameIsReplacedUnderANewIdentifier)
     EXPECT_GT(id, DM::LastStandardID) << "a user object's number";
 }
 
+// The object replaced is the one the table holds under that name when the
+// import writes: one another user renamed since the folder was read is kept;
+// one another user's import wrote meanwhile is replaced in turn.
+TEST_F(ReportPackagesTest, TheObjectReplacedIsTheOneTheTableNamesNow)
+{
+    goToFolder(Fiscal);
+    // "Mon bilan" (70100) renamed by another user.
+    rz::Query::run(db(), QStringLiteral("UPDATE IM_SysReportLayout SET Description = 'Mon bilan de B' WHERE "
+                                        "Id_ReportLayout = 70100"));
+    importEntry(QStringLiteral("\\Fiscal"), QStringLiteral("Mon bilan"));
+    EXPECT_TRUE(importer().SaveCurrentToSource(false));
+    EXPECT_EQ(idOf(QStringLiteral("Mon bilan de B"), Fiscal), 70100);
+    const qint64 imported = idOf(QStringLiteral("Mon bilan"), Fiscal);
+    EXPECT_GT(imported, DM::LastStandardID);
+    // What the folder shows is what it holds.
+    QStringList shown;
+    DataSet &objects = dm().cldsReportLayout();
+    for (int row = 0; row < objects.recordCount(); ++row)
+        shown << objects.valueAt(row, objects.fieldByName(QStringLiteral("Description")).index()).toString();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Bilan standard"), QStringLiteral("Mon bilan"),
+                                  QStringLiteral("Mon bilan de B")}));
+
+    // Renamed by another user while a package is being imported, after the
+    // run read the names: kept too.
+    {
+        const DM::ImportRun run(dm());
+        rz::Query::run(db(),
+                       QStringLiteral("UPDATE IM_SysReportLayout SET Description = 'Bilan de B' WHERE "
+                                      "Id_ReportLayout = ?"),
+                       {imported});
+        importer().EmptyDataSet();
+        importEntry(QStringLiteral("\\Fiscal"), QStringLiteral("Mon bilan"));
+        EXPECT_TRUE(importer().SaveCurrentToSource(false));
+    }
+    EXPECT_EQ(idOf(QStringLiteral("Bilan de B"), Fiscal), imported);
+    EXPECT_EQ(stored(QStringLiteral("Mon bilan")).size(), 1);
+
+    // Another user's import replaced "Immobilisations" (70101) under a
+    // number not read here.
+    goToFolder(Liasse);
+    rz::Query::run(db(), QStringLiteral("DELETE FROM IM_SysReportLayout WHERE Id_ReportLayout = 70101"));
+    rz::test::insertReportObject(db(), 70500, Liasse, QStringLiteral("IMMOBILISATIONS"));
+    importer().EmptyDataSet();
+    importEntry(QStringLiteral("\\Ailleurs"), QStringLiteral("Immobilisations"));
+    EXPECT_TRUE(importer().SaveCurrentToSource(true));
+    EXPECT_EQ(stored(QStringLiteral("Immobilisations")), QStringList{QStringLiteral("70011|Immobilisations|0|1")});
+    EXPECT_EQ(dm().cldsReportLayout().recordCount(), 1);
+}
+
 // The name is checked before the object of the target folder is replaced: a
 // name borne elsewhere (same type and standard number) stops the import with
 // the target's object still there; in a bulk import the entries before it

@@ -184,6 +184,28 @@ TEST_F(ReportsRepositoryTest, NamesAreUniqueWhateverTheirCaseAmongObjectsOfOneTy
     }
 }
 
+// Another user's import replaced the object being changed here (deleted it,
+// and wrote one of the same name): the save says so, not that the name is
+// taken, writes nothing and leaves the row in edit.
+TEST_F(ReportsRepositoryTest, ASaveOfAnObjectAnotherUserReplacedSaysSo)
+{
+    addObject(70020, DM::ReportsFolderID, QStringLiteral("R002"));
+    reopen();
+    goToFolder(DM::ReportsFolderID);
+    goToObject(70020);
+    rz::Query::run(db(), QStringLiteral("DELETE FROM IM_SysReportLayout WHERE Id_ReportLayout = 70020"));
+    addObject(70030, DM::ReportsFolderID, QStringLiteral("R002"));
+    layouts().edit();
+    layouts().fieldByName(QStringLiteral("DescriptionLongue")).setAsString(QStringLiteral("Revu"));
+    EXPECT_TRUE(rz::test::throwsWithMessage<EZEPHReportsManager>(
+        [&] { layouts().post(); },
+        rz::Format(TZEPHReportsManager_DM::ReplacedMeanwhileMessage, {QStringLiteral("R002")})));
+    EXPECT_EQ(layouts().state(), rz::DataSetState::Edit);
+    layouts().cancel();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM IM_SysReportLayout WHERE DescriptionLongue = 'Revu'")), 0);
+    EXPECT_EQ(objectNames(), QStringList{QStringLiteral("R002")});
+}
+
 TEST_F(ReportsRepositoryTest, ACopyIsNamedCopieDeAndASecondCopyIsRefusedAndLeftInInsertion)
 {
     addObject(70000, DM::ReportsFolderID, QStringLiteral("Bilan"));
