@@ -168,14 +168,22 @@ class Reader
 public:
     explicit Reader(const QByteArray &data) : r(data), empty(data.trimmed().isEmpty()) {}
 
+    /// The reader's fault where it met it: Qt's own reason is English.
+    QString unreadable(const QString &what) const
+    {
+        return QStringLiteral("%1 n'est pas lisible : le texte est mal formé ligne %2, colonne %3.")
+            .arg(what)
+            .arg(r.lineNumber())
+            .arg(r.columnNumber());
+    }
+
     /// Checks the root element and its version.
     void open(const QString &root, int version, const QString &what)
     {
         if (empty)
             throw Exception(QStringLiteral("%1 est vide.").arg(what));
         if (!r.readNextStartElement()) {
-            throw Exception(r.hasError() ? QStringLiteral("%1 n'est pas lisible : %2").arg(what, r.errorString())
-                                         : QStringLiteral("%1 est vide.").arg(what));
+            throw Exception(r.hasError() ? unreadable(what) : QStringLiteral("%1 est vide.").arg(what));
         }
         const QString name = r.name().toString();
         if (name.startsWith(QLatin1String("Tfrx"))) {
@@ -340,7 +348,7 @@ public:
     void checkEnd(const QString &what)
     {
         if (r.hasError())
-            throw Exception(QStringLiteral("%1 n'est pas lisible : %2").arg(what, r.errorString()));
+            throw Exception(unreadable(what));
     }
 };
 

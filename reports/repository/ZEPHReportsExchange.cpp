@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/data/DataSet.h"
+#include "platform/report/ReportXml.h"
 #include "reports/repository/ZEPHReportsManagerDM.h"
 
 #include <QtCore/QFile>
@@ -32,6 +33,7 @@ const QString TZEPHReportsExchange::VersBD = QStringLiteral("versBD");
 const QString TZEPHReportsExchange::TypeObjet = QStringLiteral("typeObjet");
 const QString TZEPHReportsExchange::StylesApplicable = QStringLiteral("stylesApplicable");
 const QString TZEPHReportsExchange::LTypeObjet = QStringLiteral("lTypeObjet");
+const QString TZEPHReportsExchange::OwnSql = QStringLiteral("ownSql");
 
 namespace {
 
@@ -48,6 +50,16 @@ const QString NotAPackage =
 const QString UnknownVersion =
     QStringLiteral("Le paquet '%s' est de la version %s, que ce programme ne sait pas lire (version attendue : %s).");
 const QString Damaged = QStringLiteral("Le paquet '%s' est endommagé : l'objet n° %s ne peut être lu.");
+const QString Unreadable = QStringLiteral("Le paquet '%s' est endommagé : il ne peut être lu.");
+const QString LayoutTooLarge =
+    QStringLiteral("Le paquet '%s' ne peut être importé : le dessin de l'objet n° %s « %s » dépasse %s Mo.");
+const QString LayoutRefused =
+    QStringLiteral("Le paquet '%s' ne peut être importé : l'objet n° %s « %s » est refusé. %s");
+
+/// The largest layout a package brings: far above any report's, and a bound
+/// on what one object may weigh on the folder.
+constexpr qsizetype MaxLayoutMegabytes = 8;
+constexpr qsizetype MaxLayoutBytes = MaxLayoutMegabytes * 1024 * 1024;
 
 constexpr int DescriptionLength = 30;
 
@@ -65,6 +77,9 @@ struct Entry
     QString version;
     qint64 type = 0;
     bool applicable = true;
+    /// The SQL the object carries ("Requêtes", "Filtre", both, or empty):
+    /// what the import list shows.
+    QString ownSql;
 };
 
 bool flagOf(const QVariant &v, bool missing)
@@ -99,6 +114,7 @@ TZEPHReportsExchange::TZEPHReportsExchange(TZEPHReportsManager_DM &owner, DataSe
     d.addField(VersBD, rz::FieldType::String, 12).setDisplayLabel(QStringLiteral("Version"));
     d.addField(TypeObjet, rz::FieldType::Integer).setVisible(false);
     d.addField(StylesApplicable, rz::FieldType::Boolean).setVisible(false);
+    d.addField(OwnSql, rz::FieldType::String, 20).setDisplayLabel(QStringLiteral("SQL"));
     d.addField(LTypeObjet, rz::FieldType::String, 6, rz::FieldKind::Calculated).setDisplayLabel(QStringLiteral("Type"));
     d.onCalcFields = [](DataSet &ds) {
         const qint64 type = ds.fieldByName(TypeObjet).asInteger();
@@ -165,6 +181,7 @@ void appendTo(DataSet &d, const Entry &e)
     d.fieldByName(TZEPHReportsExchange::VersBD).setAsString(e.version);
     d.fieldByName(TZEPHReportsExchange::TypeObjet).setAsInteger(e.type);
     d.fieldByName(TZEPHReportsExchange::StylesApplicable).setAsBoolean(e.applicable);
+    d.fieldByName(TZEPHReportsExchange::OwnSql).setAsString(e.ownSql);
     d.post();
 }
 
@@ -469,11 +486,46 @@ QByteArray TZEPHReportsExchange::ToPackage() const
     return QJsonDocument(package).toJson(QJsonDocument::Indented);
 }
 
+namespace {
+
+/// Reads the layout of the package's object number \a number with the
+/// layout reader (a style sheet's or a report's): what a package brings is
+/// written into the folder only once known to be a layout of this program,
+/// of a bounded size. Notes the SQL the object carries.
+void checkLayout(Entry &e, const QString &fileName, qsizetype number)
+{
+    if (e.layout.size() > MaxLayoutBytes)
+        throw EZEPHReportsManager(LayoutTooLarge,
+                                  {fileName, QString::number(number), e.name, QString::number(MaxLayoutMegabytes)});
+    bool queries = false;
+    if (!e.layout.isEmpty()) {
+        try {
+            if (e.type == DM::TypeStylesSheet)
+                rz::report::readStyleSheet(e.layout);
+            else
+                queries = !rz::report::readReport(e.layout).queries.isEmpty();
+        } catch (const rz::Exception &refused) {
+            throw EZEPHReportsManager(LayoutRefused, {fileName, QString::number(number), e.name, refused.message()});
+        }
+    }
+    const bool filter = !e.filter.trimmed().isEmpty();
+    e.ownSql = queries && filter ? QStringLiteral("Requêtes, filtre")
+               : queries         ? QStringLiteral("Requêtes")
+               : filter          ? QStringLiteral("Filtre")
+                                 : QString();
+}
+
+} // namespace
+
 void TZEPHReportsExchange::FromPackage(const QByteArray &bytes, const QString &fileName)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     const QJsonObject package = document.object();
+    // A document that cannot be read whole is a damaged package (too deep,
+    // cut short) when it opens as ours does; anything else is not one.
+    if (error.error != QJsonParseError::NoError && bytes.trimmed().startsWith('{'))
+        throw EZEPHReportsManager(Unreadable, {fileName});
     if (error.error != QJsonParseError::NoError || !document.isObject() ||
         package.value(QStringLiteral("format")).toString() != PackageFormat)
         throw EZEPHReportsManager(NotAPackage, {fileName});
@@ -510,6 +562,7 @@ void TZEPHReportsExchange::FromPackage(const QByteArray &bytes, const QString &f
         }
         if (!o.value(ShortDescript).isString() || e.name.trimmed().isEmpty() || e.name.size() > DescriptionLength)
             throw EZEPHReportsManager(Damaged, {fileName, QString::number(i + 1)});
+        checkLayout(e, fileName, i + 1);
         entries << e;
     }
     // The list changes only once the whole package read.

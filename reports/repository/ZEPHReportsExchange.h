@@ -23,7 +23,10 @@ enum class TZEPHReportsExportPerimeter {
 ///
 /// The file is a versioned JSON document, the layouts in base64; a file of
 /// another version, or one that is not such a document (a package of the
-/// earlier program), is refused with a French message.
+/// earlier program), is refused with a French message, and so is a package
+/// whose layouts the layout reader refuses or that are too large. The import
+/// list shows which objects carry SQL of their own (queries in the layout, a
+/// selection filter).
 class TZEPHReportsExchange
 {
 public:
@@ -94,6 +97,9 @@ public:
     static const QString TypeObjet;
     static const QString StylesApplicable;
     static const QString LTypeObjet;
+    /// Not in the file: the SQL an object carries, read from its layout and
+    /// filter as the package is read.
+    static const QString OwnSql;
 
 private:
     void appendEntry(const QString &path);

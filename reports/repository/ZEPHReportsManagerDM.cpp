@@ -655,6 +655,7 @@ TZEPHReportsExchange &TZEPHReportsManager_DM::ReportsExport()
         m_export = std::make_unique<DataSet>();
         m_export->setObjectName(QStringLiteral("cldsExport"));
         FreportsExport = std::make_unique<TZEPHReportsExchange>(*this, *m_export);
+        m_export->fieldByName(TZEPHReportsExchange::OwnSql).setVisible(false);
         // An entry being changed is not dropped with the list.
         m_export->beforeClose = [](DataSet &ds) {
             if (ds.state() != rz::DataSetState::Browse && ds.isModified())

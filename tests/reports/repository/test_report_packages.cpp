@@ -5,6 +5,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Query.h"
+#include "platform/report/ReportXml.h"
 #include "reports/repository/ZEPHReportsExchange.h"
 #include "reports/repository/ZEPHReportsManagerDM.h"
 #include "tests/reports/repository/ReportsManagerTestSupport.h"
@@ -23,6 +24,22 @@ using rz::DataSet;
 using DM = TZEPHReportsManager_DM;
 using Perimeter = TZEPHReportsExportPerimeter;
 using X = TZEPHReportsExchange;
+
+/// A report's layout holding \a text, and a style sheet's.
+QByteArray reportLayout(const QString &text, const QList<rz::report::ReportQuery> &queries = {})
+{
+    rz::report::Report report;
+    report.fileName = text;
+    report.queries = queries;
+    return rz::report::writeReport(report);
+}
+QByteArray sheetLayout()
+{
+    rz::report::Style style;
+    style.name = QStringLiteral("Titre");
+    style.font.bold = true;
+    return rz::report::writeStyleSheet(rz::report::StyleSheet({style}));
+}
 
 constexpr int Fiscal = 70010;   // under "Etats"
 constexpr int Liasse = 70011;   // under Fiscal
@@ -45,12 +62,13 @@ protected:
         insertReportFolder(db(), Liasse, Fiscal, QStringLiteral("Liasse\\2055"));
         insertReportFolder(db(), Analyses, DM::ReportsFolderID, QStringLiteral("Analyses"));
         insertReportObject(db(), 100, Fiscal, QStringLiteral("Bilan standard"), DM::TypeReport, 100,
-                           QByteArray("<std/>"));
-        insertReportObject(db(), 70100, Fiscal, QStringLiteral("Mon bilan"), DM::TypeReport, 0, QByteArray("<bilan/>"));
+                           reportLayout(QStringLiteral("std")));
+        insertReportObject(db(), 70100, Fiscal, QStringLiteral("Mon bilan"), DM::TypeReport, 0,
+                           reportLayout(QStringLiteral("bilan")));
         insertReportObject(db(), 70101, Liasse, QStringLiteral("Immobilisations"), DM::TypeReport, 0,
-                           QByteArray("<immo/>"));
+                           reportLayout(QStringLiteral("immo")));
         insertReportObject(db(), 70102, DM::StylesFolderID, QStringLiteral("Sobre"), DM::TypeStylesSheet, 0,
-                           QByteArray("<styles/>"));
+                           sheetLayout());
     }
 
     DM &dm() { return m_manager->ReportsManagerDM(); }
@@ -102,7 +120,8 @@ protected:
         list.append();
         list.fieldByName(X::Path).setAsString(path);
         list.fieldByName(X::ShortDescript).setAsString(name);
-        list.fieldByName(X::Layout).setValue(QByteArray("<importé/>"));
+        list.fieldByName(X::Layout).setValue(type == DM::TypeStylesSheet ? sheetLayout()
+                                                                         : reportLayout(QStringLiteral("importé")));
         list.fieldByName(X::VisibleInMenu).setAsBoolean(true);
         list.fieldByName(X::Standard).setAsInteger(standard);
         list.fieldByName(X::TypeObjet).setAsInteger(type);
@@ -306,10 +325,12 @@ TEST_F(ReportPackagesTest, ANameClashLosesNothingAndStopsABulkImport)
 
 TEST_F(ReportPackagesTest, APackageFileReadsBackTheSameList)
 {
-    // Bytes of every value, a NUL and invalid UTF-8 among them.
-    QByteArray blob;
-    for (int i = 0; i < 256; ++i)
-        blob.append(char(i));
+    // A layout holding characters of every kind, markup and quotes among them.
+    QString text;
+    for (char16_t c = 0x20; c < 0x250; ++c)
+        text.append(QChar(c));
+    text += QStringLiteral("€ \U0001F600 \"'<>&");
+    const QByteArray blob = reportLayout(text);
     rz::test::insertReportObject(db(), 70300, Analyses, QStringLiteral("Binaire"), DM::TypeReport, 0, blob);
     m_manager->Refresh();
     goToFolder(DM::RootFolderID);
@@ -337,6 +358,36 @@ TEST_F(ReportPackagesTest, APackageFileReadsBackTheSameList)
     EXPECT_EQ(in.valueAt(binary, in.fieldByName(X::Layout).index()).toByteArray(), blob);
 }
 
+// A package's objects that carry SQL of their own (queries in the layout, a
+// selection filter) are marked in the import list before anything is imported.
+TEST_F(ReportPackagesTest, TheImportListShowsTheObjectsCarryingSQL)
+{
+    const QList<rz::report::ReportQuery> queries{
+        {QStringLiteral("Biens"), QStringLiteral("SELECT Code FROM IM_Biens"), {}}};
+    rz::test::insertReportObject(db(), 70300, Analyses, QStringLiteral("Requêtes"), DM::TypeReport, 0,
+                                 reportLayout(QStringLiteral("r"), queries));
+    rz::test::insertReportObject(db(), 70301, Analyses, QStringLiteral("Filtré"), DM::TypeReport, 0,
+                                 reportLayout(QStringLiteral("f")));
+    rz::test::insertReportObject(db(), 70302, Analyses, QStringLiteral("Les deux"), DM::TypeReport, 0,
+                                 reportLayout(QStringLiteral("d"), queries));
+    rz::Query::run(
+        db(), QStringLiteral("UPDATE IM_SysReportLayout SET FiltreSQL = ? WHERE Id_ReportLayout IN (70301, 70302)"),
+        {QStringLiteral("Code > 'A'")});
+    m_manager->Refresh();
+    goToFolder(Analyses);
+    exporter().LoadFromSource(Perimeter::repAll);
+    importer().FromPackage(exporter().ToPackage(), QStringLiteral("p.rpe"));
+    const DataSet &in = dm().cldsImport();
+    QStringList marks;
+    for (int row = 0; row < in.recordCount(); ++row)
+        marks << in.valueAt(row, in.fieldByName(X::ShortDescript).index()).toString() + u'=' +
+                     in.valueAt(row, in.fieldByName(X::OwnSql).index()).toString();
+    EXPECT_EQ(marks, (QStringList{QStringLiteral("Filtré=Filtre"), QStringLiteral("Les deux=Requêtes, filtre"),
+                                  QStringLiteral("Requêtes=Requêtes")}));
+    EXPECT_TRUE(in.fieldByName(X::OwnSql).isVisible());
+    EXPECT_EQ(in.fieldByName(X::OwnSql).displayLabel(), QStringLiteral("SQL"));
+}
+
 TEST_F(ReportPackagesTest, APackageOfAnotherVersionOrFormatIsRefused)
 {
     const auto package = [](const QJsonValue &version, const QJsonArray &objects = {}) {
@@ -353,7 +404,16 @@ TEST_F(ReportPackagesTest, APackageOfAnotherVersionOrFormatIsRefused)
         return o;
     };
     const QString damaged = QStringLiteral("Le paquet 'p.rpe' est endommagé : l'objet n° 2 ne peut être lu.");
-    const QJsonObject sound = object(QStringLiteral("Bilan"), QStringLiteral("PGxheW91dC8+"));
+    const QJsonObject sound =
+        object(QStringLiteral("Bilan"), QString::fromLatin1(reportLayout(QStringLiteral("Bilan")).toBase64()));
+    const auto layoutOf = [](const QByteArray &bytes) { return QJsonValue(QString::fromLatin1(bytes.toBase64())); };
+    QJsonObject sheetHoldingAReport = object(QStringLiteral("Feuille"), layoutOf(reportLayout(QStringLiteral("x"))));
+    sheetHoldingAReport.insert(X::TypeObjet, DM::TypeStylesSheet);
+    // Nested arrays far deeper than a package's.
+    const QByteArray deep = "{\"format\": \"Riza.PaquetEtats\", \"version\": 1, \"objects\": " + QByteArray(5000, '[') +
+                            QByteArray(5000, ']') + "}";
+    const QString refusedAs =
+        QStringLiteral("Le paquet 'p.rpe' ne peut être importé : l'objet n° 2 « %1 » est refusé. %2");
     const QString notOurs = rz::Format(QStringLiteral("Le fichier '%s' n'est pas un paquet d'états de ce programme. "
                                                       "Les paquets de l'ancien programme ne peuvent pas être lus : "
                                                       "exportez de nouveau les états avec ce programme."),
@@ -378,6 +438,25 @@ TEST_F(ReportPackagesTest, APackageOfAnotherVersionOrFormatIsRefused)
         {"a name longer than its column",
          package(1, {sound, object(QStringLiteral("Un nom bien trop long pour la colonne"), QJsonValue())}), damaged},
         {"no name", package(1, {sound, QJsonObject()}), damaged},
+        {"a package nested too deep", deep, QStringLiteral("Le paquet 'p.rpe' est endommagé : il ne peut être lu.")},
+        {"a package cut short", package(1, {sound}).chopped(10),
+         QStringLiteral("Le paquet 'p.rpe' est endommagé : il ne peut être lu.")},
+        {"a layout that is not one",
+         package(
+             1, {sound, object(QStringLiteral("Actif"), layoutOf("<RizaReport version=\"1\"><Page a=></RizaReport>"))}),
+         refusedAs.arg(QStringLiteral("Actif"),
+                       QStringLiteral("L'état n'est pas lisible : le texte est mal formé ligne 1, colonne 33."))},
+        {"a layout of another program",
+         package(1, {sound, object(QStringLiteral("Actif"), layoutOf("<TfrxReport Version=\"4\"/>"))}),
+         refusedAs.arg(QStringLiteral("Actif"), QStringLiteral("L'état a été enregistré par l'ancien générateur "
+                                                               "d'états (« TfrxReport ») : ce programme ne peut pas "
+                                                               "le lire."))},
+        {"a style sheet holding a report", package(1, {sound, sheetHoldingAReport}),
+         refusedAs.arg(QStringLiteral("Feuille"), QStringLiteral("La feuille de styles est au format « RizaReport », "
+                                                                 "que ce programme ne connaît pas."))},
+        {"a layout too large",
+         package(1, {sound, object(QStringLiteral("Lourd"), layoutOf(reportLayout(QString(5 * 1024 * 1024, u'é'))))}),
+         QStringLiteral("Le paquet 'p.rpe' ne peut être importé : le dessin de l'objet n° 2 « Lourd » dépasse 8 Mo.")},
     };
     importEntry(QStringLiteral("\\"), QStringLiteral("Déjà là"));
     for (const Case &c : cases) {
