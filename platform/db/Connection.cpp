@@ -364,7 +364,7 @@ void Connection::openPostgres()
         }
         return;
     }
-    DbError error = DbError::fromSqlError(m_db.lastError());
+    DbError error = DbError::fromFailedLogin(m_db.lastError(), m_userName);
     m_db.close();
     if (isMaster()) {
         // Until the administration creates the catalogue database, the
@@ -374,7 +374,7 @@ void Connection::openPostgres()
             runControl(QStringLiteral("SET client_min_messages TO warning"));
             return;
         }
-        error = DbError::fromSqlError(m_db.lastError());
+        error = DbError::fromFailedLogin(m_db.lastError(), m_userName);
         m_db.close();
     }
     throw error;

@@ -2,6 +2,7 @@
 
 #include "platform/db/SchemaChecks.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtSql/QSqlError>
 
 #include <libpq-fe.h>
@@ -241,6 +242,38 @@ DbError DbError::valueRefused(ValueFault fault, const QString &table, const QStr
     error.m_table = table;
     error.m_field = field;
     return error;
+}
+
+DbError DbError::loginRefused(const QString &login, const QString &detail)
+{
+    DbError error(QStringLiteral("Connexion refusée : l'utilisateur '%1' est inconnu ou son mot de passe est "
+                                 "incorrect.")
+                      .arg(login),
+                  QStringLiteral("28000"));
+    error.m_detail = detail.trimmed();
+    return error;
+}
+
+DbError DbError::fromFailedLogin(const QSqlError &error, const QString &login)
+{
+    const QString text = error.databaseText().trimmed();
+    if (readsAsLoginRefusal(text))
+        return loginRefused(login, text);
+    return fromSqlError(error);
+}
+
+bool DbError::readsAsLoginRefusal(const QString &text)
+{
+    // The server's refusals during authentication, in its English and French
+    // messages (its lc_messages), and libpq's own when the server asked for
+    // a password and none was given.
+    static const QRegularExpression refusal(
+        QStringLiteral("authentication failed for user|échouée pour l'utilisateur|"
+                       "no password supplied|pg_hba\\.conf|is not permitted to log in|"
+                       "n'est pas autorisé à se connecter|role \"[^\"]*\" does not exist|"
+                       "le rôle « [^»]* » n'existe pas"),
+        QRegularExpression::CaseInsensitiveOption);
+    return refusal.match(text).hasMatch();
 }
 
 DbError DbError::lockTimeout(const QString &statement, const QString &detail)

@@ -60,6 +60,18 @@ public:
                                 const QString &statement = {}, const QString &detail = {});
     /// Another session held a lock for longer than the lock timeout.
     static DbError lockTimeout(const QString &statement = {}, const QString &detail = {});
+    /// The server refused \a login: unknown, or its password wrong (one
+    /// message for both, so that a refusal never tells which logins exist);
+    /// \a detail the engine's text, kept out of the message.
+    static DbError loginRefused(const QString &login, const QString &detail = {});
+    /// A PostgreSQL session that could not be opened for \a login: a refused
+    /// login reads as loginRefused() (the text of the server or of libpq
+    /// tells it, no code being reported before a session exists), any other
+    /// failure as fromSqlError().
+    static DbError fromFailedLogin(const QSqlError &error, const QString &login);
+    /// True when the text of a failed opening tells that the server refused
+    /// the login (the server's messages in English or French).
+    static bool readsAsLoginRefusal(const QString &text);
 
     /// The French summary of a PostgreSQL SQLSTATE (class-wide when the code
     /// itself has none).

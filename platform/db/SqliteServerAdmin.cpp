@@ -169,15 +169,6 @@ int administratorCount(Connection &catalogue)
         Query::scalar(catalogue, QStringLiteral("SELECT COUNT(*) FROM sys_logins WHERE is_admin = 1")).toLongLong());
 }
 
-DbError refused(const QString &login)
-{
-    // One message whether the login is unknown or the password wrong: a
-    // refusal must not tell which logins exist.
-    return DbError(QStringLiteral("Connexion refusée : l'utilisateur '%1' est inconnu ou son mot de passe est "
-                                  "incorrect.")
-                       .arg(login));
-}
-
 } // namespace
 
 SqliteServerAdmin::SqliteServerAdmin(Connection &connection) : ServerAdmin(connection) {}
@@ -657,7 +648,7 @@ void SqliteServerAdmin::checkLogin(Connection &connection, const ConfirmFirstAdm
     query.bind(0, loginKey(login));
     query.exec();
     if (!query.next())
-        throw refused(login);
+        throw DbError::loginRefused(login);
     PasswordHash stored;
     stored.hash = QByteArray::fromBase64(query.text(1).toLatin1());
     stored.salt = QByteArray::fromBase64(query.text(2).toLatin1());
@@ -666,7 +657,7 @@ void SqliteServerAdmin::checkLogin(Connection &connection, const ConfirmFirstAdm
     const bool administrator = query.integer(4) != 0;
     query.finish();
     if (!stored.matches(connection.password()))
-        throw refused(login);
+        throw DbError::loginRefused(login);
     if (!administrator && !connection.isMaster() &&
         folder.trimmed().toUpper() != connection.databaseName().trimmed().toUpper())
         throw DbError(QStringLiteral("L'utilisateur '%1' n'a pas accès au dossier '%2'.")

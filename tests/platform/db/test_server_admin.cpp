@@ -12,6 +12,7 @@
 #include "platform/db/ServerAdmin.h"
 #include "platform/db/SessionRegistry.h"
 #include "platform/db/SqliteServerAdmin.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/db/ServerDatabasesTest.h"
 #include "tests/support/db/TestDatabase.h"
 
@@ -617,24 +618,83 @@ TEST(SqliteLogins, AUserOpensItsOwnFolderOnly)
     }
 }
 
-TEST_F(ServerAdminTest, AWrongPasswordIsRefused)
+// A wrong password, none, an unknown login: one French message on both
+// engines, naming the login as it was sent. A PostgreSQL role keeps the case
+// of its name, so "SA" is not "sa" there.
+TEST_F(ServerAdminTest, ARefusedLoginIsToldInFrenchAlikeOnBothEngines)
 {
     auto connection = db().clone(database().name());
+    QString password = connection->password();
     if (engine() == Engine::SQLite) {
         // The directory of the test server gets its administrator first.
         ServerAdmin::installLoginCheck(*connection, [](const QString &) { return true; });
         connection->setUserName(QStringLiteral("sa"));
-        connection->setPassword(QStringLiteral("bon mot de passe"));
+        password = QStringLiteral("bon mot de passe");
+        connection->setPassword(password);
         connection->open();
         connection->close();
-        connection->setPassword(QStringLiteral("mauvais"));
-    } else {
-        connection->setPassword(connection->password() + QStringLiteral("x"));
     }
-    EXPECT_THROW(connection->open(), DbError);
-    EXPECT_FALSE(connection->isConnected());
-    connection->setPassword(QString());
-    EXPECT_THROW(connection->open(), DbError);
+    const QString administrator = connection->userName();
+    struct Case
+    {
+        const char *name;
+        QString user;
+        QString password;
+    };
+    std::vector<Case> cases = {
+        {"mauvais mot de passe", administrator, password + QStringLiteral("x")},
+        {"sans mot de passe", administrator, QString()},
+        {"utilisateur inconnu", QStringLiteral("inconnu"), password},
+    };
+    if (engine() == Engine::PostgreSQL)
+        cases.push_back({"autre casse", administrator.toUpper(), password});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        connection->setUserName(c.user);
+        connection->setPassword(c.password);
+        try {
+            connection->open();
+            ADD_FAILURE() << "accepté";
+        } catch (const DbError &error) {
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("Connexion refusée : l'utilisateur '%1' est inconnu ou son mot de "
+                                     "passe est incorrect.")
+                          .arg(c.user));
+        }
+        EXPECT_FALSE(connection->isConnected());
+    }
+}
+
+// What a failed PostgreSQL opening says, in the server's English or French:
+// the refusals of a login, and the failures that are something else.
+TEST(LoginRefusal, TheServersRefusalsInEitherLanguage)
+{
+    struct Case
+    {
+        const char *text;
+        bool refusal;
+    };
+    const Case cases[] = {
+        {"connection to server on socket \"/tmp/.s.PGSQL.5432\" failed: FATAL:  password authentication failed for "
+         "user \"SA\"",
+         true},
+        {"FATAL:  authentification par mot de passe échouée pour l'utilisateur  « SA »", true},
+        {"FATAL:  Peer authentication failed for user \"sa\"", true},
+        {"connection to server at \"db\" (10.0.0.2), port 5432 failed: fe_sendauth: no password supplied", true},
+        {"FATAL:  no pg_hba.conf entry for host \"10.0.0.9\", user \"sa\", database \"riza_master\"", true},
+        {"FATAL:  aucune entrée dans pg_hba.conf pour l'hôte « 10.0.0.9 », utilisateur « sa »", true},
+        {"FATAL:  role \"SA\" does not exist", true},
+        {"FATAL:  le rôle « SA » n'existe pas", true},
+        {"FATAL:  role \"lecteur\" is not permitted to log in", true},
+        {"FATAL:  le rôle « lecteur » n'est pas autorisé à se connecter", true},
+        {"FATAL:  database \"COMPTA\" does not exist", false},
+        {"FATAL:  la base de données « COMPTA » n'existe pas", false},
+        {"connection to server on socket \"/tmp/x/.s.PGSQL.5432\" failed: No such file or directory", false},
+        {"could not translate host name \"serveur\" to address: Name or service not known", false},
+        {"FATAL:  sorry, too many clients already", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DbError::readsAsLoginRefusal(QString::fromUtf8(c.text)), c.refusal) << c.text;
 }
 
 TEST_F(ServerAdminTest, ASessionOnAFolderWorksAsItsGroupRole)
