@@ -222,6 +222,9 @@ bool TZEPHCustomDbxConnect::SilentConnect()
         return false;
     }
     AddToLastUsedBases(DataBaseName());
+    // Another program started meanwhile (Varnop) reads this profile: it is
+    // the last connection's from now on, not the one of the last exit.
+    WriteOptions();
     return true;
 }
 
@@ -271,4 +274,5 @@ void TZEPHCustomDbxConnect::WriteOptions()
         store.writeString(profilePath(LastUsedBaseValue.arg(i)), base);
         ++i;
     }
+    store.sync();
 }

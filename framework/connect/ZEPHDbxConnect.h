@@ -92,14 +92,16 @@ public:
     bool Connect();
     /// Connects with the current parameters, an empty folder meaning the
     /// server alone ("master"); the check event may refuse. True when the
-    /// connection is open and accepted; the folder then joins the last used.
+    /// connection is open and accepted; the folder then joins the last used
+    /// and the profile is written (WriteOptions).
     bool SilentConnect();
 
     /// Loads the profile: server, folder, user (through the write filters),
     /// an empty password, the engine and the last used folders. Nothing
     /// happens without a store.
     virtual void ReadOptions();
-    /// Saves it (through the read filters); never the password.
+    /// Saves it (through the read filters) and writes it through to the
+    /// store at once; never the password.
     virtual void WriteOptions();
 
     // The owner's events.

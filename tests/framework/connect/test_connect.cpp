@@ -10,6 +10,7 @@
 #include "tests/support/FindChild.h"
 #include "tests/support/db/TestDatabase.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -262,6 +263,35 @@ TEST_F(SilentConnectTest, AFolderJoinsTheLastUsed)
     ASSERT_TRUE(connect.SilentConnect()) << boxes.texts().join(u'\n').toStdString();
     EXPECT_FALSE(connect.OnlyDataBasesAdmin());
     EXPECT_EQ(connect.LastUsedBases(), QStringList{database->name()});
+}
+
+// Another program (Varnop) reads the profile while this one runs: each
+// accepted connection writes it to the file at once, a refused one leaves it
+// as it was.
+TEST_F(SilentConnectTest, AnAcceptedConnectionWritesTheProfileAtOnce)
+{
+    TempStore temp;
+    connect.SetAppStorage(&temp.store);
+    const QString file = temp.store.location();
+    const auto written = [&file] {
+        QFile ini(file);
+        return ini.open(QIODevice::ReadOnly) ? QString::fromUtf8(ini.readAll()) : QString();
+    };
+    ScriptedMessageBoxes boxes;
+    connect.SetOnCheckConnexion([](QObject *, bool &ok) { ok = false; });
+    EXPECT_FALSE(connect.SilentConnect());
+    EXPECT_FALSE(written().contains(QStringLiteral("DataBaseName"))) << written().toStdString();
+
+    connect.SetOnCheckConnexion({});
+    ASSERT_TRUE(connect.SilentConnect()) << boxes.texts().join(u'\n').toStdString();
+    const QString text = written();
+    for (const QString &line :
+         {QStringLiteral("DataBaseName=") + database->name(), QStringLiteral("LastUsedBase_0=") + database->name(),
+          QStringLiteral("UserName=") + connection.userName()})
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+    if (!connection.password().isEmpty()) {
+        EXPECT_FALSE(text.contains(connection.password())) << "never the password";
+    }
 }
 
 TEST_F(SilentConnectTest, AFailingOpenIsShownOnceAndListsNothing)
