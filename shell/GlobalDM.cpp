@@ -381,6 +381,12 @@ QString TGlobalDataModule::DropBaseNameFromUser(const QString &sUser) const
     return user;
 }
 
+QString TGlobalDataModule::ProfileUserName(const QString &sLogin) const
+{
+    const QString administrator = m_connection.administratorName(sLogin);
+    return administrator.isEmpty() ? DropBaseNameFromUser(sLogin) : administrator;
+}
+
 bool TGlobalDataModule::ISAdminUser(const QString &sUser) const
 {
     return m_connection.isAdministratorName(sUser);

@@ -319,6 +319,12 @@ public:
     bool ISSQLServerDistant() const;
     QString AddBaseNameToUser(const QString &sUser) const;
     QString DropBaseNameFromUser(const QString &sUser) const;
+    /// The user name the login dialog shows and the connection profile keeps
+    /// for the SQL login \a sLogin: an administrator under the spelling the
+    /// server knows (a PostgreSQL role's name keeps its case, and Varnop
+    /// logs in with the profile's name as it is), any other user as
+    /// DropBaseNameFromUser gives it.
+    QString ProfileUserName(const QString &sLogin) const;
     /// True when the user is one of the administrators of the server
     /// settings (the current user without argument), compared upper-case.
     bool ISAdminUser() const { return ISAdminUser(UserName()); }

@@ -206,7 +206,7 @@ void TMainFrm::FormCreate()
 void TMainFrm::InstallConnectHandlers()
 {
     m_connect->SetOnSetUserName([this](const QString &s) { return m_globalData->AddBaseNameToUser(s); });
-    m_connect->SetOnGetUserName([this](const QString &s) { return m_globalData->DropBaseNameFromUser(s); });
+    m_connect->SetOnGetUserName([this](const QString &s) { return m_globalData->ProfileUserName(s); });
     m_connect->SetOnSetPassWord([this](const QString &s) {
         // The typed password is kept for the dialog; the connection gets the
         // SQL password of the user.

@@ -51,17 +51,20 @@ TEST(LoginNames, FolderSuffixIsAddedAndRemovedAtTheEndOnly)
         const char *user;
         const char *login;
         const char *back;
+        const char *profile; ///< what the login dialog and the connection profile show
     };
     const Case cases[] = {
-        {"Compta2", "u1", "U1_COMPTA2", "U1"}, {"COMPTA", "A_COMPTA", "A_COMPTA_COMPTA", "A_COMPTA"},
-        {"COMPTA", "b", "B_COMPTA", "B"},      {"master", "dupont", "DUPONT", "DUPONT"},
-        {"COMPTA", "Sa", "sa", "SA"},          {"COMPTA", "qkz", "QKZ", "QKZ"},
+        {"Compta2", "u1", "U1_COMPTA2", "U1", "U1"}, {"COMPTA", "A_COMPTA", "A_COMPTA_COMPTA", "A_COMPTA", "A_COMPTA"},
+        {"COMPTA", "b", "B_COMPTA", "B", "B"},       {"master", "dupont", "DUPONT", "DUPONT", "DUPONT"},
+        {"COMPTA", "Sa", "sa", "SA", "sa"},          {"master", "SA", "sa", "SA", "sa"},
+        {"COMPTA", "qkz", "QKZ", "QKZ", "QKZ"},
     };
     for (const Case &c : cases) {
         module.SQLConnection().setDatabaseName(QString::fromUtf8(c.folder));
         const QString login = module.AddBaseNameToUser(QString::fromUtf8(c.user));
         EXPECT_EQ(login, QString::fromUtf8(c.login)) << c.folder << " " << c.user;
         EXPECT_EQ(module.DropBaseNameFromUser(login), QString::fromUtf8(c.back)) << c.folder << " " << c.user;
+        EXPECT_EQ(module.ProfileUserName(login), QString::fromUtf8(c.profile)) << c.folder << " " << c.user;
     }
     EXPECT_TRUE(module.ISAdminUser(QStringLiteral("Sa")));
     EXPECT_TRUE(module.ISAdminUser(QStringLiteral("qkz")));

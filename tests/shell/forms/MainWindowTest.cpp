@@ -25,6 +25,7 @@
 #include "tests/support/FindChild.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
@@ -228,8 +229,7 @@ TEST_F(MainWindowTest, AFolderOpensInAssetModeClosesAndTheProfileAndPlacementAre
     EXPECT_EQ(settings->readInteger(QStringLiteral("Main/Height"), 0), 640);
     EXPECT_EQ(settings->readString(QStringLiteral("ConnectParams/DataBaseName")), database().name());
     EXPECT_EQ(settings->readString(QStringLiteral("ConnectParams/LastUsedBase_0")), database().name());
-    EXPECT_EQ(settings->readString(QStringLiteral("ConnectParams/UserName")),
-              loginName().toUpper() == u"SA" ? QStringLiteral("SA") : loginName().toUpper());
+    EXPECT_EQ(settings->readString(QStringLiteral("ConnectParams/UserName")), loginName());
     for (const QString &name : settings->valueNames(QStringLiteral("ConnectParams")))
         EXPECT_NE(settings->readString(QStringLiteral("ConnectParams/") + name), password()) << name.toStdString();
 
@@ -245,6 +245,30 @@ TEST_F(MainWindowTest, AFolderOpensInAssetModeClosesAndTheProfileAndPlacementAre
     ASSERT_TRUE(waitFor([&cancelled] { return cancelled; }));
     EXPECT_EQ(window->width(), 900);
     EXPECT_EQ(window->height(), 640);
+}
+
+// Varnop, started while Riza runs, reads the profile of the last connection
+// from the file; it logs in with the user as the profile holds it, so an
+// administrator is kept under the name the server knows (a PostgreSQL role's
+// name keeps its case), even when an earlier profile held it upper-cased.
+TEST_F(MainWindowTest, TheProfileIsWrittenAtTheConnectionUnderTheServersSpelling)
+{
+    writeProfile(QString());
+    settings->writeString(QStringLiteral("ConnectParams/UserName"), loginName().toUpper());
+    settings->sync();
+    ScriptedMessageBoxes boxes;
+    QString shownUser;
+    start([&](TKVDbxConnect_Frm *dialog) {
+        shownUser = child<QLineEdit>(dialog, "edUserName")->text();
+        typePassword()(dialog);
+    });
+    ASSERT_TRUE(window->GlobalData().SQLConnection().isConnected()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(shownUser, loginName());
+    QFile file(settings->location());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("\nUserName=") + loginName() + u'\n')) << written.toStdString();
+    EXPECT_FALSE(written.contains(password())) << "never the password";
 }
 
 // A new install: a first start on the server alone (where a first folder is
