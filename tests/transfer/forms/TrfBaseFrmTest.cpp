@@ -1,5 +1,6 @@
 #include "tests/transfer/TwoFoldersTest.h"
 
+#include "framework/connect/ZEPHDbxConnect.h"
 #include "framework/lists/ZEPHHelpListFrm.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/core/Exception.h"
@@ -7,8 +8,12 @@
 #include "platform/data/DataSet.h"
 #include "platform/databind/DBGrid.h"
 #include "platform/db/Connection.h"
+#include "platform/db/ServerAdmin.h"
+#include "platform/settings/SettingsStore.h"
+#include "tests/support/QtPrinters.h"
 #include "transfer/forms/TrfBaseFrm.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtWidgets/QAbstractButton>
@@ -239,4 +244,55 @@ TEST_F(TrfBaseFrmTest, F2PutsTheChosenJournalInTheRow)
     EXPECT_EQ(rows.fieldByName(QStringLiteral("CodeJournTarget")).asString(), QStringLiteral("OD"));
     EXPECT_EQ(rows.state(), rz::DataSetState::Edit);
     EXPECT_FALSE(command("Liste des comptes de KV...")->isVisible());
+}
+
+// The server page starts from Riza's connection profile: the user as the
+// profile holds it (a PostgreSQL role's name keeps its case), never a
+// password. A refused login is told in French and keeps the page; the right
+// password connects.
+TEST_F(TrfBaseFrmTest, TheServerPageTakesTheProfilesUserAndTellsARefusalInFrench)
+{
+    QString password = db().password();
+    if (engine() == Engine::SQLite) {
+        // The data directory gets the administrator Riza would have made.
+        password = qs("secret");
+        Connection first;
+        first.setEngine(Engine::SQLite);
+        first.setHostName(db().hostName());
+        first.setDatabaseName(Connection::MasterDatabase);
+        first.setUserName(qs("sa"));
+        first.setPassword(password);
+        ServerAdmin::checkLogin(first, [](const QString &) { return true; });
+    }
+    const QString user = engine() == Engine::SQLite ? qs("sa") : db().userName();
+    const QTemporaryDir dir;
+    SettingsStore settings(dir.filePath(qs("riza.ini")));
+    settings.writeString(qs("ConnectParams/Engine"), engineProfileName(engine()));
+    settings.writeString(qs("ConnectParams/ServerName"), db().hostName());
+    settings.writeString(qs("ConnectParams/UserName"), user);
+    settings.writeString(qs("ConnectParams/CatalogueDatabase"), db().catalogueDatabase());
+
+    TTrfBase_Frm wizard(&settings);
+    EXPECT_EQ(wizard.serverName().text(), db().hostName());
+    EXPECT_EQ(wizard.userName().text(), user);
+    EXPECT_TRUE(wizard.password().text().isEmpty());
+    wizard.setStartId(TTrfBase_Frm::PageServer);
+    wizard.show();
+    wizard.restart();
+
+    rz::ScriptedMessageBoxes boxes;
+    wizard.password().setText(password + qs("x"));
+    wizard.next();
+    EXPECT_EQ(wizard.currentId(), TTrfBase_Frm::PageServer);
+    EXPECT_EQ(
+        boxes.texts(),
+        QStringList{
+            qs("Connexion refusée : l'utilisateur '%1' est inconnu ou son mot de passe est incorrect.").arg(user)});
+
+    // The server alone: going on lists every database of the server, which
+    // the other tests sharing it create and drop meanwhile.
+    wizard.password().setText(password);
+    EXPECT_NO_THROW(wizard.ConnectServer());
+    EXPECT_TRUE(wizard.serverConnection().isConnected());
+    EXPECT_EQ(wizard.serverConnection().userName(), user);
 }
