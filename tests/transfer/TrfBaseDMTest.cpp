@@ -373,6 +373,19 @@ TEST_F(TrfBaseDMTest, VerificationWritesItsSectionsAndItsResult)
              t.dm.LoadEquiJournaux(t.file("j.txt"));
          },
          true, allOk},
+        {"identifiant 0 sans code",
+         [](TrfBaseDMTest &t) {
+             writeFile(t.file("j0.txt"), "KVRiza: Equivalence journaux\n1|ACH|Achats|0||\n");
+             t.dm.LoadEquiJournaux(t.file("j0.txt"));
+         },
+         false,
+         {journalsHead,
+          {},
+          qs("   Equivalence pour le journal 'ACH' non définie"),
+          {},
+          accountsHead,
+          {},
+          qs("   Equivalences 'Comptes' OK")}},
         {"journal disparu",
          [](TrfBaseDMTest &t) { t.onTarget("UPDATE JOURNAUX SET JOUCODE = 'ODX' WHERE JOUCODE = 'OD'"); },
          false,
@@ -498,14 +511,47 @@ TEST_F(TrfBaseDMTest, FolderListsLeaveOutTheDatabasesTheLoginMayNotOpen)
     EXPECT_FALSE(listed.contains(m_targetName));
 }
 
-TEST_F(TrfBaseDMTest, AnotherSourceAsksForTheGridsAgain)
+// Reconnecting the source asks for both grids again when the server, the
+// folder or the password changed, not for another user name alone. The
+// opening may then be refused (another server, password or user): the
+// grids are to be rebuilt all the same.
+TEST_F(TrfBaseDMTest, ReconnectingTheSourceAsksForTheGridsAgainWhenItsServerFolderOrPasswordChanged)
 {
-    dm.BuildEquiJournaux();
-    dm.BuildEquiComptes();
-    dm.ConnectSource(db(), m_sourceName);
-    EXPECT_FALSE(dm.FbRebuildJournaux);
-    EXPECT_FALSE(dm.FbRebuildComptes);
-    dm.ConnectSource(db(), m_targetName);
-    EXPECT_TRUE(dm.FbRebuildJournaux);
-    EXPECT_TRUE(dm.FbRebuildComptes);
+    struct Case
+    {
+        const char *name;
+        std::function<void(TrfBaseDMTest &, Connection &, QString &)> change;
+        bool rebuild;
+    };
+    const Case cases[] = {
+        {"le même dossier", [](TrfBaseDMTest &, Connection &, QString &) {}, false},
+        {"un autre utilisateur",
+         [](TrfBaseDMTest &, Connection &server, QString &) { server.setUserName(server.userName() + qs("x")); },
+         false},
+        {"un autre dossier", [](TrfBaseDMTest &t, Connection &, QString &folder) { folder = t.m_targetName; }, true},
+        {"un autre mot de passe",
+         [](TrfBaseDMTest &, Connection &server, QString &) { server.setPassword(server.password() + qs("x")); }, true},
+        {"un autre serveur",
+         [](TrfBaseDMTest &t, Connection &server, QString &) {
+             server.setHostName(t.m_dir.path() + qs("/autre-serveur"));
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dm.ConnectSource(db(), m_sourceName);
+        dm.BuildEquiJournaux();
+        dm.BuildEquiComptes();
+        ASSERT_FALSE(dm.FbRebuildJournaux || dm.FbRebuildComptes);
+        auto server = db().clone(Connection::MasterDatabase);
+        QString folder = m_sourceName;
+        c.change(*this, *server, folder);
+        try {
+            dm.ConnectSource(*server, folder);
+        } catch (const Exception &) {
+            // refused: the grids' flags are what this case is about
+        }
+        EXPECT_EQ(dm.FbRebuildJournaux, c.rebuild);
+        EXPECT_EQ(dm.FbRebuildComptes, c.rebuild);
+    }
 }
