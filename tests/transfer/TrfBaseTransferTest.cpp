@@ -150,19 +150,69 @@ TEST_F(TrfBaseTransferTest, TheTargetTakesTheSourceRegisterWithTheEquivalencesAp
     EXPECT_FALSE(log.text().contains(qs("Table 'IM_SysAppInfo' nettoyée")));
 }
 
+// Entries of a target asset that the accounting cannot remove (a closed
+// period, or any status above 0 of the removal) stop the cleaning at the
+// first such asset with the three lines, the target unchanged.
 TEST_F(TrfBaseTransferTest, AnOldAssetEntryInAClosedPeriodStopsTheCleaningWithNothingChanged)
 {
-    // The January period of journal OD is closed.
-    onTarget("UPDATE ECRITURES SET ECRDATE = '2024-01-15 00:00:00.000' WHERE ECRIDAPPLIC = 902");
-    const auto before = targetState();
-    EXPECT_EQ(transfer(), qs("Le dossier cible contient des écritures intégrées à des exercices clos. Il s'agit d'un "
-                             "dossier contenant des immobilisations depuis trop longtemps. - Veuillez respecter la "
-                             "procédure de transfert!"));
-    for (const char *line : {"   Le dossier cible contient des écritures intégrées à des exercices clos.",
-                             "   Il s'agit d'un dossier contenant des immobilisations depuis trop longtemps.",
-                             "   Veuillez respecter la procédure de transfert!"})
-        EXPECT_TRUE(logHas(qs(line))) << line;
-    EXPECT_EQ(targetState(), before);
+    struct Case
+    {
+        const char *name;
+        int status; ///< the removal's answer forced (0: the accounting's own)
+    };
+    const Case cases[] = {{"période close", 0}, {"statut 1", 1}, {"statut 2", 2}};
+    ProcedureSpy spy(target(), {"IMkv_spDeleteEcritures"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clearLog();
+        spy.calls.clear();
+        spy.statuses.clear();
+        if (c.status == 0) {
+            // The January period of journal OD is closed.
+            onTarget("UPDATE ECRITURES SET ECRDATE = '2024-01-15 00:00:00.000' WHERE ECRIDAPPLIC = 902");
+        } else {
+            spy.statuses[qs("IMkv_spDeleteEcritures")] = c.status;
+        }
+        const auto before = targetState();
+        EXPECT_EQ(transfer(), qs("Le dossier cible contient des écritures intégrées à des exercices clos. Il s'agit "
+                                 "d'un dossier contenant des immobilisations depuis trop longtemps. - Veuillez "
+                                 "respecter la procédure de transfert!"));
+        for (const char *line : {"   Le dossier cible contient des écritures intégrées à des exercices clos.",
+                                 "   Il s'agit d'un dossier contenant des immobilisations depuis trop longtemps.",
+                                 "   Veuillez respecter la procédure de transfert!"})
+            EXPECT_TRUE(logHas(qs(line))) << line;
+        EXPECT_EQ(targetState(), before);
+        if (c.status != 0) {
+            EXPECT_EQ(spy.calls[qs("IMkv_spDeleteEcritures")], 1) << "stopped at the first asset";
+        }
+        onTarget("UPDATE ECRITURES SET ECRDATE = '2024-02-15 00:00:00.000' WHERE ECRIDAPPLIC = 902");
+    }
+}
+
+// The split-asset difference account (EcartEclatement) exists from version
+// 2.0 of the folders on: its equivalence is applied from that version, and
+// an older source keeps the column as it was.
+TEST_F(TrfBaseTransferTest, TheSplitAccountFollowsItsEquivalenceFromVersionTwoOn)
+{
+    const QString current = Query::scalar(target(), qs("SELECT Version FROM IM_SysAppInfo")).toString();
+    ASSERT_GT(current, qs("2.0"));
+    struct Case
+    {
+        QString version;
+        const char *account;
+    };
+    const Case cases[] = {{qs("1.5"), "4750X"}, {qs("2.0"), "2154"}, {current, "2154"}};
+    onSourceWritable("UPDATE IM_ParamsComptes SET EcartEclatement = '4750X'");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version.toStdString());
+        auto writer = db().clone(m_sourceName);
+        writer->open();
+        Query::run(*writer, qs("UPDATE IM_SysAppInfo SET Version = ?"), {c.version});
+        writer->close();
+        mapEquivalences();
+        ASSERT_EQ(transfer(), QString()) << log.text().toStdString();
+        EXPECT_EQ(rows(target(), "SELECT EcartEclatement FROM IM_ParamsComptes"), QStringList{qs(c.account)});
+    }
 }
 
 TEST_F(TrfBaseTransferTest, JournalColumnsOfTheParameters)
