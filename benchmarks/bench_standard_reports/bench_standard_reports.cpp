@@ -27,6 +27,7 @@
 #include "reports/lists/ReportEvalExpressions.h"
 #include "shell/GlobalDM.h"
 
+#include <QtGui/QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -212,6 +213,9 @@ void registerFor(Engine engine, const char *label)
 
 int main(int argc, char **argv)
 {
-    return bench::runFolderBenchmarks(
+    // The engine measures its texts with the fonts of a GUI application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return bench::runFolderBenchmarks<QGuiApplication>(
         argc, argv, [] { bench::registerPerEngine(registerFor); }, [] { folders().clear(); });
 }
