@@ -3,6 +3,9 @@
 #include "platform/core/DecimalDigits.h"
 #include "platform/core/Format.h"
 
+#include <QtCore/QVarLengthArray>
+
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -119,8 +122,8 @@ Section parseSection(const QString &f)
 
 struct Rendered
 {
-    QString intDigits;
-    QString decDigits;
+    QByteArray intDigits; // '0'..'9'
+    QByteArray decDigits;
     QString exponent;
     bool zero = false;
 };
@@ -136,44 +139,46 @@ Rendered render(const Section &s, DecimalDigits d)
         while (digits.size() < total + 1)
             digits.append('0');
         const int exp = d.isZero() ? 0 : d.exponent - intPlaces;
-        r.intDigits = QString::fromLatin1(digits.left(intPlaces));
-        r.decDigits = QString::fromLatin1(digits.mid(intPlaces, s.decCount));
+        r.intDigits = digits.left(intPlaces);
+        r.decDigits = digits.mid(intPlaces, s.decCount);
         r.zero = d.isZero();
         if (r.zero)
-            r.intDigits = QString(s.mandatoryInt, u'0');
+            r.intDigits = QByteArray(s.mandatoryInt, '0');
         const int absExp = std::abs(exp);
         r.exponent = (exp < 0 ? QStringLiteral("-") : QString()) + QString::number(absExp);
         return r;
     }
     d.roundToDecimals(s.decCount);
     r.zero = d.isZero();
-    QString intDigits = QString::fromLatin1(d.integerPart());
-    if (intDigits == u"0")
-        intDigits.clear();
-    if (intDigits.size() < s.mandatoryInt)
-        intDigits = QString(s.mandatoryInt - intDigits.size(), u'0') + intDigits;
-    r.intDigits = intDigits;
-    r.decDigits = QString::fromLatin1(d.fractionPart(s.decCount));
+    r.intDigits = d.integerPart();
+    if (r.intDigits == "0")
+        r.intDigits.clear();
+    if (r.intDigits.size() < s.mandatoryInt)
+        r.intDigits.prepend(s.mandatoryInt - r.intDigits.size(), '0');
+    r.decDigits = d.fractionPart(s.decCount);
     return r;
 }
 
-QString compose(const Section &s, Rendered r, bool minus, const FormatSettings &fs)
+QString compose(const Section &s, const Rendered &r, bool minus, const FormatSettings &fs)
 {
-    QString decDigits = r.decDigits;
-    while (decDigits.size() > s.mandatoryDec && decDigits.endsWith(u'0'))
-        decDigits.chop(1);
-    const QString &intDigits = r.intDigits;
+    // Optional decimals ('#') left as zeros at the end are not written.
+    qsizetype decCount = r.decDigits.size();
+    while (decCount > s.mandatoryDec && r.decDigits[decCount - 1] == '0')
+        --decCount;
+    const QByteArray &intDigits = r.intDigits;
     const qsizetype len = intDigits.size();
     const bool thousands = s.thousands && !fs.thousandSeparator.isNull() && !s.scientific;
-    QString out;
+    // Written into a buffer of the stack, made a string once.
+    QVarLengthArray<QChar, 64> out;
+    const auto put = [&out](const QString &text) { out.append(text.constData(), text.size()); };
     if (minus)
-        out += u'-';
+        out.append(u'-');
     auto putInt = [&](qsizetype from, qsizetype to) {
         for (qsizetype idx = from; idx < to; ++idx) {
-            out += intDigits[idx];
+            out.append(QLatin1Char(intDigits[idx]));
             const qsizetype remaining = len - 1 - idx;
             if (thousands && remaining > 0 && remaining % 3 == 0)
-                out += fs.thousandSeparator;
+                out.append(fs.thousandSeparator);
         }
     };
     const qsizetype extra = len - s.intCount;
@@ -196,20 +201,20 @@ QString compose(const Section &s, Rendered r, bool minus, const FormatSettings &
                 putInt(0, len);
                 intWritten = true;
             }
-            if (!decDigits.isEmpty())
-                out += fs.decimalSeparator;
+            if (decCount > 0)
+                out.append(fs.decimalSeparator);
             break;
         case Item::DecDigit:
             if (!intWritten) {
                 putInt(0, len);
                 intWritten = true;
             }
-            if (decIndex < decDigits.size())
-                out += decDigits[decIndex];
+            if (decIndex < decCount)
+                out.append(QLatin1Char(r.decDigits[decIndex]));
             ++decIndex;
             break;
         case Item::Literal:
-            out += item.text;
+            put(item.text);
             break;
         case Item::Exponent: {
             QString e = r.exponent;
@@ -217,38 +222,74 @@ QString compose(const Section &s, Rendered r, bool minus, const FormatSettings &
             if (negative)
                 e.remove(0, 1);
             e = e.rightJustified(item.expDigits, u'0');
-            out += item.text;
-            out += negative ? QStringLiteral("-") : (item.plus ? QStringLiteral("+") : QString());
-            out += e;
+            put(item.text);
+            if (negative || item.plus)
+                out.append(negative ? u'-' : u'+');
+            put(e);
             break;
         }
         }
     }
-    return out;
+    return QString(out.constData(), out.size());
 }
 
-QString formatDigits(const QString &format, const DecimalDigits &d, const FormatSettings &fs)
+/// A format read into its three sections (positive, negative, zero; empty when absent).
+struct ParsedFormat
 {
-    const QStringList sections = splitSections(format);
-    auto sectionAt = [&](int index) -> QString { return index < sections.size() ? sections[index] : QString(); };
-    int index = 0;
-    if (d.isZero() && !sectionAt(2).isEmpty())
-        index = 2;
-    else if (d.negative && !sectionAt(1).isEmpty())
-        index = 1;
-    Section s = parseSection(sectionAt(index));
-    if (!s.hasDigits())
-        return compose(s, Rendered{}, false, fs);
-    Rendered r = render(s, d);
-    if (r.zero && index != 2 && !sectionAt(2).isEmpty()) {
-        s = parseSection(sectionAt(2));
-        r = render(s, DecimalDigits{});
-        if (!s.hasDigits())
-            return compose(s, Rendered{}, false, fs);
-        return compose(s, r, false, fs);
+    QString format;
+    std::array<Section, 3> sections;
+    std::array<bool, 3> present{};
+};
+
+/// The formats read last: a report or a grid formats thousands of values with a
+/// handful of formats, each read once instead of once per value.
+const ParsedFormat &parsedFormat(const QString &format)
+{
+    constexpr size_t Kept = 8;
+    thread_local std::vector<ParsedFormat> kept;
+    thread_local size_t next = 0;
+    for (const ParsedFormat &p : kept) {
+        if (p.format == format)
+            return p;
     }
-    const bool minus = d.negative && index == 0 && !r.zero;
-    return compose(s, r, minus, fs);
+    ParsedFormat p;
+    p.format = format;
+    const QStringList sections = splitSections(format);
+    for (qsizetype i = 0; i < 3 && i < sections.size(); ++i) {
+        p.present[size_t(i)] = !sections[i].isEmpty();
+        p.sections[size_t(i)] = parseSection(sections[i]);
+    }
+    if (kept.size() < Kept) {
+        kept.push_back(std::move(p));
+        return kept.back();
+    }
+    next = (next + 1) % Kept;
+    kept[next] = std::move(p);
+    return kept[next];
+}
+
+QString formatDigits(const QString &format, DecimalDigits d, const FormatSettings &fs)
+{
+    const ParsedFormat &parsed = parsedFormat(format);
+    int index = 0;
+    if (d.isZero() && parsed.present[2])
+        index = 2;
+    else if (d.negative && parsed.present[1])
+        index = 1;
+    const Section *s = &parsed.sections[size_t(index)];
+    if (!s->hasDigits())
+        return compose(*s, Rendered{}, false, fs);
+    const bool negative = d.negative;
+    Rendered r = render(*s, std::move(d));
+    if (r.zero && index != 2 && parsed.present[2]) {
+        s = &parsed.sections[2];
+        r = render(*s, DecimalDigits{});
+        if (!s->hasDigits())
+            return compose(*s, Rendered{}, false, fs);
+        return compose(*s, r, false, fs);
+    }
+    const bool minus = negative && index == 0 && !r.zero;
+    return compose(*s, r, minus, fs);
 }
 
 } // namespace
