@@ -123,6 +123,7 @@ struct PageRt
     std::vector<BandRt> bands;
     std::vector<Block> blocks;
     std::vector<int> order; // what the main walk meets: blocks (index) in layout order
+    std::vector<std::vector<int>> fed; // per band: the expressions whose totals its rows feed
     int title = -1, pageHeader = -1, pageFooter = -1, columnHeader = -1, columnFooter = -1, summary = -1;
 };
 } // namespace
@@ -187,7 +188,8 @@ struct ReportPreparer::Impl : ExpressionScope
     std::vector<Expr> exprs;
     // Each distinct total argument of a data band is evaluated once per row,
     // however many footers total it (a line's, its group's and the grand total).
-    QHash<std::pair<int, QString>, int> argumentSlots;
+    QHash<std::pair<std::pair<int, int>, QString>, int> argumentSlots; // (page, band), argument -> slot
+    int compilingPage = 0;
     std::vector<QVariant> argumentValues;
     std::vector<quint64> argumentRows; // the row each value was computed for
     quint64 fedRow = 0;
@@ -274,7 +276,7 @@ struct ReportPreparer::Impl : ExpressionScope
             }
             e.arguments.push_back(std::move(argument));
             e.kinds.push_back(call.kind);
-            const auto key = std::make_pair(feedBand, call.argument.trimmed());
+            const auto key = std::make_pair(std::make_pair(compilingPage, feedBand), call.argument.trimmed());
             auto slot = argumentSlots.constFind(key);
             if (slot == argumentSlots.constEnd())
                 slot = argumentSlots.insert(key, static_cast<int>(argumentSlots.size()));
@@ -341,6 +343,8 @@ struct ReportPreparer::Impl : ExpressionScope
         argumentSlots.clear();
         pages.clear();
         for (const Page &page : report.pages) {
+            compilingPage = static_cast<int>(pages.size());
+            const size_t firstExpr = exprs.size();
             PageRt rt;
             rt.page = &page;
             const int count = static_cast<int>(page.bands.size());
@@ -462,6 +466,12 @@ struct ReportPreparer::Impl : ExpressionScope
                 }
                 rt.bands.push_back(std::move(band));
             }
+            // The totals of the page's expressions run over the rows of its own bands.
+            rt.fed.resize(rt.bands.size());
+            for (size_t e = firstExpr; e < exprs.size(); ++e) {
+                if (!exprs[e].kinds.empty() && exprs[e].feedBand >= 0)
+                    rt.fed[static_cast<size_t>(exprs[e].feedBand)].push_back(static_cast<int>(e));
+            }
             pages.push_back(std::move(rt));
         }
     }
@@ -489,9 +499,8 @@ struct ReportPreparer::Impl : ExpressionScope
             argumentRows.assign(static_cast<size_t>(argumentSlots.size()), 0);
         }
         ++fedRow;
-        for (Expr &e : exprs) {
-            if (e.feedBand != band || e.kinds.empty())
-                continue;
+        for (int fed : pageRt->fed[static_cast<size_t>(band)]) {
+            Expr &e = exprs[static_cast<size_t>(fed)];
             for (size_t i = 0; i < e.kinds.size(); ++i) {
                 Accumulator &a = e.totals[i];
                 ++a.count;

@@ -264,6 +264,37 @@ TEST(Groups, DetailsFollowTheirMasterAfterItsHook)
                            QStringLiteral("Master:B"), QStringLiteral("Detail:B2021"), QStringLiteral("Master:C")}));
 }
 
+// A layout of two pages whose data bands stand at the same place: the totals of
+// the second page run over its own rows only, not over the first page's too.
+TEST(Groups, EachPageTotalsItsOwnRows)
+{
+    Report report;
+    report.pages.append(Page());
+    ReportBuilder first(report, 0);
+    const int assets = first.addBand(BandKind::MasterData, 5, QStringLiteral("Assets"));
+    first.bindSource(assets, QStringLiteral("A"));
+    text(first, assets, {0, 0, 50, 5}, QStringLiteral("[<A.\"Code\">]"));
+    ReportBuilder second(report, 1);
+    const int entries = second.addBand(BandKind::MasterData, 5, QStringLiteral("Entries"));
+    ASSERT_EQ(entries, assets);
+    second.bindSource(entries, QStringLiteral("B"));
+    text(second, entries, {0, 0, 50, 5}, QStringLiteral("[<B.\"Code\">]"));
+    const int total = second.addBand(BandKind::DataFooter, 5, QStringLiteral("Total"));
+    text(second, total, {0, 0, 50, 5}, QStringLiteral("[COUNT(<B.\"Code\">)]"));
+    text(second, total, {50, 0, 50, 5}, QStringLiteral("[SUM(<B.\"Montant\">)]")).format = QStringLiteral("0.00");
+    TableSource a({{QStringLiteral("Code")}}, {{QStringLiteral("A1")}, {QStringLiteral("A2")}, {QStringLiteral("A3")}});
+    const auto amount = [](const char *text) {
+        return QVariant::fromValue(Currency::parse(QString::fromLatin1(text)));
+    };
+    TableSource b({{QStringLiteral("Code")}, {QStringLiteral("Montant"), FieldType::Amount}},
+                  {{QStringLiteral("B1"), amount("10")}, {QStringLiteral("B2"), amount("0.5")}});
+    DataSourceRegistry sources;
+    sources.add(QStringLiteral("A"), &a);
+    sources.add(QStringLiteral("B"), &b);
+    const Prepared p = prepare(report, sources);
+    EXPECT_EQ(p.report.texts(QStringLiteral("Total")), (QStringList{QStringLiteral("2"), QStringLiteral("10,50")}));
+}
+
 TEST(Preparation, ALayoutThatCannotBePreparedNamesItsObjectAndExpression)
 {
     struct Case
