@@ -2,11 +2,34 @@
 
 namespace rz::report {
 
+namespace {
+int indexOf(const QList<SourceField> &fields, const QString &field)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (fields[i].name.compare(field, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+} // namespace
+
 bool ReportDataSource::hasField(const QString &field) const
 {
-    const auto all = fields();
-    return std::any_of(all.begin(), all.end(),
-                       [&](const SourceField &f) { return f.name.compare(field, Qt::CaseInsensitive) == 0; });
+    return indexOf(fields(), field) >= 0;
+}
+
+int ReportDataSource::fieldIndex(const QString &field) const
+{
+    const QList<SourceField> all = fields();
+    m_names.clear();
+    for (const SourceField &f : all)
+        m_names.append(f.name);
+    return indexOf(all, field);
+}
+
+QVariant ReportDataSource::valueAt(int field) const
+{
+    return field >= 0 && field < m_names.size() ? value(m_names[field]) : QVariant();
 }
 
 TableSource::TableSource(QList<SourceField> fields, QList<QVariantList> rows)
@@ -16,13 +39,19 @@ TableSource::TableSource(QList<SourceField> fields, QList<QVariantList> rows)
 
 QVariant TableSource::value(const QString &field) const
 {
-    if (eof())
+    return valueAt(fieldIndex(field));
+}
+
+int TableSource::fieldIndex(const QString &field) const
+{
+    return indexOf(m_fields, field);
+}
+
+QVariant TableSource::valueAt(int field) const
+{
+    if (eof() || field < 0 || field >= m_rows[m_row].size())
         return {};
-    for (qsizetype i = 0; i < m_fields.size(); ++i) {
-        if (m_fields[i].name.compare(field, Qt::CaseInsensitive) == 0)
-            return i < m_rows[m_row].size() ? m_rows[m_row][i] : QVariant();
-    }
-    return {};
+    return m_rows[m_row][field];
 }
 
 void TableSource::setRows(QList<QVariantList> rows)

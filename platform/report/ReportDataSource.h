@@ -2,6 +2,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
 #include <functional>
@@ -41,11 +42,22 @@ public:
     /// The 1-based number of the current row.
     virtual int recordNumber() const = 0;
 
+    /// The position in fields() of a field (names match without regard to case),
+    /// -1 when the source has none of that name.
+    virtual int fieldIndex(const QString &field) const;
+    /// The value in the current row of the field at a position that fieldIndex() gave:
+    /// what the engine reads for the references resolved before the first page. The
+    /// default reads it by the name fieldIndex() last saw at that position.
+    virtual QVariant valueAt(int field) const;
+
     bool hasField(const QString &field) const;
 
     /// Called by the engine each time a master band has moved this source to a new
     /// row, before the detail bands under it are walked (a detail source follows it here).
     std::function<void()> rowChanged;
+
+private:
+    mutable QStringList m_names; // the fields' names, as fieldIndex() last read them
 };
 
 /// A source over rows held in memory: the code-built reports' and the tests'.
@@ -60,6 +72,8 @@ public:
     bool eof() const override { return m_row >= m_rows.size(); }
     QVariant value(const QString &field) const override;
     int recordNumber() const override { return m_row + 1; }
+    int fieldIndex(const QString &field) const override;
+    QVariant valueAt(int field) const override;
 
     void setRows(QList<QVariantList> rows);
 

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "platform/report/ReportDataSource.h"
+
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace rz::report {
-
-class DataSourceRegistry;
 
 /// The totals a layout may ask for over the rows of a data band.
 enum class AggregateKind { Sum, Count, Min, Max, Avg };
@@ -18,6 +19,14 @@ struct AggregateCall
 {
     AggregateKind kind = AggregateKind::Sum;
     QString argument;
+};
+
+/// A field an expression reads: its source and field as the layout names them; an
+/// empty field stands for any field of the source.
+struct FieldUse
+{
+    QString source;
+    QString field;
 };
 
 /// What the engine knows while it evaluates an expression: the page, the row of each
@@ -34,6 +43,9 @@ public:
     /// The 1-based row number of the data band being printed.
     virtual int line() const = 0;
     virtual QVariant fieldValue(const QString &source, const QString &field) const = 0;
+    /// The value of a field that the host resolved when it compiled: a source of the
+    /// registry and a position in its fields() (ReportDataSource::fieldIndex).
+    virtual QVariant fieldValueAt(const ReportDataSource &source, int field) const { return source.valueAt(field); }
     /// The value of the aggregate of this index in the expression's aggregates():
     /// an rz::Currency for Sum, Min, Max and Avg, an int for Count.
     virtual QVariant aggregate(int index) const = 0;
@@ -50,6 +62,10 @@ public:
     virtual bool usesTotalPages() const = 0;
     /// The totals the expression reads, in the order of ExpressionScope::aggregate.
     virtual QList<AggregateCall> aggregates() const = 0;
+    /// The fields the expression reads (its totals' arguments apart), or nullopt when
+    /// the host cannot tell. The engine keeps, of each row before a break, only the
+    /// fields its footers read; a host that cannot tell has every field kept.
+    virtual std::optional<QList<FieldUse>> fieldsRead() const { return std::nullopt; }
 };
 
 /// The expression language of the host. The engine compiles through it every

@@ -95,7 +95,9 @@ struct Obj
     const ReportObject *object = nullptr;
     std::vector<Part> parts;
     int visible = -1;
-    int value = -1; // check box and picture from data
+    int value = -1;               // check box and picture from data
+    PreparedItem blank;           // what every item of the object starts from: its band, place and look
+    QHash<double, QString> dates; // the texts of the dates met, by serial: a column repeats its dates
 };
 
 struct BandRt
@@ -115,6 +117,39 @@ struct Block
     std::vector<int> footers; // footers of groups[i], -1 when none
     std::vector<int> details;
     int dataFooter = -1;
+    int snapshot = -1; // where the master's row is kept for the footers; -1 when no footer follows
+};
+
+/// The row of a master band's source that its footers read after a break (the
+/// source has moved on): the values of the fields they read.
+struct Snapshot
+{
+    const ReportDataSource *source = nullptr;
+    bool everyField = false; // a band printed after a break may read any field
+    std::vector<int> fields; // positions in the source's fields() kept
+    std::vector<int> slotOf; // a position in fields() -> its place in values, -1 when not kept
+    std::vector<QVariant> values;
+    bool taken = false;
+
+    void keep(int field)
+    {
+        if (field < 0)
+            return;
+        if (slotOf.size() <= static_cast<size_t>(field))
+            slotOf.resize(static_cast<size_t>(field) + 1, -1);
+        if (slotOf[static_cast<size_t>(field)] >= 0)
+            return;
+        slotOf[static_cast<size_t>(field)] = static_cast<int>(fields.size());
+        fields.push_back(field);
+        values.resize(fields.size());
+    }
+    const QVariant *find(int field) const
+    {
+        if (!taken || field < 0 || static_cast<size_t>(field) >= slotOf.size() ||
+            slotOf[static_cast<size_t>(field)] < 0)
+            return nullptr;
+        return &values[static_cast<size_t>(slotOf[static_cast<size_t>(field)])];
+    }
 };
 
 struct PageRt
@@ -203,7 +238,9 @@ struct ReportPreparer::Impl : ExpressionScope
     int lineNo = 0;
     const Expr *current = nullptr;
     bool snapshotActive = false;
-    QHash<QString, QHash<QString, QVariant>> snapshot;                // source, field (lower case) -> value
+    std::vector<Snapshot> snapshots;
+    // Expressions that name their sources are read through a lookup made once per name.
+    mutable QHash<QString, const ReportDataSource *> sourcesByName;
     QHash<std::pair<const ReportObject *, QString>, double> measured; // millimetres, per object and text
     PageRt *pageRt = nullptr;
     double curYMm = 0;
@@ -226,16 +263,37 @@ struct ReportPreparer::Impl : ExpressionScope
     int line() const override { return lineNo; }
     QVariant fieldValue(const QString &source, const QString &field) const override
     {
+        auto known = sourcesByName.constFind(source);
+        if (known == sourcesByName.constEnd())
+            known = sourcesByName.insert(source, sources.find(source));
+        const ReportDataSource *cursor = *known;
+        if (!cursor)
+            return {};
         if (snapshotActive) {
-            const auto s = snapshot.constFind(source.toLower());
-            if (s != snapshot.constEnd()) {
-                const auto v = s->constFind(field.toLower());
-                if (v != s->constEnd())
-                    return *v;
+            if (const Snapshot *s = snapshotOf(*cursor)) {
+                if (const QVariant *kept = s->find(cursor->fieldIndex(field)))
+                    return *kept;
             }
         }
-        const ReportDataSource *cursor = sources.find(source);
-        return cursor ? cursor->value(field) : QVariant();
+        return cursor->value(field);
+    }
+    QVariant fieldValueAt(const ReportDataSource &source, int field) const override
+    {
+        if (snapshotActive) {
+            if (const Snapshot *s = snapshotOf(source)) {
+                if (const QVariant *kept = s->find(field))
+                    return *kept;
+            }
+        }
+        return source.valueAt(field);
+    }
+    const Snapshot *snapshotOf(const ReportDataSource &source) const
+    {
+        for (const Snapshot &s : snapshots) {
+            if (s.source == &source)
+                return &s;
+        }
+        return nullptr;
     }
     QVariant aggregate(int index) const override
     {
@@ -342,6 +400,8 @@ struct ReportPreparer::Impl : ExpressionScope
         exprs.clear();
         argumentSlots.clear();
         pages.clear();
+        snapshots.clear();
+        sourcesByName.clear();
         for (const Page &page : report.pages) {
             compilingPage = static_cast<int>(pages.size());
             const size_t firstExpr = exprs.size();
@@ -442,6 +502,17 @@ struct ReportPreparer::Impl : ExpressionScope
                 for (const ReportObject &o : b.objects) {
                     Obj obj;
                     obj.object = &o;
+                    obj.blank.kind = o.kind;
+                    obj.blank.band = b.name;
+                    obj.blank.name = o.name;
+                    obj.blank.rectMm = o.rectMm;
+                    obj.blank.style = o.style;
+                    obj.blank.font = o.font;
+                    obj.blank.fill = o.fill;
+                    obj.blank.frame = o.frame;
+                    obj.blank.hAlign = o.hAlign;
+                    obj.blank.vAlign = o.vAlign;
+                    obj.blank.wordWrap = o.wordWrap;
                     if (!o.visibleIf.trimmed().isEmpty()) {
                         obj.visible = compile(o.visibleIf, objectOwner(o), feedBand);
                         band.exprs.push_back(obj.visible);
@@ -472,7 +543,65 @@ struct ReportPreparer::Impl : ExpressionScope
                 if (!exprs[e].kinds.empty() && exprs[e].feedBand >= 0)
                     rt.fed[static_cast<size_t>(exprs[e].feedBand)].push_back(static_cast<int>(e));
             }
+            // Footers read the row before a break: it is kept only where a footer follows.
+            for (Block &block : rt.blocks) {
+                const bool footed = block.dataFooter >= 0 || std::any_of(block.footers.begin(), block.footers.end(),
+                                                                         [](int f) { return f >= 0; });
+                const ReportDataSource *source = rt.bands[static_cast<size_t>(block.master)].source;
+                if (!footed || !source)
+                    continue;
+                const auto known = std::find_if(snapshots.begin(), snapshots.end(),
+                                                [&](const Snapshot &k) { return k.source == source; });
+                block.snapshot = static_cast<int>(known - snapshots.begin());
+                if (known == snapshots.end()) {
+                    snapshots.emplace_back();
+                    snapshots.back().source = source;
+                }
+            }
             pages.push_back(std::move(rt));
+        }
+        chooseKeptFields();
+    }
+
+    /// The fields of a row before a break that the bands printed after it read: the
+    /// footers, and the page's own bands, which a page break among them prints.
+    void chooseKeptFields()
+    {
+        if (snapshots.empty())
+            return;
+        for (const PageRt &page : pages) {
+            for (const BandRt &band : page.bands) {
+                switch (band.band->kind) {
+                case BandKind::GroupFooter:
+                case BandKind::DataFooter:
+                case BandKind::PageHeader:
+                case BandKind::PageFooter:
+                case BandKind::ColumnHeader:
+                case BandKind::ColumnFooter:
+                    break;
+                default:
+                    continue;
+                }
+                for (int e : band.exprs) {
+                    const std::optional<QList<FieldUse>> read = exprs[static_cast<size_t>(e)].compiled->fieldsRead();
+                    if (!read) {
+                        for (Snapshot &k : snapshots)
+                            k.everyField = true;
+                        return;
+                    }
+                    for (const FieldUse &use : *read) {
+                        const ReportDataSource *source = sources.find(use.source);
+                        for (Snapshot &k : snapshots) {
+                            if (k.source != source)
+                                continue;
+                            if (use.field.isEmpty())
+                                k.everyField = true;
+                            else
+                                k.keep(source->fieldIndex(use.field));
+                        }
+                    }
+                }
+            }
         }
     }
 
@@ -550,40 +679,50 @@ struct ReportPreparer::Impl : ExpressionScope
         }
     }
 
-    void takeSnapshot(const BandRt &band)
+    void takeSnapshot(const Block &block)
     {
-        if (!band.source)
+        if (block.snapshot < 0)
             return;
-        QHash<QString, QVariant> row;
-        for (const SourceField &f : band.source->fields())
-            row.insert(f.name.toLower(), band.source->value(f.name));
-        snapshot.insert(band.band->dataSource.toLower(), row);
+        Snapshot &s = snapshots[static_cast<size_t>(block.snapshot)];
+        const ReportDataSource &source = *pageRt->bands[static_cast<size_t>(block.master)].source;
+        if (s.everyField) {
+            // Read once, at the first row kept.
+            s.everyField = false;
+            for (const SourceField &f : source.fields())
+                s.keep(source.fieldIndex(f.name));
+        }
+        for (size_t i = 0; i < s.fields.size(); ++i)
+            s.values[i] = source.valueAt(s.fields[i]);
+        s.taken = true;
     }
 
     // Pages.
     bool fits(double heightMm) const { return curYMm + heightMm <= limitMm + FitToleranceMm; }
 
-    QList<PreparedItem> buildBand(BandRt &band, double &heightMm)
+    /// The text of a value in the object's format.
+    static QString textOf(Obj &obj, const QVariant &value)
     {
-        QList<PreparedItem> items;
-        items.reserve(static_cast<qsizetype>(band.objects.size()));
-        heightMm = band.band->heightMm;
-        for (const Obj &obj : band.objects) {
+        if (value.metaType() != QMetaType::fromType<DateTime>())
+            return formatValue(value, obj.object->format);
+        const double serial = value.value<DateTime>().serial();
+        auto known = obj.dates.constFind(serial);
+        if (known == obj.dates.constEnd())
+            known = obj.dates.insert(serial, formatValue(value, obj.object->format));
+        return *known;
+    }
+
+    /// Lays the band's objects at the end of the current page, the band's top left
+    /// at (xMm, yMm) in the page's body (millimetres); gives the band's height.
+    double buildBand(BandRt &band, double xMm, double yMm)
+    {
+        QList<PreparedItem> &items = out.pages.last().items;
+        const double left = pageRt->page->leftMarginMm + xMm;
+        double heightMm = band.band->heightMm;
+        for (Obj &obj : band.objects) {
             const ReportObject &o = *obj.object;
             if (obj.visible >= 0 && !truthy(evaluate(obj.visible)))
                 continue;
-            PreparedItem item;
-            item.kind = o.kind;
-            item.band = band.band->name;
-            item.name = o.name;
-            item.rectMm = o.rectMm;
-            item.style = o.style;
-            item.font = o.font;
-            item.fill = o.fill;
-            item.frame = o.frame;
-            item.hAlign = o.hAlign;
-            item.vAlign = o.vAlign;
-            item.wordWrap = o.wordWrap;
+            PreparedItem &item = items.emplaceBack(obj.blank);
             switch (o.kind) {
             case ObjectKind::Text:
             case ObjectKind::RichText:
@@ -596,7 +735,7 @@ struct ReportPreparer::Impl : ExpressionScope
                     // A rich-text object keeps a memo's RTF whole, for its painter.
                     item.text += o.kind == ObjectKind::RichText && value.typeId() == QMetaType::QString
                                      ? value.toString()
-                                     : formatValue(value, o.format);
+                                     : textOf(obj, value);
                 }
                 if (o.stretch) {
                     // Most texts surely fit on one line; the others are measured once,
@@ -638,18 +777,17 @@ struct ReportPreparer::Impl : ExpressionScope
                 break;
             }
             heightMm = std::max(heightMm, item.rectMm.bottom());
-            items.append(std::move(item));
+            item.rectMm.translate(left, yMm);
         }
-        return items;
+        return heightMm;
     }
 
-    void place(QList<PreparedItem> items, double yMm)
+    /// Takes back the items laid on the current page from that one on (a band that
+    /// goes to the next page).
+    void dropItems(qsizetype from)
     {
-        const double left = pageRt->page->leftMarginMm;
-        for (PreparedItem &item : items) {
-            item.rectMm.translate(left, yMm);
-            out.pages.last().items.append(std::move(item));
-        }
+        QList<PreparedItem> &items = out.pages.last().items;
+        items.remove(from, items.size() - from);
     }
 
     /// Prints the band at the current place, on a new page when it does not fit.
@@ -665,42 +803,40 @@ struct ReportPreparer::Impl : ExpressionScope
             endLabelRow();
         if (band.visible >= 0 && !truthy(evaluate(band.visible)))
             return;
-        double height = 0;
-        QList<PreparedItem> items = buildBand(band, height);
         if (labels) {
-            printLabel(index, std::move(items), height, mayBreak);
+            printLabel(index, mayBreak);
             return;
         }
+        const qsizetype start = out.pages.last().items.size();
+        double height = buildBand(band, 0, curYMm);
         if (mayBreak && !fits(height) && curYMm > bodyTopMm + FitToleranceMm) {
+            dropItems(start);
             newPage();
-            items = buildBand(band, height);
+            height = buildBand(band, 0, curYMm);
         }
-        place(std::move(items), curYMm);
         curYMm += height;
     }
 
     /// A data band in columns prints its rows side by side, across the page and
     /// then down: each row of labels as high as its tallest label.
-    void printLabel(int index, QList<PreparedItem> items, double heightMm, bool mayBreak)
+    void printLabel(int index, bool mayBreak)
     {
+        const Page &page = *pageRt->page;
+        BandRt &band = pageRt->bands[static_cast<size_t>(index)];
+        const double columnWidthMm =
+            (page.widthMm() - page.leftMarginMm - page.rightMarginMm) / band.band->columns; // millimetres
+        const qsizetype start = out.pages.last().items.size();
+        double heightMm = buildBand(band, labelColumn * columnWidthMm, labelColumn == 0 ? curYMm : labelTopMm);
         if (labelColumn == 0) {
             if (mayBreak && !fits(heightMm) && curYMm > bodyTopMm + FitToleranceMm) {
+                dropItems(start);
                 newPage();
-                double height = 0;
-                items = buildBand(pageRt->bands[static_cast<size_t>(index)], height);
-                heightMm = height;
+                heightMm = buildBand(band, 0, curYMm);
             }
             labelBand = index;
             labelTopMm = curYMm;
             labelRowMm = 0;
         }
-        const Page &page = *pageRt->page;
-        const BandRt &band = pageRt->bands[static_cast<size_t>(index)];
-        const double columnWidthMm =
-            (page.widthMm() - page.leftMarginMm - page.rightMarginMm) / band.band->columns; // millimetres
-        for (PreparedItem &item : items)
-            item.rectMm.translate(labelColumn * columnWidthMm, 0);
-        place(std::move(items), labelTopMm);
         labelRowMm = std::max(labelRowMm, heightMm);
         curYMm = labelTopMm + labelRowMm;
         if (++labelColumn == band.band->columns)
@@ -721,7 +857,10 @@ struct ReportPreparer::Impl : ExpressionScope
         PreparedPage prepared;
         prepared.widthMm = page.widthMm();
         prepared.heightMm = page.heightMm();
-        out.pages.append(prepared);
+        // Pages of a long report hold about as many items as the one before.
+        if (!out.pages.isEmpty())
+            prepared.items.reserve(out.pages.last().items.size());
+        out.pages.append(std::move(prepared));
         if (progress && !progress(static_cast<int>(out.pages.size()), pass))
             throw Abort();
         curYMm = page.topMarginMm;
@@ -790,15 +929,17 @@ struct ReportPreparer::Impl : ExpressionScope
         }
         ReportDataSource &cursor = *master.source;
         const size_t levels = block.groups.size();
-        QVariantList previous;
+        // The groups' values on this row and on the row before, swapped at each row.
+        QVariantList values(static_cast<qsizetype>(levels));
+        QVariantList previous(static_cast<qsizetype>(levels));
         bool first = true;
         int masterLine = 0;
         for (cursor.first(); !cursor.eof(); cursor.next()) {
             if (cursor.rowChanged)
                 cursor.rowChanged();
-            QVariantList values;
-            for (int g : block.groups)
-                values.append(evaluate(pageRt->bands[static_cast<size_t>(g)].condition));
+            for (size_t g = 0; g < levels; ++g)
+                values[static_cast<qsizetype>(g)] =
+                    evaluate(pageRt->bands[static_cast<size_t>(block.groups[g])].condition);
             size_t level = 0;
             if (!first) {
                 while (level < levels &&
@@ -817,11 +958,8 @@ struct ReportPreparer::Impl : ExpressionScope
             printBand(block.master);
             for (int d : block.details)
                 runDetail(d);
-            // Footers read the row before a break: keep it only where a footer follows.
-            if (block.dataFooter >= 0 ||
-                std::any_of(block.footers.begin(), block.footers.end(), [](int f) { return f >= 0; }))
-                takeSnapshot(master);
-            previous = values;
+            takeSnapshot(block);
+            values.swap(previous);
             first = false;
         }
         if (first)
@@ -854,7 +992,8 @@ struct ReportPreparer::Impl : ExpressionScope
         out = PreparedReport();
         out.name = report.fileName;
         resetAllTotals();
-        snapshot.clear();
+        for (Snapshot &s : snapshots)
+            s.taken = false;
         for (PageRt &page : pages) {
             pageRt = &page;
             lineNo = 0;

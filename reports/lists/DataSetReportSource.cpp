@@ -61,10 +61,21 @@ QVariant DataSetReportSource::value(const QString &name) const
     if (found == m_fields.constEnd())
         found = m_fields.insert(name, m_dataSet.findField(name));
     const Field *f = *found;
-    if (!f || eof())
+    return f ? valueAt(f->index()) : QVariant();
+}
+
+int DataSetReportSource::fieldIndex(const QString &field) const
+{
+    const Field *f = m_dataSet.findField(field);
+    return f ? f->index() : -1;
+}
+
+QVariant DataSetReportSource::valueAt(int field) const
+{
+    if (field < 0 || field >= m_dataSet.fieldCount() || eof())
         return {};
-    const QVariant v = m_dataSet.valueAt(row(), f->index());
-    return m_displayTexts ? QVariant(f->textOf(v, true)) : v;
+    const QVariant v = m_dataSet.valueAt(row(), field);
+    return m_displayTexts ? QVariant(m_dataSet.field(field).textOf(v, true)) : v;
 }
 
 } // namespace rz

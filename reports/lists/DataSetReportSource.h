@@ -29,6 +29,8 @@ public:
     bool eof() const override;
     QVariant value(const QString &field) const override;
     int recordNumber() const override { return row() + 1; }
+    int fieldIndex(const QString &field) const override;
+    QVariant valueAt(int field) const override;
 
 private:
     int row() const { return m_leader ? m_leader->m_row : m_row; }

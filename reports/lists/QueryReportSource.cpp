@@ -126,6 +126,10 @@ const QList<QVariantList> &QueryReportSource::rowsFor(const QVariantList &values
                 m_fields.append({q.columnName(c), reportType(q.columnType(c))});
                 m_columns.insert(q.columnName(c).toCaseFolded(), c);
             }
+            // The engine asks by the names as given: each is found without folding it
+            // again, to the column the folded name finds.
+            for (int c = 0; c < q.columnCount(); ++c)
+                m_columns.insert(q.columnName(c), m_columns.value(q.columnName(c).toCaseFolded()));
             m_described = true;
         }
         while (q.next()) {
@@ -163,12 +167,24 @@ void QueryReportSource::first()
 
 QVariant QueryReportSource::value(const QString &field) const
 {
+    return eof() ? QVariant() : valueAt(fieldIndex(field));
+}
+
+int QueryReportSource::fieldIndex(const QString &field) const
+{
+    if (!m_described)
+        fields();
+    auto column = m_columns.constFind(field);
+    if (column == m_columns.constEnd())
+        column = m_columns.constFind(field.toCaseFolded());
+    return column == m_columns.constEnd() ? -1 : *column;
+}
+
+QVariant QueryReportSource::valueAt(int field) const
+{
     if (eof())
         return {};
-    const auto column = m_columns.constFind(field.toCaseFolded());
-    if (column == m_columns.constEnd())
-        return {};
-    return (*m_rows)[m_row].value(*column);
+    return (*m_rows)[m_row].value(field);
 }
 
 // The queries of a layout.
@@ -186,6 +202,10 @@ public:
     {
         const report::ReportDataSource *cursor = m_sources.find(source);
         return cursor && !cursor->eof() ? cursor->value(field) : QVariant();
+    }
+    QVariant fieldValueAt(const report::ReportDataSource &source, int field) const override
+    {
+        return source.eof() ? QVariant() : source.valueAt(field);
     }
     QVariant aggregate(int) const override { return {}; }
 

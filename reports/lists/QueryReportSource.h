@@ -54,6 +54,8 @@ public:
     bool eof() const override { return !m_rows || m_row >= m_rows->size(); }
     QVariant value(const QString &field) const override;
     int recordNumber() const override { return static_cast<int>(m_row) + 1; }
+    int fieldIndex(const QString &field) const override;
+    QVariant valueAt(int field) const override;
 
     /// How many times the query ran on the database.
     int executions() const { return m_executions; }
@@ -69,7 +71,7 @@ private:
     mutable std::unique_ptr<Query> m_query;
     mutable QList<report::SourceField> m_fields;
     mutable bool m_described = false;
-    mutable QHash<QString, int> m_columns;                  // case-folded name -> column
+    mutable QHash<QString, int> m_columns;                  // name as the query gives it, and case-folded -> column
     mutable std::map<QString, QList<QVariantList>> m_cache; // by the parameters' values
     mutable int m_executions = 0;
     const QList<QVariantList> *m_rows = nullptr;

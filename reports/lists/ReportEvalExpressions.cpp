@@ -11,6 +11,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <array>
+#include <vector>
 
 namespace rz {
 
@@ -100,8 +101,10 @@ struct ScopeHolder
 class ScopeSource : public expr::DataSource
 {
 public:
-    ScopeSource(QString name, QList<report::SourceField> fields, std::shared_ptr<ScopeHolder> holder)
-        : m_name(std::move(name)), m_fields(std::move(fields)), m_holder(std::move(holder))
+    /// \a cursor: the registry's source, read by the positions of its fields.
+    ScopeSource(QString name, const report::ReportDataSource *cursor, std::shared_ptr<ScopeHolder> holder)
+        : m_name(std::move(name)), m_cursor(cursor), m_fields(cursor->fields()),
+          m_cursorIndex(static_cast<size_t>(m_fields.size()), Unresolved), m_holder(std::move(holder))
     {
     }
     QString dataSetName() const override { return m_name; }
@@ -121,12 +124,19 @@ public:
     {
         if (!m_holder->scope)
             return expr::Value::null();
-        return toValue(m_holder->scope->fieldValue(m_name, m_fields[index].name));
+        // The source's own position of the field, asked once.
+        int &at = m_cursorIndex[static_cast<size_t>(index)];
+        if (at == Unresolved)
+            at = m_cursor->fieldIndex(m_fields[index].name);
+        return toValue(m_holder->scope->fieldValueAt(*m_cursor, at));
     }
 
 private:
+    static constexpr int Unresolved = -2;
     QString m_name;
+    const report::ReportDataSource *m_cursor;
     QList<report::SourceField> m_fields;
+    mutable std::vector<int> m_cursorIndex;
     std::shared_ptr<ScopeHolder> m_holder;
 };
 
@@ -147,6 +157,15 @@ public:
     }
     bool usesTotalPages() const override { return totalPages; }
     QList<report::AggregateCall> aggregates() const override { return calls; }
+    /// Any field of the sources it names: the language also reads a bare field
+    /// name in the first of them.
+    std::optional<QList<report::FieldUse>> fieldsRead() const override
+    {
+        QList<report::FieldUse> read;
+        for (const auto &source : sources)
+            read.append({source->dataSetName(), QString()});
+        return read;
+    }
 
     std::shared_ptr<ScopeHolder> holder = std::make_shared<ScopeHolder>();
     std::vector<std::shared_ptr<ScopeSource>> sources;
@@ -160,17 +179,41 @@ public:
 class FieldReference : public report::CompiledExpression
 {
 public:
-    FieldReference(QString source, QString field) : m_source(std::move(source)), m_field(std::move(field)) {}
+    /// \a cursor: the registry's source named \a source; \a index: the field's position in it.
+    FieldReference(QString source, QString field, const report::ReportDataSource &cursor, int index)
+        : m_source(std::move(source)), m_field(std::move(field)), m_cursor(cursor), m_index(index)
+    {
+    }
     QVariant evaluate(const report::ExpressionScope &scope) const override
     {
-        return toVariant(toValue(scope.fieldValue(m_source, m_field)));
+        QVariant v = scope.fieldValueAt(m_cursor, m_index);
+        // The types the evaluator gives back pass as they are.
+        if (v.isNull())
+            return {};
+        switch (v.typeId()) {
+        case QMetaType::QString:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::Bool:
+            return v;
+        default:
+            if (v.metaType() == QMetaType::fromType<Currency>() || v.metaType() == QMetaType::fromType<DateTime>())
+                return v;
+            return toVariant(toValue(v));
+        }
     }
     bool usesTotalPages() const override { return false; }
     QList<report::AggregateCall> aggregates() const override { return {}; }
+    std::optional<QList<report::FieldUse>> fieldsRead() const override
+    {
+        return QList<report::FieldUse>{{m_source, m_field}};
+    }
 
 private:
     QString m_source;
     QString m_field;
+    const report::ReportDataSource &m_cursor;
+    int m_index;
 };
 
 constexpr std::array<std::pair<const char *, AggregateKind>, 5> aggregateNames{{
@@ -296,7 +339,8 @@ ReportEvalExpressions::compile(const QString &text, const report::DataSourceRegi
             for (const report::SourceField &f : entry->source->fields()) {
                 if (f.name.compare(m.captured(2), Qt::CaseInsensitive) == 0 ||
                     f.name.toUpper() == m.captured(2).toUpper())
-                    return std::make_unique<FieldReference>(entry->name, f.name);
+                    return std::make_unique<FieldReference>(entry->name, f.name, *entry->source,
+                                                            entry->source->fieldIndex(f.name));
             }
         }
         // An unknown source or field: the general path below gives the message.
@@ -327,7 +371,7 @@ ReportEvalExpressions::compile(const QString &text, const report::DataSourceRegi
             return s->dataSetName().compare(registered, Qt::CaseInsensitive) == 0;
         });
         if (known == compiled->sources.end()) {
-            compiled->sources.push_back(std::make_shared<ScopeSource>(registered, cursor->fields(), compiled->holder));
+            compiled->sources.push_back(std::make_shared<ScopeSource>(registered, cursor, compiled->holder));
             known = std::prev(compiled->sources.end());
         }
         // The language reads a source's name as one word: a name holding a
@@ -378,7 +422,7 @@ bool EditReportExpression(const report::DataSourceRegistry &registry, QString &t
     for (const report::DataSourceRegistry::Entry &entry : registry.entries()) {
         if (!entry.source)
             continue;
-        sources.push_back(std::make_shared<ScopeSource>(entry.name, entry.source->fields(), holder));
+        sources.push_back(std::make_shared<ScopeSource>(entry.name, entry.source, holder));
         eval.AddDataSet(sources.back().get(), entry.name);
     }
     addReportVariables(eval, holder);
