@@ -159,6 +159,7 @@ struct PageRt
     std::vector<Block> blocks;
     std::vector<int> order; // what the main walk meets: blocks (index) in layout order
     std::vector<std::vector<int>> fed; // per band: the expressions whose totals its rows feed
+    qsizetype widestBand = 0;          // the most objects a band of the page holds
     int title = -1, pageHeader = -1, pageFooter = -1, columnHeader = -1, columnFooter = -1, summary = -1;
 };
 } // namespace
@@ -535,6 +536,7 @@ struct ReportPreparer::Impl : ExpressionScope
                     }
                     band.objects.push_back(std::move(obj));
                 }
+                rt.widestBand = std::max(rt.widestBand, b.objects.size());
                 rt.bands.push_back(std::move(band));
             }
             // The totals of the page's expressions run over the rows of its own bands.
@@ -857,9 +859,10 @@ struct ReportPreparer::Impl : ExpressionScope
         PreparedPage prepared;
         prepared.widthMm = page.widthMm();
         prepared.heightMm = page.heightMm();
-        // Pages of a long report hold about as many items as the one before.
+        // Pages of a long report hold about as many items as the one before, and
+        // the last band tried on it before it goes to the next page.
         if (!out.pages.isEmpty())
-            prepared.items.reserve(out.pages.last().items.size());
+            prepared.items.reserve(out.pages.last().items.size() + pageRt->widestBand);
         out.pages.append(std::move(prepared));
         if (progress && !progress(static_cast<int>(out.pages.size()), pass))
             throw Abort();
