@@ -6,6 +6,7 @@
 #include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
 
 namespace rz::report {
 
@@ -13,6 +14,7 @@ namespace rz::report {
 struct PreparedItem
 {
     ObjectKind kind = ObjectKind::Text;
+    BandKind bandKind = BandKind::MasterData; // the kind of the band that printed it
     QString band;  // the name of the band that printed it
     QString name;  // the layout object's name
     QRectF rectMm; // millimetres from the page's top left corner
@@ -27,6 +29,11 @@ struct PreparedItem
     bool checked = false; // CheckBox
     QByteArray picture;   // Picture: the image bytes
     BarcodeType barcode = BarcodeType::Code128; // Barcode: its symbology, the text coded in text
+    /// A text made of one expression alone whose value is a number or a date: that
+    /// value (rz::Currency, an integer, a double or rz::DateTime), which the data
+    /// exports write as a number; invalid for any other item.
+    QVariant value;
+    QString format; // with value: the object's format, in which text shows it
 };
 
 struct PreparedPage

@@ -1,6 +1,9 @@
 #include "platform/report/ReportExport.h"
 
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/core/RichText.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportXml.h"
@@ -88,13 +91,78 @@ void exportPdf(const PreparedReport &document, const QString &path, const std::f
         cannotWrite(path, file.errorString());
 }
 
+namespace {
+bool isText(const PreparedItem &item)
+{
+    return item.kind == ObjectKind::Text || item.kind == ObjectKind::RichText;
+}
+
+/// The items of each page that the data exports write (see dataItems()).
+QList<QList<const PreparedItem *>> dataItemsByPage(const PreparedReport &document)
+{
+    QList<QList<const PreparedItem *>> pages;
+    QStringList columnHeader; // the texts of the column header written last
+    bool headerWritten = false;
+    for (const PreparedPage &page : document.pages) {
+        QList<const PreparedItem *> &kept = pages.emplaceBack();
+        const QList<PreparedItem> &items = page.items;
+        qsizetype i = 0;
+        while (i < items.size()) {
+            // The items of one print of a band follow one another.
+            qsizetype end = i + 1;
+            while (end < items.size() && items[end].bandKind == items[i].bandKind && items[end].band == items[i].band)
+                ++end;
+            bool keep = true;
+            switch (items[i].bandKind) {
+            case BandKind::PageHeader:
+            case BandKind::PageFooter:
+            case BandKind::ColumnFooter:
+                keep = false;
+                break;
+            case BandKind::ColumnHeader: {
+                QStringList texts;
+                for (qsizetype j = i; j < end; ++j) {
+                    if (isText(items[j]))
+                        texts.append(items[j].text);
+                }
+                keep = !headerWritten || texts != columnHeader;
+                headerWritten = true;
+                columnHeader = texts;
+                break;
+            }
+            default:
+                break;
+            }
+            for (; i < end; ++i) {
+                if (keep)
+                    kept.append(&items[i]);
+            }
+        }
+    }
+    return pages;
+}
+} // namespace
+
+QList<const PreparedItem *> dataItems(const PreparedReport &document)
+{
+    QList<const PreparedItem *> items;
+    for (const QList<const PreparedItem *> &page : dataItemsByPage(document))
+        items.append(page);
+    return items;
+}
+
 TextGrid textGrid(const PreparedReport &document)
 {
     TextGrid grid;
+    const QList<QList<const PreparedItem *>> pages = dataItemsByPage(document);
     // Columns: the left edges of the texts, near ones taken as one.
     std::vector<double> lefts;
-    for (const PreparedItem *item : document.textItems())
-        lefts.push_back(item->rectMm.left());
+    for (const QList<const PreparedItem *> &page : pages) {
+        for (const PreparedItem *item : page) {
+            if (isText(*item))
+                lefts.push_back(item->rectMm.left());
+        }
+    }
     std::sort(lefts.begin(), lefts.end());
     for (double left : lefts) {
         if (grid.columnLeftsMm.isEmpty() || left - grid.columnLeftsMm.last() > ColumnSnapMm)
@@ -108,14 +176,14 @@ TextGrid textGrid(const PreparedReport &document)
     };
     grid.columnWidthsMm = QList<double>(grid.columnLeftsMm.size(), 0.0);
     // Rows: per page, the tops of the items; a line of lines or boxes gives an empty row.
-    for (const PreparedPage &page : document.pages) {
+    for (const QList<const PreparedItem *> &page : pages) {
         std::map<long long, QList<const PreparedItem *>> lines;
-        for (const PreparedItem &item : page.items)
-            lines[std::llround(item.rectMm.top() * 10)].append(&item);
+        for (const PreparedItem *item : page)
+            lines[std::llround(item->rectMm.top() * 10)].append(item);
         for (const auto &[top, items] : lines) {
             QList<TextGrid::Cell> row(grid.columnLeftsMm.size());
             for (const PreparedItem *item : items) {
-                if (item->kind != ObjectKind::Text && item->kind != ObjectKind::RichText)
+                if (!isText(*item))
                     continue;
                 const qsizetype c = columnOf(item->rectMm.left());
                 TextGrid::Cell &cell = row[c];
@@ -123,12 +191,213 @@ TextGrid textGrid(const PreparedReport &document)
                 cell.text = cell.text.isEmpty() ? text : cell.text + QLatin1Char(' ') + text;
                 if (!cell.item)
                     cell.item = item;
+                ++cell.texts;
                 grid.columnWidthsMm[c] = std::max(grid.columnWidthsMm[c], item->rectMm.width());
             }
             grid.rows.append(row);
         }
     }
     return grid;
+}
+
+namespace {
+/// A text the spreadsheet shows as it is in a number format: each character
+/// escaped, but for those it shows as they are.
+QString literal(QStringView text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (!QStringView(u" -/:()").contains(c))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+/// The sections of a format (";" outside quotes).
+QStringList formatSections(const QString &format)
+{
+    QStringList sections{QString()};
+    QChar quote;
+    for (const QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u';') {
+            sections.append(QString());
+            continue;
+        }
+        sections.last() += c;
+    }
+    return sections;
+}
+
+/// One section of a picture: the digits' places kept, the thousands separator put
+/// where the spreadsheet reads it (between the first places), the rest literal.
+QString numberSection(const QString &section)
+{
+    QString out;
+    bool thousands = false;
+    bool afterPoint = false;
+    qsizetype firstPlace = -1; // in out
+    int integerPlaces = 0;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (c == u'\'' || c == u'"') {
+            qsizetype end = section.indexOf(c, i + 1);
+            if (end < 0)
+                end = section.size();
+            out += literal(QStringView(section).mid(i + 1, end - i - 1));
+            i = end;
+        } else if (c == u'0' || c == u'#') {
+            if (!afterPoint) {
+                if (firstPlace < 0)
+                    firstPlace = out.size();
+                ++integerPlaces;
+            }
+            out += c;
+        } else if (c == u'.') {
+            afterPoint = true;
+            out += c;
+        } else if (c == u',') {
+            thousands = true;
+        } else if ((c == u'E' || c == u'e') && i + 1 < section.size() &&
+                   (section[i + 1] == u'+' || section[i + 1] == u'-')) {
+            out += c;
+            out += section[++i];
+        } else {
+            out += literal(QStringView(&c, 1));
+        }
+    }
+    if (thousands && firstPlace >= 0) {
+        if (integerPlaces >= 2)
+            out.insert(firstPlace + 1, QLatin1Char(','));
+        else
+            out.insert(firstPlace, QLatin1String("#,"));
+    }
+    return out;
+}
+
+QString dateFormat(const QString &format, const FormatSettings &fs, int depth)
+{
+    QString out;
+    QChar lastToken;
+    qsizetype i = 0;
+    const qsizetype n = format.size();
+    while (i < n) {
+        const QChar start = format[i];
+        QChar token = start.toUpper();
+        if (token.isLetter() && token.unicode() < 128) {
+            if (token == u'M' && lastToken == u'H')
+                token = u'N';
+            lastToken = token;
+        }
+        int count = 1;
+        while (i + count < n && format[i + count].toUpper() == start.toUpper())
+            ++count;
+        const auto run = [&](const char *one, const char *two) { out += QLatin1String(count <= 1 ? one : two); };
+        switch (token.unicode()) {
+        case '\'':
+        case '"': {
+            qsizetype end = format.indexOf(start, i + 1);
+            if (end < 0)
+                end = n;
+            out += literal(QStringView(format).mid(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        case 'Y':
+            run("yy", count <= 2 ? "yy" : "yyyy");
+            break;
+        case 'M':
+            out += QLatin1String(count <= 1 ? "m" : count == 2 ? "mm" : count == 3 ? "mmm" : "mmmm");
+            break;
+        case 'D':
+            if (count <= 4)
+                out += QString(count, u'd');
+            else if (depth < 2)
+                out += dateFormat(count == 5 ? fs.shortDateFormat : fs.longDateFormat, fs, depth + 1);
+            break;
+        case 'H':
+            run("h", "hh");
+            break;
+        case 'N':
+            run("m", "mm");
+            break;
+        case 'S':
+            run("s", "ss");
+            break;
+        case 'Z':
+            run("0", "000");
+            break;
+        case 'T':
+            if (depth < 2)
+                out += dateFormat(count == 1 ? fs.shortTimeFormat : fs.longTimeFormat, fs, depth + 1);
+            break;
+        case 'C':
+            if (depth < 2) {
+                out += dateFormat(fs.shortDateFormat, fs, depth + 1) + QLatin1Char(' ') +
+                       dateFormat(fs.longTimeFormat, fs, depth + 1);
+            }
+            break;
+        case 'A':
+            if (QStringView(format).mid(i).startsWith(u"am/pm", Qt::CaseInsensitive) ||
+                QStringView(format).mid(i).startsWith(u"ampm", Qt::CaseInsensitive)) {
+                out += QLatin1String("AM/PM");
+                count = QStringView(format).mid(i).startsWith(u"ampm", Qt::CaseInsensitive) ? 4 : 5;
+            } else if (QStringView(format).mid(i).startsWith(u"a/p", Qt::CaseInsensitive)) {
+                out += QLatin1String("A/P");
+                count = 3;
+            } else {
+                out += literal(QStringView(&start, 1));
+                count = 1;
+            }
+            break;
+        case '/':
+            out += literal(QStringView(&fs.dateSeparator, 1));
+            count = 1;
+            break;
+        case ':':
+            out += literal(QStringView(&fs.timeSeparator, 1));
+            count = 1;
+            break;
+        case '.':
+            out += QLatin1Char('.');
+            count = 1;
+            break;
+        default:
+            out += literal(QStringView(format).mid(i, count));
+            break;
+        }
+        i += count;
+    }
+    return out;
+}
+} // namespace
+
+QString spreadsheetNumberFormat(const QString &format)
+{
+    if (format.trimmed().isEmpty())
+        return {};
+    const QStringList sections = formatSections(format);
+    // An empty section for negative values or for zero stands for the first one,
+    // the sign written before it.
+    const QString positive = numberSection(sections[0]);
+    const QString negative = sections.size() > 1 && !sections[1].isEmpty() ? numberSection(sections[1]) : QString();
+    const QString zero = sections.size() > 2 && !sections[2].isEmpty() ? numberSection(sections[2]) : QString();
+    if (!zero.isEmpty())
+        return positive + QLatin1Char(';') + (negative.isEmpty() ? QLatin1Char('-') + positive : negative) +
+               QLatin1Char(';') + zero;
+    if (!negative.isEmpty())
+        return positive + QLatin1Char(';') + negative;
+    return positive;
+}
+
+QString spreadsheetDateFormat(const QString &format)
+{
+    return dateFormat(format.isEmpty() ? QStringLiteral("c") : format, currentFormatSettings(), 0);
 }
 
 QByteArray csvBytes(const PreparedReport &document)
@@ -278,6 +547,38 @@ void exportHtml(const PreparedReport &document, const QString &path)
     }
 }
 
+namespace {
+/// The number a spreadsheet keeps for an item holding a number or a date, and the
+/// format it shows it in; false for a text, and for a date before 1 March 1900,
+/// which a spreadsheet cannot show.
+bool numberOf(const PreparedItem &item, double &number, QString &format)
+{
+    const QVariant &v = item.value;
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.metaType() == QMetaType::fromType<DateTime>()) {
+        const DateTime date = v.value<DateTime>();
+        if (date.serial() < 61)
+            return false;
+        number = date.serial();
+        // As the text shows it: without a format, the short date, and the time when there is one.
+        QString dateText = item.format;
+        if (dateText.isEmpty())
+            dateText = date.timePart().serial() == 0 ? QStringLiteral("ddddd") : QStringLiteral("c");
+        format = spreadsheetDateFormat(dateText);
+        return true;
+    }
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        number = static_cast<double>(v.value<Currency>().ticks()) / Currency::Scale;
+    else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        number = v.toDouble();
+    else
+        number = static_cast<double>(v.toLongLong());
+    format = spreadsheetNumberFormat(item.format);
+    return true;
+}
+} // namespace
+
 void exportXlsx(const PreparedReport &document, const QString &path)
 {
     // libxlsxwriter writes to a file name: the workbook is made in a temporary folder
@@ -296,12 +597,13 @@ void exportXlsx(const PreparedReport &document, const QString &path)
     if (sheetName.trimmed().isEmpty())
         sheetName = QStringLiteral("Etat");
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
-    std::map<std::tuple<QRgb, bool, bool, QRgb>, lxw_format *> formats;
-    const auto formatOf = [&](const PreparedItem *item) -> lxw_format * {
+    std::map<std::tuple<QRgb, bool, bool, QRgb, QString>, lxw_format *> formats;
+    const auto formatOf = [&](const PreparedItem *item, const QString &numberFormat) -> lxw_format * {
         if (!item)
             return nullptr;
         const QRgb fill = item->fill.isValid() ? item->fill.rgb() : 0;
-        const auto key = std::make_tuple(fill, item->font.bold, item->font.italic, item->font.color.rgb());
+        const auto key =
+            std::make_tuple(fill, item->font.bold, item->font.italic, item->font.color.rgb(), numberFormat);
         auto found = formats.find(key);
         if (found != formats.end())
             return found->second;
@@ -315,6 +617,8 @@ void exportXlsx(const PreparedReport &document, const QString &path)
         if (item->font.italic)
             format_set_italic(format);
         format_set_font_color(format, item->font.color.rgb() & 0xFFFFFF);
+        if (!numberFormat.isEmpty())
+            format_set_num_format(format, numberFormat.toUtf8().constData());
         formats.emplace(key, format);
         return format;
     };
@@ -326,14 +630,21 @@ void exportXlsx(const PreparedReport &document, const QString &path)
     for (qsizetype r = 0; r < grid.rows.size(); ++r) {
         for (qsizetype c = 0; c < grid.rows[r].size(); ++c) {
             const TextGrid::Cell &cell = grid.rows[r][c];
+            const auto row = static_cast<lxw_row_t>(r);
+            const auto column = static_cast<lxw_col_t>(c);
             if (cell.text.isEmpty() && !(cell.item && cell.item->fill.isValid()))
                 continue;
             if (cell.text.isEmpty()) {
-                worksheet_write_blank(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), formatOf(cell.item));
-            } else {
-                worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                       cell.text.toUtf8().constData(), formatOf(cell.item));
+                worksheet_write_blank(sheet, row, column, formatOf(cell.item, {}));
+                continue;
             }
+            double number = 0;
+            QString numberFormat;
+            if (cell.texts == 1 && numberOf(*cell.item, number, numberFormat)) {
+                worksheet_write_number(sheet, row, column, number, formatOf(cell.item, numberFormat));
+                continue;
+            }
+            worksheet_write_string(sheet, row, column, cell.text.toUtf8().constData(), formatOf(cell.item, {}));
         }
     }
     const lxw_error error = workbook_close(workbook);

@@ -49,6 +49,41 @@ bool toCurrency(const QVariant &value, Currency &out)
     }
 }
 
+/// The type ids of the values the engine tells apart for every text, read once.
+int currencyType()
+{
+    static const int id = qMetaTypeId<Currency>();
+    return id;
+}
+
+int dateTimeType()
+{
+    static const int id = qMetaTypeId<DateTime>();
+    return id;
+}
+
+/// A value (of that type id) that a spreadsheet keeps as a number: an amount, a
+/// number or a date.
+bool isNumberOrDate(const QVariant &value, int type)
+{
+    if (type == currencyType())
+        return true;
+    if (type == dateTimeType())
+        return !value.value<DateTime>().isNull(); // no date: no text either
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool truthy(const QVariant &value)
 {
     if (value.isNull())
@@ -96,6 +131,7 @@ struct Obj
     std::vector<Part> parts;
     int visible = -1;
     int value = -1;               // check box and picture from data
+    bool single = false;          // a text of one expression alone, whose number or date its items keep
     PreparedItem blank;           // what every item of the object starts from: its band, place and look
     QHash<double, QString> dates; // the texts of the dates met, by serial: a column repeats its dates
 };
@@ -504,6 +540,7 @@ struct ReportPreparer::Impl : ExpressionScope
                     Obj obj;
                     obj.object = &o;
                     obj.blank.kind = o.kind;
+                    obj.blank.bandKind = b.kind;
                     obj.blank.band = b.name;
                     obj.blank.name = o.name;
                     obj.blank.rectMm = o.rectMm;
@@ -523,6 +560,7 @@ struct ReportPreparer::Impl : ExpressionScope
                     case ObjectKind::RichText:
                     case ObjectKind::Barcode:
                         obj.parts = splitText(o.text, objectOwner(o), feedBand, band.exprs);
+                        obj.single = o.kind == ObjectKind::Text && obj.parts.size() == 1 && obj.parts.front().expr >= 0;
                         break;
                     case ObjectKind::CheckBox:
                     case ObjectKind::Picture:
@@ -701,10 +739,10 @@ struct ReportPreparer::Impl : ExpressionScope
     // Pages.
     bool fits(double heightMm) const { return curYMm + heightMm <= limitMm + FitToleranceMm; }
 
-    /// The text of a value in the object's format.
-    static QString textOf(Obj &obj, const QVariant &value)
+    /// The text of a value (of that type id) in the object's format.
+    static QString textOf(Obj &obj, const QVariant &value, int type)
     {
-        if (value.metaType() != QMetaType::fromType<DateTime>())
+        if (type != dateTimeType())
             return formatValue(value, obj.object->format);
         const double serial = value.value<DateTime>().serial();
         auto known = obj.dates.constFind(serial);
@@ -734,10 +772,15 @@ struct ReportPreparer::Impl : ExpressionScope
                         continue;
                     }
                     const QVariant value = evaluate(p.expr);
+                    const int type = value.typeId();
                     // A rich-text object keeps a memo's RTF whole, for its painter.
-                    item.text += o.kind == ObjectKind::RichText && value.typeId() == QMetaType::QString
+                    item.text += o.kind == ObjectKind::RichText && type == QMetaType::QString
                                      ? value.toString()
-                                     : textOf(obj, value);
+                                     : textOf(obj, value, type);
+                    if (obj.single && isNumberOrDate(value, type)) {
+                        item.value = value;
+                        item.format = o.format;
+                    }
                 }
                 if (o.stretch) {
                     // Most texts surely fit on one line; the others are measured once,

@@ -1,10 +1,13 @@
 #include "TestExpressions.h"
 
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/report/ReportBuilder.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportPreparer.h"
 #include "tests/support/ThrowsWithMessage.h"
+#include "tests/support/XlsxSheet.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -13,16 +16,16 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QtEndian>
 #include <QtGui/QImage>
 
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 using namespace rz;
 using namespace rz::report;
+using rz::test::XlsxCell;
+using rz::test::XlsxSheet;
 
 namespace {
 
@@ -64,46 +67,6 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-/// The files of a zip archive (the .xlsx), inflated.
-QMap<QString, QByteArray> unzip(const QByteArray &zip)
-{
-    QMap<QString, QByteArray> files;
-    qsizetype at = 0;
-    while (at + 30 <= zip.size() && qFromLittleEndian<quint32>(zip.constData() + at) == 0x04034b50) {
-        const auto u16 = [&](qsizetype o) { return qFromLittleEndian<quint16>(zip.constData() + at + o); };
-        const auto u32 = [&](qsizetype o) { return qFromLittleEndian<quint32>(zip.constData() + at + o); };
-        const quint16 method = u16(8);
-        const quint16 flags = u16(6);
-        quint32 compressed = u32(18);
-        const quint32 size = u32(22);
-        const quint16 nameLength = u16(26);
-        const quint16 extraLength = u16(28);
-        const QString name = QString::fromUtf8(zip.mid(at + 30, nameLength));
-        const qsizetype data = at + 30 + nameLength + extraLength;
-        QByteArray out;
-        if (method == 0) {
-            out = zip.mid(data, size);
-        } else {
-            z_stream stream{};
-            inflateInit2(&stream, -MAX_WBITS);
-            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zip.constData() + data));
-            stream.avail_in = static_cast<uInt>(zip.size() - data);
-            QByteArray buffer(1 << 20, '\0');
-            stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
-            stream.avail_out = static_cast<uInt>(buffer.size());
-            inflate(&stream, Z_FINISH);
-            out = buffer.left(static_cast<qsizetype>(stream.total_out));
-            compressed = static_cast<quint32>(stream.total_in);
-            inflateEnd(&stream);
-        }
-        files.insert(name, out);
-        at = data + compressed;
-        if (flags & 8) // sizes in a descriptor after the data
-            at += qFromLittleEndian<quint32>(zip.constData() + at) == 0x08074b50 ? 16 : 12;
-    }
-    return files;
 }
 
 } // namespace
@@ -154,7 +117,7 @@ TEST(Export, XlsxHasOneSheetWithTheTexts)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.xlsx"));
     exportXlsx(table(), path);
-    const QMap<QString, QByteArray> files = unzip(readAll(path));
+    const QMap<QString, QByteArray> files = test::unzip(readAll(path));
     QStringList sheets;
     for (const QString &name : files.keys()) {
         if (name.startsWith(QLatin1String("xl/worksheets/sheet")))
@@ -170,6 +133,136 @@ TEST(Export, XlsxHasOneSheetWithTheTexts)
     EXPECT_TRUE(sheet.contains(QStringLiteral("<row r=\"4\"")));
     EXPECT_FALSE(sheet.contains(QStringLiteral("<row r=\"5\"")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("<row r=\"6\"")));
+}
+
+namespace {
+
+constexpr int ListRows = 100;
+
+/// A list of several pages: a page header (title, date and page number apart from
+/// the columns), the column titles, a row per line (a code, an amount, a date, a
+/// count and a text holding a number) and a page footer.
+PreparedReport list()
+{
+    Report report;
+    report.fileName = QStringLiteral("Liste");
+    ReportBuilder b(report);
+    const int header = b.addBand(BandKind::PageHeader, 12, QStringLiteral("Header"));
+    b.addText(header, {0, 0, 120, 6}, QStringLiteral("Liste des biens"));
+    b.addText(header, {0, 6, 90, 6}, QStringLiteral("Le 31/12/2024"));
+    b.addText(header, {150, 6, 40, 6}, QStringLiteral("Page [Page]/[TotalPages]"));
+    const int titles = b.addBand(BandKind::ColumnHeader, 6, QStringLiteral("Titles"));
+    const int data = b.addBand(BandKind::MasterData, 6, QStringLiteral("Data"));
+    b.bindSource(data, QStringLiteral("Rows"));
+    const QStringList names{QStringLiteral("Code"), QStringLiteral("Montant"), QStringLiteral("Date"),
+                            QStringLiteral("Nombre"), QStringLiteral("Libellé")};
+    const QStringList cells{QStringLiteral("[<Rows.\"Code\">]"), QStringLiteral("[<Rows.\"Montant\">]"),
+                            QStringLiteral("[<Rows.\"Date\">]"), QStringLiteral("[<Rows.\"Nombre\">]"),
+                            QStringLiteral("N° [<Rows.\"Nombre\">]")};
+    for (int c = 0; c < names.size(); ++c) {
+        b.addText(titles, {c * 38.0, 0, 38, 6}, names[c]);
+        b.addText(data, {c * 38.0, 0, 38, 6}, cells[c]);
+    }
+    b.page().bands[data].objects[1].format = QStringLiteral("#,##0.00");
+    b.addText(b.addBand(BandKind::PageFooter, 6, QStringLiteral("Footer")), {100, 0, 90, 6},
+              QStringLiteral("Page [Page]"));
+    QList<QVariantList> rows;
+    for (int i = 1; i <= ListRows; ++i) {
+        rows.append({QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0')),
+                     QVariant::fromValue(Currency::fromTicks(i * 1234567)),
+                     QVariant::fromValue(DateTime::encodeDate(2024, 1 + i % 12, 1 + i % 28)), i, QString()});
+    }
+    TableSource source({{names[0]},
+                        {names[1], FieldType::Amount},
+                        {names[2], FieldType::Date},
+                        {names[3], FieldType::Integer},
+                        {names[4]}},
+                       rows);
+    DataSourceRegistry sources;
+    sources.add(QStringLiteral("Rows"), &source);
+    test::TestExpressions expressions;
+    return ReportPreparer(report, sources, expressions).prepare();
+}
+
+} // namespace
+
+// A data export writes the column titles once and every row, without the page
+// headers and footers and without the columns their texts would add.
+TEST(Export, DataExportsWriteOneHeaderRowThenTheRows)
+{
+    const PreparedReport report = list();
+    ASSERT_GE(report.pages.size(), 3);
+    const QStringList titles{QStringLiteral("Code"), QStringLiteral("Montant"), QStringLiteral("Date"),
+                             QStringLiteral("Nombre"), QStringLiteral("Libellé")};
+
+    const QStringList lines = QString::fromUtf8(csvBytes(report).mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), ListRows + 2); // the titles, the rows, and the end of the last line
+    EXPECT_EQ(lines.first(), titles.join(QLatin1Char(';')));
+    EXPECT_EQ(lines[1], QStringLiteral("B001;123,46;02/02/2024;1;N° 1"));
+    EXPECT_EQ(lines[ListRows], QStringLiteral("B100;12 345,67;17/05/2024;100;N° 100"));
+    EXPECT_TRUE(lines.last().isEmpty());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("liste.xlsx"));
+    exportXlsx(report, path);
+    const XlsxSheet sheet = XlsxSheet::read(path);
+    ASSERT_EQ(sheet.rows.size(), ListRows + 1);
+    QStringList header;
+    for (const XlsxCell &cell : sheet.rows.value(0))
+        header.append(cell.text);
+    EXPECT_EQ(header, titles);
+    EXPECT_EQ(sheet.rows.value(0).lastKey(), titles.size() - 1); // no empty column
+    for (int r = 1; r <= ListRows; ++r) {
+        const QMap<int, XlsxCell> row = sheet.rows.value(r);
+        SCOPED_TRACE(r);
+        ASSERT_EQ(row.keys(), (QList<int>{0, 1, 2, 3, 4}));
+        EXPECT_FALSE(row[0].number);
+        EXPECT_TRUE(row[1].number);
+        EXPECT_DOUBLE_EQ(row[1].value, r * 123.4567);
+        EXPECT_EQ(row[1].format, QStringLiteral("#,##0.00"));
+        EXPECT_TRUE(row[2].number);
+        EXPECT_EQ(row[2].value, DateTime::encodeDate(2024, 1 + r % 12, 1 + r % 28).serial());
+        EXPECT_EQ(row[2].format, QStringLiteral("dd/mm/yyyy"));
+        EXPECT_TRUE(row[3].number);
+        EXPECT_EQ(row[3].value, r);
+        EXPECT_FALSE(row[4].number); // a text around a number stays a text
+        EXPECT_EQ(row[4].text, QStringLiteral("N° %1").arg(r));
+    }
+}
+
+TEST(Export, SpreadsheetFormatsOfTheSystemsFormats)
+{
+    const struct
+    {
+        const char *format;
+        const char *number;
+        const char *date;
+    } cases[] = {
+        {"", "", "dd/mm/yyyy hh:mm:ss"},
+        {"#,##0.00", "#,##0.00", nullptr},
+        {"#########0.00", "#########0.00", nullptr},
+        {"0,000.00", "0,000.00", nullptr},
+        {"0,.0", "#,0.0", nullptr},
+        {"0.00;(0.00)", "0.00;(0.00)", nullptr},
+        {"0.00;;'zéro'", "0.00;-0.00;\\z\\é\\r\\o", nullptr},
+        {"#,##0.00 €", "#,##0.00 \\€", nullptr},
+        {"0.00E+00", "0.00E+00", nullptr},
+        {"dd/mm/yyyy", nullptr, "dd/mm/yyyy"},
+        {"ddddd", nullptr, "dd/mm/yyyy"},
+        {"d mmmm yy", nullptr, "d mmmm yy"},
+        {"'le' dd/mm", nullptr, "\\l\\e dd/mm"},
+        {"hh:nn:ss", nullptr, "hh:mm:ss"},
+        {"h:mm am/pm", nullptr, "h:mm AM/PM"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        if (c.number) {
+            EXPECT_EQ(spreadsheetNumberFormat(QString::fromUtf8(c.format)), QString::fromUtf8(c.number));
+        }
+        if (c.date) {
+            EXPECT_EQ(spreadsheetDateFormat(QString::fromUtf8(c.format)), QString::fromUtf8(c.date));
+        }
+    }
 }
 
 TEST(Export, HtmlNamesItsPictures)
