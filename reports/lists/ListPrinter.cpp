@@ -87,6 +87,27 @@ double textWidthMm(const QFontMetricsF &metrics, const QString &text)
     return metrics.horizontalAdvance(text) / report::LayoutUnitsPerMm + 2 * report::TextGapMm + 0.2;
 }
 
+/// A column of numbers or dates prints its stored values in the field's display
+/// format, the very text the grid shows: a data export keeps them as numbers. An
+/// amount without a format, and a field whose text its owner gives, print the
+/// grid's text.
+bool printsValue(const Field &field)
+{
+    if (field.onGetText)
+        return false;
+    switch (field.dataType()) {
+    case FieldType::Integer:
+    case FieldType::Float:
+    case FieldType::Date:
+    case FieldType::DateTime:
+        return true;
+    case FieldType::Currency:
+        return !field.displayFormat().isEmpty();
+    default:
+        return false;
+    }
+}
+
 HAlign alignmentOf(const Field &field)
 {
     const Qt::Alignment a = field.alignment();
@@ -294,8 +315,13 @@ report::Report ListPrinter::BuildReport(const report::Page &setup) const
             b.addText(data, cellRect, QString(), RowStyle);
             continue;
         }
-        report::ReportObject &cell = b.addText(
-            data, cellRect, QStringLiteral("[<%1.\"%2\">]").arg(RowsSource, column.field->fieldName()), RowStyle);
+        const bool value = printsValue(*column.field);
+        report::ReportObject &cell =
+            b.addText(data, cellRect,
+                      QStringLiteral("[<%1.\"%2\">]").arg(value ? ValuesSource : RowsSource, column.field->fieldName()),
+                      RowStyle);
+        if (value)
+            cell.format = column.field->displayFormat();
         cell.hAlign = column.alignment;
         cell.wordWrap = true;
         cell.stretch = true;

@@ -10,6 +10,7 @@
 #include "platform/data/Field.h"
 #include "platform/databind/DBGrid.h"
 #include "platform/db/Query.h"
+#include "platform/report/ReportExport.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportXml.h"
 #include "platform/settings/SettingsStore.h"
@@ -23,6 +24,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/ThrowsWithMessage.h"
+#include "tests/support/XlsxSheet.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QFile>
@@ -423,6 +425,82 @@ TEST_F(ListWindowTest, PrintedListGoesThroughTheEngine)
                       item.rectMm.width() - 2 * rz::report::TextGapMm)
                 << item.text.toStdString();
         }
+    }
+}
+
+// The list exported from its preview as a workbook or a CSV is its data: the
+// column titles once, then every row of every page, in the shown columns and no
+// others; amounts, counts and dates are numbers in a workbook.
+TEST_F(ListWindowTest, ExportedListIsItsTitlesThenItsRows)
+{
+    rz::Query insert(db(), QStringLiteral("INSERT INTO IM_Biens (Id_Bien, Code, Intitulé, DateAcquisition, ValeurHT, "
+                                          "DuréeVieComptable) VALUES (?, ?, ?, ?, ?, ?)"));
+    for (int i = 10; i < 80; ++i) { // a list of several pages
+        insert.bindAll({i, QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Ligne %1").arg(i),
+                        QVariant::fromValue(rz::DateTime::encodeDate(2020, 1 + i % 12, 1 + i % 28)),
+                        QVariant::fromValue(rz::Currency::fromTicks(i * 1000055)), 12 * (i % 7)});
+        insert.exec();
+    }
+    TZEPHFullList &list = assetsList();
+    list.SetDisplayNumFormat(QStringLiteral("#,##0.00")); // as the main window gives the folder's amounts
+    TZEPHFullList_Frm &window = open(list);
+    choose(window, QStringLiteral("Standard"));
+    rz::ListPrinter printer(window);
+    const rz::report::PreparedReport prepared = printer.Prepare();
+    ASSERT_GE(prepared.pages.size(), 2);
+    const QStringList titles = printer.ColumnTitles();
+    QStringList fields; // the printed columns' fields, in the titles' order
+    const QHeaderView *header = window.Grid()->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            fields << window.Grid()->dataSetModel()->fieldAt(logical)->fieldName();
+    }
+    ASSERT_EQ(fields.size(), titles.size());
+    const rz::DataSet &rows = window.DM().cldsDetail();
+    ASSERT_EQ(rows.recordCount(), 74);
+
+    const QStringList lines = QString::fromUtf8(rz::report::csvBytes(prepared).mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), rows.recordCount() + 2); // the titles, the rows, the end of the last line
+    EXPECT_EQ(lines.first(), titles.join(u';'));
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        QStringList shown;
+        for (const QString &field : fields) {
+            const rz::Field &f = rows.fieldByName(field);
+            shown << f.textOf(rows.valueAt(r, f.index()), true);
+        }
+        EXPECT_EQ(lines[r + 1], shown.join(u';'));
+    }
+
+    const QString path = dir.filePath(QStringLiteral("liste.xlsx"));
+    rz::report::exportXlsx(prepared, path);
+    const rz::test::XlsxSheet sheet = rz::test::XlsxSheet::read(path);
+    ASSERT_EQ(sheet.rows.size(), rows.recordCount() + 1);
+    QStringList written;
+    for (const rz::test::XlsxCell &cell : sheet.rows.value(0))
+        written << cell.text;
+    EXPECT_EQ(written, titles);
+    const int amount = int(fields.indexOf(QStringLiteral("ValeurHT")));
+    const int life = int(fields.indexOf(QStringLiteral("DuréeVieComptable")));
+    const int acquired = int(fields.indexOf(QStringLiteral("DateAcquisition")));
+    ASSERT_TRUE(amount >= 0 && life >= 0 && acquired >= 0);
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        SCOPED_TRACE(r);
+        const QMap<int, rz::test::XlsxCell> row = sheet.rows.value(r + 1);
+        EXPECT_LT(row.lastKey(), titles.size()); // no column beside the shown ones
+        const auto value = [&](const char *field) {
+            return rows.valueAt(r, rows.fieldByName(QString::fromUtf8(field)).index());
+        };
+        EXPECT_TRUE(row.value(amount).number);
+        EXPECT_DOUBLE_EQ(row.value(amount).value, value("ValeurHT").value<rz::Currency>().toLongDouble());
+        EXPECT_EQ(row.value(amount).format, QStringLiteral("#,##0.00"));
+        if (!value("DuréeVieComptable").isNull()) {
+            EXPECT_TRUE(row.value(life).number);
+            EXPECT_EQ(row.value(life).value, value("DuréeVieComptable").toDouble());
+        }
+        EXPECT_TRUE(row.value(acquired).number);
+        EXPECT_EQ(row.value(acquired).value, value("DateAcquisition").value<rz::DateTime>().serial());
+        EXPECT_EQ(row.value(acquired).format, QStringLiteral("dd/mm/yyyy"));
     }
 }
 
