@@ -28,9 +28,13 @@ const std::array<ReportSourceName, 13> SourceNames{{
     {"Ecritures", "Ecritures", "Ecritures"},
     {"Provisions", "Provisions", "Provisions"},
     {"Revals", "Revalorisations", "Revalorisations"},
-    {"Annuites", "Dotations", "Dotations"},
+    {"Annuites", "Dotations",
+     "Dotations (RepriseDérogatoire : la part négative du dérogatoire de l'annuité, sans le solde repris à la "
+     "sortie du bien)"},
     {"BiensEx", "Biens", "Divavuzoduduviz et crédits baux"},
-    {"AnnuitesDetail", "Détail-Annuités", "Annuités liées à l'immobilisation  en cours"},
+    {"AnnuitesDetail", "Détail-Annuités",
+     "Annuités liées à l'immobilisation  en cours (RepriseDérogatoire : la part négative du dérogatoire de "
+     "l'annuité, sans le solde repris à la sortie du bien)"},
     {"EcrituresDetail", "Détail-Ecritures", "Ecritures liées à l'immobilisation  en cours"},
     {"ProvisionsDetail", "Détail-Provisions", "Provisions liées à l'immobilisation  en cours"},
     {"RevalDetail", "Détail-Revalorisations", "Revalorisations liées à l'immobilisation  en cours"},
@@ -152,8 +156,8 @@ QString planFieldName(int plan, int index)
 /// its account (the line of a tax table).
 struct AssetFacts
 {
-    bool allowed = false; ///< Dérogatoire set and neither rule forbids it
-    bool capped = false;  ///< a ceiling caps the tax plan
+    bool derogatory = false; ///< Dérogatoire set: the entries book the derogatory depreciation
+    bool capped = false;     ///< a ceiling caps the tax plan
     int taxRuleType = 0;  ///< 501 linear, 502 declining, 503 specific
     QString account;      ///< CompteRiza
 };
@@ -689,21 +693,20 @@ const QHash<int, AssetFacts> &TReports_DM::Impl::assetFacts()
 {
     if (facts)
         return *facts;
-    // The rules' own flag, as the asset module reads it, forbids the derogatory
-    // depreciation whichever plan it is set on.
+    // The derogatory depreciation is what the entries book: every annuity's
+    // difference of an asset whose Dérogatoire is set, whatever its rules or ceiling.
     QHash<int, AssetFacts> read;
-    Query rows(globalData.SQLConnection(),
-               QString::fromUtf8("SELECT B.Id_Bien, B.Dérogatoire, B.Id_Plafond, RC.DérogatoireInterdit, "
-                                 "RF.DérogatoireInterdit, RF.Id_Type, B.CompteRiza FROM IM_Biens B "
-                                 "LEFT JOIN IM_RèglesCalcul RC ON RC.Id_RègleCalcul = B.Id_RègleCalculComptable "
-                                 "LEFT JOIN IM_RèglesCalcul RF ON RF.Id_RègleCalcul = B.Id_RègleCalculFiscale"));
+    Query rows(
+        globalData.SQLConnection(),
+        QString::fromUtf8("SELECT B.Id_Bien, B.Dérogatoire, B.Id_Plafond, RF.Id_Type, B.CompteRiza FROM IM_Biens B "
+                          "LEFT JOIN IM_RèglesCalcul RF ON RF.Id_RègleCalcul = B.Id_RègleCalculFiscale"));
     rows.exec();
     while (rows.next()) {
         AssetFacts f;
+        f.derogatory = flag(rows.value(1));
         f.capped = rows.value(2).toLongLong() > 0;
-        f.allowed = flag(rows.value(1)) && !flag(rows.value(3)) && !flag(rows.value(4)) && !f.capped;
-        f.taxRuleType = int(rows.value(5).toLongLong());
-        f.account = rows.value(6).toString();
+        f.taxRuleType = int(rows.value(3).toLongLong());
+        f.account = rows.value(4).toString();
         read.insert(int(rows.value(0).toLongLong()), f);
     }
     rows.finish();
@@ -733,11 +736,12 @@ void TReports_DM::Impl::calcDerogatory(DataSet &a)
     Field &cause = a.fieldByName(DerogatoryFieldNames::CauseDerogatoire());
     Field &excess = a.fieldByName(DerogatoryFieldNames::Reintegration());
     Field &balance = a.fieldByName(DerogatoryFieldNames::SoldeDerogatoire());
+    // What the entries book as derogatory is never an excess to add back.
     if (fact.capped)
-        excess.setAsCurrency(diff < Currency() ? Currency() - diff : Currency());
+        excess.setAsCurrency(diff < Currency() && !fact.derogatory ? Currency() - diff : Currency());
     else
         excess.clear();
-    if (!fact.allowed) {
+    if (!fact.derogatory) {
         dot.clear();
         reprise.clear();
         cause.clear();

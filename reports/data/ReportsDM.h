@@ -84,19 +84,22 @@ QStringList etatParamsFieldNames();
 
 /// Fields that the report data adds to the annuity sources ("Dotations" and
 /// "Détail-Annuités"), so that no layout reads AmortDérogatoire, computed for
-/// every asset, as derogatory depreciation:
-/// - DotDérogatoire, RepriseDérogatoire: the year's derogatory charge and
-///   reversal, only for an asset whose Dérogatoire is set, whose rules allow it
-///   and whose tax plan no ceiling caps; null otherwise;
+/// every asset, as derogatory depreciation; they hold what the entries book:
+/// - DotDérogatoire, RepriseDérogatoire: the annuity's derogatory charge (the
+///   positive part of AmortDérogatoire) and reversal (its negative part), as
+///   the annuity's depreciation entry books them, only for an asset whose
+///   Dérogatoire is set; null otherwise. The balance taken back when the asset
+///   leaves is not there: the disposal entry books it, in a year that may
+///   have no annuity (the sources' descriptions say so);
 /// - CauseDérogatoire: 1 "Différentiel de durée et autres", 2 "Mode dégressif"
 ///   (declining-balance tax rule), 3 "Amortissement fiscal exceptionnel" (a
 ///   forced tax annuity); null without derogatory depreciation;
-/// - SoldeDérogatoire: the derogatory balance at the end of the annuity
-///   (SoldeAmortDérogatoire) under the same condition, null otherwise;
+/// - SoldeDérogatoire: the derogatory balance of the annuities at the end of
+///   the annuity (SoldeAmortDérogatoire) under the same condition, null otherwise;
 /// - Réintégration ("Amortissements excédentaires"): for an asset whose tax
 ///   plan a ceiling caps, the accounting charge above the deductible one (a
-///   non-deductible excess to add back, never a derogatory reversal); null for
-///   other assets.
+///   non-deductible excess to add back), 0 when its Dérogatoire is set (the
+///   entries then book the difference as derogatory); null for other assets.
 struct DerogatoryFieldNames
 {
     static QString DotDerogatoire() { return QString::fromUtf8("DotDérogatoire"); }

@@ -400,10 +400,13 @@ TEST_F(ReportsDMTest, ALayoutPreparedByTheEngineReadsTheSourcesByTheirNames)
 
 // ---- derogatory depreciation ----------------------------------------------------------------
 
-// The annuities read derogatory depreciation only where the asset asks for it
-// and its rules allow it; a capped car's accounting charge above the tax one
-// is an excess to add back, not a derogatory reversal.
-TEST_F(ReportsDMTest, DerogatoryFieldsOnlyWhereAllowedAndTheCarExcessApart)
+// The annuities read derogatory depreciation where the entries book it: for
+// every asset whose Dérogatoire is set, a rule that forbids it or a ceiling
+// notwithstanding (the card refuses the first, the entries book both); a
+// capped car's accounting charge above the tax one is an excess to add back
+// unless it is booked as a derogatory reversal. The sources say that the
+// reversal does not hold the balance taken back at a disposal.
+TEST_F(ReportsDMTest, DerogatoryFieldsAsTheEntriesBookThemAndTheCarExcessApart)
 {
     struct Asset
     {
@@ -422,10 +425,14 @@ TEST_F(ReportsDMTest, DerogatoryFieldsOnlyWhereAllowedAndTheCarExcessApart)
         {1, true, DecliningTax, 0, "1000", "1500", "500", "0", 2, nullptr},
         {2, true, LinearTax, 0, "1000", "800", "0", "200", 1, nullptr},
         {3, false, DecliningTax, 0, "1000", "1500", nullptr, nullptr, std::nullopt, nullptr},
-        {4, true, ForbiddingTax, 0, "1000", "1500", nullptr, nullptr, std::nullopt, nullptr},
-        {5, true, LinearTax, 801, "4500", "2745", nullptr, nullptr, std::nullopt, "1755"},
+        {4, true, ForbiddingTax, 0, "1000", "1500", "500", "0", 1, nullptr},
+        {5, true, LinearTax, 801, "4500", "2745", "0", "1755", 1, "0"},
         {6, false, LinearTax, 801, "4500", "4500", nullptr, nullptr, std::nullopt, "0"},
+        {7, false, LinearTax, 801, "4500", "2745", nullptr, nullptr, std::nullopt, "1755"},
+        // A car under a ceiling whose tax life is shorter: its first three months.
+        {8, true, LinearTax, 801, "825", "1031.25", "206.25", "0", 1, "0"},
     };
+    const int count = int(std::size(assets));
     for (const Asset &a : assets) {
         addAsset({.id = a.id, .code = U("D%1").arg(a.id), .plafond = a.plafond});
         setPlans(a.id, "5000", LinearAccounting, 60, a.taxRule, 60);
@@ -436,13 +443,13 @@ TEST_F(ReportsDMTest, DerogatoryFieldsOnlyWhereAllowedAndTheCarExcessApart)
     ASSERT_TRUE(
         open(2, U("SELECT * FROM IMV_ReportAnnuités ORDER BY Code"), U("SELECT COUNT(*) FROM IMV_ReportAnnuités")));
     DataSet &annuities = *dm().mainDataSet(2);
-    ASSERT_EQ(annuities.recordCount(), 6);
+    ASSERT_EQ(annuities.recordCount(), count);
     auto amount = [&annuities](int row, const QString &field) -> std::optional<Currency> {
         const QVariant v = annuities.valueAt(row, annuities.fieldByName(field).index());
         return v.isValid() ? std::optional(v.value<Currency>()) : std::nullopt;
     };
     auto expected = [](const char *text) { return text ? std::optional(C(text)) : std::nullopt; };
-    for (int row = 0; row < 6; ++row) {
+    for (int row = 0; row < count; ++row) {
         const Asset &a = assets[row];
         SCOPED_TRACE(a.id);
         EXPECT_EQ(amount(row, DerogatoryFieldNames::DotDerogatoire()), expected(a.dot));
@@ -459,7 +466,7 @@ TEST_F(ReportsDMTest, DerogatoryFieldsOnlyWhereAllowedAndTheCarExcessApart)
     // The annuities of each asset of a schedule read the same.
     ASSERT_TRUE(open(1, U("SELECT * FROM IMV_ReportBiens ORDER BY Code"), U("SELECT COUNT(*) FROM IMV_ReportBiens")));
     DataSet &biens = *dm().mainDataSet(1);
-    for (int row = 0; row < 6; ++row) {
+    for (int row = 0; row < count; ++row) {
         const Asset &a = assets[row];
         SCOPED_TRACE(a.id);
         biens.moveTo(row);
@@ -471,6 +478,17 @@ TEST_F(ReportsDMTest, DerogatoryFieldsOnlyWhereAllowedAndTheCarExcessApart)
         };
         EXPECT_EQ(detailAmount(DerogatoryFieldNames::DotDerogatoire()), expected(a.dot));
         EXPECT_EQ(detailAmount(DerogatoryFieldNames::Reintegration()), expected(a.excess));
+    }
+
+    // Where the fields are read, the sources say what the reversal holds.
+    report::DataSourceRegistry sources;
+    dm().RegisterSources(sources);
+    for (const char *name : {"Dotations", "Détail-Annuités"}) {
+        const report::DataSourceRegistry::Entry *entry = sources.entry(U(name));
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_TRUE(entry->description.contains(U("RepriseDérogatoire : la part négative du dérogatoire de l'annuité, "
+                                                  "sans le solde repris à la sortie du bien")))
+            << entry->description.toStdString();
     }
 }
 
