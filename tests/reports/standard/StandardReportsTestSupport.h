@@ -226,6 +226,109 @@ protected:
         }
     }
 
+    // ---- the agreements of the depreciation tables ------------------------------------
+    static QStringList cadreAColumns() { return {U("Deb"), U("Dot"), U("Dim"), U("Fin")}; }
+    static QStringList cadreBColumns()
+    {
+        return {U("Dot1"), U("Dot2"), U("Dot3"), U("Rep1"), U("Rep2"), U("Rep3"), U("Net")};
+    }
+
+    /// For the 2055 (cadre A) and the OHADA note 3C of each year from \a first
+    /// to \a last: every line ends at its start plus its charges less its
+    /// decreases, and starts where the same line of the year before ended.
+    void expectEachYearStartsWhereTheYearBeforeEnded(int first, int last)
+    {
+        const struct
+        {
+            const char *layout, *band;
+            QStringList columns; ///< start, charges, decreases, end
+        } tables[] = {{"2055 - Amortissements", "Total_Ligne_CadreA", cadreAColumns()},
+                      {"Note 3C - Amortissements", "Total_Ligne_Note3C", {U("A"), U("B"), U("C"), U("D")}}};
+        for (const auto &table : tables) {
+            const QString start = table.columns[0], charges = table.columns[1], decreases = table.columns[2],
+                          end = table.columns[3];
+            TableRows before;
+            for (int year = first; year <= last; ++year) {
+                SCOPED_TRACE(std::string(table.layout) + " " + std::to_string(year));
+                const TableRows lines = tableRows(prepareDelivered(U(table.layout), year), U(table.band), U("Ligne"),
+                                                  U("L_"), table.columns);
+                ASSERT_FALSE(lines.empty());
+                for (const auto &[line, amounts] : lines) {
+                    SCOPED_TRACE(line.toStdString());
+                    EXPECT_EQ(amounts.at(end), amounts.at(start) + amounts.at(charges) - amounts.at(decreases));
+                    if (year > first) {
+                        EXPECT_EQ(amounts.at(start), before[line][end]);
+                    }
+                }
+                before = lines;
+            }
+        }
+    }
+
+    /// Cadre B of the 2055 of \a year as the year's entries book the
+    /// derogatory depreciation on the accounts of the folder's parameters,
+    /// line by line and in total: the charges debited to the charge account,
+    /// the reversals credited to the reversal account, the net movement
+    /// credited to the derogatory depreciation account.
+    void expectCadreBAsTheEntries(int year)
+    {
+        SCOPED_TRACE(year);
+        struct Movements
+        {
+            Currency charges, reversals, net;
+        };
+        std::map<QString, Movements> booked;
+        Movements bookedTotal;
+        Query q(db(), U("SELECT L.Ligne, E.Compte, E.Débit, E.Crédit, P.AmortDérog, P.DotDérog, P.ReprDotDérog "
+                        "FROM IM_Ecritures E JOIN IM_Biens B ON B.Id_Bien = E.Id_Bien "
+                        "JOIN IM_ParamsComptes P ON P.Id_Nature = B.Id_Nature "
+                        "JOIN IMV_ReportBiensLignes BL ON BL.Id_Bien = B.Id_Bien "
+                        "JOIN IMV_ReportLignesFiscales L ON L.Tableau = '2055B' AND L.Ordre = BL.Ordre2055B "
+                        "WHERE E.Annulée = 0 AND E.DateEffet >= ? AND E.DateEffet <= ?"));
+        q.bindAll({QVariant::fromValue(D(year, 1, 1)), QVariant::fromValue(D(year, 12, 31))});
+        q.exec();
+        while (q.next()) {
+            const QString account = q.value(1).toString();
+            const Currency credit = q.currency(3) - q.currency(2);
+            Movements &line = booked[q.value(0).toString()];
+            for (Movements *m : {&line, &bookedTotal}) {
+                if (account == q.value(5).toString())
+                    m->charges -= credit;
+                if (account == q.value(6).toString())
+                    m->reversals += credit;
+                if (account == q.value(4).toString())
+                    m->net += credit;
+            }
+        }
+        q.finish();
+        const auto printed = [](const std::map<QString, Currency> &amounts) {
+            const auto at = [&amounts](const char *column) {
+                const auto found = amounts.find(U(column));
+                return found == amounts.end() ? Currency() : found->second;
+            };
+            return Movements{at("Dot1") + at("Dot2") + at("Dot3"), at("Rep1") + at("Rep2") + at("Rep3"), at("Net")};
+        };
+        const PreparedReport prepared = prepareDelivered(U("2055 - Amortissements"), year);
+        const TableRows lines = tableRows(prepared, U("Total_Ligne_CadreB"), U("Ligne"), U("L_"), cadreBColumns());
+        ASSERT_FALSE(lines.empty());
+        for (const auto &[caption, amounts] : lines) {
+            SCOPED_TRACE(caption.toStdString());
+            const Movements shown = printed(amounts);
+            const Movements entries = booked.count(caption) ? booked.at(caption) : Movements{};
+            EXPECT_EQ(shown.charges, entries.charges);
+            EXPECT_EQ(shown.reversals, entries.reversals);
+            EXPECT_EQ(shown.net, entries.net);
+        }
+        for (const auto &[caption, entries] : booked)
+            EXPECT_TRUE(lines.count(caption)) << "ligne absente : " << caption.toStdString();
+        const TableRows total = tableRows(prepared, U("Total_General_CadreB"), U("General"), U("G_"), cadreBColumns());
+        ASSERT_EQ(total.size(), 1u);
+        const Movements shown = printed(total.begin()->second);
+        EXPECT_EQ(shown.charges, bookedTotal.charges);
+        EXPECT_EQ(shown.reversals, bookedTotal.reversals);
+        EXPECT_EQ(shown.net, bookedTotal.net);
+    }
+
     /// The rows are those expected (only those listed, the others all zero,
     /// with \a onlyListed), each with its amounts.
     static void expectRows(const TableRows &rows, const std::map<QString, std::vector<const char *>> &expected,

@@ -1,23 +1,31 @@
 // The standard reports delivered with a folder, prepared on a small folder
 // whose assets are written through the asset module (both engines): each
 // delivered layout prepares; the 2054 and 2055 give the totals worked by hand
-// below, line by line, and the form's checks hold on every line; each
-// derogatory asset lands in its cause's column while the capped car gives an
-// excess to add back and no derogatory amount; an asset whose account matches
-// no line is printed on "Non ventilé"; the disposals show their gains.
+// below, line by line, and the form's checks hold on every line; the
+// depreciation an asset was brought in with is counted wherever depreciation
+// is added up; each derogatory asset lands in its cause's column while the
+// capped car gives an excess to add back and no derogatory amount; an asset
+// whose account matches no line is printed once on "Non ventilé"; the
+// disposals show their gains. And the figures agree: each year's 2055 and
+// OHADA 3C start where the year before ended (across a register taken over
+// too), cadre B is the derogatory entries, a disposal's net book value is the
+// one behind its gain.
 //
 // The sources the layouts name (the report data's 13 names) are registered
 // here over the stored queries of their classes, as the report data opens them.
 #include "StandardReportsTestSupport.h"
 
+#include "assets/batch/ClosExercDM.h"
 #include "platform/report/ReportRenderer.h"
+#include "tests/support/HeadlessRun.h"
 
 namespace rz::test {
 namespace {
 
 // ---- the folder ----------------------------------------------------------------------
-// Calendar years 2021 to 2026, the reports printed for 2024. Linear plans from
-// 1 January unless said: an annuity is the value divided by the life in years.
+// Calendar years 2019 to 2026, 2019 and 2020 closed, the reports printed for
+// 2024. Linear plans from 1 January unless said: an annuity is the value
+// divided by the life in years.
 //
 //  code      account line 2054                   value   plans (lives in months)
 //  FRAIS     201100   10 Frais d'établissement     5 000   linear 60
@@ -28,7 +36,8 @@ namespace {
 //  AGENCT    213500   60 Installations constr.    15 000   linear 120
 //  DEGRESSIF 215000   70 Installations techn.     12 000   from 01/04/2023, linear 60, tax declining 60, derogatory
 //  DUREE     218100   80 Installations diverses    9 000   linear 60, tax linear 36, derogatory
-//  VOITURE   218200   90 Matériel de transport    30 000   linear 60, tax capped at 18 300 (rule 6), derogatory asked
+//  VOITURE   218200   90 Matériel de transport    30 000   linear 60, tax capped at 18 300 (rule 6, which forbids
+//                                                          the derogatory)
 //  EXCEPT    218300  100 Bureau, informatique      6 000   from 01/01/2024, linear 60, tax linear 12 entered by
 //                                                          hand (an exceptional depreciation), derogatory
 //  CEDE      218800  110 Emballages et divers      9 000   from 2021, linear 60, tax linear 36, derogatory;
@@ -39,6 +48,23 @@ namespace {
 //  TITRES    271000  160 Autres titres             8 000   none
 //  PRET      274000  170 Prêts                     6 000   none
 //  CONCESS   229100  999 Non ventilé               4 000   linear 60
+//  REPRIS    215400   70 Installations techn.     10 000   from 2019, linear 120, brought in with 2 000
+//                                                          depreciated on both plans (2019 and 2020)
+//
+// The assets bought in 2019 came into the folder after 2020 was closed,
+// with what those years depreciated and no annuity there.
+//  AMORTI    218400  100 Bureau, informatique      3 000   from 2019, linear 24, brought in wholly
+//                                                          depreciated: no annuity left
+//  REPRISCEDE 229200 999 Non ventilé              8 000   from 2019, linear 80, tax linear 40, derogatory,
+//                                                          brought in (below); sold 5 000 on 30/06/2024
+//  BERLINE   218210   90 Matériel de transport    16 500   from 01/10/2024, a car under a ceiling (category
+//                                                          801) below it, linear 60, tax linear 48, derogatory
+//
+// REPRISCEDE was brought in with 2 400 of accounting and 4 800 of tax
+// depreciation (two years of 1 200 and 2 400): a derogatory balance of 2 400
+// behind its annuities. Its plans go on from there: 1 200 a year to 2023 in
+// the accounts, 2 400 in 2021 and 800 in 2022 for tax; sold in 2024 (no
+// annuity that year), it takes back 2 400 + 1 200 - 400 - 1 200 = 2 000.
 class StandardReportsTest : public StandardReportsFixture
 {
 protected:
@@ -50,7 +76,7 @@ protected:
         // An income-tax folder: the gain of a depreciable asset held two years
         // or more is short-term up to the depreciation, long-term above.
         Query::run(db(), U("UPDATE IM_Params SET Id_Imposition = 901"));
-        addYears(2021, 6);
+        addYears(2019, 8, 2);
         const struct
         {
             const char *code, *account;
@@ -59,6 +85,8 @@ protected:
             int accountingLife, taxRule, taxLife;
             bool derogatory;
             int plafond;
+            const char *carriedCpt = nullptr, *carriedFisc = nullptr; ///< brought in with, 2019 and 2020
+            const char *salePrice = nullptr;                          ///< sold on 30/06/2024
         } assets[] = {
             {"FRAIS", "201100", D(2023, 1, 1), "5000", 60, LinearTax, 60, false, 0},
             {"LOGICIEL", "205000", D(2023, 1, 1), "3000", 36, LinearTax, 36, false, 0},
@@ -68,15 +96,19 @@ protected:
             {"AGENCT", "213500", D(2023, 1, 1), "15000", 120, LinearTax, 120, false, 0},
             {"DEGRESSIF", "215000", D(2023, 4, 1), "12000", 60, DecliningTax, 60, true, 0},
             {"DUREE", "218100", D(2023, 1, 1), "9000", 60, LinearTax, 36, true, 0},
-            {"VOITURE", "218200", D(2023, 1, 1), "30000", 60, CappedCarTax, 60, true, 801},
+            {"VOITURE", "218200", D(2023, 1, 1), "30000", 60, CappedCarTax, 60, false, 801},
             {"EXCEPT", "218300", D(2024, 1, 1), "6000", 60, LinearTax, 12, true, 0},
-            {"CEDE", "218800", D(2021, 1, 1), "9000", 60, LinearTax, 36, true, 0},
+            {"CEDE", "218800", D(2021, 1, 1), "9000", 60, LinearTax, 36, true, 0, nullptr, nullptr, "12000"},
             {"ENCOURS", "231000", D(2024, 5, 1), "7000", 0, 0, 0, false, 0},
             {"AVANCE", "238000", D(2023, 6, 1), "2500", 0, 0, 0, false, 0},
             {"PARTICIP", "261000", D(2023, 1, 1), "40000", 0, 0, 0, false, 0},
             {"TITRES", "271000", D(2023, 1, 1), "8000", 0, 0, 0, false, 0},
             {"PRET", "274000", D(2023, 1, 1), "6000", 0, 0, 0, false, 0},
             {"CONCESS", "229100", D(2023, 1, 1), "4000", 60, LinearTax, 60, false, 0},
+            {"REPRIS", "215400", D(2019, 1, 1), "10000", 120, LinearTax, 120, false, 0, "2000", "2000"},
+            {"AMORTI", "218400", D(2019, 1, 1), "3000", 24, LinearTax, 24, false, 0, "3000", "3000"},
+            {"REPRISCEDE", "229200", D(2019, 1, 1), "8000", 80, LinearTax, 40, true, 0, "2400", "4800", "5000"},
+            {"BERLINE", "218210", D(2024, 10, 1), "16500", 60, LinearTax, 48, true, 801},
         };
         int id = 0;
         for (const auto &a : assets) {
@@ -92,8 +124,12 @@ protected:
                 setPlans(id, a.value, LinearAccounting, a.accountingLife, a.taxRule, a.taxLife);
             if (a.derogatory)
                 Query::run(db(), U("UPDATE IM_Biens SET Dérogatoire = 1 WHERE Id_Bien = ?"), {id});
-            if (QLatin1String(a.code) == QLatin1String("CEDE"))
-                setDisposal(id, SaleDisposal, D(2024, 6, 30), "12000");
+            if (a.carriedCpt)
+                Query::run(db(),
+                           U("UPDATE IM_Biens SET ExClosStockDotCpt = ?, ExClosStockDotFisc = ? WHERE Id_Bien = ?"),
+                           {QVariant::fromValue(C(a.carriedCpt)), QVariant::fromValue(C(a.carriedFisc)), id});
+            if (a.salePrice)
+                setDisposal(id, SaleDisposal, D(2024, 6, 30), a.salePrice);
             if (a.accountingLife > 0)
                 rebuild(id);
         }
@@ -119,12 +155,13 @@ TEST_F(StandardReportsTest, The2054GivesTheHandTotalsOfEachLineAndItsChecksHold)
         {U("Constructions - Sur sol d'autrui"), {"20000", "0", "0", "0", "0", "20000", "0"}},
         {U("Constructions - Installations générales, agencements et aménagements des constructions"),
          {"15000", "0", "0", "0", "0", "15000", "0"}},
-        {U("Installations techniques, matériel et outillage industriels"), {"12000", "0", "0", "0", "0", "12000", "0"}},
+        {U("Installations techniques, matériel et outillage industriels"), {"22000", "0", "0", "0", "0", "22000", "0"}},
         {U("Autres immobilisations corporelles - Installations générales, agencements, aménagements divers"),
          {"9000", "0", "0", "0", "0", "9000", "0"}},
-        {U("Autres immobilisations corporelles - Matériel de transport"), {"30000", "0", "0", "0", "0", "30000", "0"}},
+        {U("Autres immobilisations corporelles - Matériel de transport"),
+         {"30000", "0", "16500", "0", "0", "46500", "0"}},
         {U("Autres immobilisations corporelles - Matériel de bureau et informatique, mobilier"),
-         {"0", "0", "6000", "0", "0", "6000", "0"}},
+         {"3000", "0", "6000", "0", "0", "9000", "0"}},
         {U("Autres immobilisations corporelles - Emballages récupérables et divers"),
          {"9000", "0", "0", "0", "9000", "0", "0"}},
         {U("Immobilisations corporelles en cours"), {"0", "0", "7000", "0", "0", "7000", "0"}},
@@ -133,7 +170,7 @@ TEST_F(StandardReportsTest, The2054GivesTheHandTotalsOfEachLineAndItsChecksHold)
         {U("Autres participations"), {"40000", "0", "0", "0", "0", "40000", "0"}},
         {U("Autres titres immobilisés"), {"8000", "0", "0", "0", "0", "8000", "0"}},
         {U("Prêts et autres immobilisations financières"), {"6000", "0", "0", "0", "0", "6000", "0"}},
-        {U("Non ventilé"), {"4000", "0", "0", "0", "0", "4000", "0"}},
+        {U("Non ventilé"), {"12000", "0", "0", "0", "8000", "4000", "0"}},
     };
     expectRows(lines, expected, columns);
     for (const auto &[line, amounts] : lines) {
@@ -143,14 +180,14 @@ TEST_F(StandardReportsTest, The2054GivesTheHandTotalsOfEachLineAndItsChecksHold)
     }
     const TableRows blocks = tableRows(prepared, U("Total_Bloc_Tableau"), U("Bloc_Total"), U("B_"), columns);
     expectRows(blocks,
-               {{U("TOTAL III"), {"247500", "5000", "13000", "0", "9000", "256500", "50000"}},
+               {{U("TOTAL III"), {"260500", "5000", "29500", "0", "9000", "286000", "50000"}},
                 {U("TOTAL IV"), {"54000", "0", "0", "0", "0", "54000", "0"}}},
                columns);
     const TableRows total = tableRows(prepared, U("Total_General_Tableau"), U("General"), U("G_"), columns);
     ASSERT_EQ(total.size(), 1u);
-    expectAmounts(total.begin()->second, {"313500", "5000", "13000", "0", "9000", "322500", "50000"}, columns);
-    // The unmatched asset is printed with its code on "Non ventilé", the box codes beside the amounts.
-    EXPECT_EQ(itemTexts(prepared, U("Detail_Tableau"), U("NV_Code")), QStringList{U("CONCESS")});
+    expectAmounts(total.begin()->second, {"334500", "5000", "29500", "0", "17000", "352000", "50000"}, columns);
+    // The unmatched assets are printed with their codes on "Non ventilé", the box codes beside the amounts.
+    EXPECT_EQ(itemTexts(prepared, U("Detail_Tableau"), U("NV_Code")), (QStringList{U("CONCESS"), U("REPRISCEDE")}));
     EXPECT_TRUE(itemTexts(prepared, U("Total_Ligne_Tableau"), U("L_Case_Deb")).contains(U("KG")));
 }
 
@@ -159,8 +196,11 @@ TEST_F(StandardReportsTest, The2054GivesTheHandTotalsOfEachLineAndItsChecksHold)
 TEST_F(StandardReportsTest, The2055GivesTheHandTotalsAndEachDerogatoryAssetInItsCausesColumn)
 {
     const PreparedReport prepared = prepareDelivered(U("2055 - Amortissements"), 2024);
-    const QStringList a{U("Deb"), U("Dot"), U("Dim"), U("Fin")};
+    const QStringList a = cadreAColumns();
     const TableRows lines = tableRows(prepared, U("Total_Ligne_CadreA"), U("Ligne"), U("L_"), a);
+    // The assets brought in start from what they were brought in with:
+    // REPRIS from 2 000 (2019 and 2020) and three years of 1 000, AMORTI
+    // from its whole value, REPRISCEDE from 2 400 and three years of 1 200.
     const std::map<QString, std::vector<const char *>> expected{
         {U("Frais d'établissement et de développement - TOTAL I"), {"1000", "1000", "0", "2000"}},
         {U("Autres postes d'immobilisations incorporelles - TOTAL II"), {"1000", "1000", "0", "2000"}},
@@ -169,14 +209,14 @@ TEST_F(StandardReportsTest, The2055GivesTheHandTotalsAndEachDerogatoryAssetInIts
         {U("Constructions - Sur sol d'autrui"), {"2000", "2000", "0", "4000"}},
         {U("Constructions - Installations générales, agencements et aménagements des constructions"),
          {"1500", "1500", "0", "3000"}},
-        {U("Installations techniques, matériel et outillage industriels"), {"1800", "2400", "0", "4200"}},
+        {U("Installations techniques, matériel et outillage industriels"), {"6800", "3400", "0", "10200"}},
         {U("Autres immobilisations corporelles - Installations générales, agencements, aménagements divers"),
          {"1800", "1800", "0", "3600"}},
-        {U("Autres immobilisations corporelles - Matériel de transport"), {"6000", "6000", "0", "12000"}},
+        {U("Autres immobilisations corporelles - Matériel de transport"), {"6000", "6825", "0", "12825"}},
         {U("Autres immobilisations corporelles - Matériel de bureau et informatique, mobilier"),
-         {"0", "1200", "0", "1200"}},
+         {"3000", "1200", "0", "4200"}},
         {U("Autres immobilisations corporelles - Emballages récupérables et divers"), {"5400", "0", "5400", "0"}},
-        {U("Non ventilé"), {"800", "800", "0", "1600"}},
+        {U("Non ventilé"), {"6800", "800", "6000", "1600"}},
     };
     expectRows(lines, expected, a);
     for (const auto &[line, amounts] : lines) {
@@ -184,16 +224,27 @@ TEST_F(StandardReportsTest, The2055GivesTheHandTotalsAndEachDerogatoryAssetInIts
             << line.toStdString();
     }
     expectRows(tableRows(prepared, U("Total_Bloc_CadreA"), U("Bloc_Total"), U("B_"), a),
-               {{U("TOTAL III"), {"23500", "19900", "5400", "38000"}}}, a);
+               {{U("TOTAL III"), {"31500", "21725", "5400", "47825"}}}, a);
     const TableRows totalA = tableRows(prepared, U("Total_General_CadreA"), U("General"), U("G_"), a);
     ASSERT_EQ(totalA.size(), 1u);
-    expectAmounts(totalA.begin()->second, {"26300", "22700", "5400", "43600"}, a);
+    expectAmounts(totalA.begin()->second, {"40300", "24525", "11400", "53425"}, a);
+    // The OHADA note 3C adds up the same depreciation.
+    const TableRows total3C =
+        tableRows(prepareDelivered(U("Note 3C - Amortissements"), 2024), U("Total_General_Note3C"), U("General"),
+                  U("G_"), {U("A"), U("B"), U("C"), U("D")});
+    ASSERT_EQ(total3C.size(), 1u);
+    expectAmounts(total3C.begin()->second, {"40300", "24525", "11400", "53425"}, {U("A"), U("B"), U("C"), U("D")});
+    // "Non ventilé" prints each of its assets once, with its four amounts.
+    expectRows(tableRows(prepared, U("NonVentile_CadreA"), U("NV_Code"), U("NV_"), a),
+               {{U("CONCESS"), {"800", "800", "0", "1600"}}, {U("REPRISCEDE"), {"6000", "0", "6000", "0"}}}, a);
 
-    // Cadre B: declining balance, a shorter tax life, an exceptional tax
-    // annuity entered by hand; the disposal takes back the whole balance
-    // (1 200 a year for three years) in the column of its cause. The car is
-    // not there.
-    const QStringList b{U("Dot1"), U("Dot2"), U("Dot3"), U("Rep1"), U("Rep2"), U("Rep3"), U("Net")};
+    // Cadre B: declining balance, a shorter tax life (the car under a
+    // ceiling too: 1 031,25 deductible for 825 charged from October), an
+    // exceptional tax annuity entered by hand; each disposal takes back the
+    // whole balance in the column of its cause (CEDE 1 200 a year for three
+    // years, REPRISCEDE what it was brought in with as well). The capped car
+    // whose rule forbids the derogatory is not there.
+    const QStringList b = cadreBColumns();
     const TableRows derogatory = tableRows(prepared, U("Total_Ligne_CadreB"), U("Ligne"), U("L_"), b);
     expectRows(derogatory,
                {{U("Installations techniques, matériel et outillage industriels"),
@@ -204,19 +255,40 @@ TEST_F(StandardReportsTest, The2055GivesTheHandTotalsAndEachDerogatoryAssetInIts
                  {"0", "0", "4800", "0", "0", "0", "4800"}},
                 {U("Autres immobilisations corporelles - Emballages récupérables et divers"),
                  {"0", "0", "0", "3600", "0", "0", "-3600"}},
-                {U("Autres immobilisations corporelles - Matériel de transport"), {"0", "0", "0", "0", "0", "0", "0"}},
-                {U("Non ventilé"), {"0", "0", "0", "0", "0", "0", "0"}}},
+                {U("Autres immobilisations corporelles - Matériel de transport"),
+                 {"206.25", "0", "0", "0", "0", "0", "206.25"}},
+                {U("Non ventilé"), {"0", "0", "0", "2000", "0", "0", "-2000"}}},
                b, /*onlyListed=*/true);
     const TableRows totalB = tableRows(prepared, U("Total_General_CadreB"), U("General"), U("G_"), b);
     ASSERT_EQ(totalB.size(), 1u);
-    expectAmounts(totalB.begin()->second, {"1200", "697.5", "4800", "3600", "0", "0", "3097.5"}, b);
-    EXPECT_EQ(itemTexts(prepared, U("Total_General_CadreB"), U("NV_Dotations")), QStringList{U("6 697,50")});
-    EXPECT_EQ(itemTexts(prepared, U("Total_General_CadreB"), U("NV_Reprises")), QStringList{U("3 600,00")});
+    expectAmounts(totalB.begin()->second, {"1406.25", "697.5", "4800", "5600", "0", "0", "1303.75"}, b);
+    EXPECT_EQ(itemTexts(prepared, U("Total_General_CadreB"), U("NV_Dotations")), QStringList{U("6 903,75")});
+    EXPECT_EQ(itemTexts(prepared, U("Total_General_CadreB"), U("NV_Reprises")), QStringList{U("5 600,00")});
+    expectRows(tableRows(prepared, U("NonVentile_CadreB"), U("NV_Code"), U("NV_"), b),
+               {{U("REPRISCEDE"), {"0", "0", "0", "2000", "0", "0", "-2000"}}}, b);
 
-    // The capped car: 6 000 charged, 3 660 deductible (18 300 over five years).
+    // The capped car: 6 000 charged, 3 660 deductible (18 300 over five
+    // years). BERLINE, whose derogatory the entries book, has nothing to add back.
     EXPECT_EQ(itemTexts(prepared, U("Reintegration"), U("R_Code")), QStringList{U("VOITURE")});
     EXPECT_EQ(itemTexts(prepared, U("Reintegration"), U("R_Exc")), QStringList{U("2 340,00")});
     EXPECT_EQ(itemTexts(prepared, U("Total_Reintegrations"), U("Reint_Total")), QStringList{U("2 340,00")});
+}
+
+// Every line of a year's 2055 (cadre A) and OHADA note 3C starts from where
+// the year before ended: the depreciation on the balance sheet.
+TEST_F(StandardReportsTest, EachYearsDepreciationStartsWhereTheYearBeforeEnded)
+{
+    expectEachYearStartsWhereTheYearBeforeEnded(2019, 2026);
+}
+
+// Cadre B is what the entries book to the derogatory accounts of the
+// folder's parameters, line by line, every year: charges debited to the
+// derogatory charge account, reversals credited to the reversal account, the
+// net movement on the derogatory depreciation account.
+TEST_F(StandardReportsTest, CadreBIsTheDerogatoryEntriesOfEachYear)
+{
+    for (int year = 2019; year <= 2026; ++year)
+        expectCadreBAsTheEntries(year);
 }
 
 // ---- the disposals ---------------------------------------------------------------------
@@ -224,15 +296,38 @@ TEST_F(StandardReportsTest, The2055GivesTheHandTotalsAndEachDerogatoryAssetInIts
 TEST_F(StandardReportsTest, TheDisposalsShowTheGainsAndTheDerogatoryBalanceTakenBackApart)
 {
     const PreparedReport prepared = prepareDelivered(U("Cessions de l'exercice"), 2024);
-    EXPECT_EQ(itemTexts(prepared, U("Cession"), U("Code")), QStringList{U("CEDE")});
-    // 9 000 less 5 400 of depreciation (1 800 a year from 2021 to 2023; the
-    // asset is written without "Dotation complémentaire", so the year of the
-    // sale has no annuity) sold
-    // 12 000: a gain of 8 400, short-term up to the depreciation, the rest
-    // long-term; the derogatory balance (1 200 a year) shown apart.
+    EXPECT_EQ(itemTexts(prepared, U("Cession"), U("Code")), (QStringList{U("CEDE"), U("REPRISCEDE")}));
+    // CEDE: 9 000 less 5 400 of depreciation (1 800 a year from 2021 to 2023;
+    // the asset is written without "Dotation complémentaire", so the year of
+    // the sale has no annuity) sold 12 000: a gain of 8 400, short-term up to
+    // the depreciation, the rest long-term; the derogatory balance (1 200 a
+    // year) shown apart. REPRISCEDE: 8 000 less the 2 400 it was brought in
+    // with and 3 600 since, sold 5 000: a gain of 3 000, short-term; the
+    // balance taken back counts what it was brought in with (2 400).
     const QStringList columns{U("Prix"), U("Brut"), U("Amort"), U("VNC"), U("CT"), U("LT"), U("Derog")};
     const TableRows rows = tableRows(prepared, U("Cession"), U("Code"), U("L_"), columns);
-    expectRows(rows, {{U("CEDE"), {"12000", "9000", "5400", "3600", "5400", "3000", "3600"}}}, columns);
+    expectRows(rows,
+               {{U("CEDE"), {"12000", "9000", "5400", "3600", "5400", "3000", "3600"}},
+                {U("REPRISCEDE"), {"5000", "8000", "6000", "2000", "3000", "0", "2000"}}},
+               columns);
+    // Each net book value is the one behind the gain the program computed
+    // (neither asset has a revaluation or a provision): the price, less the
+    // VAT given back, less the short- and long-term gain.
+    for (const auto &[code, amounts] : rows) {
+        SCOPED_TRACE(code.toStdString());
+        const Currency vatBack =
+            Query::scalar(db(), U("SELECT COALESCE(TVAReversée, 0) FROM IM_Biens WHERE Code = ?"), {code})
+                .value<Currency>();
+        EXPECT_EQ(amounts.at(U("VNC")), amounts.at(U("Prix")) - vatBack - amounts.at(U("CT")) - amounts.at(U("LT")));
+    }
+
+    // The OHADA note gives the same depreciation, net value and gain.
+    const PreparedReport note = prepareDelivered(U("Note 3D - Plus et moins-values"), 2024);
+    const QStringList noteColumns{U("A"), U("B"), U("C"), U("D"), U("E")};
+    expectRows(tableRows(note, U("Total_Bien"), U("Code"), U("L_"), noteColumns),
+               {{U("CEDE"), {"9000", "5400", "3600", "12000", "8400"}},
+                {U("REPRISCEDE"), {"8000", "6000", "2000", "5000", "3000"}}},
+               noteColumns);
 }
 
 // ---- the line of an account -----------------------------------------------------------
@@ -312,12 +407,12 @@ TEST_F(StandardReportsTest, EachDeliveredLayoutPreparesOverTheReportData)
         PreparedReport prepared;
         ASSERT_NO_THROW(prepared = prepareOverReportData(layout, 2024));
         if (layout.description == U("2054 - Immobilisations")) {
-            EXPECT_EQ(itemTexts(prepared, U("Total_General_Tableau"), U("G_Fin")), QStringList{U("322 500,00")});
+            EXPECT_EQ(itemTexts(prepared, U("Total_General_Tableau"), U("G_Fin")), QStringList{U("352 000,00")});
         } else if (layout.description == U("2055 - Amortissements")) {
-            EXPECT_EQ(itemTexts(prepared, U("Total_General_CadreA"), U("G_Fin")), QStringList{U("43 600,00")});
-            EXPECT_EQ(itemTexts(prepared, U("Total_General_CadreB"), U("G_Net")), QStringList{U("3 097,50")});
+            EXPECT_EQ(itemTexts(prepared, U("Total_General_CadreA"), U("G_Fin")), QStringList{U("53 425,00")});
+            EXPECT_EQ(itemTexts(prepared, U("Total_General_CadreB"), U("G_Net")), QStringList{U("1 303,75")});
         } else if (layout.description == U("Registre des immobilisations")) {
-            EXPECT_EQ(itemTexts(prepared, U("Ligne"), U("Code")).size(), 17);
+            EXPECT_EQ(itemTexts(prepared, U("Ligne"), U("Code")).size(), 21);
         }
     }
 }
@@ -340,6 +435,64 @@ TEST_F(StandardReportsTest, EveryTextOfTheDeliveredLayoutsShowsWhole)
                 << item->band.toStdString() << "." << item->name.toStdString() << ": " << item->text.toStdString();
         }
     }
+}
+
+// ---- a register taken over -------------------------------------------------------------
+
+// Years 2021 to 2025; R01 and R02, 10 000 each bought on 1 January 2021 and
+// depreciated over five years (2 000 a year), were brought in with 5 500
+// and 6 500 depreciated, what the books held; 2023 is then closed as the
+// last year closed in the accounting kept before. The plans hold 6 000 at
+// the end of 2023: 2024, the first open year, books the corrections +500
+// and -500.
+class TakenOverReportsTest : public StandardReportsFixture
+{
+protected:
+    void SetUp() override
+    {
+        StandardReportsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        addYears(2021, 5);
+        const struct
+        {
+            const char *code, *account, *brought;
+        } assets[] = {{"R01", "215400", "5500"}, {"R02", "218200", "6500"}};
+        int id = 0;
+        for (const auto &a : assets) {
+            ++id;
+            addAsset({.id = id,
+                      .code = U(a.code),
+                      .acquisition = D(2021, 1, 1),
+                      .service = D(2021, 1, 1),
+                      .valeurHT = C("10000"),
+                      .compteRiza = U(a.account)});
+            setPlans(id, "10000", LinearAccounting, 60, LinearTax, 60);
+            Query::run(db(),
+                       U("UPDATE IM_Biens SET CompteAmortissement = ?, ExClosStockDotCpt = ?, "
+                         "ExClosStockDotFisc = ? WHERE Id_Bien = ?"),
+                       {U("28") + U(a.account).mid(1), QVariant::fromValue(C(a.brought)),
+                        QVariant::fromValue(C(a.brought)), id});
+            rebuild(id);
+        }
+        HeadlessRun takeover;
+        TClosExerc_DM closing(global());
+        ASSERT_TRUE(closing.CloseExercice(takeover.run, 102, true));
+    }
+};
+
+// The first open year starts from what the books hold and takes the
+// correction among its charges (R01) or its decreases (R02); each year,
+// before and after, starts where the one before ended.
+TEST_F(TakenOverReportsTest, TheFirstOpenYearStartsFromTheBooksAndChargesTheCorrection)
+{
+    const TableRows lines = tableRows(prepareDelivered(U("2055 - Amortissements"), 2024), U("Total_Ligne_CadreA"),
+                                      U("Ligne"), U("L_"), cadreAColumns());
+    expectRows(lines,
+               {{U("Installations techniques, matériel et outillage industriels"), {"5500", "2500", "0", "8000"}},
+                {U("Autres immobilisations corporelles - Matériel de transport"), {"6500", "2000", "500", "8000"}}},
+               cadreAColumns(), /*onlyListed=*/true);
+    expectEachYearStartsWhereTheYearBeforeEnded(2021, 2025);
 }
 
 } // namespace
