@@ -78,6 +78,7 @@ const QStringList FolderViews{
     QStringLiteral("IMV_ReportCreditsBails"),
     QStringLiteral("IMV_ReportLignesFiscales"),
     QStringLiteral("IMV_ReportBiensLignes"),
+    QStringLiteral("IMV_ReportReprises"),
 };
 
 const QStringList AccountingViews{

@@ -29,6 +29,8 @@ DROP VIEW IF EXISTS IMV_ReportBiens
 GO
 DROP VIEW IF EXISTS IMV_ReportCreditsBails
 GO
+DROP VIEW IF EXISTS IMV_ReportReprises
+GO
 DROP VIEW IF EXISTS IMV_ReportBiensLignes
 GO
 DROP VIEW IF EXISTS IMV_ReportLignesFiscales
@@ -471,4 +473,36 @@ FROM IM_Biens B
     WHERE M.Rang = 1
     GROUP BY M.Id_Bien
   ) X ON X.Id_Bien = B.Id_Bien
+GO
+
+/* Amortissement avec lequel chaque bien a été repris dans le dossier, derrière ses annuités, par
+   plan (AmortReprisCpt, AmortReprisFisc), tel que le plan, la clôture, la plus-value et l'écriture
+   de sortie le comptent : pour un bien acquis avant le premier exercice ouvert (le premier
+   exercice quand aucun n'est clos), ExClosStockDotCpt (ExClosStockDotFisc) tant que la première
+   annuité du plan (la première qui porte une part) ne tombe pas dans les exercices clos ; une fois
+   qu'elle y tombe, la base du plan moins la VNC de début de cette annuité, quand le bien a été
+   acquis avant elle ; rien sinon. Les tableaux qui totalisent les amortissements (2055, notes
+   OHADA 3C et 3D, cessions) lisent cette vue. */
+CREATE VIEW IMV_ReportReprises AS
+SELECT B.Id_Bien,
+  CAST(ROUND(CASE WHEN B.DateAcquisition <= Y.FinClos OR (Y.FinClos IS NULL AND B.DateAcquisition < Y.Premier) THEN
+    COALESCE((SELECT CASE WHEN A.FinEx <= Y.FinClos OR (Y.FinClos IS NULL AND A.FinEx < Y.Premier) THEN
+          CASE WHEN B.DateAcquisition < A.DébutEx AND COALESCE(B.BaseComptable, 0) > A.VNCDébutComptable
+            THEN COALESCE(B.BaseComptable, 0) - A.VNCDébutComptable ELSE 0 END
+          ELSE COALESCE(B.ExClosStockDotCpt, 0) END
+      FROM IM_Annuités A
+      WHERE A.Id_Bien = B.Id_Bien AND (COALESCE(A.DotCptAcquisition, 0) <> 0 OR COALESCE(A.DotCptValRésid, 0) <> 0 OR COALESCE(A.DotCptRééval, 0) <> 0 OR COALESCE(A.DotCptProv, 0) <> 0)
+      ORDER BY A.DébutEx, A.Id_Annuité LIMIT 1), COALESCE(B.ExClosStockDotCpt, 0))
+    ELSE 0 END, 3) AS NUMERIC(13,3)) AS AmortReprisCpt,
+  CAST(ROUND(CASE WHEN B.DateAcquisition <= Y.FinClos OR (Y.FinClos IS NULL AND B.DateAcquisition < Y.Premier) THEN
+    COALESCE((SELECT CASE WHEN A.FinEx <= Y.FinClos OR (Y.FinClos IS NULL AND A.FinEx < Y.Premier) THEN
+          CASE WHEN B.DateAcquisition < A.DébutEx AND COALESCE(B.BaseFiscale, 0) > A.VNCDébutFiscale
+            THEN COALESCE(B.BaseFiscale, 0) - A.VNCDébutFiscale ELSE 0 END
+          ELSE COALESCE(B.ExClosStockDotFisc, 0) END
+      FROM IM_Annuités A
+      WHERE A.Id_Bien = B.Id_Bien AND (COALESCE(A.DotFiscAcquisition, 0) <> 0 OR COALESCE(A.DotFiscValRésid, 0) <> 0 OR COALESCE(A.DotFiscRééval, 0) <> 0 OR COALESCE(A.DotFiscProv, 0) <> 0)
+      ORDER BY A.DébutEx, A.Id_Annuité LIMIT 1), COALESCE(B.ExClosStockDotFisc, 0))
+    ELSE 0 END, 3) AS NUMERIC(13,3)) AS AmortReprisFisc
+FROM IM_Biens B
+  CROSS JOIN (SELECT MAX(CASE WHEN Clos = 1 THEN Fin END) AS FinClos, MIN(Début) AS Premier FROM IM_Exercices) Y
 GO

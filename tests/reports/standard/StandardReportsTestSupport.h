@@ -5,6 +5,8 @@
 // registered over the stored queries of their classes (as the report data
 // opens them), and readers of the prepared pages.
 
+#include "assets/engine/AssetValues.h"
+#include "assets/engine/PlanEngine.h"
 #include "platform/core/Currency.h"
 #include "platform/db/Query.h"
 #include "platform/report/PreparedReport.h"
@@ -227,6 +229,39 @@ protected:
     }
 
     // ---- the agreements of the depreciation tables ------------------------------------
+    /// Every asset's depreciation brought in, as the folder's view that the
+    /// layouts read gives it (IMV_ReportReprises), is what the plan engine
+    /// counts for it over the asset module's rows, on both plans. Returns
+    /// the view's amounts by code (accounting, tax).
+    std::map<QString, std::pair<Currency, Currency>> expectTheViewCarriesWhatTheEngineCarries()
+    {
+        std::map<QString, std::pair<Currency, Currency>> viewed;
+        std::map<QString, int> ids;
+        Query q(db(), U("SELECT R.Id_Bien, B.Code, R.AmortReprisCpt, R.AmortReprisFisc "
+                        "FROM IMV_ReportReprises R JOIN IM_Biens B ON B.Id_Bien = R.Id_Bien"));
+        q.exec();
+        while (q.next()) {
+            ids[q.value(1).toString()] = q.value(0).toInt();
+            viewed[q.value(1).toString()] = {q.currency(2), q.currency(3)};
+        }
+        q.finish();
+        EXPECT_EQ(qint64(viewed.size()), Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Biens")).toLongLong());
+        for (const auto &[code, id] : ids) {
+            SCOPED_TRACE(code.toStdString());
+            auto dm = std::make_unique<TVazor_DM>(global());
+            dm->OpenDataSets(true);
+            EXPECT_TRUE(dm->LoadCldsMain(id, 0));
+            const PlanAsset asset = planAssetOf([&dm](const QString &column) {
+                const Field *field = dm->cldsMain.findField(column);
+                return field ? field->value() : QVariant();
+            });
+            const PlanEngine engine(dm->financialYears(), global().nbDecDossier());
+            EXPECT_EQ(viewed[code].first, engine.carriedClosedDepreciation(asset, dtComptable, dm->annuityRows()));
+            EXPECT_EQ(viewed[code].second, engine.carriedClosedDepreciation(asset, dtFiscale, dm->annuityRows()));
+        }
+        return viewed;
+    }
+
     static QStringList cadreAColumns() { return {U("Deb"), U("Dot"), U("Dim"), U("Fin")}; }
     static QStringList cadreBColumns()
     {

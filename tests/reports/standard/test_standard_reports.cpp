@@ -281,6 +281,29 @@ TEST_F(StandardReportsTest, EachYearsDepreciationStartsWhereTheYearBeforeEnded)
     expectEachYearStartsWhereTheYearBeforeEnded(2019, 2026);
 }
 
+// What an asset was brought in with is read by every table from one view of
+// the folder, which counts it as the plan engine does: while the closed
+// years hold none of the plan's annuities (the stored amounts), and once
+// they hold its first ones (2021 closed: the base less that annuity's
+// opening book value, the same amounts here).
+TEST_F(StandardReportsTest, TheViewOfTheDepreciationBroughtInCountsItAsThePlanEngine)
+{
+    const auto expectBroughtIn = [](const std::map<QString, std::pair<Currency, Currency>> &viewed) {
+        const std::map<QString, std::pair<const char *, const char *>> expected{{U("REPRIS"), {"2000", "2000"}},
+                                                                                {U("AMORTI"), {"3000", "3000"}},
+                                                                                {U("REPRISCEDE"), {"2400", "4800"}}};
+        for (const auto &[code, amounts] : viewed) {
+            SCOPED_TRACE(code.toStdString());
+            const auto found = expected.find(code);
+            EXPECT_EQ(amounts.first, found == expected.end() ? Currency() : C(found->second.first));
+            EXPECT_EQ(amounts.second, found == expected.end() ? Currency() : C(found->second.second));
+        }
+    };
+    expectBroughtIn(expectTheViewCarriesWhatTheEngineCarries());
+    closeYear(2021);
+    expectBroughtIn(expectTheViewCarriesWhatTheEngineCarries());
+}
+
 // Cadre B is what the entries book to the derogatory accounts of the
 // folder's parameters, line by line, every year: charges debited to the
 // derogatory charge account, reversals credited to the reversal account, the
