@@ -269,8 +269,9 @@ protected:
     }
 
     /// For the 2055 (cadre A) and the OHADA note 3C of each year from \a first
-    /// to \a last: every line ends at its start plus its charges less its
-    /// decreases, and starts where the same line of the year before ended.
+    /// to \a last: no column of a line is negative, every line ends at its
+    /// start plus its charges less its decreases, and starts where the same
+    /// line of the year before ended.
     void expectEachYearStartsWhereTheYearBeforeEnded(int first, int last)
     {
         const struct
@@ -290,6 +291,8 @@ protected:
                 ASSERT_FALSE(lines.empty());
                 for (const auto &[line, amounts] : lines) {
                     SCOPED_TRACE(line.toStdString());
+                    for (const auto &[column, amount] : amounts)
+                        EXPECT_GE(amount, Currency()) << column.toStdString();
                     EXPECT_EQ(amounts.at(end), amounts.at(start) + amounts.at(charges) - amounts.at(decreases));
                     if (year > first) {
                         EXPECT_EQ(amounts.at(start), before[line][end]);

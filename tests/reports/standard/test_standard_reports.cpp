@@ -505,17 +505,30 @@ protected:
 };
 
 // The first open year starts from what the books hold and takes the
-// correction among its charges (R01) or its decreases (R02); each year,
-// before and after, starts where the one before ended.
+// correction among its charges (R01) or its decreases (R02); the last year
+// closed in the accounting kept before ends at what the books held, the
+// movement from the plan's end among its decreases (R01) or its charges
+// (R02); the years before are the plan's. Each year starts where the one
+// before ended, and no column goes below zero.
 TEST_F(TakenOverReportsTest, TheFirstOpenYearStartsFromTheBooksAndChargesTheCorrection)
 {
-    const TableRows lines = tableRows(prepareDelivered(U("2055 - Amortissements"), 2024), U("Total_Ligne_CadreA"),
-                                      U("Ligne"), U("L_"), cadreAColumns());
-    expectRows(lines,
-               {{U("Installations techniques, matériel et outillage industriels"), {"5500", "2500", "0", "8000"}},
-                {U("Autres immobilisations corporelles - Matériel de transport"), {"6500", "2000", "500", "8000"}}},
-               cadreAColumns(), /*onlyListed=*/true);
+    const QString r01 = U("Installations techniques, matériel et outillage industriels");
+    const QString r02 = U("Autres immobilisations corporelles - Matériel de transport");
+    const std::map<int, std::map<QString, std::vector<const char *>>> years{
+        {2021, {{r01, {"0", "2000", "0", "2000"}}, {r02, {"0", "2000", "0", "2000"}}}},
+        {2022, {{r01, {"2000", "2000", "0", "4000"}}, {r02, {"2000", "2000", "0", "4000"}}}},
+        {2023, {{r01, {"4000", "2000", "500", "5500"}}, {r02, {"4000", "2500", "0", "6500"}}}},
+        {2024, {{r01, {"5500", "2500", "0", "8000"}}, {r02, {"6500", "2000", "500", "8000"}}}},
+        {2025, {{r01, {"8000", "2000", "0", "10000"}}, {r02, {"8000", "2000", "0", "10000"}}}},
+    };
+    for (const auto &[year, expected] : years) {
+        SCOPED_TRACE(year);
+        expectRows(tableRows(prepareDelivered(U("2055 - Amortissements"), year), U("Total_Ligne_CadreA"), U("Ligne"),
+                             U("L_"), cadreAColumns()),
+                   expected, cadreAColumns(), /*onlyListed=*/true);
+    }
     expectEachYearStartsWhereTheYearBeforeEnded(2021, 2025);
+    expectTheViewCarriesWhatTheEngineCarries();
 }
 
 } // namespace
