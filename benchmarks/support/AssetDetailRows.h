@@ -5,6 +5,8 @@
 
 #include "benchmarks/support/BulkInsert.h"
 
+#include <algorithm>
+
 namespace rz::bench {
 
 /// Adds the details of one asset after another, each with its own keys
@@ -24,7 +26,8 @@ public:
           m_entries(connection, QStringLiteral("IM_Ecritures"),
                     {QStringLiteral("Id_Ecriture"), QStringLiteral("Id_Type"), QStringLiteral("Id_Bien"),
                      QStringLiteral("DateEffet"), QStringLiteral("Compte"), QStringLiteral("Libellé"),
-                     QStringLiteral("Débit"), QStringLiteral("Crédit"), QStringLiteral("LocSeq")}),
+                     QStringLiteral("Débit"), QStringLiteral("Crédit"), QStringLiteral("LocSeq"),
+                     QStringLiteral("Id_RefExt")}),
           m_revaluations(connection, QStringLiteral("IM_Revalorisations"),
                          {QStringLiteral("Id_Revalorisation"), QStringLiteral("Id_Bien"), QStringLiteral("DateReval"),
                           QStringLiteral("Montant")}),
@@ -36,17 +39,23 @@ public:
 
     /// The details of asset \a id, acquired at the start of \a year for
     /// \a value cents: one annuity per year, alternating acquisition and
-    /// depreciation entries at the years' ends.
+    /// depreciation entries at the years' ends. A depreciation entry refers
+    /// to its annuity (Id_RefExt), as the asset module writes it: that of its
+    /// year, or the last one for an entry after the annuities.
     void add(int id, int year, qint64 value)
     {
         const qint64 part = value / m_annuitiesPerAsset;
+        const int firstAnnuity = m_annuity + 1;
         for (int a = 0; a < m_annuitiesPerAsset; ++a)
             m_annuities.add({++m_annuity, id, year + a, day(year + a, 1, 1), day(year + a, 12, 31), 12,
                              money(value - a * part), money(part), 12, money(value - a * part), money(part)});
-        for (int e = 0; e < m_entriesPerAsset; ++e)
+        for (int e = 0; e < m_entriesPerAsset; ++e) {
+            const bool depreciation = e % 2 == 1;
+            const QVariant annuity = depreciation ? QVariant(std::min(firstAnnuity + e, m_annuity)) : QVariant();
             m_entries.add({++m_entry, 401 + (e % 2), id, day(year + e, 12, 31), QStringLiteral("2183"),
-                           QStringLiteral("Écriture %1").arg(m_entry), e % 2 ? QVariant() : money(part),
-                           e % 2 ? money(part) : QVariant(), m_entry});
+                           QStringLiteral("Écriture %1").arg(m_entry), depreciation ? QVariant() : money(part),
+                           depreciation ? money(part) : QVariant(), m_entry, annuity});
+        }
         m_revaluations.add({id, id, day(year + 2, 6, 30), money(value / 10)});
         m_provisions.add({id, id, day(year + 3, 6, 30), money(value / 20)});
     }
