@@ -778,6 +778,10 @@ void TVazor_DM::CheckAgregatePlans()
             else
                 gone.push_back(r.Id_Annuite);
         }
+        // The components book the family's depreciation: what the composite
+        // booked on its own annuities, before a split made it one, goes
+        // (reversed where the accounting already holds it).
+        buildDetailEcrs(etDotation, cldsAnnuite, cldsAnnuite.fieldByName(col::Id_Annuite), true);
         deleteAnnuities(gone);
         for (const rz::AnnuityRow &p : plan) {
             const auto it = byStart.find(p.DebutEx.datePart().serial());

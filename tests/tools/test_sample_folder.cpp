@@ -4,6 +4,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "shell/GlobalDM.h"
+#include "tests/assets/TestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tools/SampleFolder.h"
 
@@ -129,6 +130,28 @@ TEST_P(SampleFolderTest, TheUtilityVehicleDepreciatesAFifthAYear)
     for (int year = 2024; year <= 2028; ++year)
         expected[year] = {fifth, fifth};
     EXPECT_EQ(plan, expected);
+}
+
+// The ledger and the plans tell one story: each year, the depreciation the
+// entries charge is what the plans of the assets that carry their own plan
+// (composites aggregate their components') depreciate.
+TEST_P(SampleFolderTest, TheEntriesChargeThePlansDepreciationEachYear)
+{
+    Connection &db = m_global->SQLConnection();
+    std::map<int, Currency> planned, booked;
+    Query plans(db, U("SELECT A.FinEx, A.DotationComptable FROM IMV_Annuités A JOIN IM_Biens B "
+                      "ON B.Id_Bien = A.Id_Bien WHERE B.Id_TypeRiza <> 1002 AND A.DotationComptable IS NOT NULL"));
+    plans.exec();
+    while (plans.next())
+        planned[plans.dateTime(0).year()] += plans.currency(1);
+    Query entries(db, U("SELECT E.DateEffet, E.Débit, E.Crédit FROM IM_Ecritures E JOIN IM_Biens B ON "
+                        "B.Id_Bien = E.Id_Bien WHERE E.Id_Type = 402 AND E.Id_RefExt IS NOT NULL "
+                        "AND E.Compte = B.CompteDotation AND E.Annulée = 0"));
+    entries.exec();
+    while (entries.next())
+        booked[entries.dateTime(0).year()] += entries.currency(1) - entries.currency(2);
+    EXPECT_FALSE(planned.empty());
+    EXPECT_EQ(booked, planned);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, SampleFolderTest, ::testing::Values(false, true),

@@ -420,5 +420,115 @@ TEST_F(SplitTest, UndoingIsRefusedWhileAComponentIsAttached)
     EXPECT_EQ(dm->cldsMain.recordCount(), 3);
 }
 
+/// An asset of 20 000,00 bought on 1 February 2025, five years linear on
+/// both plans, its depreciation entries generated and saved once, in an
+/// independent or an integrated folder.
+class SplitEntriesTest : public AssetModuleTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    bool integratedFolder() const override { return GetParam(); }
+
+    void SetUp() override
+    {
+        AssetModuleTest::SetUp();
+        Query::run(db(), QStringLiteral("DELETE FROM IM_Exercices"));
+        addYears(2025, 6);
+        for (const char *sql : {
+                 "INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (902, 'IMOD', 'Opérations diverses')",
+                 "DELETE FROM IM_ParamsJournaux",
+                 "INSERT INTO IM_ParamsJournaux (Id_ParamJournaux, Id_JournAcquisition, Id_JournDotation, "
+                 "Id_JournCession, Id_JournReval, Id_JournProvision, Id_JournDotInterm) "
+                 "VALUES (1, 902, 902, 902, 902, 902, 902)",
+             })
+            Query::run(db(), U(sql));
+        const DateTime bought = D(2025, 2, 1);
+        addAsset({.id = 80,
+                  .code = U("A80"),
+                  .acquisition = bought,
+                  .service = bought,
+                  .valeurHT = C("20000"),
+                  .compteRiza = U("2154")});
+        setPlans(80, "20000", LinearRule, 60, LinearRule, 60);
+        Query::run(db(), U("UPDATE IM_Biens SET MontantTVA = 0, CompteAmortissement = '28154', "
+                           "CompteDotation = '68112', GénérerDotation = 1 WHERE Id_Bien = 80"));
+        StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+        auto dm = cardOn(80);
+        dm->ReinitPlan({dtComptable, dtFiscale}, false, false);
+        dm->SetAllEcrBuildNeeded(true);
+        TZEPHDBXErrors errors;
+        ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    }
+
+    /// The depreciation the family's active entries book, by year: debits
+    /// less credits on the depreciation charge account.
+    std::map<int, Currency> booked()
+    {
+        Query e(db(), U("SELECT E.DateEffet, E.Débit, E.Crédit FROM IM_Ecritures E JOIN IM_Biens B ON "
+                        "B.Id_Bien = E.Id_Bien WHERE (B.Id_Bien = 80 OR B.Id_Parent = 80) AND E.Id_Type = ? "
+                        "AND E.Compte = '68112' AND E.Annulée = 0"));
+        e.bindAll({EcrTypeId(etDotation)});
+        e.exec();
+        std::map<int, Currency> byYear;
+        while (e.next())
+            byYear[e.dateTime(0).year()] += e.currency(1) - e.currency(2);
+        return byYear;
+    }
+};
+
+TEST_P(SplitEntriesTest, TheSplitAssetsDepreciationIsBookedOnce)
+{
+    const std::map<int, Currency> before = annuities(80);
+    ASSERT_EQ(before.at(2025), C("3666.67")) << "eleven months of five years";
+    ASSERT_EQ(booked(), before);
+
+    // The entries of 2025 went to the accounting.
+    Query::run(db(), U("UPDATE IM_Ecritures SET DateTransfert = ? WHERE Id_Bien = 80 AND DateEffet < ?"),
+               {QVariant::fromValue(D(2026, 1, 15)), QVariant::fromValue(D(2026, 1, 1))});
+
+    auto dm = cardOn(80);
+    dm->PrepareSplit();
+    for (const auto &[code, percent] : {std::pair{"E81", 60.0}, std::pair{"E82", -1.0}}) {
+        dm->JvMdEclComponents.append();
+        dm->JvMdEclComponents.fieldByName(U("Code")).setAsString(U(code));
+        dm->JvMdEclComponents.fieldByName(U("Intitulé")).setAsString(U("Part ") + U(code));
+        if (percent >= 0)
+            dm->MdEclComponentsApplyCoeff(percent / 100);
+        dm->JvMdEclComponents.post();
+    }
+    dm->SplitComposite();
+    TZEPHDBXErrors errors;
+    ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    ASSERT_EQ(Query::scalar(db(), U("SELECT ValeurHT FROM IM_Biens WHERE Code = 'E81'")).value<Currency>(), C("12000"));
+    EXPECT_EQ(annuities(80), before);
+    EXPECT_EQ(booked(), annuities(80)) << "after the split";
+    // What the accounting already held of the composite's own entries is
+    // reversed; what it never received is gone.
+    const auto composites = [this](const char *condition) {
+        return Query::scalar(
+                   db(),
+                   U("SELECT COUNT(*) FROM IM_Ecritures WHERE Id_Bien = 80 AND Id_Type = ? AND %1").arg(U(condition)),
+                   {EcrTypeId(etDotation)})
+            .toLongLong();
+    };
+    EXPECT_EQ(composites("Annulée = 1 AND DateTransfert IS NOT NULL AND Débit IS NOT NULL AND Compte = '28154'"), 1);
+    EXPECT_EQ(composites("Annulée = 1"), 2) << "the two lines of 2025";
+    EXPECT_EQ(composites("Annulée = 0"), 0);
+
+    // A later save of the family: the composite's value typed again.
+    dm = cardOn(80, 80);
+    dm->cldsMain.edit();
+    for (const char *column : {"ValeurHT", "BaseComptable", "BaseFiscale"})
+        dm->cldsMain.fieldByName(U(column)).setAsCurrency(C("21000"));
+    dm->cldsMain.post();
+    ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    EXPECT_EQ(annuities(80).at(2025), C("3850"));
+    EXPECT_EQ(booked(), annuities(80)) << "after a later save";
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderKinds, SplitEntriesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &kind) {
+                             return kind.param ? std::string("Integrated") : std::string("Independent");
+                         });
+
 } // namespace
 } // namespace rz::test
