@@ -1,6 +1,7 @@
 #include "assets/engine/CompositePlans.h"
 
 #include "assets/engine/AssetTexts.h"
+#include "assets/engine/DerogatoryBalance.h"
 #include "framework/ZEPHUtils.h"
 
 #include <algorithm>
@@ -62,9 +63,16 @@ void tidySide(AnnuityPlanColumns &plan)
     }
 }
 
-Currency derogatory(const AnnuityRow &row)
+Currency yearDifference(const AnnuityRow &row)
 {
     return valueOf(row.plan(dtFiscale).Dotation) - valueOf(row.plan(dtComptable).Dotation);
+}
+
+/// The row's derogatory movement and the provision after it.
+void addDerogatory(AnnuityRow &row, DerogatoryBalance &derogatory)
+{
+    row.AmortDerogatoire = derogatory.add(yearDifference(row));
+    row.SoldeAmortDerogatoire = derogatory.balance();
 }
 
 } // namespace
@@ -84,7 +92,7 @@ std::vector<AnnuityRow> CompositePlans::aggregate(std::vector<MemberAnnuity> ann
         return result;
 
     AggregationSide sides[2];
-    Currency derogatoryBalance;
+    DerogatoryBalance derogatory;
     std::size_t next = 0;
     const DateTime last = annuities.back().Row.DebutEx.datePart();
     for (DateTime c = annuities.front().Row.DebutEx.datePart(); c <= last;) {
@@ -116,7 +124,7 @@ std::vector<AnnuityRow> CompositePlans::aggregate(std::vector<MemberAnnuity> ann
                 plan.VNCDebut = side.Running;
                 plan.VNCFin = side.Running;
             }
-            out.SoldeAmortDerogatoire = derogatoryBalance;
+            out.SoldeAmortDerogatoire = derogatory.balance();
         } else {
             for (std::size_t i = next; i < end; ++i) {
                 const MemberAnnuity &member = annuities[i];
@@ -136,9 +144,7 @@ std::vector<AnnuityRow> CompositePlans::aggregate(std::vector<MemberAnnuity> ann
             }
             for (TDotType type : {dtComptable, dtFiscale})
                 closeSide(out.plan(type), sides[type]);
-            out.AmortDerogatoire = derogatory(out);
-            derogatoryBalance += *out.AmortDerogatoire;
-            out.SoldeAmortDerogatoire = derogatoryBalance;
+            addDerogatory(out, derogatory);
         }
         for (TDotType type : {dtComptable, dtFiscale})
             tidySide(out.plan(type));
@@ -239,7 +245,6 @@ std::vector<std::vector<AnnuityRow>> CompositePlans::shareCompositePlan(const st
 
     for (std::vector<AnnuityRow> &rows : result) {
         Currency running[2];
-        Currency balance;
         for (std::size_t a = 0; a < rows.size(); ++a) {
             AnnuityRow &row = rows[a];
             for (TDotType type : {dtComptable, dtFiscale}) {
@@ -253,24 +258,21 @@ std::vector<std::vector<AnnuityRow>> CompositePlans::shareCompositePlan(const st
                 p.VNCFin = valueOf(p.Reeval) + running[type] - *p.Dotation - valueOf(p.Prov);
                 running[type] = *p.VNCFin;
             }
-            row.AmortDerogatoire = derogatory(row);
-            balance += *row.AmortDerogatoire;
-            row.SoldeAmortDerogatoire = balance;
         }
         AnnuityRow &lastRow = rows.back();
-        if (!dateCession.isNull() && dateCession <= lastRow.FinEx)
-            continue;
-        // What is left above the residual-value depreciation goes in the last annuity.
-        for (TDotType type : {dtComptable, dtFiscale}) {
-            AnnuityPlanColumns &p = lastRow.plan(type);
-            const Currency rest = *p.VNCFin - valueOf(p.ValRes);
-            p.VNCFin = *p.VNCFin - rest;
-            p.Dotation = *p.Dotation + rest;
-            p.DotAcquisition = valueOf(p.DotAcquisition) + rest;
+        if (dateCession.isNull() || dateCession > lastRow.FinEx) {
+            // What is left above the residual-value depreciation goes in the last annuity.
+            for (TDotType type : {dtComptable, dtFiscale}) {
+                AnnuityPlanColumns &p = lastRow.plan(type);
+                const Currency rest = *p.VNCFin - valueOf(p.ValRes);
+                p.VNCFin = *p.VNCFin - rest;
+                p.Dotation = *p.Dotation + rest;
+                p.DotAcquisition = valueOf(p.DotAcquisition) + rest;
+            }
         }
-        const Currency former = *lastRow.AmortDerogatoire;
-        lastRow.AmortDerogatoire = derogatory(lastRow);
-        lastRow.SoldeAmortDerogatoire = balance - former + *lastRow.AmortDerogatoire;
+        DerogatoryBalance derogatory;
+        for (AnnuityRow &row : rows)
+            addDerogatory(row, derogatory);
     }
     return result;
 }

@@ -1,9 +1,11 @@
 #include "assets/engine/EcrLines.h"
 
+#include "assets/engine/DerogatoryBalance.h"
 #include "assets/engine/DotsObject.h"
 #include "assets/engine/EVazor_DM.h"
 #include "assets/engine/EcrLabels.h"
 #include "assets/engine/PartialPlan.h"
+#include "assets/engine/PlanRebuild.h"
 
 #include <QtCore/QStringList>
 #include <algorithm>
@@ -200,6 +202,17 @@ void EcrLines::buildDotation(int row)
         addDerogatory(orZero(annuity.AmortDerogatoire), date, 0, false);
 }
 
+Currency EcrLines::carriedClosed(TDotType type) const
+{
+    const EcrAsset &a = m_src.Asset;
+    const auto first = std::find_if(m_src.Annuites.begin(), m_src.Annuites.end(),
+                                    [type](const AnnuityRow &r) { return r.plan(type).hasPart(); });
+    return carriedClosedDepreciation(type, a.DateAcquisition, m_src.FirstNotClosedEx,
+                                     type == dtComptable ? a.ExClosStockDotCpt : a.ExClosStockDotFisc,
+                                     type == dtComptable ? a.BaseComptable : a.BaseFiscale,
+                                     first == m_src.Annuites.end() ? nullptr : &*first);
+}
+
 void EcrLines::buildCession()
 {
     const EcrAsset &a = m_src.Asset;
@@ -216,16 +229,12 @@ void EcrLines::buildCession()
         }
         // An asset brought into the folder with its closed years'
         // depreciation holds that depreciation outside its plan's annuities:
-        // it leaves the accounts with the asset all the same.
-        const auto carried = [this, &a](TDotType type, Currency stored, Currency base) {
-            const auto first = std::find_if(m_src.Annuites.begin(), m_src.Annuites.end(),
-                                            [type](const AnnuityRow &r) { return r.plan(type).hasPart(); });
-            return carriedClosedDepreciation(type, a.DateAcquisition, m_src.FirstNotClosedEx, stored, base,
-                                             first == m_src.Annuites.end() ? nullptr : &*first);
-        };
-        const Currency carriedCpt = carried(dtComptable, a.ExClosStockDotCpt, a.BaseComptable);
+        // it leaves the accounts with the asset all the same, and so does
+        // the derogatory provision those years left (none when their
+        // accounting depreciation was the larger).
+        const Currency carriedCpt = carriedClosed(dtComptable);
         sumDot += carriedCpt;
-        sumDerog += carried(dtFiscale, a.ExClosStockDotFisc, a.BaseFiscale) - carriedCpt;
+        sumDerog += DerogatoryBalance(carriedClosed(dtFiscale) - carriedCpt).balance();
         for (const EcrDetailRow &provision : m_src.Provisions)
             sumProv += provision.Montant;
         for (const EcrDetailRow &revaluation : m_src.Revaluations)
@@ -312,8 +321,12 @@ void EcrLines::buildPartDot(const EcrInterimDate &interim)
     Currency dot, derog;
     if (until < accounting.PlanEnd) {
         dot = accounting.CumsDot;
+        // The part of the year moves the provision the earlier years left,
+        // never below zero.
         if (a.Derogatoire)
-            derog = m_src.PartialPlan(dtFiscale, interim.DebutExercice, until).CumsDot - dot;
+            derog = PlanRebuild::derogatoryBefore(AnnuityRowList(m_src.Annuites), interim.DebutExercice,
+                                                  carriedClosed(dtFiscale) - carriedClosed(dtComptable))
+                        .add(m_src.PartialPlan(dtFiscale, interim.DebutExercice, until).CumsDot - dot);
     }
 
     const DateTime date = interim.DateEffet;

@@ -178,6 +178,8 @@ private:
     void buildEcartDot();
     /// Lines of a derogatory amount: allowance (> 0) or reversal (< 0); \a reversed swaps the sides.
     void addDerogatory(Currency amount, DateTime date, int categ, bool reversed);
+    /// The depreciation of plan \a type the asset carries outside its annuities (carriedClosedDepreciation).
+    Currency carriedClosed(TDotType type) const;
 
     const EcrSources &m_src;
     TEcrType m_type = etAchat;

@@ -1,6 +1,7 @@
 #include "assets/engine/PlanRebuild.h"
 
 #include "assets/engine/AnnuityRow.h"
+#include "assets/engine/DerogatoryBalance.h"
 #include "assets/engine/DotsObject.h"
 
 #include <algorithm>
@@ -19,6 +20,12 @@ Currency valueOf(const std::optional<Currency> &v)
     return v.value_or(Currency());
 }
 
+/// The tax charge's excess over the accounting charge in the row's period.
+Currency yearDifference(const AnnuityRow &row)
+{
+    return valueOf(row.plan(dtFiscale).Dotation) - valueOf(row.plan(dtComptable).Dotation);
+}
+
 } // namespace
 
 std::vector<int> PlanRebuild::emptyAnnuitiesAtEnds(const AnnuityRows &rows)
@@ -33,25 +40,38 @@ std::vector<int> PlanRebuild::emptyAnnuitiesAtEnds(const AnnuityRows &rows)
     return ids;
 }
 
+DerogatoryBalance PlanRebuild::derogatoryBefore(const AnnuityRows &rows, DateTime since, Currency openingBalance,
+                                                const std::vector<int> &skipped)
+{
+    since = since.datePart();
+    DerogatoryBalance running(openingBalance);
+    Currency difference = openingBalance;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const AnnuityRow row = rows.row(i);
+        if (!(row.FinEx.datePart() < since) ||
+            std::find(skipped.begin(), skipped.end(), row.Id_Annuite) != skipped.end())
+            continue;
+        // Kept as it is: its stored balance is where the later rows start from.
+        difference += yearDifference(row);
+        running = DerogatoryBalance::resumedAt(valueOf(row.SoldeAmortDerogatoire), difference);
+    }
+    return running;
+}
+
 bool PlanRebuild::recomputeDerogatory(AnnuityRows &rows, DateTime since, const std::vector<int> &skipped,
                                       Currency openingBalance)
 {
     since = since.datePart();
     bool differs = false;
-    Currency balance = openingBalance;
+    DerogatoryBalance running = derogatoryBefore(rows, since, openingBalance, skipped);
     for (int i = 0; i < rows.rowCount(); ++i) {
         AnnuityRow row = rows.row(i);
-        if (std::find(skipped.begin(), skipped.end(), row.Id_Annuite) != skipped.end())
+        if (row.FinEx.datePart() < since || std::find(skipped.begin(), skipped.end(), row.Id_Annuite) != skipped.end())
             continue;
-        if (row.FinEx.datePart() < since) {
-            // Kept as it is: its stored balance is where the recomputed rows start from.
-            balance = valueOf(row.SoldeAmortDerogatoire);
-            continue;
-        }
-        const Currency amount = valueOf(row.plan(dtFiscale).Dotation) - valueOf(row.plan(dtComptable).Dotation);
+        const Currency amount = running.add(yearDifference(row));
         if (amount != valueOf(row.AmortDerogatoire))
             differs = true;
-        balance += amount;
+        const Currency balance = running.balance();
         if (row.AmortDerogatoire == amount && row.SoldeAmortDerogatoire == balance)
             continue;
         row.AmortDerogatoire = amount;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assets/engine/AppConsts.h"
+#include "assets/engine/DerogatoryBalance.h"
 #include "assets/engine/DisposalGain.h"
 #include "assets/engine/PlanEngine.h"
 #include "platform/core/Currency.h"
@@ -71,16 +72,25 @@ public:
     /// annuities stay.
     static std::vector<int> emptyAnnuitiesAtEnds(const AnnuityRows &rows);
 
-    /// Recomputes AmortDérogatoire (DotationFiscale - DotationComptable) and its
-    /// running balance SoldeAmortDérogatoire on the rows ending on or after
-    /// \a since; the balance carries on from the stored balance of the last row
-    /// before \a since, which rows are left as they are, or from
+    /// Recomputes the derogatory depreciation (DerogatoryBalance) of the rows
+    /// ending on or after \a since: AmortDérogatoire, the year's movement of
+    /// the provision out of DotationFiscale - DotationComptable, and
+    /// SoldeAmortDérogatoire, the provision at the end of the year, never
+    /// below zero. The running difference carries on from the rows before
+    /// \a since, which are left as they are (the stored balance of the last of
+    /// them, the add-backs their own difference leaves), starting from
     /// \a openingBalance (what the closed years carried outside the annuities
-    /// left between the two plans) when no row is kept. Rows whose id is in
-    /// \a skipped are left out. Returns true when a recomputed annual amount
-    /// differs from the stored one (a null amount counts as 0).
+    /// left between the two plans). Rows whose id is in \a skipped are left
+    /// out. Returns true when a recomputed annual amount differs from the
+    /// stored one (a null amount counts as 0).
     static bool recomputeDerogatory(AnnuityRows &rows, DateTime since, const std::vector<int> &skipped = {},
                                     Currency openingBalance = {});
+    /// The derogatory provision as the rows ending before \a since leave it
+    /// (the stored balance of the last of them, the add-backs their running
+    /// difference from \a openingBalance leaves), rows whose id is in
+    /// \a skipped left out.
+    static DerogatoryBalance derogatoryBefore(const AnnuityRows &rows, DateTime since, Currency openingBalance = {},
+                                              const std::vector<int> &skipped = {});
 
 private:
     const PlanEngine &m_engine;

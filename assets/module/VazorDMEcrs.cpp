@@ -5,6 +5,7 @@
 #include "assets/engine/AssetTexts.h"
 #include "assets/engine/EcrLabels.h"
 #include "assets/engine/PlanEngine.h"
+#include "assets/engine/PlanRebuild.h"
 #include "assets/module/SavedFlags.h"
 #include "platform/db/Procedures.h"
 #include "shell/GlobalDM.h"
@@ -198,13 +199,20 @@ rz::EcrSources TVazor_DM::ecrSources()
 
     if (cldsAnnuite.isActive()) {
         const rz::AnnuityRows &rows = annuityRows();
-        for (int i = 0; i < rows.rowCount(); ++i) {
-            rz::AnnuityRow row = rows.row(i);
-            // The derogatory part is the tax plan's excess over the accounting plan's, as the view computes it.
-            if (!row.AmortDerogatoire)
-                row.AmortDerogatoire = row.plan(dtFiscale).Dotation.value_or(rz::Currency()) -
-                                       row.plan(dtComptable).Dotation.value_or(rz::Currency());
-            src.Annuites.push_back(row);
+        for (int i = 0; i < rows.rowCount(); ++i)
+            src.Annuites.push_back(rows.row(i));
+        // A row not given its derogatory movement yet takes it from the plans,
+        // as the view computes it, and so do the rows after it.
+        const auto unset = std::find_if(src.Annuites.begin(), src.Annuites.end(),
+                                        [](const rz::AnnuityRow &r) { return !r.AmortDerogatoire; });
+        if (unset != src.Annuites.end()) {
+            rz::AnnuityRowList computed(src.Annuites);
+            rz::PlanRebuild::recomputeDerogatory(computed, unset->FinEx);
+            for (rz::AnnuityRow &row : src.Annuites)
+                if (const int at = computed.locate(row.Id_Annuite); at >= 0) {
+                    row.AmortDerogatoire = computed.at(at).AmortDerogatoire;
+                    row.SoldeAmortDerogatoire = computed.at(at).SoldeAmortDerogatoire;
+                }
         }
     }
     src.Provisions = detailRows(cldsProv, m_provFields, col::Id_Provision, col::DateProvision);

@@ -1,5 +1,6 @@
 #include "reports/data/ReportsDM.h"
 
+#include "assets/engine/DerogatoryBalance.h"
 #include "assets/module/AssetModuleOwner.h"
 #include "assets/module/VazorDM.h"
 #include "platform/core/Exception.h"
@@ -730,15 +731,26 @@ void TReports_DM::Impl::calcDerogatory(DataSet &a)
     if (!id || !amort)
         return;
     const AssetFacts fact = assetFacts().value(int(id->asInteger()));
-    const Currency diff = amort->asCurrency(); // tax minus accounting
+    const Currency diff = amort->asCurrency(); // the provision's movement
+    const auto dotation = [&a](const char *name) {
+        const Field *f = a.findField(QString::fromUtf8(name));
+        return f ? f->asCurrency() : Currency();
+    };
+    const Currency yearDifference = dotation("DotationFiscale") - dotation("DotationComptable");
     Field &dot = a.fieldByName(DerogatoryFieldNames::DotDerogatoire());
     Field &reprise = a.fieldByName(DerogatoryFieldNames::RepriseDerogatoire());
     Field &cause = a.fieldByName(DerogatoryFieldNames::CauseDerogatoire());
     Field &excess = a.fieldByName(DerogatoryFieldNames::Reintegration());
     Field &balance = a.fieldByName(DerogatoryFieldNames::SoldeDerogatoire());
-    // What the entries book as derogatory is never an excess to add back.
-    if (fact.capped)
-        excess.setAsCurrency(diff < Currency() && !fact.derogatory ? Currency() - diff : Currency());
+    const Currency addBack = DerogatoryBalance::addBack(yearDifference, diff);
+    // What the entries book as derogatory is never an excess to add back; what
+    // the provision could not take back is.
+    if (fact.capped && !fact.derogatory)
+        excess.setAsCurrency(yearDifference < Currency() ? Currency() - yearDifference : Currency());
+    else if (fact.derogatory && addBack > Currency())
+        excess.setAsCurrency(addBack);
+    else if (fact.capped)
+        excess.setAsCurrency(Currency());
     else
         excess.clear();
     if (!fact.derogatory) {

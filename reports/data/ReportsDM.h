@@ -99,7 +99,10 @@ QStringList etatParamsFieldNames();
 /// - Réintégration ("Amortissements excédentaires"): for an asset whose tax
 ///   plan a ceiling caps, the accounting charge above the deductible one (a
 ///   non-deductible excess to add back), 0 when its Dérogatoire is set (the
-///   entries then book the difference as derogatory); null for other assets.
+///   entries then book the difference as derogatory); for an asset with
+///   derogatory depreciation, the accounting charge above the tax charge
+///   beyond what the provision held (DerogatoryBalance), in the years that
+///   have one; null otherwise.
 struct DerogatoryFieldNames
 {
     static QString DotDerogatoire() { return QString::fromUtf8("DotDérogatoire"); }

@@ -65,7 +65,11 @@ GO
 /* Annuités avec les colonnes calculées du plan : dotation = part sur VO - part sur valeur
    résiduelle + part sur réévaluations - part sur provisions (NULL quand elle est nulle) ,
    VNC de fin = VNC de début - dotation + réévaluations - provisions, cumuls par bien
-   dans l'ordre des périodes. */
+   dans l'ordre des périodes. Amortissement dérogatoire : Ecart est le cumul des dotations
+   fiscales moins les dotations comptables ; la provision (solde) est cet écart tant qu'il est
+   positif, jamais moins de zéro : une reprise ne dépasse pas la provision, l'excédent de la
+   dotation comptable est réintégré, et les années suivantes le déduisent avant de doter de
+   nouveau. AmortDérogatoire est le mouvement de la provision dans l'année. */
 CREATE VIEW IMV_Annuités AS
 SELECT Q.Id_Annuité, Q.Id_Bien, Q.Id_Exercice, Q.DébutEx, Q.FinEx,
   Q.SaisieDCForcée, Q.SaisieDFForcée, Q.DuréeComptable, Q.DuréeFiscale,
@@ -80,15 +84,20 @@ SELECT Q.Id_Annuité, Q.Id_Bien, Q.Id_Exercice, Q.DébutEx, Q.FinEx,
   CAST(ROUND(Q.VNCDébutFiscale - Q.DotFisc + COALESCE(Q.RéévalAmortFisc, 0) - COALESCE(Q.ProvAmortFisc, 0), 3) AS NUMERIC(13,3)) AS VNCFinFiscale,
   CAST(ROUND(SUM(COALESCE(Q.DuréeComptable, 0)) OVER (PARTITION BY Q.Id_Bien ORDER BY Q.DébutEx, Q.Id_Annuité ROWS UNBOUNDED PRECEDING), 4) AS NUMERIC(9,4)) AS CumulDuréeComptable,
   CAST(ROUND(SUM(COALESCE(Q.DuréeFiscale, 0)) OVER (PARTITION BY Q.Id_Bien ORDER BY Q.DébutEx, Q.Id_Annuité ROWS UNBOUNDED PRECEDING), 4) AS NUMERIC(9,4)) AS CumulDuréeFiscale,
-  CAST(ROUND(Q.DotFisc - Q.DotCpt, 3) AS NUMERIC(13,3)) AS AmortDérogatoire,
-  CAST(ROUND(SUM(Q.DotFisc - Q.DotCpt) OVER (PARTITION BY Q.Id_Bien ORDER BY Q.DébutEx, Q.Id_Annuité ROWS UNBOUNDED PRECEDING), 3) AS NUMERIC(13,3)) AS SoldeAmortDérogatoire
+  CAST(ROUND(CASE WHEN Q.Ecart > 0 THEN Q.Ecart ELSE 0 END
+    - CASE WHEN Q.Ecart - (Q.DotFisc - Q.DotCpt) > 0 THEN Q.Ecart - (Q.DotFisc - Q.DotCpt) ELSE 0 END, 3) AS NUMERIC(13,3)) AS AmortDérogatoire,
+  CAST(ROUND(CASE WHEN Q.Ecart > 0 THEN Q.Ecart ELSE 0 END, 3) AS NUMERIC(13,3)) AS SoldeAmortDérogatoire
 FROM (
-  SELECT A.*,
-    COALESCE(A.DotCptAcquisition, 0) - COALESCE(A.DotCptValRésid, 0)
-      + COALESCE(A.DotCptRééval, 0) - COALESCE(A.DotCptProv, 0) AS DotCpt,
-    COALESCE(A.DotFiscAcquisition, 0) - COALESCE(A.DotFiscValRésid, 0)
-      + COALESCE(A.DotFiscRééval, 0) - COALESCE(A.DotFiscProv, 0) AS DotFisc
-  FROM IM_Annuités A
+  SELECT D.*,
+    SUM(D.DotFisc - D.DotCpt) OVER (PARTITION BY D.Id_Bien ORDER BY D.DébutEx, D.Id_Annuité ROWS UNBOUNDED PRECEDING) AS Ecart
+  FROM (
+    SELECT A.*,
+      COALESCE(A.DotCptAcquisition, 0) - COALESCE(A.DotCptValRésid, 0)
+        + COALESCE(A.DotCptRééval, 0) - COALESCE(A.DotCptProv, 0) AS DotCpt,
+      COALESCE(A.DotFiscAcquisition, 0) - COALESCE(A.DotFiscValRésid, 0)
+        + COALESCE(A.DotFiscRééval, 0) - COALESCE(A.DotFiscProv, 0) AS DotFisc
+    FROM IM_Annuités A
+  ) D
 ) Q
 GO
 

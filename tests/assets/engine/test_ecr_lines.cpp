@@ -525,6 +525,7 @@ TEST(EcrLines, IntermediateDepreciation)
         const char *accounting, *tax;
         bool derogatoire;
         std::vector<Expected> expected;
+        const char *provision = nullptr; ///< the derogatory provision the year 2020 left, none when null
     };
     const std::vector<PartCase> cases = {
         {"no derogatory part",
@@ -558,12 +559,40 @@ TEST(EcrLines, IntermediateDepreciation)
           {"281830", D_, 4, "250", firstOpenPeriod, 1},
           {"681120", C_, 5, "250", firstOpenPeriod, 1},
           {"145000", C_, 6, "20", firstOpenPeriod, 1},
-          {"787250", D_, 8, "20", firstOpenPeriod, 1}}},
+          {"787250", D_, 8, "20", firstOpenPeriod, 1}},
+         "30"},
+        {"a reversal takes back at most the provision held",
+         "250",
+         "230",
+         true,
+         {{"281830", C_, 4, "250", on},
+          {"681120", D_, 5, "250", on},
+          {"145000", D_, 6, "15", on},
+          {"787250", C_, 8, "15", on},
+          {"281830", D_, 4, "250", firstOpenPeriod, 1},
+          {"681120", C_, 5, "250", firstOpenPeriod, 1},
+          {"145000", C_, 6, "15", firstOpenPeriod, 1},
+          {"787250", D_, 8, "15", firstOpenPeriod, 1}},
+         "15"},
+        {"nothing to take back without a provision",
+         "250",
+         "230",
+         true,
+         {{"281830", C_, 4, "250", on},
+          {"681120", D_, 5, "250", on},
+          {"281830", D_, 4, "250", firstOpenPeriod, 1},
+          {"681120", C_, 5, "250", firstOpenPeriod, 1}}},
     };
     for (const PartCase &c : cases) {
         SCOPED_TRACE(c.label);
         EcrSources s = baseSources();
         s.Asset.Derogatoire = c.derogatoire;
+        if (c.provision) {
+            AnnuityRow year = annuity(1, D(2020, 12, 31), "500", c.provision);
+            year.plan(dtFiscale).Dotation = C("500") + C(c.provision);
+            year.SoldeAmortDerogatoire = C(c.provision);
+            s.Annuites.push_back(year);
+        }
         FakePartialPlans plans{C(c.accounting), C(c.tax), D(2024, 12, 31), {}};
         s.PartialPlan = plans.source();
         const auto lines = EcrLines(s).BuildEcrLines(etPartDot, -1, &interim);

@@ -1,3 +1,4 @@
+#include "assets/engine/DerogatoryBalance.h"
 #include "assets/engine/DotsObject.h"
 #include "assets/engine/PlanRebuild.h"
 
@@ -69,11 +70,12 @@ TEST(Derogatory, RecomputedFromTheThirdYear)
         yearRow(5, 2024, "2000", nullptr, "-626.88", "-100"),
     });
     EXPECT_TRUE(PlanRebuild::recomputeDerogatory(rows, DateTime::encodeDateTime(2022, 1, 1, 15, 0, 0)));
+    // The last year takes back what is left of the provision, no more.
     const char *expected[][2] = {{"1400", "1400"},
                                  {"275", "1675"},
                                  {"-521.25", "1153.75"},
                                  {"-500", "653.75"},
-                                 {"-2000", "-1346.25"}};
+                                 {"-653.75", "0"}};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(rows.at(i).AmortDerogatoire, C(expected[i][0])) << i;
         EXPECT_EQ(rows.at(i).SoldeAmortDerogatoire, C(expected[i][1])) << i;
@@ -90,6 +92,53 @@ TEST(Derogatory, RecomputedFromTheThirdYear)
     AnnuityRowList zero({yearRow(1, 2020, "2000", "2000")});
     EXPECT_FALSE(PlanRebuild::recomputeDerogatory(zero, DateTime()));
     EXPECT_EQ(zero.at(0).SoldeAmortDerogatoire, C("0"));
+}
+
+TEST(Derogatory, TheProvisionNeverFallsBelowZero)
+{
+    // Each year's difference (tax less accounting), the provision's movement,
+    // the provision after it and what the year adds back (> 0) or deducts (< 0).
+    struct Year
+    {
+        const char *difference, *movement, *balance, *addBack;
+    };
+    const struct
+    {
+        const char *label;
+        std::vector<Year> years;
+    } cases[] = {
+        {"the accounting life shortened below the tax life",
+         {{"150", "150", "150", "0"},
+          {"-902.5", "-150", "0", "752.5"},
+          {"-1986.62", "0", "0", "1986.62"},
+          {"869.56", "0", "0", "-869.56"},
+          {"1869.56", "0", "0", "-1869.56"}}},
+        {"the add-backs deducted before the provision builds again",
+         {{"100", "100", "100", "0"},
+          {"-300", "-100", "0", "200"},
+          {"150", "0", "0", "-150"},
+          {"150", "100", "100", "-50"},
+          {"-100", "-100", "0", "0"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        DerogatoryBalance derogatory;
+        Currency addedBack;
+        for (const Year &y : c.years) {
+            const Currency movement = derogatory.add(C(y.difference));
+            EXPECT_EQ(movement, C(y.movement)) << y.difference;
+            EXPECT_EQ(derogatory.balance(), C(y.balance)) << y.difference;
+            EXPECT_EQ(DerogatoryBalance::addBack(C(y.difference), movement), C(y.addBack)) << y.difference;
+            addedBack += DerogatoryBalance::addBack(C(y.difference), movement);
+        }
+        EXPECT_EQ(addedBack, C("0")) << "whatever the years add back, later years deduct";
+    }
+
+    // Going on after stored years: a provision holds no add-back; at zero,
+    // the add-backs are what the years' difference leaves below zero.
+    EXPECT_EQ(DerogatoryBalance::resumedAt(C("300"), C("500")).difference(), C("300"));
+    EXPECT_EQ(DerogatoryBalance::resumedAt(C("0"), C("-200")).difference(), C("-200"));
+    EXPECT_EQ(DerogatoryBalance::resumedAt(C("0"), C("40")).difference(), C("0"));
 }
 
 TEST(PlanRebuild, EmptyRowsAreTrimmedAtBothEndsOnly)

@@ -201,11 +201,89 @@ TEST_F(PlansTest, DerogatoryRecomputedFromTheThirdYearLeavesTheFirstTwo)
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0].derogatoire, C("1"));
     EXPECT_EQ(rows[1].solde, C("3"));
-    // The balance carries on from the last row left as it was.
-    EXPECT_EQ(rows[2].derogatoire, C("-386.62"));
-    EXPECT_EQ(rows[2].solde, C("3") + C("-386.62"));
-    EXPECT_EQ(rows[5].solde, C("3") - C("2047.5"));
+    // The balance carries on from the last row left as it was: 2025 takes
+    // back the 3 it holds, no more, and the provision stays at zero.
+    EXPECT_EQ(rows[2].derogatoire, C("-3"));
+    EXPECT_EQ(rows[2].solde, C("0"));
+    EXPECT_EQ(rows[5].solde, C("0"));
     EXPECT_FALSE(dm->PlanBuildNeeded(dtComptable));
+}
+
+// The same asset with derogatory depreciation and its entries, whose
+// accounting life is then shortened to three years, below the five of the
+// tax plan: from 2024 the accounting charges overtake the tax ones. The
+// provision goes back to zero and never below; the rest of the accounting
+// charges is not deductible (added back) and the last tax charges deduct it.
+// The entries on the derogatory accounts follow the plan's column, before
+// and after the folder reads the plan back.
+TEST_F(PlansTest, AnAccountingLifeShortenedBelowTheTaxLifeNeverTakesTheDerogatoryBelowZero)
+{
+    for (const char *sql :
+         {"INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (902, 'IMOD', 'Opérations diverses')",
+          "DELETE FROM IM_ParamsJournaux", "DELETE FROM IM_ParamsComptes",
+          "INSERT INTO IM_ParamsJournaux (Id_ParamJournaux, Id_JournAcquisition, Id_JournDotation, Id_JournCession, "
+          "Id_JournReval, Id_JournProvision, Id_JournDotInterm) VALUES (1, 902, 902, 902, 902, 902, 902)",
+          "INSERT INTO IM_ParamsComptes (Id_ParamComptes, Id_Nature, AmortDérog, DotDérog, ReprDotDérog) "
+          "VALUES (1, 102, '145', '68725', '78725')",
+          "UPDATE IM_Biens SET Dérogatoire = 1, CompteAmortissement = '28154', CompteDotation = '68112', "
+          "GénérerDotation = 1 WHERE Id_Bien = 1"})
+        Query::run(db(), U(sql));
+    {
+        auto dm = load();
+        dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+        dm->SetAllEcrBuildNeeded(true);
+        TZEPHDBXErrors errors;
+        ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    }
+
+    auto dm = load();
+    dm->cldsMain.edit();
+    dm->cldsMain.fieldByName(U("DuréeVieComptable")).setAsInteger(36);
+    dm->cldsMain.post();
+    dm->CheckEcrs(false);
+    const struct
+    {
+        int year;
+        const char *comptable, *fiscale, *derogatoire, *solde;
+    } expected[] = {
+        {2023, "3000", "3150", "150", "150"}, {2024, "4000", "3097.5", "-150", "0"},
+        {2025, "4000", "2013.38", "0", "0"},  {2026, "1000", "1869.56", "0", "0"},
+        {2027, nullptr, "1869.56", "0", "0"},
+    };
+    const auto expectPlan = [&expected](const std::vector<Shown> &rows) {
+        ASSERT_EQ(rows.size(), std::size(expected));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto &e = expected[i];
+            EXPECT_EQ(rows[i].debut, D(e.year, 1, 1));
+            EXPECT_EQ(rows[i].comptable, amount(e.comptable)) << e.year;
+            EXPECT_EQ(rows[i].fiscale, amount(e.fiscale)) << e.year;
+            EXPECT_EQ(valueOf(rows[i].derogatoire), C(e.derogatoire)) << e.year;
+            EXPECT_EQ(valueOf(rows[i].solde), C(e.solde)) << e.year;
+        }
+    };
+    {
+        SCOPED_TRACE("rebuilt");
+        expectPlan(shown(*dm));
+    }
+    TZEPHDBXErrors errors;
+    ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    {
+        SCOPED_TRACE("read back");
+        expectPlan(shown(*load()));
+    }
+
+    // What each year's entries put on the provision account (credit less debit).
+    std::map<int, Currency> provision, expectedProvision;
+    Query e(db(), U("SELECT DateEffet, Débit, Crédit FROM IM_Ecritures WHERE Id_Bien = 1 AND Id_Type = ? "
+                    "AND Compte = '145' AND Annulée = 0"));
+    e.bindAll({EcrTypeId(etDotation)});
+    e.exec();
+    while (e.next())
+        provision[e.dateTime(0).year()] += e.currency(2) - e.currency(1);
+    for (const auto &row : expected)
+        if (!C(row.derogatoire).isZero())
+            expectedProvision[row.year] = C(row.derogatoire);
+    EXPECT_EQ(provision, expectedProvision);
 }
 
 TEST_F(PlansTest, ADisposalWritesItsGains)

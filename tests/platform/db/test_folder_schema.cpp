@@ -206,7 +206,7 @@ TEST_F(FolderSchemaTest, ComputedAmountsAreExactAndTheirZeroIsNull)
     run(QStringLiteral(
             "INSERT INTO IM_Annuités (Id_Annuité, Id_Bien, DébutEx, VNCDébutComptable, DotCptAcquisition, "
             "DotCptValRésid, DotCptProv, DotFiscAcquisition, DotFiscValRésid) VALUES (1, 1, ?, ?, ?, ?, ?, ?, ?)"),
-        {day(2024, 1, 1), amount("0.3"), amount("0.3"), amount("0.1"), amount("0.2"), amount("0.1"), amount("0.2")});
+        {day(2024, 1, 1), amount("0.3"), amount("0.3"), amount("0.1"), amount("0.2"), amount("0.2"), amount("0.1")});
     run(QStringLiteral("UPDATE IM_Biens SET ValeurHT = ?, MontantTVA = ? WHERE Id_Bien = 1"),
         {amount("0.1"), amount("0.2")});
 
@@ -215,10 +215,10 @@ TEST_F(FolderSchemaTest, ComputedAmountsAreExactAndTheirZeroIsNull)
     annuity.exec();
     ASSERT_TRUE(annuity.next());
     EXPECT_TRUE(annuity.isNull(0)) << "DotationComptable: " << qPrintable(annuity.value(0).toString());
-    EXPECT_EQ(annuity.value(1).value<Currency>(), Currency::parse(QStringLiteral("-0.1")));
+    EXPECT_EQ(annuity.value(1).value<Currency>(), Currency::parse(QStringLiteral("0.1")));
     EXPECT_EQ(annuity.value(2).value<Currency>(), Currency::parse(QStringLiteral("0.3")));
-    EXPECT_EQ(annuity.value(3).value<Currency>(), Currency::parse(QStringLiteral("-0.1")));
-    EXPECT_EQ(annuity.value(4).value<Currency>(), Currency::parse(QStringLiteral("-0.1")));
+    EXPECT_EQ(annuity.value(3).value<Currency>(), Currency::parse(QStringLiteral("0.1")));
+    EXPECT_EQ(annuity.value(4).value<Currency>(), Currency::parse(QStringLiteral("0.1")));
     annuity.finish();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM IMV_Annuités WHERE DotationComptable IS NULL")).toInt(), 1);
 

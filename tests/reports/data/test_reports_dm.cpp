@@ -423,7 +423,8 @@ TEST_F(ReportsDMTest, DerogatoryFieldsAsTheEntriesBookThemAndTheCarExcessApart)
     };
     const Asset assets[] = {
         {1, true, DecliningTax, 0, "1000", "1500", "500", "0", 2, nullptr},
-        {2, true, LinearTax, 0, "1000", "800", "0", "200", 1, nullptr},
+        // No provision to take back: the accounting charge above the tax one is added back.
+        {2, true, LinearTax, 0, "1000", "800", "0", "0", std::nullopt, "200"},
         {3, false, DecliningTax, 0, "1000", "1500", nullptr, nullptr, std::nullopt, nullptr},
         {4, true, ForbiddingTax, 0, "1000", "1500", "500", "0", 1, nullptr},
         {5, true, LinearTax, 801, "4500", "2745", "0", "1755", 1, "0"},
@@ -489,6 +490,46 @@ TEST_F(ReportsDMTest, DerogatoryFieldsAsTheEntriesBookThemAndTheCarExcessApart)
         EXPECT_TRUE(entry->description.contains(U("RepriseDérogatoire : la part négative du dérogatoire de l'annuité, "
                                                   "sans le solde repris à la sortie du bien")))
             << entry->description.toStdString();
+    }
+}
+
+// An asset whose accounting life was shortened below its tax life: the
+// years whose accounting charge is the larger take the provision back to zero,
+// never below, and add back the rest; the tax charges of the last years
+// deduct it again and nothing more is reversed.
+TEST_F(ReportsDMTest, AReversalBeyondTheProvisionIsAddedBack)
+{
+    addAsset({.id = 1, .code = U("R1"), .valeurHT = C("12000")});
+    setPlans(1, "12000", LinearAccounting, 36, LinearTax, 60);
+    Query::run(db(), U("UPDATE IM_Biens SET Dérogatoire = 1 WHERE Id_Bien = 1"));
+    const struct
+    {
+        int year;
+        const char *dotCpt, *dotFisc, *dot, *reprise, *excess, *solde;
+    } years[] = {
+        {2023, "3000", "3150", "150", "0", nullptr, "150"},  {2024, "4000", "3097.5", "0", "150", "752.5", "0"},
+        {2025, "4000", "2013.38", "0", "0", "1986.62", "0"}, {2026, "1000", "1869.56", "0", "0", nullptr, "0"},
+        {2027, nullptr, "1869.56", "0", "0", nullptr, "0"},
+    };
+    for (const auto &y : years)
+        addYearOfPlans(1, y.year, "1", y.dotCpt, "1", y.dotFisc);
+    dm().OpenParams(nullptr);
+    ASSERT_TRUE(
+        open(2, U("SELECT * FROM IMV_ReportAnnuités ORDER BY DébutEx"), U("SELECT COUNT(*) FROM IMV_ReportAnnuités")));
+    DataSet &annuities = *dm().mainDataSet(2);
+    ASSERT_EQ(annuities.recordCount(), int(std::size(years)));
+    auto amount = [&annuities](int row, const QString &field) -> std::optional<Currency> {
+        const QVariant v = annuities.valueAt(row, annuities.fieldByName(field).index());
+        return v.isValid() ? std::optional(v.value<Currency>()) : std::nullopt;
+    };
+    auto expected = [](const char *text) { return text ? std::optional(C(text)) : std::nullopt; };
+    for (int row = 0; row < annuities.recordCount(); ++row) {
+        const auto &y = years[row];
+        SCOPED_TRACE(y.year);
+        EXPECT_EQ(amount(row, DerogatoryFieldNames::DotDerogatoire()), expected(y.dot));
+        EXPECT_EQ(amount(row, DerogatoryFieldNames::RepriseDerogatoire()), expected(y.reprise));
+        EXPECT_EQ(amount(row, DerogatoryFieldNames::Reintegration()), expected(y.excess));
+        EXPECT_EQ(amount(row, DerogatoryFieldNames::SoldeDerogatoire()), expected(y.solde));
     }
 }
 
