@@ -495,7 +495,8 @@ private:
              .account = "2182",
              .taxRule = CappedCarTax,
              .ceiling = 802});
-        // A composite and the later assets attached to it afterwards.
+        // A composite typed with an estimate of its value, and the later
+        // assets attached to it afterwards: its amounts become theirs.
         add({.code = "LPB000",
              .label = "Ligne de production B",
              .site = 2,

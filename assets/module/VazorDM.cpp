@@ -440,6 +440,7 @@ void TVazor_DM::cldsMainAfterOpen()
     InitFieldRefs();
     FiComponentLinkedAdded.clear();
     FiComponentLinkedRemoved.clear();
+    m_attachedPart.reset();
     applyAmountFormat(cldsMain);
     Field &nature = cldsMain.fieldByName(col::Id_Nature);
     if (!nature.onChange)
@@ -668,6 +669,7 @@ void TVazor_DM::CancelAllUpdates()
 {
     for (DataSet *dataSet : {&cldsEcr, &cldsProv, &cldsReval, &cldsAnnuite, &cldsMain})
         dataSet->cancelUpdates();
+    m_attachedPart.reset();
 }
 
 // ---------------------------------------------------------------- lookups and owner

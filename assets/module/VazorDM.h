@@ -953,6 +953,11 @@ private:
     // While a rebuild writes the annuities: those whose posts asked for their
     // depreciation entries, in the order posted, built once the rebuild ends.
     std::optional<std::vector<qint64>> m_annuityEcrsDeferred;
+    // The part of the composite's amounts (by column) that its attached
+    // components give it, as the last propagation left it; unknown after the
+    // family is read or its changes cancelled (readFamily then takes it from
+    // the family as read).
+    std::optional<std::map<QString, rz::Currency>> m_attachedPart;
     // While one entry type is built over the rows of a detail table: what the
     // lines read, taken once (those builds write entries only). Not owned.
     const rz::EcrSources *m_detailEcrSources = nullptr;

@@ -169,6 +169,7 @@ struct Member
     int Type = 0;
     MemberValues Stored; ///< its values as read, that the sharing reads
     MemberValues Values; ///< the values the propagation writes
+    MemberValues Loaded; ///< its amounts as the folder holds them (TotalledAmounts)
     std::array<std::vector<DetailLine>, 2> Lines;
     std::array<std::vector<DetailWrite>, 2> Writes;
     std::vector<rz::AnnuityRow> Plan; ///< its share of the composite's plan (non-retrospective)
@@ -181,6 +182,10 @@ constexpr int SaleDisposal = 301;
 /// The fields a propagation may change on a component.
 const QString SplitAmounts[] = {col::ValeurHT, col::MontantTVA, col::BaseTaxeProf, col::BaseComptable,
                                 col::BaseFiscale};
+/// The composite's amounts that are the totals of its components': its
+/// split components share its own part of them, its attached components
+/// keep theirs.
+const auto &TotalledAmounts = SplitAmounts;
 
 /// The composite's and a component's values, as read, that the sharing reads.
 const QString CompositeStored[] = {col::ValeurHT,       col::MontantTVA,       col::BaseTaxeProf,   col::BaseComptable,
@@ -203,8 +208,13 @@ const InducedPair InducedPairs[] = {{col::ValeurHT, col::ValHTInduite},
 
 void TVazor_DM::UpdateInducedAmounts()
 {
+    // A composite's part raised up from its attached components is the
+    // propagation's to keep.
+    const int type = intOf(cldsMain.fieldByName(col::Id_TypeRiza));
+    if (type == rz::AssetTexts::CompositeAsset)
+        return;
     // The part of a split component's amounts that its composite gives it is all of them.
-    const bool split = intOf(cldsMain.fieldByName(col::Id_TypeRiza)) == rz::AssetTexts::SplitComponent;
+    const bool split = type == rz::AssetTexts::SplitComponent;
     writeWhenDifferent(cldsMain.fieldByName(col::ValHTInduite),
                        split ? cldsMain.fieldByName(col::ValeurHT).value() : QVariant());
     writeWhenDifferent(cldsMain.fieldByName(col::TVAInduite),
@@ -227,6 +237,9 @@ struct TVazor_DM::FamilyPropagation
     rz::CompositeTotals Old;                   ///< the totals before the propagation
     std::vector<rz::AnnuityRow> CompositePlan; ///< the plan split components share (non-retrospective)
     bool AmountsTTC = false;                   ///< the folder types its amounts including VAT
+    /// The part of the composite's amounts its attached components give it
+    /// once shared (TotalledAmounts).
+    std::map<QString, Currency> AttachedAfter;
 };
 
 void TVazor_DM::UpdateComponents(bool bSinceEcl)
@@ -240,9 +253,13 @@ void TVazor_DM::UpdateComponents(bool bSinceEcl)
     if (!IsComposite() && !IsComponent())
         throw EVazor_DM(QStringLiteral("Update component : mauvais type"));
 
+    // A split has just given the composite its split components' totals alone.
+    if (bSinceEcl)
+        m_attachedPart.emplace();
     FamilyPropagation family = readFamily();
     shareFamily(family);
     writeFamily(family);
+    m_attachedPart = family.AttachedAfter;
     FbUpdateComponentsNeeded = false;
     FbAgregatePlans = true;
 }
@@ -363,6 +380,12 @@ TVazor_DM::FamilyPropagation TVazor_DM::readFamily()
         locateMember(m.Id);
         for (std::size_t k = 0; k < std::size(DetailKinds); ++k)
             m.Lines[k] = readLines(this->*DetailKinds[k].Details, DetailKinds[k]);
+        // A row not yet saved holds nothing in the folder but what it shows.
+        const bool inserted = cldsMain.updateStatus() == rz::UpdateStatus::Inserted;
+        for (const QString &column : TotalledAmounts) {
+            const Field &f = cldsMain.fieldByName(column);
+            m.Loaded.set(column, inserted ? f.value() : f.oldValue());
+        }
     };
     read(compositeMember);
     // With attached components, the composite's stored plan also holds
@@ -411,6 +434,36 @@ TVazor_DM::FamilyPropagation TVazor_DM::readFamily()
                 m.Writes[k].push_back(withoutInducedPart(line));
             }
     }
+    // The composite's amounts hold its attached components' besides its own
+    // part, which its split components share: the part it holds is what the
+    // last propagation gave it, or what it holds in the folder beyond its
+    // split components' own amounts, up to what its attached components
+    // hold there (none: a family of split components only).
+    const auto currencyIn = [](const QVariant &v) { return v.isValid() ? v.value<Currency>() : Currency(); };
+    for (const QString &column : TotalledAmounts) {
+        Currency attachedPart;
+        if (m_attachedPart) {
+            const auto known = m_attachedPart->find(column);
+            attachedPart = known == m_attachedPart->end() ? Currency() : known->second;
+        } else {
+            Currency beyondSplit = currencyIn(compositeMember.Loaded.get(column)), attachedHeld;
+            for (const Member &m : family.Members) {
+                const Currency loaded = currencyIn(m.Loaded.get(column));
+                if (m.Type == rz::AssetTexts::SplitComponent)
+                    beyondSplit -= loaded;
+                else
+                    attachedHeld += loaded;
+            }
+            for (const Member &m : family.Detached)
+                attachedHeld += currencyIn(m.Loaded.get(column));
+            attachedPart =
+                std::clamp(beyondSplit, std::min(attachedHeld, Currency()), std::max(attachedHeld, Currency()));
+        }
+        const QVariant typed = compositeMember.Stored.get(column);
+        if (typed.isValid() || !attachedPart.isZero())
+            compositeMember.Stored.set(column, QVariant::fromValue(currencyIn(typed) - attachedPart));
+    }
+    composite.ValeurHT = currencyIn(compositeMember.Stored.get(col::ValeurHT));
     cldsMain.locate(col::Id_Bien, family.Current);
     return family;
 }
@@ -575,6 +628,31 @@ void TVazor_DM::shareFamily(FamilyPropagation &family)
             if (!disposal.has(column))
                 disposal.set(column, value);
         m.Values = disposal;
+    }
+
+    // The composite's amounts are its components' totals, the part its
+    // attached components give it noted as induced (its acquisition books
+    // its own part only). A composite without any component keeps what was
+    // typed on it.
+    if (!members.empty() || !family.Detached.empty()) {
+        Member &compositeMember = family.CompositeMember;
+        for (const QString &column : TotalledAmounts) {
+            Currency total, attached;
+            for (const Member &m : members) {
+                const Currency value = currencyIn(m.Values.get(column));
+                total += value;
+                if (m.Type == rz::AssetTexts::AttachedComponent)
+                    attached += value;
+            }
+            family.AttachedAfter[column] = attached;
+            const bool empty = total.isZero() && !compositeMember.Stored.get(column).isValid();
+            compositeMember.Values.set(column, empty ? QVariant() : QVariant::fromValue(total));
+        }
+        for (const auto &[column, induced] :
+             {std::pair{col::ValHTInduite, col::ValeurHT}, std::pair{col::TVAInduite, col::MontantTVA}}) {
+            const Currency part = family.AttachedAfter[induced];
+            compositeMember.Values.set(column, part.isZero() ? QVariant() : QVariant::fromValue(part));
+        }
     }
 
     // Without the detached members, the composite's induced parts are its

@@ -331,17 +331,19 @@ void TVazor_DM::saveAttachedComponents(TZEPHDBXErrors *errors)
     const QList<int> attached = FiComponentLinkedAdded;
     RefreshMasterRecord();
     const int current = intOf(cldsMain.fieldByName(col::Id_Bien));
+    bool found = false;
     {
         const DetailControlsHeld held(*this);
-        for (int id : attached) {
-            if (!cldsMain.locate(col::Id_Bien, id))
-                continue;
-            FbUpdateComponentsNeeded = true;
-            // Propagating the composite's values to the component is the
-            // family's business; the aggregation below follows it.
-            FbAgregatePlans = true;
-        }
+        for (int id : attached)
+            found = cldsMain.locate(col::Id_Bien, id) || found;
         cldsMain.locate(col::Id_Bien, current);
+    }
+    // Propagating the composite's values to the components and their own to
+    // the composite is the family's business, asked once back on the record
+    // saved (a move clears the need); the aggregation follows it.
+    if (found) {
+        FbUpdateComponentsNeeded = true;
+        FbAgregatePlans = true;
     }
     ApplyPost(errors, true);
 }

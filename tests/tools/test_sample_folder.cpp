@@ -154,6 +154,39 @@ TEST_P(SampleFolderTest, TheEntriesChargeThePlansDepreciationEachYear)
     EXPECT_EQ(booked, planned);
 }
 
+// A composite's amounts are its components' totals: the production line
+// typed before its two machines were attached shows what they hold, as the
+// reports, which read the components, print it.
+TEST_P(SampleFolderTest, EachCompositeHoldsItsComponentsTotals)
+{
+    Connection &db = m_global->SQLConnection();
+    for (const char *column : {"ValeurHT", "MontantTVA", "BaseComptable", "BaseFiscale"}) {
+        Query composites(db, U("SELECT C.Code, C.%1, (SELECT SUM(P.%1) FROM IM_Biens P WHERE P.Id_Parent = C.Id_Bien) "
+                               "FROM IM_Biens C WHERE C.Id_TypeRiza = 1002 ORDER BY C.Code")
+                                 .arg(U(column)));
+        composites.exec();
+        int count = 0;
+        while (composites.next()) {
+            ++count;
+            EXPECT_EQ(composites.currency(1), composites.currency(2)) << composites.text(0).toStdString() << column;
+        }
+        EXPECT_EQ(count, 2) << column;
+    }
+    EXPECT_EQ(Query::scalar(db, U("SELECT ValeurHT FROM IMV_Biens WHERE Code = 'LPB000'")).value<Currency>(),
+              Currency::parse(QStringLiteral("50000")));
+
+    // The acquisitions book the register's gross value once: a composite
+    // books its own part only, not what its components book themselves.
+    const Currency booked =
+        Query::scalar(db, U("SELECT SUM(COALESCE(E.Débit, 0) - COALESCE(E.Crédit, 0)) FROM IM_Ecritures E JOIN "
+                            "IM_Biens B ON B.Id_Bien = E.Id_Bien WHERE E.Id_Type = 401 AND E.Annulée = 0 "
+                            "AND E.Compte = B.CompteRiza"))
+            .value<Currency>();
+    const Currency gross =
+        Query::scalar(db, U("SELECT SUM(ValeurHT) FROM IM_Biens WHERE Id_TypeRiza <> 1002")).value<Currency>();
+    EXPECT_EQ(booked, gross);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, SampleFolderTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &kind) {
                              return kind.param ? "Integrated" : "Independent";

@@ -576,6 +576,61 @@ TEST_F(PropagationTest, AnAttachedComponentKeepsWhatIsItsOwn)
     EXPECT_EQ(after.at(2023), ownPlan.at(2023)) << "its own plan, not a share of the composite's";
 }
 
+// The composite's amounts are the totals of its components': an asset
+// attached adds its own (they stay its own, noted as induced on the
+// composite, whose acquisition books its own part only), a value typed on the
+// composite goes to its split components, a detach takes the component's
+// back. A composite typed before any component is attached takes the totals.
+TEST_F(PropagationTest, TheCompositesAmountsAreItsComponentsTotals)
+{
+    const auto amounts = [this](int id) {
+        std::vector<Currency> values;
+        for (const char *column : {"ValeurHT", "MontantTVA", "BaseComptable", "BaseFiscale", "ValHTInduite"})
+            values.push_back(stored(column, id));
+        return values;
+    };
+    const auto save = [](TVazor_DM &dm) {
+        TZEPHDBXErrors errors;
+        ASSERT_TRUE(dm.ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    };
+    Query::run(db(), U("UPDATE IM_Biens SET MontantTVA = 120 WHERE Id_Bien = 31"));
+    Query::run(db(), U("UPDATE IM_Biens SET MontantTVA = 80 WHERE Id_Bien = 32"));
+    setPlans(20, "1000", LinearRule, 60, LinearRule, 60); // S20: 1000 and 200 of VAT, from 1 April 2023
+
+    auto dm = cardOn(30, 30);
+    dm->LinkComponent(U("S20"));
+    save(*dm);
+    EXPECT_EQ(amounts(30), (std::vector{C("2000"), C("400"), C("2000"), C("2000"), C("1000")})) << "attached";
+    EXPECT_EQ(stored("ValeurHT", 31), C("600"));
+    EXPECT_EQ(amounts(20), (std::vector{C("1000"), C("200"), C("1000"), C("1000"), C("0")}));
+
+    dm = cardOn(30, 30);
+    retype(*dm, "2200");
+    save(*dm);
+    EXPECT_EQ(stored("ValeurHT", 30), C("2200")) << "typed";
+    EXPECT_EQ(stored("ValeurHT", 31), C("720"));
+    EXPECT_EQ(stored("ValeurHT", 32), C("480"));
+    EXPECT_EQ(stored("ValeurHT", 20), C("1000"));
+
+    dm = cardOn(30, 30);
+    ASSERT_TRUE(dm->cldsComponent.locate(U("Id_BienComponent"), 20));
+    dm->UnLinkComponent();
+    save(*dm);
+    EXPECT_EQ(amounts(30), (std::vector{C("1200"), C("200"), C("1200"), C("1200"), C("0")})) << "detached";
+    EXPECT_EQ(stored("ValeurHT", 31), C("720"));
+    EXPECT_EQ(stored("ValeurHT", 20), C("1000"));
+
+    // A composite of attached components only, typed before they came.
+    addAsset({.id = 50, .code = U("K50"), .type = 1002, .acquisition = D(2023, 3, 1), .valeurHT = C("80000")});
+    setPlans(50, "80000", LinearRule, 60, LinearRule, 60);
+    StoredProc(db(), QStringLiteral("IM_spCheckIDs")).execProc();
+    dm = cardOn(50, 50);
+    dm->LinkComponent(U("S20"));
+    dm->LinkComponent(U("S'21"));
+    save(*dm);
+    EXPECT_EQ(amounts(50), (std::vector{C("2000"), C("400"), C("1000"), C("1000"), C("2000")}));
+}
+
 /// The revaluations (provisions) of \a id: date, amount and induced part.
 struct DetailAmounts
 {
