@@ -524,64 +524,34 @@ TEST(EcrLines, IntermediateDepreciation)
         const char *label;
         const char *accounting, *tax;
         bool derogatoire;
-        std::vector<Expected> expected;
-        const char *provision = nullptr; ///< the derogatory provision the year 2020 left, none when null
+        const char *provision;  ///< the derogatory provision the year 2020 left, none when null
+        const char *derogatory; ///< the part's derogatory movement (< 0: a reversal), none when null
     };
-    const std::vector<PartCase> cases = {
-        {"no derogatory part",
-         "250",
-         "290",
-         false,
-         {{"281830", C_, 4, "250", on},
-          {"681120", D_, 5, "250", on},
-          {"281830", D_, 4, "250", firstOpenPeriod, 1},
-          {"681120", C_, 5, "250", firstOpenPeriod, 1}}},
-        {"derogatory allowance and its reversal",
-         "250",
-         "290",
-         true,
-         {{"281830", C_, 4, "250", on},
-          {"681120", D_, 5, "250", on},
-          {"145000", C_, 6, "40", on},
-          {"687250", D_, 7, "40", on},
-          {"281830", D_, 4, "250", firstOpenPeriod, 1},
-          {"681120", C_, 5, "250", firstOpenPeriod, 1},
-          {"145000", D_, 6, "40", firstOpenPeriod, 1},
-          {"687250", C_, 7, "40", firstOpenPeriod, 1}}},
-        {"derogatory reversal",
-         "250",
-         "230",
-         true,
-         {{"281830", C_, 4, "250", on},
-          {"681120", D_, 5, "250", on},
-          {"145000", D_, 6, "20", on},
-          {"787250", C_, 8, "20", on},
-          {"281830", D_, 4, "250", firstOpenPeriod, 1},
-          {"681120", C_, 5, "250", firstOpenPeriod, 1},
-          {"145000", C_, 6, "20", firstOpenPeriod, 1},
-          {"787250", D_, 8, "20", firstOpenPeriod, 1}},
-         "30"},
-        {"a reversal takes back at most the provision held",
-         "250",
-         "230",
-         true,
-         {{"281830", C_, 4, "250", on},
-          {"681120", D_, 5, "250", on},
-          {"145000", D_, 6, "15", on},
-          {"787250", C_, 8, "15", on},
-          {"281830", D_, 4, "250", firstOpenPeriod, 1},
-          {"681120", C_, 5, "250", firstOpenPeriod, 1},
-          {"145000", C_, 6, "15", firstOpenPeriod, 1},
-          {"787250", D_, 8, "15", firstOpenPeriod, 1}},
-         "15"},
-        {"nothing to take back without a provision",
-         "250",
-         "230",
-         true,
-         {{"281830", C_, 4, "250", on},
-          {"681120", D_, 5, "250", on},
-          {"281830", D_, 4, "250", firstOpenPeriod, 1},
-          {"681120", C_, 5, "250", firstOpenPeriod, 1}}},
+    const PartCase cases[] = {
+        {"no derogatory part", "250", "290", false, nullptr, nullptr},
+        {"derogatory allowance and its reversal", "250", "290", true, nullptr, "40"},
+        {"derogatory reversal", "250", "230", true, "30", "-20"},
+        {"a reversal takes back at most the provision held", "250", "230", true, "15", "-15"},
+        {"nothing to take back without a provision", "250", "230", true, nullptr, nullptr},
+    };
+    // The depreciation of the part of the year and its reversal on the first
+    // open period, each followed by its derogatory lines.
+    const auto expectedLines = [&](const char *derogatory) {
+        std::vector<Expected> lines;
+        for (const int categ : {0, 1}) {
+            const DateTime date = categ == 0 ? on : firstOpenPeriod;
+            const bool back = categ == 1;
+            lines.push_back({"281830", back ? D_ : C_, 4, "250", date, categ});
+            lines.push_back({"681120", back ? C_ : D_, 5, "250", date, categ});
+            if (!derogatory)
+                continue;
+            const bool allowance = derogatory[0] != '-';
+            const char *amount = allowance ? derogatory : derogatory + 1;
+            lines.push_back({"145000", (allowance != back) ? C_ : D_, 6, amount, date, categ});
+            lines.push_back({allowance ? "687250" : "787250", (allowance != back) ? D_ : C_, allowance ? 7 : 8, amount,
+                             date, categ});
+        }
+        return lines;
     };
     for (const PartCase &c : cases) {
         SCOPED_TRACE(c.label);
@@ -599,7 +569,7 @@ TEST(EcrLines, IntermediateDepreciation)
         std::vector<std::string> got, want;
         for (const auto &l : lines)
             got.push_back(describe(l));
-        for (const auto &e : c.expected)
+        for (const auto &e : expectedLines(c.derogatory))
             want.push_back(describe(e));
         EXPECT_EQ(got, want);
         EXPECT_TRUE(balanced(lines));

@@ -282,6 +282,17 @@ protected:
                    {id, category, QVariant::fromValue(from), QVariant::fromValue(C(amount))});
     }
 
+    /// One journal (902, "IMOD") for the entries of every type.
+    void setOneJournal()
+    {
+        Query::run(db(), QString::fromUtf8("INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) "
+                                           "VALUES (902, 'IMOD', 'Opérations diverses')"));
+        Query::run(db(), QStringLiteral("DELETE FROM IM_ParamsJournaux"));
+        Query::run(db(), QStringLiteral("INSERT INTO IM_ParamsJournaux (Id_ParamJournaux, Id_JournAcquisition, "
+                                        "Id_JournDotation, Id_JournCession, Id_JournReval, Id_JournProvision, "
+                                        "Id_JournDotInterm) VALUES (1, 902, 902, 902, 902, 902, 902)"));
+    }
+
     // ---- plans: an asset's depreciation settings --------------------------------------
     /// The plan settings of an asset: both bases, both lives (months), both rules.
     void setPlans(int bien, const char *base, int accountingRule, int accountingLife, int taxRule, int taxLife)

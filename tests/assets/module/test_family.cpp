@@ -858,16 +858,9 @@ protected:
     void SetUp() override
     {
         PropagationTest::SetUp();
-        for (const char *sql : {
-                 "INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (902, 'IMOD', 'Opérations diverses')",
-                 "DELETE FROM IM_ParamsJournaux",
-                 "INSERT INTO IM_ParamsJournaux (Id_ParamJournaux, Id_JournAcquisition, Id_JournDotation, "
-                 "Id_JournCession, Id_JournReval, Id_JournProvision, Id_JournDotInterm) "
-                 "VALUES (1, 902, 902, 902, 902, 902, 902)",
-                 "UPDATE IM_Biens SET CompteAmortissement = '2818', CompteDotation = '6811', GénérerDotation = 1 "
-                 "WHERE Id_Bien IN (30, 31, 32)",
-             })
-            Query::run(db(), U(sql));
+        setOneJournal();
+        Query::run(db(), U("UPDATE IM_Biens SET CompteAmortissement = '2818', CompteDotation = '6811', "
+                           "GénérerDotation = 1 WHERE Id_Bien IN (30, 31, 32)"));
     }
 
     /// The accounting depreciation of each annuity of \a id, and the debit

@@ -56,6 +56,26 @@ Currency valueOf(const std::optional<Currency> &v)
     return v.value_or(Currency());
 }
 
+/// A calendar year of a plan as the card should show it.
+struct ShownYear
+{
+    int year;
+    const char *comptable, *fiscale, *derogatoire, *solde;
+};
+
+void expectYears(const std::vector<Shown> &rows, const std::vector<ShownYear> &expected)
+{
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ShownYear &e = expected[i];
+        EXPECT_EQ(rows[i].debut, D(e.year, 1, 1));
+        EXPECT_EQ(rows[i].comptable, amount(e.comptable)) << e.year;
+        EXPECT_EQ(rows[i].fiscale, amount(e.fiscale)) << e.year;
+        EXPECT_EQ(valueOf(rows[i].derogatoire), C(e.derogatoire)) << e.year;
+        EXPECT_EQ(valueOf(rows[i].solde), C(e.solde)) << e.year;
+    }
+}
+
 /// A 12,000 asset bought and put in service on 1 April 2023, five years in
 /// both plans: linear for the accounting plan, declining for the tax plan.
 class PlansTest : public AssetModuleTest
@@ -110,27 +130,19 @@ TEST_F(PlansTest, BothPlansComeFromTheDeliveredRulesToTheCent)
     auto dm = load();
     dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
 
-    const struct
-    {
-        int year;
-        const char *comptable, *fiscale, *derogatoire, *solde;
-    } expected[] = {
-        {2023, "1800", "3150", "1350", "1350"},          {2024, "2400", "3097.5", "697.5", "2047.5"},
-        {2025, "2400", "2013.38", "-386.62", "1660.88"}, {2026, "2400", "1869.56", "-530.44", "1130.44"},
-        {2027, "2400", "1869.56", "-530.44", "600"},     {2028, "600", nullptr, "-600", "0"},
-    };
     const std::vector<Shown> rows = shown(*dm);
-    ASSERT_EQ(rows.size(), std::size(expected));
+    expectYears(rows, {
+                          {2023, "1800", "3150", "1350", "1350"},
+                          {2024, "2400", "3097.5", "697.5", "2047.5"},
+                          {2025, "2400", "2013.38", "-386.62", "1660.88"},
+                          {2026, "2400", "1869.56", "-530.44", "1130.44"},
+                          {2027, "2400", "1869.56", "-530.44", "600"},
+                          {2028, "600", nullptr, "-600", "0"},
+                      });
     Currency comptable, fiscale;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto &e = expected[i];
-        EXPECT_EQ(rows[i].debut, D(e.year, 1, 1));
-        EXPECT_EQ(rows[i].comptable, amount(e.comptable)) << e.year;
-        EXPECT_EQ(rows[i].fiscale, amount(e.fiscale)) << e.year;
-        EXPECT_EQ(valueOf(rows[i].derogatoire), C(e.derogatoire)) << e.year;
-        EXPECT_EQ(valueOf(rows[i].solde), C(e.solde)) << e.year;
-        comptable += valueOf(rows[i].comptable);
-        fiscale += valueOf(rows[i].fiscale);
+    for (const Shown &row : rows) {
+        comptable += valueOf(row.comptable);
+        fiscale += valueOf(row.fiscale);
     }
     EXPECT_EQ(comptable, C("12000"));
     EXPECT_EQ(fiscale, C("12000"));
@@ -218,11 +230,9 @@ TEST_F(PlansTest, DerogatoryRecomputedFromTheThirdYearLeavesTheFirstTwo)
 // and after the folder reads the plan back.
 TEST_F(PlansTest, AnAccountingLifeShortenedBelowTheTaxLifeNeverTakesTheDerogatoryBelowZero)
 {
+    setOneJournal();
     for (const char *sql :
-         {"INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (902, 'IMOD', 'Opérations diverses')",
-          "DELETE FROM IM_ParamsJournaux", "DELETE FROM IM_ParamsComptes",
-          "INSERT INTO IM_ParamsJournaux (Id_ParamJournaux, Id_JournAcquisition, Id_JournDotation, Id_JournCession, "
-          "Id_JournReval, Id_JournProvision, Id_JournDotInterm) VALUES (1, 902, 902, 902, 902, 902, 902)",
+         {"DELETE FROM IM_ParamsComptes",
           "INSERT INTO IM_ParamsComptes (Id_ParamComptes, Id_Nature, AmortDérog, DotDérog, ReprDotDérog) "
           "VALUES (1, 102, '145', '68725', '78725')",
           "UPDATE IM_Biens SET Dérogatoire = 1, CompteAmortissement = '28154', CompteDotation = '68112', "
@@ -241,35 +251,20 @@ TEST_F(PlansTest, AnAccountingLifeShortenedBelowTheTaxLifeNeverTakesTheDerogator
     dm->cldsMain.fieldByName(U("DuréeVieComptable")).setAsInteger(36);
     dm->cldsMain.post();
     dm->CheckEcrs(false);
-    const struct
-    {
-        int year;
-        const char *comptable, *fiscale, *derogatoire, *solde;
-    } expected[] = {
+    const std::vector<ShownYear> expected = {
         {2023, "3000", "3150", "150", "150"}, {2024, "4000", "3097.5", "-150", "0"},
         {2025, "4000", "2013.38", "0", "0"},  {2026, "1000", "1869.56", "0", "0"},
         {2027, nullptr, "1869.56", "0", "0"},
     };
-    const auto expectPlan = [&expected](const std::vector<Shown> &rows) {
-        ASSERT_EQ(rows.size(), std::size(expected));
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const auto &e = expected[i];
-            EXPECT_EQ(rows[i].debut, D(e.year, 1, 1));
-            EXPECT_EQ(rows[i].comptable, amount(e.comptable)) << e.year;
-            EXPECT_EQ(rows[i].fiscale, amount(e.fiscale)) << e.year;
-            EXPECT_EQ(valueOf(rows[i].derogatoire), C(e.derogatoire)) << e.year;
-            EXPECT_EQ(valueOf(rows[i].solde), C(e.solde)) << e.year;
-        }
-    };
     {
         SCOPED_TRACE("rebuilt");
-        expectPlan(shown(*dm));
+        expectYears(shown(*dm), expected);
     }
     TZEPHDBXErrors errors;
     ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
     {
         SCOPED_TRACE("read back");
-        expectPlan(shown(*load()));
+        expectYears(shown(*load()), expected);
     }
 
     // What each year's entries put on the provision account (credit less debit).

@@ -433,14 +433,7 @@ protected:
         AssetModuleTest::SetUp();
         Query::run(db(), QStringLiteral("DELETE FROM IM_Exercices"));
         addYears(2025, 6);
-        for (const char *sql : {
-                 "INSERT INTO IM_Journaux (Id_Journal, Code, Intitulé) VALUES (902, 'IMOD', 'Opérations diverses')",
-                 "DELETE FROM IM_ParamsJournaux",
-                 "INSERT INTO IM_ParamsJournaux (Id_ParamJournaux, Id_JournAcquisition, Id_JournDotation, "
-                 "Id_JournCession, Id_JournReval, Id_JournProvision, Id_JournDotInterm) "
-                 "VALUES (1, 902, 902, 902, 902, 902, 902)",
-             })
-            Query::run(db(), U(sql));
+        setOneJournal();
         const DateTime bought = D(2025, 2, 1);
         addAsset({.id = 80,
                   .code = U("A80"),
