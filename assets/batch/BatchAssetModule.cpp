@@ -112,8 +112,8 @@ void BatchSaves::commit()
         std::rethrow_exception(failure);
 }
 
-std::optional<QString> runAssetBatch(BatchRun &run, TransactionOwner &owner,
-                                     const std::function<bool(BatchSaves &saves)> &steps)
+void runAssetBatch(BatchRun &run, TransactionOwner &owner, const std::function<bool(BatchSaves &saves)> &steps,
+                   const BatchEnding &ending)
 {
     bool complete = false;
     std::exception_ptr cause;
@@ -131,9 +131,18 @@ std::optional<QString> runAssetBatch(BatchRun &run, TransactionOwner &owner,
             cause = std::current_exception();
         complete = false;
     }
-    if (complete)
-        return std::nullopt;
-    return run.endIncomplete(cause);
+    ending(complete, cause);
+}
+
+std::optional<QString> runAssetBatch(BatchRun &run, TransactionOwner &owner,
+                                     const std::function<bool(BatchSaves &saves)> &steps)
+{
+    std::optional<QString> incomplete;
+    runAssetBatch(run, owner, steps, [&](bool complete, std::exception_ptr cause) {
+        if (!complete)
+            incomplete = run.endIncomplete(cause);
+    });
+    return incomplete;
 }
 
 } // namespace rz

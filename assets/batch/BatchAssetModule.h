@@ -6,6 +6,7 @@
 
 #include <QtCore/QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -129,16 +130,25 @@ private:
     std::vector<std::pair<Outcome, QString>> m_pending; // each asset's lines and why it was undone
 };
 
-/// Runs a batch over assets and ends it the one way every batch wizard ends:
-/// \a steps prepares the run and processes its assets through the saves it
-/// is given (BatchSaves over \a owner, its blocks timed by the run's clock),
-/// returning true when every asset was processed (BatchRun::forEach).
-/// Whatever ends them (their end, a stop, an exception), what was done stays:
-/// the open block is committed. Returns nothing when the run completed;
-/// otherwise the run's ending is written (BatchRun::endIncomplete, the first
-/// exception met as its cause) and its text returned, which the module
-/// raises as its exception. What \a steps opens for the saves (the asset
+/// How a batch run over assets ends once its saves are committed: \a complete
+/// when every asset was processed, \a cause the first exception met (null
+/// when none). What it raises goes to the run's caller.
+using BatchEnding = std::function<void(bool complete, std::exception_ptr cause)>;
+
+/// Runs a batch over assets: \a steps prepares the run and processes its
+/// assets through the saves it is given (BatchSaves over \a owner, its
+/// blocks timed by the run's clock), returning true when every asset was
+/// processed (BatchRun::forEach). Whatever ends them (their end, a stop, an
+/// exception), what was done stays: the open block is committed, then
+/// \a ending ends the run. What \a steps opens for the saves (the asset
 /// module) must outlive this call: the last block commits after \a steps.
+void runAssetBatch(BatchRun &run, TransactionOwner &owner, const std::function<bool(BatchSaves &saves)> &steps,
+                   const BatchEnding &ending);
+
+/// The run above with the ending most batch wizards share: nothing is
+/// returned when the run completed; otherwise the run's ending is written
+/// (BatchRun::endIncomplete, the first exception met as its cause) and its
+/// text returned, which the module raises as its exception.
 std::optional<QString> runAssetBatch(BatchRun &run, TransactionOwner &owner,
                                      const std::function<bool(BatchSaves &saves)> &steps);
 

@@ -185,5 +185,54 @@ TEST_F(BatchSavesTest, ARefusedCommitLogsItsAssetsAsUndoneAndRaises)
     EXPECT_EQ(intitule(2), U("Bien B02"));
 }
 
+// However a run over assets ends, its last block is committed before its
+// ending, which hears whether every asset was processed and the first
+// exception met.
+TEST_F(BatchSavesTest, ARunEndsAfterItsLastCommitWithTheFirstCause)
+{
+    const struct
+    {
+        const char *name;
+        Failure failure; // of the second asset
+        bool commitRefused;
+        bool complete;
+        QString cause;
+        QStringList outcomes;
+    } cases[] = {
+        {"complete", Failure::None, false, true, QString(), {U("B01 "), U("B02 ")}},
+        {"an asset raises", Failure::Raises, false, false, U("Calcul impossible"), {U("B01 ")}},
+        {"the commit refused",
+         Failure::None,
+         true,
+         false,
+         U("Disque plein"),
+         {U("B01 Disque plein"), U("B02 Disque plein")}},
+    };
+    for (const auto &c : cases) {
+        RefusingCommits refusing(global().SQLConnection());
+        TransactionOwner &owner = c.commitRefused ? static_cast<TransactionOwner &>(refusing) : global();
+        HeadlessRun headless;
+        headless.setClockStep(0);
+        QStringList outcomes;
+        int endings = 0;
+        runAssetBatch(
+            headless.run, owner,
+            [&](BatchSaves &saves) {
+                useBlocks(saves);
+                saves.process(rename(1, outcomes));
+                saves.process(rename(2, outcomes, c.failure));
+                return true;
+            },
+            [&](bool complete, std::exception_ptr cause) {
+                ++endings;
+                EXPECT_FALSE(global().InTrans()) << c.name;
+                EXPECT_EQ(outcomes, c.outcomes) << c.name;
+                EXPECT_EQ(complete, c.complete) << c.name;
+                EXPECT_EQ(BatchRun::messageOf(cause), c.cause) << c.name;
+            });
+        EXPECT_EQ(endings, 1) << c.name;
+    }
+}
+
 } // namespace
 } // namespace rz::test
