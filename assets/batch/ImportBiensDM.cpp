@@ -268,6 +268,150 @@ QString printable(QString value)
     return value.remove(QChar(u'\0'));
 }
 
+using Match = TImportBiens_DM::Match;
+using Reading = TImportBiens_DM::Reading;
+using Typed = TImportBiens_DM::Typed;
+using Cell = TImportBiens_DM::Cell;
+
+/// \a value after the equivalences of \a m: the replacement of its pair,
+/// else of "<Autres valeurs>"; "<Vide>" for a blank one.
+QString equivalent(const Match &m, const QString &value)
+{
+    qsizetype pair = m.OrgValues.indexOf(value);
+    if (pair < 0)
+        pair = m.OrgValues.indexOf(TImportBiens_DM::AutresValeurs);
+    const QString result = pair >= 0 && pair < m.DestValues.size() ? m.DestValues.at(pair) : value;
+    return result.trimmed().isEmpty() ? TImportBiens_DM::Vide : result;
+}
+
+/// \a value read as the column of \a m reads it.
+Typed readTyped(const Match &m, const QString &value, const Reading &reading)
+{
+    Typed typed;
+    const QString trimmed = value.trimmed();
+    const bool blank = trimmed.isEmpty();
+    const auto refuse = [&](const QString &text) {
+        typed.error = valueError(m.FieldName, value, text);
+        return typed;
+    };
+    switch (m.kind) {
+    case rz::ColumnKind::Flag:
+        typed.value = qint64(reading.trueTexts.contains(trimmed.toUpper()) ? 1 : 0);
+        break;
+    case rz::ColumnKind::Amount: {
+        rz::Currency amount;
+        if (blank)
+            break;
+        if (!parseDecimal(value, reading.decSep, amount))
+            return refuse(QStringLiteral("type numérique attendu"));
+        typed.value = QVariant::fromValue(amount);
+        break;
+    }
+    case rz::ColumnKind::Date:
+    case rz::ColumnKind::DateTime:
+        if (blank)
+            break;
+        try {
+            typed.value = QVariant::fromValue(fnStrToDateMask(reading.dateMask, trimmed));
+        } catch (...) {
+            return refuse(QStringLiteral("type date attendu"));
+        }
+        break;
+    case rz::ColumnKind::Integer: {
+        if (blank)
+            break;
+        bool ok = false;
+        const qint64 number = trimmed.toLongLong(&ok);
+        if (!ok)
+            return refuse(QStringLiteral("nombre entier attendu"));
+        typed.value = number;
+        if (m.inMonths && number > 0 && number < 12)
+            typed.warning = valueError(m.FieldName, value,
+                                       QStringLiteral("attention, durée de vie de %1 mois: les durées de vie "
+                                                      "s'importent en mois")
+                                           .arg(number));
+        break;
+    }
+    case rz::ColumnKind::Text:
+    case rz::ColumnKind::Memo:
+        if (m.length > 0 && value.size() > m.length)
+            return refuse(QStringLiteral("texte de plus de %1 caractères").arg(m.length));
+        typed.value = value;
+        break;
+    case rz::ColumnKind::Other:
+        typed.value = value;
+        typed.asText = true;
+        break;
+    }
+    return typed;
+}
+
+/// File value \a value converted for the column of \a m.
+Cell convertValue(const Match &m, QString value, const Reading &reading)
+{
+    Cell cell;
+    cell.value = value;
+    // Neither engine stores a NUL; a file holding one is damaged.
+    if (const qsizetype nul = value.indexOf(QChar(u'\0')); nul >= 0) {
+        cell.kind = Cell::Kind::Damaged;
+        cell.error = valueError(m.FieldName, printable(value),
+                                QStringLiteral("caractère nul (code 0) en position %1 de la valeur: le fichier "
+                                               "est-il bien un texte?")
+                                    .arg(nul + 1));
+        return cell;
+    }
+    if (m.FieldName.compare(QStringLiteral("Code"), Qt::CaseInsensitive) == 0)
+        value = value.toUpper();
+    if (m.CheckEqui)
+        value = equivalent(m, value);
+    cell.value = value;
+    if (value == TImportBiens_DM::Vide)
+        return cell; // the field cleared
+    cell.label = value;
+    if (!m.RefTable.isEmpty()) {
+        if (m.MayAddRef()) {
+            cell.kind = Cell::Kind::Grouping;
+            return cell;
+        }
+        const int known = m.refIndex(value);
+        if (known < 0 || m.RefList.at(known).id < 0) {
+            cell.kind = Cell::Kind::Unknown;
+            cell.error = fieldError(m.FieldName, QStringLiteral("référence '%1' non trouvée").arg(value));
+            return cell;
+        }
+        cell.value = QString::number(m.RefList.at(known).id);
+    }
+    cell.typed = readTyped(m, cell.value, reading);
+    return cell;
+}
+
+/// Sets \a cell into \a field of the asset open in \a dm.
+void setField(TVazor_DM &dm, rz::Field &field, const Match &m, const Cell &cell, QStringList &errors,
+              QStringList &warnings)
+{
+    try {
+        field.setReadOnly(false);
+        // The save keeps a grouping by its label, as typed in the card.
+        rz::Field *groupingLabel =
+            m.MayAddRef() ? dm.cldsMain.findField(QStringLiteral("LibRegr_%1").arg(m.groupingType)) : nullptr;
+        if (groupingLabel)
+            groupingLabel->setAsString(cell.label);
+        const Typed &typed = cell.typed;
+        if (!typed.error.isEmpty()) {
+            errors << typed.error;
+            return;
+        }
+        if (typed.asText)
+            field.setText(typed.value.toString());
+        else
+            field.setValue(typed.value);
+        if (!typed.warning.isEmpty())
+            warnings << typed.warning;
+    } catch (...) {
+        errors << valueError(m.FieldName, cell.value, rz::BatchRun::messageOf(std::current_exception()));
+    }
+}
+
 } // namespace
 
 int TImportBiens_DM::Match::refIndex(const QString &label) const
@@ -527,6 +671,55 @@ void TImportBiens_DM::StoreMatches(rz::ImportProfile &profile) const
         profile.fields.append({m.FieldName, m.ImportFieldNum, m.OrgValues, m.DestValues});
 }
 
+/// What a run works with, read before its rows.
+struct TImportBiens_DM::RunState
+{
+    bool onlyInsert = false;
+    Reading reading;
+    ImportOwner owner; // outlives the module
+    std::unique_ptr<TVazor_DM> dm;
+    int codeColumn = 0;
+    /// The codes of the folder, compared without case (a code stored in
+    /// lower case is found): read once, the run adds the assets it creates.
+    /// A lookup per row would scan the assets for every row.
+    QHash<QString, int> codes;
+};
+
+/// What a row did, kept for its log lines until its block ends.
+struct TImportBiens_DM::RowResult
+{
+    int line = 0;
+    QString code;
+    QString nextValue; ///< the file value after the code, naming the row in the log
+    QStringList errors;
+    QStringList warnings; ///< logged under the row, which is saved all the same
+    bool imported = false;
+    bool withoutAccount = false;
+    /// Grouping labels this row met that the list holds as to create.
+    struct Created
+    {
+        int row;
+        QString label;
+        int id;
+    };
+    QList<Created> created;
+    int newId = 0; ///< the asset this row created
+};
+
+QList<TImportBiens_DM::Cell> TImportBiens_DM::ConvertRow(const QList<Match> &matches, const QStringList &row,
+                                                         const Reading &reading)
+{
+    QList<Cell> cells;
+    for (int r = 0; r < matches.size(); ++r) {
+        const Match &m = matches.at(r);
+        if (m.ImportFieldNum <= 0)
+            continue;
+        cells << convertValue(m, cell(row, m.ImportFieldNum), reading);
+        cells.last().match = r;
+    }
+    return cells;
+}
+
 void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, const QStringList &trueTexts,
                              const QString &dateMask)
 {
@@ -536,309 +729,211 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
     m_imported = 0;
     m_errors = 0;
     m_withoutAccount = 0;
-    QSet<QString> trues;
+    RunState state;
+    state.onlyInsert = onlyInsert;
+    state.reading.decSep = decSep;
+    state.reading.dateMask = dateMask;
     for (const QString &text : trueTexts)
-        trues.insert(text.trimmed().toUpper());
-
-    std::optional<rz::LogSink::Block> opening(std::in_place, run.log());
-    run.addLog(QStringLiteral("Importation d'immobilisations"), true);
-    run.writeOpening(QStringLiteral("Source: ") + FImportFileName, m_globalData.UserName(), QDate::currentDate());
-
-    opening.reset();
-    rz::Connection &connection = m_globalData.SQLConnection();
-    std::exception_ptr failure;
-    bool stopped = false;
-    std::unique_ptr<TVazor_DM> dm;
-    ImportOwner owner;
-    try {
-        // The enumerations and rules as they are now (the groupings are
-        // found or created row by row).
-        for (Match &m : m_match)
-            if (!m.RefTable.isEmpty() && !m.MayAddRef())
-                readRefList(m);
-        int codeColumn = 0;
-        QList<rz::Field *> fieldRiza;
-        rz::AssetModuleFactory factory = m_moduleFactory;
-        if (!factory)
-            factory = [&owner](TGlobalDataModule &global) { return std::make_unique<TVazor_DM>(global, &owner); };
-        dm = rz::openBatchAssetModule(m_globalData, factory);
-        for (const Match &m : m_match)
-            if (m.FieldName.compare(QStringLiteral("Code"), Qt::CaseInsensitive) == 0)
-                codeColumn = m.ImportFieldNum;
-        if (!m_file)
-            throw EImportBiens_DM(FImportFileName.isEmpty()
-                                      ? QStringLiteral("Veuillez préciser le nom du fichier à importer")
-                                      : QStringLiteral("Le nom du fichier à importer est incorrect"),
-                                  1);
-        const rz::DelimitedTable &file = *m_file;
-        if (file.rowCount() == 0)
-            throw EImportBiens_DM(QStringLiteral("Le fichier à importer ne contient aucune donnée"), 1);
-
-        // The codes of the folder, compared without case (a code stored in
-        // lower case is found): read once, the run adds the assets it creates.
-        // A lookup per row would scan the assets for every row.
-        QHash<QString, int> codes;
-        {
-            rz::Query query(connection, QStringLiteral("SELECT Id_Bien, Code FROM IM_Biens"));
-            query.exec();
-            while (query.next())
-                codes.insert(query.text(1).toUpper(), int(query.integer(0)));
-        }
-        rz::BatchSaves saves(m_globalData, run.clock());
-        try {
-            stopped = !run.forEach(file.rowCount(), file.rowCount(), [&](int index) {
-                saves.process([&]() -> rz::BatchSaves::Outcome {
-                    const QStringList &row = file.row(index);
-                    const QString codeRead = cell(row, codeColumn);
-                    const QString nextValue = codeColumn > 0 ? cell(row, codeColumn + 1) : QString();
-                    const int line = file.lineNumber(index);
-                    QStringList errors;
-                    QStringList warnings; // logged under the row, which is saved all the same
-                    bool imported = false;
-                    bool withoutAccount = false;
-                    // Grouping labels this row met that the list holds as to create.
-                    struct Created
-                    {
-                        int row;
-                        QString label;
-                        int id;
-                    };
-                    QList<Created> created;
-                    int newId = 0; // the asset this row created
-                    {
-                        // A row outside a block has its own transaction: a
-                        // label it created goes when it is refused.
-                        rz::Transaction transaction(m_globalData);
-                        rz::StatementGuard guard(connection);
-                        const int found = codes.value(codeRead.toUpper(), 0);
-                        if (found && onlyInsert)
-                            return [](const QString &) {};
-                        if (found) {
-                            if (!dm->LoadCldsMain(found, 0))
-                                throw EImportBiens_DM(QStringLiteral("Immobilisation non trouvée: %1").arg(codeRead),
-                                                      1);
-                            dm->cldsMain.edit();
-                        } else {
-                            dm->NewRiza();
-                        }
-                        // The fields are those of the asset just opened (an
-                        // opening makes them again).
-                        fieldRiza.clear();
-                        for (const Match &m : m_match)
-                            fieldRiza << dm->cldsMain.findField(m.FieldName);
-                        for (int r = 0; r < m_match.size(); ++r) {
-                            Match &m = m_match[r];
-                            if (m.ImportFieldNum <= 0)
-                                continue;
-                            QString value = cell(row, m.ImportFieldNum);
-                            // Neither engine stores a NUL; a file holding one is damaged.
-                            if (const qsizetype nul = value.indexOf(QChar(u'\0')); nul >= 0) {
-                                errors << valueError(m.FieldName, printable(value),
-                                                     QStringLiteral("caractère nul (code 0) en position %1 de la "
-                                                                    "valeur: le fichier est-il bien un texte?")
-                                                         .arg(nul + 1));
-                                continue;
-                            }
-                            if (m.FieldName.compare(QStringLiteral("Code"), Qt::CaseInsensitive) == 0)
-                                value = value.toUpper();
-                            if (m.CheckEqui) {
-                                qsizetype pair = m.OrgValues.indexOf(value);
-                                if (pair < 0)
-                                    pair = m.OrgValues.indexOf(AutresValeurs);
-                                if (pair >= 0 && pair < m.DestValues.size())
-                                    value = m.DestValues.at(pair);
-                                if (value.trimmed().isEmpty())
-                                    value = Vide;
-                            }
-                            bool refFailed = false;
-                            const QString label = value;
-                            if (!m.RefTable.isEmpty() && value != Vide) {
-                                if (m.MayAddRef()) {
-                                    try {
-                                        const int id = m_globalData.GroupingLabelId(m.groupingType, value);
-                                        const int known = m.refIndex(value);
-                                        if (known < 0 || m.RefList.at(known).id < 0)
-                                            created.append({r, value, id});
-                                        value = QString::number(id);
-                                    } catch (...) {
-                                        errors << fieldError(m.FieldName,
-                                                             rz::BatchRun::messageOf(std::current_exception()));
-                                        refFailed = true;
-                                    }
-                                } else {
-                                    const int known = m.refIndex(value);
-                                    if (known >= 0 && m.RefList.at(known).id >= 0) {
-                                        value = QString::number(m.RefList.at(known).id);
-                                    } else {
-                                        errors << fieldError(m.FieldName,
-                                                             QStringLiteral("référence '%1' non trouvée").arg(value));
-                                        refFailed = true;
-                                    }
-                                }
-                            }
-                            rz::Field *field = fieldRiza.at(r);
-                            if (!field) {
-                                errors << fieldError(m.FieldName,
-                                                     QStringLiteral("champ non défini dans la fiche riza"));
-                                continue;
-                            }
-                            if (refFailed)
-                                continue;
-                            try {
-                                field->setReadOnly(false);
-                                // The save keeps a grouping by its label, as typed in the card.
-                                rz::Field *groupingLabel =
-                                    m.MayAddRef()
-                                        ? dm->cldsMain.findField(QStringLiteral("LibRegr_%1").arg(m.groupingType))
-                                        : nullptr;
-                                if (groupingLabel)
-                                    groupingLabel->setAsString(value == Vide ? QString() : label);
-                                if (value == Vide) {
-                                    field->clear();
-                                    continue;
-                                }
-                                const bool blank = value.trimmed().isEmpty();
-                                switch (m.kind) {
-                                case rz::ColumnKind::Flag:
-                                    field->setAsInteger(trues.contains(value.trimmed().toUpper()) ? 1 : 0);
-                                    break;
-                                case rz::ColumnKind::Amount: {
-                                    rz::Currency amount;
-                                    if (blank)
-                                        field->clear();
-                                    else if (parseDecimal(value, decSep, amount))
-                                        field->setAsCurrency(amount);
-                                    else
-                                        errors
-                                            << valueError(m.FieldName, value, QStringLiteral("type numérique attendu"));
-                                    break;
-                                }
-                                case rz::ColumnKind::Date:
-                                case rz::ColumnKind::DateTime:
-                                    if (blank) {
-                                        field->clear();
-                                        break;
-                                    }
-                                    try {
-                                        field->setAsDateTime(fnStrToDateMask(dateMask, value.trimmed()));
-                                    } catch (...) {
-                                        errors << valueError(m.FieldName, value, QStringLiteral("type date attendu"));
-                                    }
-                                    break;
-                                case rz::ColumnKind::Integer: {
-                                    bool ok = false;
-                                    const qint64 number = value.trimmed().toLongLong(&ok);
-                                    if (blank) {
-                                        field->clear();
-                                    } else if (!ok) {
-                                        errors
-                                            << valueError(m.FieldName, value, QStringLiteral("nombre entier attendu"));
-                                    } else {
-                                        field->setAsInteger(number);
-                                        if (m.inMonths && number > 0 && number < 12)
-                                            warnings << valueError(
-                                                m.FieldName, value,
-                                                QStringLiteral("attention, durée de vie de %1 mois: les durées de vie "
-                                                               "s'importent en mois")
-                                                    .arg(number));
-                                    }
-                                    break;
-                                }
-                                case rz::ColumnKind::Text:
-                                case rz::ColumnKind::Memo:
-                                    if (m.length > 0 && value.size() > m.length)
-                                        errors << valueError(
-                                            m.FieldName, value,
-                                            QStringLiteral("texte de plus de %1 caractères").arg(m.length));
-                                    else
-                                        field->setAsString(value);
-                                    break;
-                                case rz::ColumnKind::Other:
-                                    field->setText(value);
-                                    break;
-                                }
-                            } catch (...) {
-                                errors << valueError(m.FieldName, value,
-                                                     rz::BatchRun::messageOf(std::current_exception()));
-                            }
-                        }
-                        if (errors.isEmpty()) {
-                            rz::Field &dateCession = dm->cldsMain.fieldByName(QStringLiteral("DateCession"));
-                            if (dateCession.isNull())
-                                dm->cldsMain.fieldByName(QStringLiteral("Id_TypeCession")).clear();
-                            imported = rz::saveBatchAsset(*dm, errors);
-                            withoutAccount = imported && hasEntryWithoutAccount(dm->cldsEcr);
-                            // A later row of the same code finds it, in this block too.
-                            if (imported && !found) {
-                                newId = int(dm->cldsMain.fieldByName(QStringLiteral("Id_Bien")).asInteger());
-                                codes.insert(codeRead.toUpper(), newId);
-                            }
-                        } else {
-                            dm->CancelAllUpdates();
-                        }
-                        // A refused row leaves nothing, its new labels included.
-                        if (imported && !guard.release()) {
-                            imported = false;
-                            errors << rz::BatchSaves::StatementFailedText;
-                        }
-                        if (imported) {
-                            try {
-                                transaction.commit();
-                            } catch (...) {
-                                imported = false;
-                                errors << rz::BatchRun::messageOf(std::current_exception());
-                            }
-                        }
-                    }
-                    if (!imported && newId)
-                        codes.remove(codeRead.toUpper());
-                    return [this, &run, &codes, line, codeRead, nextValue, errors, warnings, imported, withoutAccount,
-                            created, newId](const QString &undone) mutable {
-                        if (!undone.isEmpty() && imported) {
-                            imported = false;
-                            errors << undone;
-                        }
-                        if (!imported && newId)
-                            codes.remove(codeRead.toUpper());
-                        // The grid's list follows what the folder keeps.
-                        for (const Created &c : created) {
-                            Match &m = m_match[c.row];
-                            const int known = m.refIndex(c.label);
-                            if (imported && known >= 0)
-                                m.RefList[known].id = c.id;
-                            else if (imported)
-                                m.RefList.append({c.label, c.id});
-                            else if (known >= 0)
-                                m.RefList[known].id = -1;
-                        }
-                        if (imported) {
-                            ++m_imported;
-                            m_withoutAccount += withoutAccount ? 1 : 0;
-                        } else if (!errors.isEmpty()) {
-                            ++m_errors;
-                        }
-                        // A row's lines appear together.
-                        const rz::LogSink::Block block(run.log());
-                        if (!errors.isEmpty() || !warnings.isEmpty())
-                            run.log().addLog(
-                                QStringLiteral("%1: %2 - %3").arg(line).arg(printable(codeRead), printable(nextValue)),
-                                false, errors + warnings);
-                    };
-                });
-            });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        try {
-            saves.commit();
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
+        state.reading.trueTexts.insert(text.trimmed().toUpper());
+    {
+        const rz::LogSink::Block opening(run.log());
+        run.addLog(QStringLiteral("Importation d'immobilisations"), true);
+        run.writeOpening(QStringLiteral("Source: ") + FImportFileName, m_globalData.UserName(), QDate::currentDate());
     }
+    rz::runAssetBatch(
+        run, m_globalData,
+        [&](rz::BatchSaves &saves) {
+            OpenRun(state);
+            const int rows = m_file->rowCount();
+            return run.forEach(rows, rows,
+                               [&](int index) { saves.process([&] { return ImportRow(state, run, index); }); });
+        },
+        [&](bool, std::exception_ptr cause) {
+            WriteClosing(run);
+            if (cause)
+                std::rethrow_exception(cause);
+        });
+}
+
+void TImportBiens_DM::OpenRun(RunState &state)
+{
+    // The enumerations and rules as they are now (the groupings are found or
+    // created row by row).
+    for (Match &m : m_match)
+        if (!m.RefTable.isEmpty() && !m.MayAddRef())
+            readRefList(m);
+    rz::AssetModuleFactory factory = m_moduleFactory;
+    if (!factory)
+        factory = [&state](TGlobalDataModule &global) { return std::make_unique<TVazor_DM>(global, &state.owner); };
+    state.dm = rz::openBatchAssetModule(m_globalData, factory);
+    for (const Match &m : m_match)
+        if (m.FieldName.compare(QStringLiteral("Code"), Qt::CaseInsensitive) == 0)
+            state.codeColumn = m.ImportFieldNum;
+    if (!m_file)
+        throw EImportBiens_DM(FImportFileName.isEmpty()
+                                  ? QStringLiteral("Veuillez préciser le nom du fichier à importer")
+                                  : QStringLiteral("Le nom du fichier à importer est incorrect"),
+                              1);
+    if (m_file->rowCount() == 0)
+        throw EImportBiens_DM(QStringLiteral("Le fichier à importer ne contient aucune donnée"), 1);
+    rz::Query query(m_globalData.SQLConnection(), QStringLiteral("SELECT Id_Bien, Code FROM IM_Biens"));
+    query.exec();
+    while (query.next())
+        state.codes.insert(query.text(1).toUpper(), int(query.integer(0)));
+}
+
+rz::BatchSaves::Outcome TImportBiens_DM::ImportRow(RunState &state, rz::BatchRun &run, int index)
+{
+    const QStringList &row = m_file->row(index);
+    RowResult result;
+    result.line = m_file->lineNumber(index);
+    result.code = cell(row, state.codeColumn);
+    result.nextValue = state.codeColumn > 0 ? cell(row, state.codeColumn + 1) : QString();
+    const int found = state.codes.value(result.code.toUpper(), 0);
+    if (found && state.onlyInsert)
+        return [](const QString &) {};
+    ApplyRow(state, found, ConvertRow(m_match, row, state.reading), result);
+    if (!result.imported && result.newId)
+        state.codes.remove(result.code.toUpper());
+    return [this, &run, &state, result](const QString &undone) mutable { EndRow(run, state, result, undone); };
+}
+
+void TImportBiens_DM::ApplyRow(RunState &state, int found, const QList<Cell> &cells, RowResult &result)
+{
+    // A row outside a block has its own transaction: a label it created goes
+    // when it is refused.
+    rz::Transaction transaction(m_globalData);
+    rz::StatementGuard guard(m_globalData.SQLConnection());
+    const QList<rz::Field *> fields = OpenAsset(*state.dm, found, result.code);
+    SetValues(*state.dm, fields, cells, state.reading, result);
+    if (!SaveAsset(state, found, result))
+        return;
+    // A refused row leaves nothing, its new labels included.
+    if (!guard.release()) {
+        result.imported = false;
+        result.errors << rz::BatchSaves::StatementFailedText;
+        return;
+    }
+    try {
+        transaction.commit();
+    } catch (...) {
+        result.imported = false;
+        result.errors << rz::BatchRun::messageOf(std::current_exception());
+    }
+}
+
+QList<rz::Field *> TImportBiens_DM::OpenAsset(TVazor_DM &dm, int found, const QString &code)
+{
+    if (found) {
+        if (!dm.LoadCldsMain(found, 0))
+            throw EImportBiens_DM(QStringLiteral("Immobilisation non trouvée: %1").arg(code), 1);
+        dm.cldsMain.edit();
+    } else {
+        dm.NewRiza();
+    }
+    // The fields are those of the asset just opened (an opening makes them again).
+    QList<rz::Field *> fields;
+    for (const Match &m : m_match)
+        fields << dm.cldsMain.findField(m.FieldName);
+    return fields;
+}
+
+void TImportBiens_DM::SetValues(TVazor_DM &dm, const QList<rz::Field *> &fields, const QList<Cell> &cells,
+                                const Reading &reading, RowResult &result)
+{
+    for (Cell cell : cells) {
+        const Match &m = m_match.at(cell.match);
+        if (cell.kind == Cell::Kind::Damaged) {
+            result.errors << cell.error;
+            continue;
+        }
+        bool refused = cell.kind == Cell::Kind::Unknown;
+        if (refused)
+            result.errors << cell.error;
+        if (cell.kind == Cell::Kind::Grouping)
+            refused = !ResolveGrouping(cell, reading, result);
+        rz::Field *field = fields.at(cell.match);
+        if (!field) {
+            result.errors << fieldError(m.FieldName, QStringLiteral("champ non défini dans la fiche riza"));
+            continue;
+        }
+        if (!refused)
+            setField(dm, *field, m, cell, result.errors, result.warnings);
+    }
+}
+
+bool TImportBiens_DM::ResolveGrouping(Cell &cell, const Reading &reading, RowResult &result)
+{
+    const Match &m = m_match.at(cell.match);
+    try {
+        const int id = m_globalData.GroupingLabelId(m.groupingType, cell.value);
+        const int known = m.refIndex(cell.value);
+        if (known < 0 || m.RefList.at(known).id < 0)
+            result.created.append({cell.match, cell.value, id});
+        cell.value = QString::number(id);
+    } catch (...) {
+        result.errors << fieldError(m.FieldName, rz::BatchRun::messageOf(std::current_exception()));
+        return false;
+    }
+    cell.typed = readTyped(m, cell.value, reading);
+    return true;
+}
+
+bool TImportBiens_DM::SaveAsset(RunState &state, int found, RowResult &result)
+{
+    TVazor_DM &dm = *state.dm;
+    if (!result.errors.isEmpty()) {
+        dm.CancelAllUpdates();
+        return false;
+    }
+    // A disposal type comes in only with its date.
+    if (dm.cldsMain.fieldByName(QStringLiteral("DateCession")).isNull())
+        dm.cldsMain.fieldByName(QStringLiteral("Id_TypeCession")).clear();
+    result.imported = rz::saveBatchAsset(dm, result.errors);
+    result.withoutAccount = result.imported && hasEntryWithoutAccount(dm.cldsEcr);
+    // A later row of the same code finds it, in this block too.
+    if (result.imported && !found) {
+        result.newId = int(dm.cldsMain.fieldByName(QStringLiteral("Id_Bien")).asInteger());
+        state.codes.insert(result.code.toUpper(), result.newId);
+    }
+    return result.imported;
+}
+
+void TImportBiens_DM::EndRow(rz::BatchRun &run, RunState &state, RowResult &result, const QString &undone)
+{
+    if (!undone.isEmpty() && result.imported) {
+        result.imported = false;
+        result.errors << undone;
+    }
+    if (!result.imported && result.newId)
+        state.codes.remove(result.code.toUpper());
+    // The grid's list follows what the folder keeps.
+    for (const RowResult::Created &c : std::as_const(result.created)) {
+        Match &m = m_match[c.row];
+        const int known = m.refIndex(c.label);
+        if (result.imported && known >= 0)
+            m.RefList[known].id = c.id;
+        else if (result.imported)
+            m.RefList.append({c.label, c.id});
+        else if (known >= 0)
+            m.RefList[known].id = -1;
+    }
+    if (result.imported) {
+        ++m_imported;
+        m_withoutAccount += result.withoutAccount ? 1 : 0;
+    } else if (!result.errors.isEmpty()) {
+        ++m_errors;
+    }
+    // A row's lines appear together.
+    const rz::LogSink::Block block(run.log());
+    if (!result.errors.isEmpty() || !result.warnings.isEmpty())
+        run.log().addLog(
+            QStringLiteral("%1: %2 - %3").arg(result.line).arg(printable(result.code), printable(result.nextValue)),
+            false, result.errors + result.warnings);
+}
+
+void TImportBiens_DM::WriteClosing(rz::BatchRun &run)
+{
     const rz::LogSink::Block closing(run.log());
     run.addLog(QString(), true);
     if (m_imported > 0)
@@ -850,8 +945,6 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
                    true);
     if (m_errors > 0)
         run.addLog(QStringLiteral("%1 enregistrement(s) en erreur").arg(m_errors), true);
-    if (stopped || run.stopRequested())
+    if (run.stopRequested())
         run.addLog(StoppedLine, true);
-    if (failure)
-        std::rethrow_exception(failure);
 }

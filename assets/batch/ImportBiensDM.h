@@ -6,8 +6,10 @@
 #include "shell/ColumnKinds.h"
 
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
 
 #include <initializer_list>
 #include <optional>
@@ -16,6 +18,7 @@ class TGlobalDataModule;
 
 namespace rz {
 class BatchRun;
+class Field;
 struct ImportProfile;
 } // namespace rz
 
@@ -126,6 +129,52 @@ public:
     /// Writes every match row into \a profile (ignored ones included).
     void StoreMatches(rz::ImportProfile &profile) const;
 
+    /// How the values of a file are read: the wizard's choices.
+    struct Reading
+    {
+        QChar decSep;            ///< the only decimal point accepted
+        QSet<QString> trueTexts; ///< the texts read as true, trimmed and upper-cased
+        QString dateMask;        ///< fnStrToDateMask's mask
+    };
+
+    /// A file value as its column's type reads it.
+    struct Typed
+    {
+        QVariant value;      ///< what the field takes; null clears it
+        bool asText = false; ///< the field reads the text as typed in an editor (a column of another kind)
+        QString error;       ///< the value is not of the column's type: the field takes nothing
+        QString warning;     ///< shown under the row, which is saved all the same
+    };
+
+    /// A file value converted for the asset column of its match row.
+    struct Cell
+    {
+        enum class Kind {
+            Value,    ///< the field takes typed
+            Grouping, ///< a grouping's label, whose identifier the folder gives (found or created)
+            Unknown,  ///< a reference not in its list: error names it, the field takes nothing
+            Damaged,  ///< a NUL character: error says where, the field is not even looked at
+        };
+        int match = -1; ///< the match row it feeds
+        Kind kind = Kind::Value;
+        /// As messages show it: after the equivalences, a reference replaced by its identifier.
+        QString value;
+        /// After the equivalences (none for "<Vide>"): the label a grouping keeps.
+        QString label;
+        QString error;
+        Typed typed;
+    };
+
+    /// File row \a row converted through \a matches: one cell per match fed
+    /// by the file, in their order. The code is upper-cased; a column with
+    /// equivalences takes the replacement of the value's pair, else of
+    /// "<Autres valeurs>", a blank result meaning "<Vide>" (the field
+    /// cleared); a reference is found in its list by its label (a grouping's
+    /// is left to the folder); the value is then read as its column's type
+    /// (a blank amount, date or integer clears the field). Reads neither the
+    /// folder nor an asset.
+    static QList<Cell> ConvertRow(const QList<Match> &matches, const QStringList &row, const Reading &reading);
+
     /// The run: each row of the file table becomes a new asset or updates
     /// the asset of its code (unless \a onlyInsert), written into \a run.
     /// \a decSep: the only decimal point accepted; \a trueTexts: the texts
@@ -147,9 +196,36 @@ public:
     void SetAssetModuleFactory(rz::AssetModuleFactory factory) { m_moduleFactory = std::move(factory); }
 
 private:
+    struct RunState;
+    struct RowResult;
+
     void buildMatchList();
     void readRefList(Match &match);
     void FillImportFieldNames();
+
+    /// What a run reads before its rows: the reference lists, the asset
+    /// module, the file (refused when it gives no row) and the folder's codes.
+    void OpenRun(RunState &state);
+    /// One row: converted, applied, and its outcome once its block ends.
+    rz::BatchSaves::Outcome ImportRow(RunState &state, rz::BatchRun &run, int index);
+    /// Opens the asset of \a found (0: a new one), sets the converted
+    /// values and saves it, alone or in the run's block.
+    void ApplyRow(RunState &state, int found, const QList<Cell> &cells, RowResult &result);
+    /// Opens the asset \a found, or a new one; its fields, one per match row.
+    QList<rz::Field *> OpenAsset(TVazor_DM &dm, int found, const QString &code);
+    /// Sets each cell into its field; errors and warnings go into \a result.
+    void SetValues(TVazor_DM &dm, const QList<rz::Field *> &fields, const QList<Cell> &cells, const Reading &reading,
+                   RowResult &result);
+    /// The identifier of a grouping's label, found or created; false when
+    /// the folder refused it (the error in \a result).
+    bool ResolveGrouping(Cell &cell, const Reading &reading, RowResult &result);
+    /// Saves the asset when the row met no error, else cancels it; true when saved.
+    bool SaveAsset(RunState &state, int found, RowResult &result);
+    /// A row's outcome once its block ended: the codes and the grouping
+    /// lists follow what the folder kept, the counts, the row's log lines.
+    void EndRow(rz::BatchRun &run, RunState &state, RowResult &result, const QString &undone);
+    /// The closing lines: the counts, the assets without accounts, the stop.
+    void WriteClosing(rz::BatchRun &run);
 
     TGlobalDataModule &m_globalData;
     rz::AssetModuleFactory m_moduleFactory;

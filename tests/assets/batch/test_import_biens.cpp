@@ -22,6 +22,225 @@ QString importFixture(const char *name)
 
 const QStringList TrueTexts{U("O"), U("OUI"), U("VRAI"), U("Y"), U("YES"), U("TRUE"), U("1")};
 
+// ---- the conversion of a file row, without folder nor module ---------------
+
+/// An asset column fed by the first column of the file.
+TImportBiens_DM::Match column(const char *name, ColumnKind kind)
+{
+    TImportBiens_DM::Match m;
+    m.FieldName = U(name);
+    m.kind = kind;
+    m.ImportFieldNum = 1;
+    return m;
+}
+
+TImportBiens_DM::Match withPairs(TImportBiens_DM::Match m, const QStringList &org, const QStringList &dest)
+{
+    m.CheckEqui = true;
+    m.OrgValues = org;
+    m.DestValues = dest;
+    return m;
+}
+
+TImportBiens_DM::Reading commaReading()
+{
+    return {u',', {U("O"), U("OUI")}, U("JJ/MM/AAAA")};
+}
+
+TEST(ImportRowTest, EachValueAsItsColumnReadsIt)
+{
+    using Kind = TImportBiens_DM::Cell::Kind;
+    TImportBiens_DM::Match label = column("Intitulé", ColumnKind::Text);
+    label.length = 5;
+    TImportBiens_DM::Match life = column("DuréeVieComptable", ColumnKind::Integer);
+    life.inMonths = true;
+    TImportBiens_DM::Match nature = column("Id_Nature", ColumnKind::Integer);
+    nature.RefTable = U("IM_Enums");
+    nature.RefList = {{U("Immobilisation corporelle"), 101}, {U("À créer"), -1}};
+    const TImportBiens_DM::Match natureByPair = withPairs(nature, {U("C")}, {U("Immobilisation corporelle")});
+    TImportBiens_DM::Match grouping = column("Id_Regroupement_1", ColumnKind::Integer);
+    grouping.RefTable = U("IM_Regroupements");
+    grouping.groupingType = 1;
+    const TImportBiens_DM::Match flag = column("CalculRetrospectif", ColumnKind::Flag);
+    const TImportBiens_DM::Match amount = column("ValeurHT", ColumnKind::Amount);
+    const TImportBiens_DM::Match date = column("DateAcquisition", ColumnKind::Date);
+    const auto v = [](auto value) { return QVariant::fromValue(value); };
+    const auto error = [](const char *field, const char *value, const char *text) {
+        return U("Champ: '%1': Valeur [%2]: %3").arg(U(field), U(value), U(text));
+    };
+    const QString life5 =
+        error("DuréeVieComptable", "5", "attention, durée de vie de 5 mois: les durées de vie s'importent en mois");
+    const struct
+    {
+        const char *name;
+        TImportBiens_DM::Match match;
+        QString read;
+        Kind kind;
+        QString value; // as messages show it
+        QVariant typed;
+        QString error; // the cell's or its type's
+        QString warning;
+    } cases[] = {
+        {"code upper-cased", column("Code", ColumnKind::Text), U("abc"), Kind::Value, U("ABC"), U("ABC"), {}, {}},
+        {"text kept whole", label, U(" Pré "), Kind::Value, U(" Pré "), U(" Pré "), {}, {}},
+        {"text too long",
+         label,
+         U("Presse"),
+         Kind::Value,
+         U("Presse"),
+         {},
+         error("Intitulé", "Presse", "texte de plus de 5 caractères"),
+         {}},
+        {"amount, chosen point", amount, U(" -1234,5 "), Kind::Value, U(" -1234,5 "), v(C("-1234.5")), {}, {}},
+        {"amount, other point",
+         amount,
+         U("1.234"),
+         Kind::Value,
+         U("1.234"),
+         {},
+         error("ValeurHT", "1.234", "type numérique attendu"),
+         {}},
+        {"amount, thousands blank",
+         amount,
+         U("1 234,50"),
+         Kind::Value,
+         U("1 234,50"),
+         {},
+         error("ValeurHT", "1 234,50", "type numérique attendu"),
+         {}},
+        {"amount blank clears", amount, U("  "), Kind::Value, U("  "), {}, {}, {}},
+        {"date, short year", date, U("05/03/24"), Kind::Value, U("05/03/24"), v(D(2024, 3, 5)), {}, {}},
+        {"date out of the calendar",
+         date,
+         U("31/02/2024"),
+         Kind::Value,
+         U("31/02/2024"),
+         {},
+         error("DateAcquisition", "31/02/2024", "type date attendu"),
+         {}},
+        {"date blank clears", date, QString(), Kind::Value, QString(), {}, {}, {}},
+        {"life in months", life, U("60"), Kind::Value, U("60"), QVariant(qint64(60)), {}, {}},
+        {"life under a year", life, U("5"), Kind::Value, U("5"), QVariant(qint64(5)), {}, life5},
+        {"life not a number",
+         life,
+         U("5,5"),
+         Kind::Value,
+         U("5,5"),
+         {},
+         error("DuréeVieComptable", "5,5", "nombre entier attendu"),
+         {}},
+        {"true text, any case", flag, U(" oui "), Kind::Value, U(" oui "), QVariant(qint64(1)), {}, {}},
+        {"any other text is false", flag, U("Vrai"), Kind::Value, U("Vrai"), QVariant(qint64(0)), {}, {}},
+        {"other kind as typed", column("Photo", ColumnKind::Other), U("x"), Kind::Value, U("x"), U("x"), {}, {}},
+        {"reference by its label",
+         nature,
+         U("immobilisation CORPORELLE"),
+         Kind::Value,
+         U("101"),
+         QVariant(qint64(101)),
+         {},
+         {}},
+        {"reference through a pair", natureByPair, U("C"), Kind::Value, U("101"), QVariant(qint64(101)), {}, {}},
+        {"reference unknown",
+         nature,
+         U("Incorporelle"),
+         Kind::Unknown,
+         U("Incorporelle"),
+         {},
+         U("Champ: 'Id_Nature': référence 'Incorporelle' non trouvée"),
+         {}},
+        {"reference still to create",
+         nature,
+         U("À créer"),
+         Kind::Unknown,
+         U("À créer"),
+         {},
+         U("Champ: 'Id_Nature': référence 'À créer' non trouvée"),
+         {}},
+        {"no pair, blank: empty", natureByPair, U(" "), Kind::Value, TImportBiens_DM::Vide, {}, {}, {}},
+        {"grouping left to the folder", grouping, U("Atelier"), Kind::Grouping, U("Atelier"), {}, {}, {}},
+        {"other values",
+         withPairs(grouping, {U("A"), TImportBiens_DM::AutresValeurs}, {U("Atelier"), U("Divers")}),
+         U("B"),
+         Kind::Grouping,
+         U("Divers"),
+         {},
+         {},
+         {}},
+        {"a blank replacement empties",
+         withPairs(flag, {TImportBiens_DM::AutresValeurs}, {QString()}),
+         U("O"),
+         Kind::Value,
+         TImportBiens_DM::Vide,
+         {},
+         {},
+         {}},
+        {"a NUL damages the value",
+         label,
+         U("Bien") + QChar(u'\0') + U("un"),
+         Kind::Damaged,
+         U("Bien") + QChar(u'\0') + U("un"),
+         {},
+         error("Intitulé", "Bienun",
+               "caractère nul (code 0) en position 5 de la valeur: le fichier est-il bien un texte?"),
+         {}},
+    };
+    for (const auto &c : cases) {
+        const QList<TImportBiens_DM::Cell> cells = TImportBiens_DM::ConvertRow({c.match}, {c.read}, commaReading());
+        ASSERT_EQ(cells.size(), 1) << c.name;
+        const TImportBiens_DM::Cell &cell = cells.first();
+        EXPECT_EQ(cell.kind, c.kind) << c.name;
+        EXPECT_EQ(cell.value, c.value) << c.name;
+        if (c.kind == Kind::Grouping) {
+            EXPECT_EQ(cell.label, c.value) << c.name;
+        }
+        EXPECT_EQ(cell.typed.value, c.typed) << c.name;
+        EXPECT_EQ(cell.typed.asText, c.match.kind == ColumnKind::Other && c.kind == Kind::Value) << c.name;
+        EXPECT_EQ(cell.error + cell.typed.error, c.error) << c.name;
+        EXPECT_EQ(cell.typed.warning, c.warning) << c.name;
+    }
+}
+
+// A reference keeps the label it was given, which a grouping's field shows;
+// the cells follow the matches fed by the file, a column the row lacks
+// reading as blank.
+TEST(ImportRowTest, OneCellPerColumnFedInTheMatchesOrder)
+{
+    TImportBiens_DM::Match nature = column("Id_Nature", ColumnKind::Integer);
+    nature.RefTable = U("IM_Enums");
+    nature.RefList = {{U("Corporelle"), 101}};
+    nature.ImportFieldNum = 3;
+    TImportBiens_DM::Match ignored = column("Note", ColumnKind::Memo);
+    ignored.ImportFieldNum = 0;
+    TImportBiens_DM::Match code = column("Code", ColumnKind::Text);
+    TImportBiens_DM::Match beyond = column("ValeurHT", ColumnKind::Amount);
+    beyond.ImportFieldNum = 9;
+    const QList<TImportBiens_DM::Cell> cells = TImportBiens_DM::ConvertRow(
+        {nature, ignored, code, beyond}, {U("a1"), U("Bien"), U("corporelle")}, commaReading());
+    ASSERT_EQ(cells.size(), 3);
+    EXPECT_EQ(cells.at(0).match, 0);
+    EXPECT_EQ(cells.at(0).value, U("101"));
+    EXPECT_EQ(cells.at(0).label, U("corporelle"));
+    EXPECT_EQ(cells.at(1).match, 2);
+    EXPECT_EQ(cells.at(1).value, U("A1"));
+    EXPECT_EQ(cells.at(2).match, 3);
+    EXPECT_EQ(cells.at(2).value, QString());
+    EXPECT_FALSE(cells.at(2).typed.value.isValid());
+    EXPECT_TRUE(cells.at(2).typed.error.isEmpty());
+
+    // "<Vide>" clears a grouping and its label.
+    TImportBiens_DM::Match grouping = column("Id_Regroupement_1", ColumnKind::Integer);
+    grouping.RefTable = U("IM_Regroupements");
+    grouping.groupingType = 1;
+    const QList<TImportBiens_DM::Cell> empty =
+        TImportBiens_DM::ConvertRow({withPairs(grouping, {TImportBiens_DM::AutresValeurs}, {TImportBiens_DM::Vide})},
+                                    {U("Atelier")}, commaReading());
+    ASSERT_EQ(empty.size(), 1);
+    EXPECT_EQ(empty.first().kind, TImportBiens_DM::Cell::Kind::Value);
+    EXPECT_EQ(empty.first().label, QString());
+    EXPECT_FALSE(empty.first().typed.value.isValid());
+}
+
 class ImportBiensTest : public AssetModuleTest
 {
 protected:
