@@ -604,10 +604,219 @@ QString TExportEcr_DM::MissingAccount(int row) const
         .arg(AccountField, code);
 }
 
-void TExportEcr_DM::MarkExported(const QList<int> &rows, rz::BatchRun &run)
+/// The output columns of a run and the entry their formulas read.
+struct TExportEcr_DM::ExportPlan
+{
+    /// An output column: a view column (by alias), a calculated column, or nothing.
+    struct Output
+    {
+        const EcrField *field = nullptr;
+        int column = -1;
+        TZEPHEval *eval = nullptr;
+        bool quoted = false;
+        bool debit = false;
+        bool credit = false;
+        bool account = false;
+    };
+
+    explicit ExportPlan(const EcrTable &table) : source(table) {}
+
+    RowSource source;
+    std::vector<std::unique_ptr<TZEPHEval>> evaluators; // over source, which outlives them
+    QList<Output> outputs;
+    QStringList header;
+    int accountColumn = -1; ///< the entries' account, -1 when the view has none
+};
+
+/// What an entry gives: its fields as written, its errors, its amounts.
+struct TExportEcr_DM::EntryLine
+{
+    QStringList fields;
+    QStringList errors;
+    bool gave = false; ///< at least one column gave a value
+    rz::Currency debit, credit;
+};
+
+void TExportEcr_DM::PlanColumns(ExportPlan &plan, const FileFormat &format)
+{
+    plan.accountColumn = m_ecrTable.column(AccountField);
+    for (const QString &name : m_exportCols) {
+        ExportPlan::Output out;
+        if (const EcrField *field = findByAlias(name)) {
+            out.field = field;
+            out.column = m_ecrTable.column(field->FieldName);
+            out.quoted = isQuoted(*field, format);
+            out.debit = name == QString::fromUtf8("Débit");
+            out.credit = name == QString::fromUtf8("Crédit");
+            out.account = field->FieldName.compare(AccountField, Qt::CaseInsensitive) == 0;
+            plan.header << rz::DelimitedTable::quoteField(name.trimmed(), format.quote);
+        } else if (const CalcField *calc = findCalcField(name)) {
+            auto eval = std::make_unique<TZEPHEval>();
+            eval->AddDataSet(&plan.source, QStringLiteral("Ecritures"));
+            eval->SetSourceString(calc->Formule);
+            out.eval = eval.get();
+            plan.evaluators.push_back(std::move(eval));
+            plan.header << rz::DelimitedTable::quoteField(name.trimmed(), format.quote);
+        }
+        plan.outputs << out;
+    }
+}
+bool TExportEcr_DM::FormatRows(ExportPlan &plan, const FileFormat &format, rz::BatchRun &run, QStringList &lines,
+                               QList<int> &written)
+{
+    if (format.colsOnFirstRow)
+        lines << plan.header.join(format.fieldSep);
+    const int idColumn = m_ecrTable.column(QStringLiteral("Id_Ecriture"));
+    const int count = int(m_ecrTable.rows.size());
+    return run.forEach(count, count, [&](int index) {
+        plan.source.setRow(index);
+        const EntryLine entry = FormatEntry(plan, index, format);
+        if (!entry.gave || !entry.errors.isEmpty()) {
+            ++m_errors;
+            if (!entry.errors.isEmpty())
+                run.log().addLog(QStringLiteral("%1: écriture %2")
+                                     .arg(index + 1)
+                                     .arg(m_ecrTable.rows.at(index).at(idColumn).toLongLong()),
+                                 false, entry.errors);
+            return;
+        }
+        lines << entry.fields.join(format.fieldSep);
+        written << index;
+        m_debit += entry.debit;
+        m_credit += entry.credit;
+        ++m_exported;
+    });
+}
+
+TExportEcr_DM::EntryLine TExportEcr_DM::FormatEntry(const ExportPlan &plan, int row, const FileFormat &format) const
+{
+    const QVariantList &values = m_ecrTable.rows.at(row);
+    EntryLine entry;
+    // A line without an account would be booked nowhere by the other accounting.
+    const bool noAccount = plan.accountColumn < 0 || values.at(plan.accountColumn).toString().trimmed().isEmpty();
+    if (noAccount)
+        entry.errors << MissingAccount(row);
+    for (int o = 0; o < plan.outputs.size(); ++o) {
+        const ExportPlan::Output &out = plan.outputs.at(o);
+        QString text;
+        bool quoted = false;
+        if (out.field) {
+            const QVariant value = out.column >= 0 ? values.at(out.column) : QVariant();
+            text = FormatValue(*out.field, value, format);
+            quoted = out.quoted;
+            const rz::Currency amount = value.isNull() ? rz::Currency() : value.value<rz::Currency>();
+            if (out.debit)
+                entry.debit += amount;
+            if (out.credit)
+                entry.credit += amount;
+            if (out.account && !noAccount && text.trimmed().isEmpty())
+                entry.errors << QStringLiteral("Champ: '%1': Valeur [%2]: l'équivalence donne un compte vide")
+                                    .arg(m_exportCols.at(o), ValueText(out.field->kind, value));
+        } else if (out.eval) {
+            text = out.eval->Value().toString();
+        } else {
+            continue;
+        }
+        entry.gave = true;
+        const QString reason = shiftReason(text, quoted, format);
+        if (!reason.isEmpty())
+            entry.errors << QStringLiteral("Champ: '%1': Valeur [%2]: %3").arg(m_exportCols.at(o), text, reason);
+        entry.fields << (quoted ? rz::DelimitedTable::quoteField(text, format.quote) : text);
+    }
+    return entry;
+}
+
+bool TExportEcr_DM::WriteAndReadBack(const QString &path, const QStringList &lines, const FileFormat &format,
+                                     rz::BatchRun &run)
+{
+    rz::DelimitedTable::write(path, lines);
+    QStringList back;
+    if (!rz::readTextFileLines(path, back, rz::TextFallback::Windows1252))
+        throw EExportEcr_DM(QStringLiteral("Le fichier '%1' ne peut être relu").arg(path));
+    m_exportFile = rz::DelimitedTable::read(back, format.fieldSep, format.quote, format.colsOnFirstRow);
+    const int rows = m_exportFile->rowCount();
+    return run.forEach(rows, rows, [](int) {});
+}
+
+bool TExportEcr_DM::EchoTable(rz::BatchRun &run)
+{
+    const rz::DelimitedTable &file = *m_exportFile;
+    // Numbers to the right.
+    QList<bool> right;
+    QStringList names;
+    for (int c = 0; c < file.columnCount(); ++c) {
+        names << (c < m_exportCols.size() ? m_exportCols.at(c) : QStringLiteral("Col_%1").arg(c + 1));
+        const EcrField *field = findByAlias(names.last());
+        right << (field && (field->kind == rz::ColumnKind::Integer || field->kind == rz::ColumnKind::Amount));
+    }
+    const auto tableLine = [&](const QStringList &cells) {
+        QString line;
+        for (int c = 0; c < file.columnCount(); ++c) {
+            const int w = file.widths().at(c);
+            const QString cell = cells.at(c).left(w);
+            line += (right.at(c) ? cell.rightJustified(w) : cell.leftJustified(w)) + u' ';
+        }
+        return line;
+    };
+    {
+        const rz::LogSink::Block titles(run.log());
+        run.addLog(QString(), true);
+        run.addLog(tableLine(names), true);
+        run.addLog(QString(), true);
+    }
+    // Lines go to the panel in blocks: it repaints once per block.
+    std::unique_ptr<rz::LogSink::Block> block;
+    const bool complete = run.forEach(file.rowCount(), file.rowCount(), [&](int index) {
+        if (index % 500 == 0) {
+            block.reset();
+            block = std::make_unique<rz::LogSink::Block>(run.log());
+        }
+        run.addLog(tableLine(file.row(index)), true);
+    });
+    block.reset();
+    return complete;
+}
+
+/// The identifiers of the entries written a few hundred a statement: one
+/// statement serves every full run, another the last one.
+struct TExportEcr_DM::IdRuns
+{
+    IdRuns(const EcrTable &table, const QList<int> &rows)
+    {
+        const int idColumn = table.column(QStringLiteral("Id_Ecriture"));
+        for (qsizetype first = 0; first < rows.size(); first += IdsPerStatement) {
+            QVariantList ids;
+            for (qsizetype i = first; i < qMin(first + IdsPerStatement, rows.size()); ++i)
+                ids << table.rows.at(rows.at(i)).at(idColumn);
+            if (ids.size() == IdsPerStatement)
+                full << ids;
+            else
+                last = ids;
+        }
+    }
+
+    /// Runs \a act over the statement of \a sql (its "%1" the markers) for
+    /// the full runs, then over another for the last run.
+    void each(rz::Connection &connection, const QString &sql,
+              const std::function<void(rz::Query &, QList<QVariantList>)> &act) const
+    {
+        if (!full.isEmpty()) {
+            rz::Query query(connection, sql.arg(markers(IdsPerStatement)));
+            act(query, full);
+        }
+        if (!last.isEmpty()) {
+            rz::Query query(connection, sql.arg(markers(last.size())));
+            act(query, {last});
+        }
+    }
+
+    QList<QVariantList> full;
+    QVariantList last;
+};
+
+QStringList TExportEcr_DM::ChangedEntries(const QList<int> &rows, const IdRuns &ids) const
 {
     rz::Connection &connection = m_globalData.SQLConnection();
-    const rz::Dialect &dialect = connection.dialect();
     const int idColumn = m_ecrTable.column(QStringLiteral("Id_Ecriture"));
     QStringList selected{QStringLiteral("Id_Ecriture")};
     QList<int> viewColumns;
@@ -618,50 +827,26 @@ void TExportEcr_DM::MarkExported(const QList<int> &rows, rz::BatchRun &run)
         selected << QString::fromUtf8(c.table);
         viewColumns << column;
     }
-    // The identifiers a few hundred a statement: one statement serves every
-    // full run, another the last one.
-    QList<QVariantList> full;
-    QVariantList last;
-    for (qsizetype first = 0; first < rows.size(); first += IdsPerStatement) {
-        QVariantList ids;
-        for (qsizetype i = first; i < qMin(first + IdsPerStatement, rows.size()); ++i)
-            ids << m_ecrTable.rows.at(rows.at(i)).at(idColumn);
-        if (ids.size() == IdsPerStatement)
-            full << ids;
-        else
-            last = ids;
-    }
-    const auto eachRun = [&](const QString &sql, const std::function<void(rz::Query &, QList<QVariantList>)> &act) {
-        if (!full.isEmpty()) {
-            rz::Query query(connection, sql.arg(markers(IdsPerStatement)));
-            act(query, full);
-        }
-        if (!last.isEmpty()) {
-            rz::Query query(connection, sql.arg(markers(last.size())));
-            act(query, {last});
-        }
-    };
-
-    rz::ApplyTransaction transaction(m_globalData);
     // The entries as the folder holds them now, locked until the marking
     // ends: a save of another user that replaced or changed them has
     // committed before, or waits for the marking.
     QHash<qint64, QVariantList> stored;
-    eachRun(QStringLiteral("SELECT %1 FROM IM_Ecritures WHERE Id_Ecriture IN (%2)")
-                    .arg(selected.join(QStringLiteral(", ")), QStringLiteral("%1")) +
-                dialect.forUpdateClause(),
-            [&](rz::Query &read, const QList<QVariantList> &runs) {
-                for (const QVariantList &ids : runs) {
-                    read.bindAll(ids);
-                    read.exec();
-                    while (read.next()) {
-                        QVariantList values;
-                        for (int c = 1; c < selected.size(); ++c)
-                            values << read.value(c);
-                        stored.insert(read.integer(0), values);
-                    }
-                }
-            });
+    ids.each(connection,
+             QStringLiteral("SELECT %1 FROM IM_Ecritures WHERE Id_Ecriture IN (%2)")
+                     .arg(selected.join(QStringLiteral(", ")), QStringLiteral("%1")) +
+                 connection.dialect().forUpdateClause(),
+             [&](rz::Query &read, const QList<QVariantList> &runs) {
+                 for (const QVariantList &part : runs) {
+                     read.bindAll(part);
+                     read.exec();
+                     while (read.next()) {
+                         QVariantList values;
+                         for (int c = 1; c < selected.size(); ++c)
+                             values << read.value(c);
+                         stored.insert(read.integer(0), values);
+                     }
+                 }
+             });
     QStringList changed;
     for (const int row : rows) {
         const QVariantList &read = m_ecrTable.rows.at(row);
@@ -673,21 +858,30 @@ void TExportEcr_DM::MarkExported(const QList<int> &rows, rz::BatchRun &run)
             changed << EntryText(row) +
                            (found == stored.cend() ? QStringLiteral(" : supprimée") : QStringLiteral(" : modifiée"));
     }
+    return changed;
+}
 
+void TExportEcr_DM::MarkExported(const QList<int> &rows, rz::BatchRun &run)
+{
+    rz::Connection &connection = m_globalData.SQLConnection();
+    const IdRuns ids(m_ecrTable, rows);
+    rz::ApplyTransaction transaction(m_globalData);
+    QStringList changed = ChangedEntries(rows, ids);
     // Exactly the entries written, each once, stamped with the server's time;
     // the rows each statement changed must be those it names.
     if (changed.isEmpty()) {
-        const QVariant now = QVariant::fromValue(dialect.serverNow(connection));
+        const QVariant now = QVariant::fromValue(connection.dialect().serverNow(connection));
         qsizetype marked = 0;
-        eachRun(QStringLiteral("UPDATE IM_Ecritures SET ATransferer = 0, DateTransfert = ? WHERE Id_Ecriture IN (%1)"),
-                [&](rz::Query &update, QList<QVariantList> runs) {
-                    for (QVariantList &ids : runs)
-                        ids.prepend(now);
-                    QList<int> affected;
-                    update.execBatch(runs, affected);
-                    for (const int count : std::as_const(affected))
-                        marked += count;
-                });
+        ids.each(connection,
+                 QStringLiteral("UPDATE IM_Ecritures SET ATransferer = 0, DateTransfert = ? WHERE Id_Ecriture IN (%1)"),
+                 [&](rz::Query &update, QList<QVariantList> runs) {
+                     for (QVariantList &part : runs)
+                         part.prepend(now);
+                     QList<int> affected;
+                     update.execBatch(runs, affected);
+                     for (const int count : std::as_const(affected))
+                         marked += count;
+                 });
         if (marked != rows.size())
             changed << QStringLiteral("%1 écriture(s) marquée(s) pour %2 écrite(s)").arg(marked).arg(rows.size());
     }
@@ -723,149 +917,15 @@ void TExportEcr_DM::Export(const QString &fileName, rz::BatchRun &run, const Fil
     try {
         CheckFileFormat(format);
         LoadEcrTable();
-
-        // Each output column: a view column (by alias), a calculated column, or nothing.
-        struct Output
-        {
-            const EcrField *field = nullptr;
-            int column = -1;
-            TZEPHEval *eval = nullptr;
-            bool quoted = false;
-            bool debit = false;
-            bool credit = false;
-            bool account = false;
-        };
-        RowSource source(m_ecrTable);
-        std::vector<std::unique_ptr<TZEPHEval>> evaluators;
-        QList<Output> outputs;
-        QStringList header;
-        for (const QString &name : std::as_const(m_exportCols)) {
-            Output out;
-            if (const EcrField *field = findByAlias(name)) {
-                out.field = field;
-                out.column = m_ecrTable.column(field->FieldName);
-                out.quoted = isQuoted(*field, format);
-                out.debit = name == QString::fromUtf8("Débit");
-                out.credit = name == QString::fromUtf8("Crédit");
-                out.account = field->FieldName.compare(AccountField, Qt::CaseInsensitive) == 0;
-                header << rz::DelimitedTable::quoteField(name.trimmed(), format.quote);
-            } else if (const CalcField *calc = findCalcField(name)) {
-                auto eval = std::make_unique<TZEPHEval>();
-                eval->AddDataSet(&source, QStringLiteral("Ecritures"));
-                eval->SetSourceString(calc->Formule);
-                out.eval = eval.get();
-                evaluators.push_back(std::move(eval));
-                header << rz::DelimitedTable::quoteField(name.trimmed(), format.quote);
-            }
-            outputs << out;
-        }
-
         QStringList lines;
-        if (format.colsOnFirstRow)
-            lines << header.join(format.fieldSep);
         QList<int> written; // the rows of the entries written, in the file's order
-        const int idColumn = m_ecrTable.column(QStringLiteral("Id_Ecriture"));
-        const int accountColumn = m_ecrTable.column(AccountField);
-        const int count = int(m_ecrTable.rows.size());
-        stopped = !run.forEach(count, count, [&](int index) {
-            source.setRow(index);
-            const QVariantList &row = m_ecrTable.rows.at(index);
-            QStringList fields;
-            QStringList errors;
-            bool gave = false;
-            rz::Currency debit, credit;
-            // A line without an account would be booked nowhere by the other accounting.
-            const bool noAccount = accountColumn < 0 || row.at(accountColumn).toString().trimmed().isEmpty();
-            if (noAccount)
-                errors << MissingAccount(index);
-            for (int o = 0; o < outputs.size(); ++o) {
-                const Output &out = outputs.at(o);
-                QString text;
-                bool quoted = false;
-                if (out.field) {
-                    const QVariant value = out.column >= 0 ? row.at(out.column) : QVariant();
-                    text = FormatValue(*out.field, value, format);
-                    quoted = out.quoted;
-                    const rz::Currency amount = value.isNull() ? rz::Currency() : value.value<rz::Currency>();
-                    if (out.debit)
-                        debit += amount;
-                    if (out.credit)
-                        credit += amount;
-                    if (out.account && !noAccount && text.trimmed().isEmpty())
-                        errors << QStringLiteral("Champ: '%1': Valeur [%2]: l'équivalence donne un compte vide")
-                                      .arg(m_exportCols.at(o), ValueText(out.field->kind, value));
-                } else if (out.eval) {
-                    text = out.eval->Value().toString();
-                } else {
-                    continue;
-                }
-                gave = true;
-                const QString reason = shiftReason(text, quoted, format);
-                if (!reason.isEmpty())
-                    errors << QStringLiteral("Champ: '%1': Valeur [%2]: %3").arg(m_exportCols.at(o), text, reason);
-                fields << (quoted ? rz::DelimitedTable::quoteField(text, format.quote) : text);
-            }
-            if (!gave || !errors.isEmpty()) {
-                ++m_errors;
-                if (!errors.isEmpty())
-                    run.log().addLog(
-                        QStringLiteral("%1: écriture %2").arg(index + 1).arg(row.at(idColumn).toLongLong()), false,
-                        errors);
-                return;
-            }
-            lines << fields.join(format.fieldSep);
-            written << index;
-            m_debit += debit;
-            m_credit += credit;
-            ++m_exported;
-        });
-        evaluators.clear();
-
+        {
+            ExportPlan plan(m_ecrTable);
+            PlanColumns(plan, format);
+            stopped = !FormatRows(plan, format, run, lines, written);
+        }
         if (m_errors == 0 && !stopped && m_exported > 0) {
-            rz::DelimitedTable::write(path, lines);
-            QStringList back;
-            if (!rz::readTextFileLines(path, back, rz::TextFallback::Windows1252))
-                throw EExportEcr_DM(QStringLiteral("Le fichier '%1' ne peut être relu").arg(path));
-            m_exportFile = rz::DelimitedTable::read(back, format.fieldSep, format.quote, format.colsOnFirstRow);
-            const rz::DelimitedTable &file = *m_exportFile;
-            stopped = !run.forEach(file.rowCount(), file.rowCount(), [](int) {});
-            if (!stopped) {
-                // The table: each column on the width of its longest value,
-                // numbers to the right.
-                QList<bool> right;
-                QStringList names;
-                for (int c = 0; c < file.columnCount(); ++c) {
-                    names << (c < m_exportCols.size() ? m_exportCols.at(c) : QStringLiteral("Col_%1").arg(c + 1));
-                    const EcrField *field = findByAlias(names.last());
-                    right << (field &&
-                              (field->kind == rz::ColumnKind::Integer || field->kind == rz::ColumnKind::Amount));
-                }
-                const auto tableLine = [&](const QStringList &cells) {
-                    QString line;
-                    for (int c = 0; c < file.columnCount(); ++c) {
-                        const int w = file.widths().at(c);
-                        const QString cell = cells.at(c).left(w);
-                        line += (right.at(c) ? cell.rightJustified(w) : cell.leftJustified(w)) + u' ';
-                    }
-                    return line;
-                };
-                {
-                    const rz::LogSink::Block titles(run.log());
-                    run.addLog(QString(), true);
-                    run.addLog(tableLine(names), true);
-                    run.addLog(QString(), true);
-                }
-                // Lines go to the panel in blocks: it repaints once per block.
-                std::unique_ptr<rz::LogSink::Block> block;
-                stopped = !run.forEach(file.rowCount(), file.rowCount(), [&](int index) {
-                    if (index % 500 == 0) {
-                        block.reset();
-                        block = std::make_unique<rz::LogSink::Block>(run.log());
-                    }
-                    run.addLog(tableLine(file.row(index)), true);
-                });
-                block.reset();
-            }
+            stopped = !WriteAndReadBack(path, lines, format, run) || !EchoTable(run);
             if (!stopped) {
                 MarkExported(written, run);
                 m_done = true;

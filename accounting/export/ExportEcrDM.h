@@ -215,17 +215,43 @@ public:
 
 private:
     class RowSource;
+    struct ExportPlan;
+    struct EntryLine;
+    struct IdRuns;
+
     void buildEcrFields();
-    /// The entry of row \a row as a person finds it: identifier, date,
-    /// account and label.
-    QString EntryText(int row) const;
-    /// The error of an entry without an account, naming its asset.
-    QString MissingAccount(int row) const;
+    /// The output columns of a run: each a view column (by alias), a
+    /// calculated column with its evaluator over \a plan's entry, or
+    /// nothing; and the file's header line.
+    void PlanColumns(ExportPlan &plan, const FileFormat &format);
+    /// Formats each entry read, in \a run: the lines of the entries that
+    /// gave one without error go to \a lines (after the header line when
+    /// asked) and their rows to \a written, the others are counted and
+    /// logged with their errors. False when stopped.
+    bool FormatRows(ExportPlan &plan, const FileFormat &format, rz::BatchRun &run, QStringList &lines,
+                    QList<int> &written);
+    /// The line of entry \a row through \a plan (its entry set on that row).
+    EntryLine FormatEntry(const ExportPlan &plan, int row, const FileFormat &format) const;
+    /// Writes \a lines to \a path and reads the file back into
+    /// jvmExportFile, a pass of \a run over its rows; false when stopped.
+    bool WriteAndReadBack(const QString &path, const QStringList &lines, const FileFormat &format, rz::BatchRun &run);
+    /// The file read back as a table in the log, each column on the width of
+    /// its longest value; false when stopped.
+    bool EchoTable(rz::BatchRun &run);
     /// Marks the entries of \a rows as transferred, at the server's time, in
     /// one transaction, when the folder still holds each of them as it was
     /// read; otherwise lists in \a run those that changed, marks nothing
     /// and raises EExportEcr_DM.
     void MarkExported(const QList<int> &rows, rz::BatchRun &run);
+    /// The entries of \a rows that the folder no longer holds as they were
+    /// read, as a person finds them ("... : supprimée", "... : modifiée"),
+    /// read under the transaction's row locks.
+    QStringList ChangedEntries(const QList<int> &rows, const IdRuns &ids) const;
+    /// The entry of row \a row as a person finds it: identifier, date,
+    /// account and label.
+    QString EntryText(int row) const;
+    /// The error of an entry without an account, naming its asset.
+    QString MissingAccount(int row) const;
 
     TGlobalDataModule &m_globalData;
     QList<EcrField> m_ecrFields;
