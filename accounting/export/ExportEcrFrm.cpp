@@ -1,7 +1,7 @@
 #include "accounting/export/ExportEcrFrm.h"
 
 #include "accounting/export/ExportProfile.h"
-#include "framework/TransferProfiles.h"
+#include "framework/ProfileStore.h"
 #include "framework/ZEPHTokens.h"
 #include "framework/expressions/ZEPHEval.h"
 #include "framework/forms/DateFormatBox.h"
@@ -45,8 +45,8 @@ TExportEcr_Frm::TExportEcr_Frm(TGlobalDataModule &globalData, QWidget *parent)
                        QStringLiteral("TExportEcr_Frm\\"), true, true, true},
                       parent),
       FDataModule(std::make_unique<TExportEcr_DM>(globalData)),
-      m_store(std::make_unique<rz::TransferProfileStore>(
-          globalData.ProgramDir(), QString::fromLatin1(rz::TransferProfileStore::ExportFileName))),
+      m_store(std::make_unique<rz::ProfileStore>(globalData.ProgramDir(),
+                                                 QString::fromLatin1(rz::ProfileStore::ExportFileName))),
       m_intro(std::make_unique<Ui::ExportEcrIntro>()), m_profil(std::make_unique<Ui::ExportEcrProfil>()),
       m_format(std::make_unique<Ui::ExportEcrFormat>()), m_columns(std::make_unique<Ui::ExportEcrColumns>()),
       m_calc(std::make_unique<Ui::ExportEcrCalc>()), m_equi(std::make_unique<Ui::ExportEcrEqui>())

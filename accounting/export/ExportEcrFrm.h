@@ -6,7 +6,7 @@
 #include <memory>
 
 namespace rz {
-class TransferProfileStore;
+class ProfileStore;
 struct ExportProfile;
 } // namespace rz
 
@@ -79,7 +79,7 @@ private:
     void ShowEquivalences(int row);
 
     std::unique_ptr<TExportEcr_DM> FDataModule;
-    std::unique_ptr<rz::TransferProfileStore> m_store;
+    std::unique_ptr<rz::ProfileStore> m_store;
     std::unique_ptr<Ui::ExportEcrIntro> m_intro;
     std::unique_ptr<Ui::ExportEcrProfil> m_profil;
     std::unique_ptr<Ui::ExportEcrFormat> m_format;

@@ -1,6 +1,6 @@
 #include "accounting/export/ExportProfile.h"
 
-#include "framework/TransferProfiles.h"
+#include "framework/ProfileStore.h"
 #include "framework/ZEPHInifiles.h"
 
 namespace rz {

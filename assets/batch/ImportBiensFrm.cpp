@@ -1,7 +1,7 @@
 #include "assets/batch/ImportBiensFrm.h"
 
 #include "assets/batch/ImportProfile.h"
-#include "framework/TransferProfiles.h"
+#include "framework/ProfileStore.h"
 #include "framework/ZEPHTokens.h"
 #include "framework/forms/DateFormatBox.h"
 #include "framework/forms/EquivalenceGrid.h"
@@ -36,8 +36,8 @@ TImportBiens_Frm::TImportBiens_Frm(TGlobalDataModule &globalData, QWidget *paren
                        true, true},
                       parent),
       FDataModule(std::make_unique<TImportBiens_DM>(globalData)),
-      m_store(std::make_unique<rz::TransferProfileStore>(
-          globalData.ProgramDir(), QString::fromLatin1(rz::TransferProfileStore::ImportFileName))),
+      m_store(std::make_unique<rz::ProfileStore>(globalData.ProgramDir(),
+                                                 QString::fromLatin1(rz::ProfileStore::ImportFileName))),
       m_intro(std::make_unique<Ui::ImportBiensIntro>()), m_profil(std::make_unique<Ui::ImportBiensProfil>()),
       m_formats(std::make_unique<Ui::ImportBiensFormats>()), m_columns(std::make_unique<Ui::ImportBiensColumns>()),
       m_equi(std::make_unique<Ui::ImportBiensEqui>())

@@ -9,7 +9,7 @@
 class QComboBox;
 
 namespace rz {
-class TransferProfileStore;
+class ProfileStore;
 struct ImportProfile;
 } // namespace rz
 
@@ -83,7 +83,7 @@ private:
     void fillEquiFieldList();
 
     std::unique_ptr<TImportBiens_DM> FDataModule;
-    std::unique_ptr<rz::TransferProfileStore> m_store;
+    std::unique_ptr<rz::ProfileStore> m_store;
     std::unique_ptr<Ui::ImportBiensIntro> m_intro;
     std::unique_ptr<Ui::ImportBiensProfil> m_profil;
     std::unique_ptr<Ui::ImportBiensFormats> m_formats;

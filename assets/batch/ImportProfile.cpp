@@ -1,6 +1,6 @@
 #include "assets/batch/ImportProfile.h"
 
-#include "framework/TransferProfiles.h"
+#include "framework/ProfileStore.h"
 #include "framework/ZEPHInifiles.h"
 
 namespace rz {

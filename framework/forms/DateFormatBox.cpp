@@ -1,6 +1,6 @@
 #include "framework/forms/DateFormatBox.h"
 
-#include "framework/TransferProfiles.h"
+#include "framework/ProfileStore.h"
 
 #include "ui_DateFormatBox.h"
 

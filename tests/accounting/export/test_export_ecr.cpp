@@ -4,7 +4,7 @@
 #include "accounting/export/ExportEcrDM.h"
 #include "accounting/export/ExportProfile.h"
 #include "framework/BatchRun.h"
-#include "framework/TransferProfiles.h"
+#include "framework/ProfileStore.h"
 #include "framework/ZEPHTokens.h"
 #include "framework/expressions/ZEPHEval.h"
 #include "tests/accounting/RecordsTestSupport.h"
@@ -863,7 +863,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ExportGoldenTest, ::testing::ValuesIn(Layouts)
 
 TEST_F(ExportEcrTest, ProfilesRoundTripThroughTheStore)
 {
-    TransferProfileStore store(dir.path(), QString::fromLatin1(TransferProfileStore::ExportFileName));
+    ProfileStore store(dir.path(), QString::fromLatin1(ProfileStore::ExportFileName));
     TExportEcr_DM dm(globals());
     ASSERT_TRUE(dm.SetMatchedCol(U("Compte"), {U("404")}, {U("401000")}));
     const QString first = dm.AddCalcField();

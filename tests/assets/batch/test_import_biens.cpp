@@ -4,7 +4,7 @@
 
 #include "assets/batch/ImportBiensDM.h"
 #include "assets/batch/ImportProfile.h"
-#include "framework/TransferProfiles.h"
+#include "framework/ProfileStore.h"
 #include "platform/core/FormatSettings.h"
 #include "tests/support/ThrowsWithMessage.h"
 
@@ -635,7 +635,7 @@ TEST_F(ImportBiensTest, ReReadingFewerColumnsResetsTheMatchesBeyond)
 TEST_F(ImportBiensTest, ProfilesKeepMatchesAndEquivalences)
 {
     QTemporaryDir dir;
-    TransferProfileStore store(dir.path(), QString::fromLatin1(TransferProfileStore::ImportFileName));
+    ProfileStore store(dir.path(), QString::fromLatin1(ProfileStore::ImportFileName));
     auto dm = runModule();
     // A category that does not exist is dropped; a grouping not yet defined is kept to create.
     dm->SetMatchedCol(U("Id_Plafond"), 7, {U("Inconnue"), U("Véhicule de tourisme")}, {U("X"), U("T")});
@@ -660,7 +660,7 @@ TEST_F(ImportBiensTest, ProfilesKeepMatchesAndEquivalences)
     EXPECT_EQ(store.ini().ReadInteger(U("ABC"), U("DecSep"), 0), 44);
     EXPECT_EQ(store.ini().ReadInteger(U("ABC"), U("FieldsCount"), 0), int(dm->jvmMatch().size()));
 
-    TransferProfileStore again(dir.path(), QString::fromLatin1(TransferProfileStore::ImportFileName));
+    ProfileStore again(dir.path(), QString::fromLatin1(ProfileStore::ImportFileName));
     const ImportProfile read = ImportProfile::read(again.ini(), again.find(U("abc")));
     EXPECT_EQ(read.name, U("Reprise"));
     EXPECT_EQ(read.fieldSep, u';');

@@ -13,14 +13,14 @@ namespace rz {
 /// The profiles of the import of assets ("Riza.imp") and of the export of
 /// entries ("Riza.exp"): one section of an ini file per profile, named by
 /// its code, in the program's folder (given by the wizard).
-class TransferProfileStore
+class ProfileStore
 {
 public:
     static constexpr const char *ImportFileName = "Riza.imp";
     static constexpr const char *ExportFileName = "Riza.exp";
 
     /// \a folder: the program's directory; \a fileName: one of the two above.
-    TransferProfileStore(const QString &folder, const QString &fileName);
+    ProfileStore(const QString &folder, const QString &fileName);
 
     /// The profile codes, as the store returns them.
     QStringList codes();

@@ -1,22 +1,22 @@
-#include "framework/TransferProfiles.h"
+#include "framework/ProfileStore.h"
 
 #include <QtCore/QDir>
 
 namespace rz {
 
-TransferProfileStore::TransferProfileStore(const QString &folder, const QString &fileName)
+ProfileStore::ProfileStore(const QString &folder, const QString &fileName)
     : m_ini(std::make_unique<TZEPHIniFile>(QDir(folder).filePath(fileName)))
 {
 }
 
-QStringList TransferProfileStore::codes()
+QStringList ProfileStore::codes()
 {
     QStringList sections;
     m_ini->ReadSections(sections);
     return sections;
 }
 
-QString TransferProfileStore::find(const QString &typed)
+QString ProfileStore::find(const QString &typed)
 {
     const QString code = typed.trimmed();
     if (code.isEmpty())
@@ -56,13 +56,13 @@ void writeProfilePairs(TZEPHIniFile &ini, const QString &code, int i, const QStr
     }
 }
 
-QString TransferProfileStore::sectionFor(const QString &typed)
+QString ProfileStore::sectionFor(const QString &typed)
 {
     const QString found = find(typed);
     return found.isEmpty() ? typed.trimmed() : found;
 }
 
-void TransferProfileStore::erase(const QString &typed)
+void ProfileStore::erase(const QString &typed)
 {
     const QString found = find(typed);
     if (found.isEmpty())
