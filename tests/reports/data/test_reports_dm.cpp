@@ -427,7 +427,8 @@ TEST_F(ReportsDMTest, DerogatoryFieldsAsTheEntriesBookThemAndTheCarExcessApart)
         {2, true, LinearTax, 0, "1000", "800", "0", "0", std::nullopt, "200"},
         {3, false, DecliningTax, 0, "1000", "1500", nullptr, nullptr, std::nullopt, nullptr},
         {4, true, ForbiddingTax, 0, "1000", "1500", "500", "0", 1, nullptr},
-        {5, true, LinearTax, 801, "4500", "2745", "0", "1755", 1, "0"},
+        // Nor for a capped car: its charge above the tax one is added back.
+        {5, true, LinearTax, 801, "4500", "2745", "0", "0", std::nullopt, "1755"},
         {6, false, LinearTax, 801, "4500", "4500", nullptr, nullptr, std::nullopt, "0"},
         {7, false, LinearTax, 801, "4500", "2745", nullptr, nullptr, std::nullopt, "1755"},
         // A car under a ceiling whose tax life is shorter: its first three months.
