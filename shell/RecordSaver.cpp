@@ -4,6 +4,7 @@
 #include "framework/data/ZEPHDbxData.h"
 #include "platform/core/Exception.h"
 #include "shell/GlobalDM.h"
+#include "shell/ModuleSave.h"
 
 #include <QtCore/QScopedValueRollback>
 
@@ -55,30 +56,19 @@ bool RecordSaver::applyUpdates()
     if (checkPendingChanges && !checkPendingChanges())
         return false;
 
-    m_errors.Clear();
     m_errors.SetDeleteQueried(false);
-    bool saved = false;
-    {
-        ApplyTransaction save(m_globals);
+    ModuleSave save(m_globals, m_errors, QStringLiteral("Impossible d'enregistrer les modifications."));
+    save.write = [this](ApplyTransaction &transaction) {
         if (lockRows)
             lockRows();
-        // An error the collector holds undoes the save, even for a change
-        // the provider was told to pass over.
-        if (save.apply(m_provider) == 0 && m_errors.Count() == 0) {
-            save.commit();
-            saved = true;
-        }
-    }
-    if (saved) {
-        m_globals.RefreshLookupSources(m_values.lookupCode);
-        return true;
-    }
-    recover();
-    if (m_errors.Count() == 0) // a failure nobody described
-        m_errors.AddError(0, QStringLiteral("Impossible d'enregistrer les modifications."), {});
-    if (!showsErrors || showsErrors())
-        m_errors.DisplayErrors();
-    return false;
+        return transaction.apply(m_provider) == 0;
+    };
+    save.recover = [this] { recover(); };
+    save.showsErrors = [this] { return !showsErrors || showsErrors(); };
+    if (!save.run())
+        return false;
+    m_globals.RefreshLookupSources(m_values.lookupCode);
+    return true;
 }
 
 void RecordSaver::recover()
