@@ -11,6 +11,9 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
 #include "shell/GlobalDM.h"
+#include "shell/ModuleSave.h"
+
+#include <algorithm>
 
 using rz::DataSet;
 
@@ -260,35 +263,20 @@ bool TParamsGenEcr_DM::ApplyUpdates()
     checkJournals();
     checkAccounts();
 
+    rz::ModuleSave save(m_globals, *FDbxErrors, QStringLiteral("Impossible d'enregistrer les modifications."));
+    save.write = [this](rz::ApplyTransaction &transaction) {
+        return std::none_of(m_edited.begin(), m_edited.end(),
+                            [&transaction](const auto &e) { return transaction.apply(*e->provider, -1) > 0; });
+    };
+    save.showsErrors = [] { return true; };
+    const bool saved = save.run();
     FDbxErrors->Clear();
-    bool saved = false;
-    {
-        rz::ApplyTransaction transaction(m_globals);
-        bool failed = false;
-        for (const auto &e : m_edited) {
-            if (transaction.apply(*e->provider, -1) > 0) {
-                failed = true;
-                break;
-            }
-        }
-        if (!failed) {
-            transaction.commit();
-            saved = true;
-        }
-    } // not committed: rolled back, every change pending
     if (saved) {
-        FDbxErrors->Clear();
         m_globals.RefreshLookupSources(JournalsLookupCode);
         m_globals.RefreshLookupSources(AccountsLookupCode);
-        emit PendingChanged();
-        return true;
     }
-    if (FDbxErrors->Count() == 0) // a failure nobody described
-        FDbxErrors->AddError(0, QStringLiteral("Impossible d'enregistrer les modifications."), {});
-    FDbxErrors->DisplayErrors();
-    FDbxErrors->Clear();
     emit PendingChanged();
-    return false;
+    return saved;
 }
 
 void TParamsGenEcr_DM::dsProviUpdateError(const Edited &table, const rz::UpdateError &error)

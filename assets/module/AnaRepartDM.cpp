@@ -11,6 +11,7 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
 #include "shell/GlobalDM.h"
+#include "shell/ModuleSave.h"
 
 #include <QtCore/QScopedValueRollback>
 
@@ -368,23 +369,20 @@ bool TAnaRepart_DM::ApplyUpdates()
     }
     if (!cldsAnaRepartDate.isActive() || !cldsAnaRepartDate.hasPendingChanges())
         return true;
-    FDbxErrors.Clear();
-    bool saved = false;
-    try {
-        rz::ApplyTransaction save(m_vazor.globalData());
-        if (save.apply(*m_provider, -1) == 0 && FDbxErrors.Count() == 0) {
-            postToAccounting();
-            save.commit();
-            saved = true;
+    rz::ModuleSave save(m_vazor.globalData(), FDbxErrors,
+                        QStringLiteral("Impossible d'enregistrer l'historique des répartitions."));
+    save.write = [this](rz::ApplyTransaction &transaction) { return transaction.apply(*m_provider, -1) == 0; };
+    save.beforeCommit = [this] { postToAccounting(); };
+    save.collectFailure = [this](const std::exception_ptr &failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const EZEPHException &e) {
+            FDbxErrors.AddError(e.ErrorIndex(), e.message(), e.message());
+        } catch (const rz::Exception &e) {
+            FDbxErrors.AddError(0, e.message(), e.message());
         }
-    } catch (const EZEPHException &e) {
-        FDbxErrors.AddError(e.ErrorIndex(), e.message(), e.message());
-    } catch (const rz::Exception &e) {
-        FDbxErrors.AddError(0, e.message(), e.message());
-    }
-    if (!saved && FDbxErrors.Count() == 0)
-        FDbxErrors.AddError(0, QStringLiteral("Impossible d'enregistrer l'historique des répartitions."), {});
-    return saved;
+    };
+    return save.run();
 }
 
 void TAnaRepart_DM::postToAccounting()

@@ -12,6 +12,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/WindowMessage.h"
 #include "shell/GlobalDM.h"
+#include "shell/ModuleSave.h"
 #include "shell/RecordSaver.h"
 #include "shell/RowGuard.h"
 
@@ -352,42 +353,35 @@ bool TVazor_DM::applyMainUpdates(int ownerId)
 {
     dsProviMain->setOwnerData(ownerId);
     m_savedAssetId = ownerId;
-    FDbxErrors.Clear();
     FbClosedEcrFound = false;
     FbNotClosedEcrFound = false;
 
-    bool saved = false;
     bool yearsClosed = false;
     std::vector<std::pair<rz::Bookmark, int>> numbered;
-    try {
+    // Joins the transaction of a caller (a batch); nothing of the save
+    // stays when it fails, every change then stays pending.
+    rz::ModuleSave save(m_globalData, FDbxErrors, QStringLiteral("Impossible d'enregistrer l'immobilisation."));
+    save.write = [&](rz::ApplyTransaction &transaction) {
         touchMainRow();
-        // Joins the transaction of a caller (a batch); nothing of the save
-        // stays when it fails, every change then stays pending.
-        rz::ApplyTransaction save(m_globalData);
         // The years first, then the asset: the order a closing takes them in.
         const rz::FinancialYears years = yearsGuard().heldYears();
         lockMainRow(ownerId);
         yearsClosed = rewritesYearsClosedSinceRead(years);
-        if (!yearsClosed) {
-            // Drawn with the save's other writes: a failed save gives them back.
-            numbered = numberProvisionalVouchers();
-            if (save.apply(*dsProviMain) == 0 && FDbxErrors.Count() == 0) {
-                postToAccounting();
-                save.commit();
-                saved = true;
-            }
-        }
-    } catch (...) {
-        collectFailure(std::current_exception());
-    }
-    if (yearsClosed) // what the module computes from now on knows them
-        RefreshLookupSources(8);
-    if (!saved) {
+        if (yearsClosed)
+            return false;
+        // Drawn with the save's other writes: a failed save gives them back.
+        numbered = numberProvisionalVouchers();
+        return transaction.apply(*dsProviMain) == 0;
+    };
+    save.beforeCommit = [this] { postToAccounting(); };
+    save.collectFailure = [this](const std::exception_ptr &failure) { collectFailure(failure); };
+    save.recover = [&] {
+        if (yearsClosed) // what the module computes from now on knows them
+            RefreshLookupSources(8);
         restoreProvisionalVouchers(numbered);
-        if (FDbxErrors.Count() == 0) // a refusal nobody described
-            FDbxErrors.AddError(0, QStringLiteral("Impossible d'enregistrer l'immobilisation."), {});
+    };
+    if (!save.run())
         return false;
-    }
     FiComponentLinkedRemoved.clear();
     m_globalData.RefreshLookupSources(4);
     return true;

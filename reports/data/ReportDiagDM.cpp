@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "shell/ColumnKinds.h"
 #include "shell/GlobalDM.h"
+#include "shell/ModuleSave.h"
 
 #include <QtCore/QScopeGuard>
 
@@ -803,22 +804,21 @@ bool TZEPHReportDiag_DM::ApplySaved(Saved &saved, bool bDelete)
     saved.newIds.clear();
     saved.replaced.clear();
     saved.idRemote = 0;
-    int errors = 0;
-    try {
-        rz::ApplyTransaction transaction(m_globals);
-        errors = transaction.apply(*saved.provider, 0);
-        if (errors == 0)
-            transaction.commit();
-    } catch (const rz::Exception &e) {
-        if (FDbxErrors.Count() == 0)
-            FDbxErrors.AddError(0, e.message(), e.message());
-        errors = std::max(errors, 1);
-    }
-    if (errors > 0) {
-        saved.restore();
+    // A failure the provider did not describe is the server's own text.
+    rz::ModuleSave save(m_globals, FDbxErrors, QString());
+    save.write = [&saved](rz::ApplyTransaction &transaction) { return transaction.apply(*saved.provider, 0) == 0; };
+    save.collectFailure = [this](const std::exception_ptr &failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const rz::Exception &e) {
+            if (FDbxErrors.Count() == 0)
+                FDbxErrors.AddError(0, e.message(), e.message());
+        }
+    };
+    save.recover = [&saved] { saved.restore(); };
+    save.showsErrors = [this] { return m_showErrors; };
+    if (!save.run()) {
         FDbxErrors.GetErrors(m_lastErrors);
-        if (m_showErrors)
-            FDbxErrors.DisplayErrors();
         if (bDelete)
             CancelSaved(saved);
         return false;

@@ -12,6 +12,7 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
 #include "reports/repository/ZEPHReportsExchange.h"
+#include "shell/ModuleSave.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
@@ -347,23 +348,15 @@ bool TZEPHReportsManager_DM::ApplyUpdates(DataSet &ds)
 {
     ds.checkBrowseMode();
     rz::Provider &provider = &ds == m_tree.get() ? *m_treeProvider : *m_layoutProvider;
+    rz::ModuleSave save(*m_settings.Connection, *FDbxErrors,
+                        QStringLiteral("Impossible d'enregistrer les modifications."));
+    save.write = [&provider](rz::ApplyTransaction &transaction) { return transaction.apply(provider, -1) == 0; };
+    save.showsErrors = [] { return true; };
+    const bool saved = save.run();
     FDbxErrors->Clear();
-    int errors = 0;
-    {
-        rz::ApplyTransaction transaction(*m_settings.Connection);
-        errors = transaction.apply(provider, -1);
-        transaction.commit();
-    }
-    if (errors == 0) {
+    if (saved)
         FbNeedRefreshMenu = true;
-        FDbxErrors->Clear();
-        return true;
-    }
-    if (FDbxErrors->Count() == 0)
-        FDbxErrors->AddError(0, QStringLiteral("Impossible d'enregistrer les modifications."), {});
-    FDbxErrors->DisplayErrors();
-    FDbxErrors->Clear();
-    return false;
+    return saved;
 }
 
 void TZEPHReportsManager_DM::updateError(const QString &mask, rz::UpdateError &error)
