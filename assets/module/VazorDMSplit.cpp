@@ -600,13 +600,35 @@ void TVazor_DM::CheckSplit()
         {col::BaseTaxeProf, QStringLiteral("CumBaseTaxeProf"), QStringLiteral("Base Taxe pro.")},
         {col::BaseComptable, QStringLiteral("CumBaseComptable"), QStringLiteral("Base Cpt.")},
         {col::BaseFiscale, QStringLiteral("CumBaseFiscale"), QStringLiteral("Base Fisc.")},
-        {col::ValeurResiduelle, QStringLiteral("CumVREclat"), QStringLiteral("Val Rés.")},
+        // The residual value at the split counts the attached components'
+        // too, as the composite's does: it is matched by every component's.
+        {col::ValeurResiduelle, QStringLiteral("CumValeurRésiduelle"), QStringLiteral("Val Rés.")},
     };
+    const auto wholeOf = [this](const TotalPair &pair) {
+        return pair.Asset == col::ValeurResiduelle ? currencyOf(JvMdEclComposite.fieldByName(VREclat))
+                                                   : currencyOf(cldsMain.fieldByName(pair.Asset));
+    };
+
+    // Each row's share lies between nothing and the whole: a negative amount
+    // or one above the asset's is a typing error, which no total may hide.
+    for (rows.first(); !rows.eof(); rows.next())
+        for (const TotalPair &pair : pairs) {
+            const Currency whole = wholeOf(pair);
+            const Currency share = currencyOf(rows.fieldByName(pair.Asset));
+            const char *refusal = nullptr;
+            if (share < Currency())
+                refusal = "Le montant '%s' du composant '%s' ne peut être négatif!";
+            else if (whole >= Currency() && share > whole)
+                refusal = "Le montant '%s' du composant '%s' dépasse celui du composé!";
+            if (refusal)
+                throw EVazor_DM(rz::Format(QString::fromUtf8(refusal),
+                                           {pair.Label, rows.fieldByName(col::Code).asString().trimmed()}));
+        }
+
     QStringList blocking, questions;
     for (const TotalPair &pair : pairs) {
         const Field &asset = cldsMain.fieldByName(pair.Asset);
-        const Currency value =
-            pair.Asset == col::ValeurResiduelle ? currencyOf(JvMdEclComposite.fieldByName(VREclat)) : currencyOf(asset);
+        const Currency value = wholeOf(pair);
         if (value == currencyOf(JvMdEclComposite.fieldByName(pair.Total)))
             continue;
         (asset.isReadOnly() ? blocking : questions) << pair.Label;

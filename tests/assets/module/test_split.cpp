@@ -420,6 +420,68 @@ TEST_F(SplitTest, UndoingIsRefusedWhileAComponentIsAttached)
     EXPECT_EQ(dm->cldsMain.recordCount(), 3);
 }
 
+TEST_F(SplitTest, AComponentAttachedToTheCompositeRaisesNoQuestion)
+{
+    // K70, a composite of 1000 split into K71 alone; K72 attached to it with
+    // an amount and a residual value of its own.
+    addAsset({.id = 70, .code = U("K70"), .type = 1002});
+    addAsset({.id = 71, .code = U("K71"), .type = 1004, .parent = 70});
+    addAsset({.id = 72, .code = U("K72"), .type = 1003, .parent = 70, .valeurHT = C("500")});
+    for (const int id : {70, 71})
+        setPlans(id, "1000", LinearRule, 60, LinearRule, 60);
+    setPlans(72, "500", LinearRule, 60, LinearRule, 60);
+    Query::run(db(), U("UPDATE IM_Biens SET ValeurRésiduelle = 50 WHERE Id_Bien IN (70, 72)"));
+    m_dm = cardOn(70, 70);
+    m_dm->PrepareSplit();
+    ScriptedMessageBoxes boxes;
+    m_dm->SplitComposite();
+    EXPECT_EQ(boxes.texts(), QStringList());
+    EXPECT_EQ(m_dm->cldsMain.fieldByName(U("ValeurRésiduelle")).asCurrency(), C("50"));
+
+    // A residual value given to the split component is still asked for.
+    m_dm = cardOn(70, 70);
+    m_dm->PrepareSplit();
+    ASSERT_TRUE(m_dm->JvMdEclComponents.locate(U("Code"), U("K71")));
+    m_dm->JvMdEclComponents.edit();
+    m_dm->JvMdEclComponents.fieldByName(U("ValeurRésiduelle")).setAsCurrency(C("20"));
+    m_dm->JvMdEclComponents.post();
+    ScriptedMessageBoxes asked({MessageButton::Yes});
+    m_dm->SplitComposite();
+    EXPECT_EQ(asked.texts(), QStringList{U("Le cumul 'Val Rés.' ne correspond pas à la valeur du composé! "
+                                           "Voulez-vous appliquer cette valeur au composé?")});
+    EXPECT_EQ(m_dm->cldsMain.fieldByName(U("ValeurRésiduelle")).asCurrency(), C("70"));
+}
+
+TEST_F(SplitTest, AnAmountOutsideTheAssetsIsRefusedNamingItsRow)
+{
+    const struct
+    {
+        const char *column;
+        const char *amount;
+        const char *message;
+    } cases[] = {
+        {"ValeurHT", "-140979320", "Le montant 'Montant HT' du composant 'C42' ne peut être négatif!"},
+        {"MontantTVA", "-0.01", "Le montant 'Montant TVA' du composant 'C42' ne peut être négatif!"},
+        {"BaseComptable", "1000.01", "Le montant 'Base Cpt.' du composant 'C42' dépasse celui du composé!"},
+        {"ValeurHT", "140979320", "Le montant 'Montant HT' du composant 'C42' dépasse celui du composé!"},
+    };
+    for (const auto &c : cases) {
+        m_dm = cardOn(40);
+        m_dm->PrepareSplit();
+        addRow(*m_dm, U("C41"), 60);
+        addRow(*m_dm, U("C42"));
+        m_dm->JvMdEclComponents.edit();
+        m_dm->JvMdEclComponents.fieldByName(U(c.column)).setAsCurrency(C(c.amount));
+        m_dm->JvMdEclComponents.post();
+        ScriptedMessageBoxes boxes({MessageButton::Yes});
+        EXPECT_TRUE(throwsWithMessage<EVazor_DM>([&] { m_dm->SplitComposite(); }, U(c.message))) << c.message;
+        EXPECT_EQ(boxes.texts(), QStringList()) << c.message;
+        EXPECT_EQ(m_dm->cldsMain.fieldByName(U("Id_TypeRiza")).asInteger(), 1001) << "nothing applied";
+        EXPECT_EQ(m_dm->cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C("1000"));
+    }
+    EXPECT_EQ(count(U("SELECT COUNT(*) FROM IM_Biens WHERE Id_Parent = 40")), 0);
+}
+
 /// An asset of 20 000,00 bought on 1 February 2025, five years linear on
 /// both plans, its depreciation entries generated and saved once, in an
 /// independent or an integrated folder.
