@@ -1,5 +1,6 @@
 #include "platform/report/ReportExport.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -12,7 +13,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QPageSize>
@@ -53,10 +53,7 @@ QString mm(double value)
 
 void exportPdf(const PreparedReport &document, const QString &path, const std::function<bool(int)> &progress)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        cannotWrite(path, file.errorString());
-    {
+    const auto failed = writeFileAtomically(path, [&](QFileDevice &file) {
         QPdfWriter writer(&file);
         writer.setTitle(document.name);
         writer.setCreator(QStringLiteral("Riza"));
@@ -67,16 +64,13 @@ void exportPdf(const PreparedReport &document, const QString &path, const std::f
             const PreparedPage &page = document.pages[i];
             writer.setPageSize(QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter));
             if (i == 0) {
-                if (!painter.begin(&writer)) {
-                    file.cancelWriting();
+                if (!painter.begin(&writer))
                     cannotWrite(path, QStringLiteral("le document PDF ne peut pas être commencé"));
-                }
             } else {
                 writer.newPage();
             }
             if (progress && !progress(static_cast<int>(i) + 1)) {
                 painter.end();
-                file.cancelWriting();
                 throw Abort();
             }
             RenderContext context;
@@ -86,9 +80,10 @@ void exportPdf(const PreparedReport &document, const QString &path, const std::f
         }
         if (painter.isActive())
             painter.end();
-    }
-    if (!file.commit())
-        cannotWrite(path, file.errorString());
+        return true;
+    });
+    if (failed)
+        cannotWrite(path, failed->reason);
 }
 
 namespace {
@@ -424,7 +419,7 @@ QByteArray csvBytes(const PreparedReport &document)
 
 void exportCsv(const PreparedReport &document, const QString &path)
 {
-    writeFileAtomically(path, csvBytes(document));
+    saveFile(path, csvBytes(document));
 }
 
 void exportHtml(const PreparedReport &document, const QString &path)
@@ -536,10 +531,10 @@ void exportHtml(const PreparedReport &document, const QString &path)
     try {
         for (const auto &[name, bytes] : pictures) {
             const QString picturePath = info.dir().filePath(name);
-            writeFileAtomically(picturePath, bytes);
+            saveFile(picturePath, bytes);
             written.append(picturePath);
         }
-        writeFileAtomically(path, html.toUtf8());
+        saveFile(path, html.toUtf8());
     } catch (...) {
         for (const QString &p : written)
             QFile::remove(p);
@@ -653,7 +648,7 @@ void exportXlsx(const PreparedReport &document, const QString &path)
     QFile made(temporary.filePath(QStringLiteral("export.xlsx")));
     if (!made.open(QIODevice::ReadOnly))
         cannotWrite(path, made.errorString());
-    writeFileAtomically(path, made.readAll());
+    saveFile(path, made.readAll());
 }
 
 } // namespace rz::report

@@ -1,11 +1,11 @@
 #include "platform/report/ReportXml.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Exception.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
-#include <QtCore/QSaveFile>
 #include <QtCore/QXmlStreamReader>
 #include <QtCore/QXmlStreamWriter>
 
@@ -488,14 +488,10 @@ StyleSheet readStyleSheet(const QByteArray &data)
     return StyleSheet(styles);
 }
 
-void writeFileAtomically(const QString &path, const QByteArray &bytes)
+void saveFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw Exception(QStringLiteral("Impossible d'enregistrer le fichier « %1 » : %2").arg(path, reason));
-    }
+    if (const auto failed = writeFileAtomically(path, bytes))
+        throw Exception(QStringLiteral("Impossible d'enregistrer le fichier « %1 » : %2").arg(path, failed->reason));
 }
 
 Report loadReportFile(const QString &path)
@@ -505,7 +501,7 @@ Report loadReportFile(const QString &path)
 
 void saveReportFile(const QString &path, const Report &report)
 {
-    writeFileAtomically(path, writeReport(report));
+    saveFile(path, writeReport(report));
 }
 
 StyleSheet loadStyleSheetFile(const QString &path)
@@ -515,7 +511,7 @@ StyleSheet loadStyleSheetFile(const QString &path)
 
 void saveStyleSheetFile(const QString &path, const StyleSheet &sheet)
 {
-    writeFileAtomically(path, writeStyleSheet(sheet));
+    saveFile(path, writeStyleSheet(sheet));
 }
 
 } // namespace rz::report

@@ -57,8 +57,8 @@ void saveReportFile(const QString &path, const Report &report);
 StyleSheet loadStyleSheetFile(const QString &path);
 void saveStyleSheetFile(const QString &path, const StyleSheet &sheet);
 
-/// Writes the bytes through a temporary file that replaces the file only when all is
-/// written; raises rz::Exception "Impossible d'enregistrer le fichier ..." otherwise.
-void writeFileAtomically(const QString &path, const QByteArray &bytes);
+/// Writes the bytes whole or not at all (rz::writeFileAtomically); raises rz::Exception
+/// "Impossible d'enregistrer le fichier ..." otherwise.
+void saveFile(const QString &path, const QByteArray &bytes);
 
 } // namespace rz::report
