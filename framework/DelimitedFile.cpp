@@ -3,9 +3,9 @@
 #include "framework/ZEPHException.h"
 #include "framework/ZEPHTokens.h"
 #include "framework/ZEPHUtils.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Windows1252.h"
 
-#include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 
 namespace rz {
@@ -47,25 +47,23 @@ QString DelimitedTable::quoteField(const QString &text, QChar quote)
 
 void DelimitedTable::write(const QString &path, const QStringList &lines)
 {
-    QSaveFile file(path);
-    const auto failed = [&] {
-        return EZEPHException(QStringLiteral("Impossible d'écrire le fichier '%1': %2").arg(path, file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw failed();
-    static const QByteArray lineEnd("\r\n");
-    QByteArray chunk;
-    for (const QString &line : lines) {
-        chunk += toWindows1252(line);
-        chunk += lineEnd;
-        if (chunk.size() >= 1 << 16) {
-            if (file.write(chunk) != chunk.size())
-                throw failed();
-            chunk.clear();
+    // Written by chunks: the bytes of a long table are never held whole.
+    const auto failed = writeFileAtomically(path, [&lines](QFileDevice &file) {
+        static const QByteArray lineEnd("\r\n");
+        QByteArray chunk;
+        for (const QString &line : lines) {
+            chunk += toWindows1252(line);
+            chunk += lineEnd;
+            if (chunk.size() >= 1 << 16) {
+                if (file.write(chunk) != chunk.size())
+                    return false;
+                chunk.clear();
+            }
         }
-    }
-    if (file.write(chunk) != chunk.size() || !file.commit())
-        throw failed();
+        return file.write(chunk) == chunk.size();
+    });
+    if (failed)
+        throw EZEPHException(QStringLiteral("Impossible d'écrire le fichier '%1': %2").arg(path, failed->reason));
 }
 
 bool DelimitedTable::isValidColumnName(const QString &name)

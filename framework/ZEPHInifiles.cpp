@@ -1,6 +1,7 @@
 #include "framework/ZEPHInifiles.h"
 
 #include "framework/ZEPHUtils.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Windows1252.h"
 
@@ -8,7 +9,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtCore/QThread>
 
 namespace {
@@ -207,9 +207,8 @@ bool TZEPHIniFile::writeFile(const Content &content, int &errorCode)
                 errorCode = int(QFileDevice::OpenError);
                 return false;
             }
-            QSaveFile file(FsFileName);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-                errorCode = int(file.error() != QFileDevice::NoError ? file.error() : QFileDevice::WriteError);
+            if (const auto failed = rz::writeFileAtomically(FsFileName, bytes)) {
+                errorCode = int(failed->error);
                 return false;
             }
             return true;

@@ -1,6 +1,7 @@
 #include "transfer/TrfBaseDM.h"
 
 #include "framework/ZEPHTokens.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/core/TextFile.h"
 #include "platform/db/ColumnRule.h"
@@ -11,7 +12,6 @@
 #include "platform/db/Transaction.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 
 using rz::DataSet;
@@ -421,9 +421,8 @@ void TTrfBase_DM::saveTable(DataSet &table, const QString &header, const QString
             text += fields.join(u'|') + lineBreak();
         }
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw ETrfBase_DM(QStringLiteral("Impossible d'écrire le fichier '%1' : %2").arg(fileName, file.errorString()));
+    if (const auto failed = rz::writeFileAtomically(fileName, text.toUtf8()))
+        throw ETrfBase_DM(QStringLiteral("Impossible d'écrire le fichier '%1' : %2").arg(fileName, failed->reason));
 }
 
 void TTrfBase_DM::loadTable(DataSet &table, const QString &header, const QString &refusal, int keyFields,

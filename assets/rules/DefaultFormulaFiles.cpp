@@ -1,10 +1,10 @@
 #include "assets/rules/DefaultFormulaFiles.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Windows1252.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QSaveFile>
 #include <QtCore/QStringDecoder>
 
 namespace rz {
@@ -79,9 +79,7 @@ QString DefaultFormulaFiles::read(const QString &path)
 
 void DefaultFormulaFiles::write(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (rz::writeFileAtomically(path, text.toUtf8()))
         throw Exception(QStringLiteral("Impossible d'écrire le fichier '%1'").arg(path));
 }
 

@@ -1,11 +1,11 @@
 #include "platform/data/XmlDataPacket.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Exception.h"
 #include "platform/data/DataSet.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
-#include <QtCore/QSaveFile>
 #include <QtCore/QXmlStreamReader>
 #include <QtCore/QXmlStreamWriter>
 
@@ -472,9 +472,7 @@ QByteArray XmlDataPacket::save(DataSet &dataSet, const QList<NestedDataSet> &det
 
 void XmlDataPacket::saveToFile(const QString &path, DataSet &dataSet, const QList<NestedDataSet> &details)
 {
-    const QByteArray xml = save(dataSet, details);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit())
+    if (writeFileAtomically(path, save(dataSet, details)))
         throw Exception(QStringLiteral("Impossible d'écrire le fichier '%1'").arg(path));
 }
 

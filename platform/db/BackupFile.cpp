@@ -1,5 +1,6 @@
 #include "platform/db/BackupFile.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/HeldFile.h"
@@ -9,7 +10,6 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
@@ -463,49 +463,46 @@ void BackupFile::extract(const QString &path, int position, const QString &targe
     header.finish();
 
     // Written whole or not at all: a cut image leaves no target.
-    QSaveFile target(targetPath);
-    if (!target.open(QIODevice::WriteOnly))
-        throw DbError(
-            QStringLiteral("Le fichier '%1' ne peut pas être écrit : %2").arg(targetPath, target.errorString()));
-    // The chunks' bytes are read in place, each into a buffer of its own
-    // while the digest reads the one before.
-    sqlite3 *handle = handleOf(*file);
-    ChunkBuffers buffers;
-    ImageDigest digest;
-    qint64 size = 0;
-    int expectedChunk = 0;
-    bool gap = false;
-    Query chunks(*file, QStringLiteral("SELECT chunk, rowid FROM backup_chunks WHERE position = ? ORDER BY chunk"));
-    chunks.bind(0, position);
-    chunks.exec();
-    for (int index = 0; chunks.next(); ++index) {
-        if (chunks.integer(0) != expectedChunk++) {
-            gap = true;
-            break;
+    const auto failed = writeFileAtomically(targetPath, [&](QFileDevice &target) {
+        // The chunks' bytes are read in place, each into a buffer of its own
+        // while the digest reads the one before.
+        sqlite3 *handle = handleOf(*file);
+        ChunkBuffers buffers;
+        ImageDigest digest;
+        qint64 size = 0;
+        int expectedChunk = 0;
+        bool gap = false;
+        Query chunks(*file, QStringLiteral("SELECT chunk, rowid FROM backup_chunks WHERE position = ? ORDER BY chunk"));
+        chunks.bind(0, position);
+        chunks.exec();
+        for (int index = 0; chunks.next(); ++index) {
+            if (chunks.integer(0) != expectedChunk++) {
+                gap = true;
+                break;
+            }
+            ChunkBlob blob(handle, chunks.integer(1), false);
+            const qint64 length = blob.size();
+            char *data = buffers.of(index, length, digest);
+            blob.read(data, length);
+            digest.addData(data, length);
+            size += length;
+            if (target.write(data, length) != length || !target.flush())
+                return false;
+            HeldFile::startWriteback(target.handle());
         }
-        ChunkBlob blob(handle, chunks.integer(1), false);
-        const qint64 length = blob.size();
-        char *data = buffers.of(index, length, digest);
-        blob.read(data, length);
-        digest.addData(data, length);
-        size += length;
-        if (target.write(data, length) != length || !target.flush())
+        chunks.finish();
+        if (gap || size != expectedSize || digest.hex() != expectedDigest) {
             throw DbError(
-                QStringLiteral("Le fichier '%1' ne peut pas être écrit : %2").arg(targetPath, target.errorString()));
-        HeldFile::startWriteback(target.handle());
-    }
-    chunks.finish();
-    if (gap || size != expectedSize || digest.hex() != expectedDigest) {
-        target.cancelWriting();
-        throw DbError(QStringLiteral("La sauvegarde du dossier '%1' (position %2 du fichier '%3') est incomplète ou "
-                                     "endommagée : elle ne peut pas être restaurée")
-                          .arg(database)
-                          .arg(position)
-                          .arg(path));
-    }
-    if (!target.commit())
-        throw DbError(
-            QStringLiteral("Le fichier '%1' ne peut pas être écrit : %2").arg(targetPath, target.errorString()));
+                QStringLiteral("La sauvegarde du dossier '%1' (position %2 du fichier '%3') est incomplète ou "
+                               "endommagée : elle ne peut pas être restaurée")
+                    .arg(database)
+                    .arg(position)
+                    .arg(path));
+        }
+        return true;
+    });
+    if (failed)
+        throw DbError(QStringLiteral("Le fichier '%1' ne peut pas être écrit : %2").arg(targetPath, failed->reason));
 }
 
 } // namespace rz

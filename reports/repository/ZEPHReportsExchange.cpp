@@ -1,5 +1,6 @@
 #include "reports/repository/ZEPHReportsExchange.h"
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Exception.h"
 #include "platform/data/DataSet.h"
 #include "platform/report/ReportXml.h"
@@ -10,7 +11,6 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QSaveFile>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 
@@ -578,8 +578,7 @@ void TZEPHReportsExchange::FromPackage(const QByteArray &bytes, const QString &f
 void TZEPHReportsExchange::SaveToFile()
 {
     FDataSet.checkBrowseMode();
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ToPackage()) < 0 || !file.commit())
+    if (rz::writeFileAtomically(FFileName, ToPackage()))
         throw EZEPHReportsManager(QStringLiteral("Impossible d'écrire le fichier '%s'."), {FFileName});
     FDataSet.mergeChangeLog();
 }
