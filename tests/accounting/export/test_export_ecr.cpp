@@ -8,6 +8,7 @@
 #include "framework/ZEPHTokens.h"
 #include "framework/expressions/ZEPHEval.h"
 #include "tests/accounting/RecordsTestSupport.h"
+#include "tests/support/Golden.h"
 #include "tests/support/HeadlessRun.h"
 #include "tests/support/ThrowsWithMessage.h"
 
@@ -789,14 +790,6 @@ const Layout Layouts[] = {
      TExportEcr_DM::TransferState::NotTransferred},
 };
 
-/// The bytes with tabs, CR and LF shown.
-std::string visible(const QByteArray &bytes)
-{
-    QByteArray shown = bytes;
-    shown.replace("\t", "\\t").replace("\r", "\\r");
-    return shown.toStdString();
-}
-
 class ExportGoldenTest : public ExportEcrTest, public ::testing::WithParamInterface<Layout>
 {
 };
@@ -824,30 +817,7 @@ TEST_P(ExportGoldenTest, WrittenAsTheReference)
 
     QFile produced(outPath());
     ASSERT_TRUE(produced.open(QIODevice::ReadOnly));
-    const QByteArray bytes = produced.readAll();
-    const QString reference =
-        qEnvironmentVariable("RIZA_FIXTURES") + QStringLiteral("/export/%1.txt").arg(QString::fromUtf8(layout.name));
-    QFile expected(reference);
-    if (!expected.open(QIODevice::ReadOnly)) {
-        const QString kept =
-            QDir::temp().filePath(QStringLiteral("riza-export-%1.txt").arg(QString::fromUtf8(layout.name)));
-        QFile::remove(kept);
-        QFile::copy(outPath(), kept);
-        FAIL() << "no reference " << reference.toStdString() << "; to make it from this run:\n  cp '"
-               << kept.toStdString() << "' '" << reference.toStdString() << "'";
-    }
-    const QByteArray want = expected.readAll();
-    if (bytes != want) {
-        const QList<QByteArray> got = bytes.split('\n');
-        const QList<QByteArray> ref = want.split('\n');
-        std::string diff;
-        for (qsizetype i = 0; i < qMax(got.size(), ref.size()); ++i) {
-            const QByteArray a = ref.value(i), b = got.value(i);
-            if (a != b)
-                diff += "line " + std::to_string(i + 1) + "\n- " + visible(a) + "\n+ " + visible(b) + "\n";
-        }
-        ADD_FAILURE() << "the file differs from " << reference.toStdString() << " (- reference, + written):\n" << diff;
-    }
+    EXPECT_TRUE(matchesGolden(produced.readAll(), QStringLiteral("export/%1.txt").arg(QString::fromUtf8(layout.name))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ExportGoldenTest, ::testing::ValuesIn(Layouts),

@@ -1,4 +1,3 @@
-#include "Golden.h"
 #include "TestExpressions.h"
 
 #include "platform/core/Currency.h"
@@ -7,6 +6,7 @@
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportPreparer.h"
 #include "platform/report/ReportRenderer.h"
+#include "tests/support/Golden.h"
 #include "tests/support/ThrowsWithMessage.h"
 
 #include "tests/support/QtPrinters.h"
@@ -389,8 +389,8 @@ TEST(Golden, GroupDetailStretch)
     DataSourceRegistry sources;
     sources.add(Rows, &source);
     sources.add(QStringLiteral("Notes"), &notes);
-    EXPECT_TRUE(
-        test::matchesGolden(prepare(report, sources).report.dump(), QStringLiteral("group_detail_stretch.txt")));
+    EXPECT_TRUE(test::matchesGolden(prepare(report, sources).report.dump(),
+                                    QStringLiteral("reports/group_detail_stretch.txt")));
 }
 
 TEST(Measure, TheQuickOneLineBoundNeverHidesAWrap)
