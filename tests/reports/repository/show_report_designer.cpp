@@ -13,10 +13,8 @@
 #include "reports/repository/ZEPHFR4SaveAsFrm.h"
 #include "reports/repository/ZEPHReportBridge.h"
 #include "reports/repository/ZEPHReportsManager.h"
-#include "shell/AdminDM.h"
-#include "shell/FolderProcedures.h"
-#include "shell/ScriptsTree.h"
-#include "tests/support/db/TestDatabase.h"
+#include "shell/GlobalDM.h"
+#include "tests/support/ShowFolder.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QTimer>
@@ -109,18 +107,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     const QString show = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    rz::installFolderProcedures();
-    rz::test::TestDatabase database(rz::Engine::SQLite);
-    std::unique_ptr<rz::Connection> db = database.connect();
-    {
-        TAdmin_DM admin(*db, rz::ScriptsTree(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)));
-        if (!admin.CreateFolderSchema(false)) {
-            std::fprintf(stderr, "folder not laid\n");
-            return 1;
-        }
+    rz::test::ShowFolder folder(false);
+    if (!folder.error().isEmpty()) {
+        std::fprintf(stderr, "folder not laid\n");
+        return 1;
     }
+    rz::Connection &db = folder.globals().SQLConnection();
     TZEPHReportsManager manager;
-    manager.SetSQLConnection(db.get());
+    manager.SetSQLConnection(&db);
     manager.SetTreeTableName(QStringLiteral("IM_SysReportTree"));
     manager.SetLayoutTableName(QStringLiteral("IM_SysReportLayout"));
     manager.SetIncIDProcName(QStringLiteral("IM_spIncID"));
@@ -130,7 +124,7 @@ int main(int argc, char **argv)
     const QString object = QStringLiteral(
         "INSERT INTO IM_SysReportLayout (Id_ReportLayout, Id_ReportTree, Description, VisibleInMenu, Standard, "
         "TypeObjet, FeuillesStylesApplicables, Layout, VersBD) VALUES (?, ?, ?, 1, ?, ?, ?, ?, '6.2')");
-    rz::Query::run(*db, object, {70020, 1, QStringLiteral("Copie de 2055"), QVariant(), 1, 1, writeReport(taxForm())});
+    rz::Query::run(db, object, {70020, 1, QStringLiteral("Copie de 2055"), QVariant(), 1, 1, writeReport(taxForm())});
     Style sober;
     sober.name = QStringLiteral("Titre");
     sober.font.family = QStringLiteral("Arial");
@@ -139,7 +133,7 @@ int main(int argc, char **argv)
     amounts.name = QStringLiteral("Montants");
     amounts.fill = QColor(235, 240, 250);
     rz::Query::run(
-        *db, object,
+        db, object,
         {70030, 2, QStringLiteral("Sobre"), QVariant(), 2, 1, writeStyleSheet(StyleSheet({sober, amounts}))});
     manager.OnRegisterSources = [](DataSourceRegistry &sources) {
         QList<SourceField> fields{{QStringLiteral("Libelle")}, {QStringLiteral("Exercice")}};

@@ -16,10 +16,8 @@
 #include "reports/repository/ZEPHReportsManager.h"
 #include "reports/repository/ZEPHReportsManagerFrm.h"
 #include "reports/repository/ZEPHReportsMenu.h"
-#include "shell/AdminDM.h"
-#include "shell/FolderProcedures.h"
-#include "shell/ScriptsTree.h"
-#include "tests/support/db/TestDatabase.h"
+#include "shell/GlobalDM.h"
+#include "tests/support/ShowFolder.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QTemporaryDir>
@@ -77,18 +75,14 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    rz::installFolderProcedures();
-    rz::test::TestDatabase database(rz::Engine::SQLite);
-    std::unique_ptr<rz::Connection> db = database.connect();
-    {
-        TAdmin_DM admin(*db, rz::ScriptsTree(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)));
-        if (!admin.CreateFolderSchema(false)) {
-            std::fprintf(stderr, "folder not laid\n");
-            return 1;
-        }
+    rz::test::ShowFolder folder(false);
+    if (!folder.error().isEmpty()) {
+        std::fprintf(stderr, "folder not laid\n");
+        return 1;
     }
+    rz::Connection &db = folder.globals().SQLConnection();
     TZEPHReportsManager manager;
-    manager.SetSQLConnection(db.get());
+    manager.SetSQLConnection(&db);
     manager.SetTreeTableName(QStringLiteral("IM_SysReportTree"));
     manager.SetLayoutTableName(QStringLiteral("IM_SysReportLayout"));
     manager.SetIncIDProcName(QStringLiteral("IM_spIncID"));
@@ -96,7 +90,7 @@ int main(int argc, char **argv)
     manager.SetDefaultStylesSheet(QStringLiteral("Sobre"));
     manager.ReportsManagerDM(); // the fixed folders
     manager.ForceInit();
-    fill(*db);
+    fill(db);
 
     QWidget frame;
     frame.setWindowTitle(QStringLiteral("Impression"));

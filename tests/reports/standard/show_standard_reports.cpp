@@ -9,16 +9,12 @@
 #include "platform/report/ReportXml.h"
 #include "reports/lists/FolderStyleSheet.h"
 #include "reports/lists/ReportEvalExpressions.h"
-#include "shell/AdminDM.h"
-#include "shell/FolderProcedures.h"
 #include "shell/GlobalDM.h"
-#include "shell/ScriptsTree.h"
 #include "tests/reports/standard/StandInSources.h"
-#include "tests/support/db/TestDatabase.h"
+#include "tests/support/ShowFolder.h"
 #include "tools/SampleFolder.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -37,22 +33,12 @@ int main(int argc, char **argv)
     const QString out = QString::fromLocal8Bit(argv[1]);
     const int year = QString::fromLocal8Bit(argv[2]).toInt();
     QDir().mkpath(out);
-    rz::installFolderProcedures();
-    rz::test::TestDatabase database(rz::Engine::SQLite);
-    {
-        std::unique_ptr<rz::Connection> db = database.connect();
-        TAdmin_DM admin(*db, rz::ScriptsTree(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)));
-        if (!admin.CreateFolderSchema(false)) {
-            std::fprintf(stderr, "folder not laid\n");
-            return 1;
-        }
+    rz::test::ShowFolder folder(false);
+    if (!folder.error().isEmpty()) {
+        std::fprintf(stderr, "folder not laid\n");
+        return 1;
     }
-    TGlobalDataModule global;
-    global.SetProgramDir(QFileInfo(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)).absolutePath());
-    database.configure(global.SQLConnection());
-    global.SQLConnection().open();
-    global.CheckBaseVersion();
-    global.LoadPreferences();
+    TGlobalDataModule &global = folder.globals();
     rz::fillSampleFolder(global);
     rz::Connection &db = global.SQLConnection();
 

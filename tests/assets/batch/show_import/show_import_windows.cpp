@@ -10,10 +10,8 @@
 #include "assets/batch/ImportBiensFrm.h"
 #include "platform/db/Query.h"
 #include "platform/ui/WidgetMessageBoxes.h"
-#include "shell/AdminDM.h"
-#include "shell/FolderProcedures.h"
 #include "shell/GlobalDM.h"
-#include "tests/support/db/TestDatabase.h"
+#include "tests/support/ShowFolder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -33,26 +31,19 @@ int main(int argc, char **argv)
     const rz::ScopedMessageBoxHandler showBoxes(&boxes);
     const QString fixtures = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("page1");
-    rz::installFolderProcedures();
-    rz::test::TestDatabase database(rz::Engine::SQLite);
-    {
-        auto db = database.connect();
-        TAdmin_DM admin(*db, rz::ScriptsTree(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)));
-        if (!admin.CreateFolderSchema(false))
-            return 1;
+    rz::test::ShowFolder folder(false, [](rz::Connection &db) {
         for (int year = 2023; year <= 2026; ++year)
             rz::Query::run(
-                *db, QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, 0)"),
+                db, QStringLiteral("INSERT INTO IM_Exercices (Id_Exercice, Début, Fin, Clos) VALUES (?, ?, ?, 0)"),
                 {year, QVariant::fromValue(rz::DateTime::encodeDate(year, 1, 1)),
                  QVariant::fromValue(rz::DateTime::encodeDate(year, 12, 31))});
-    }
-    TGlobalDataModule global;
+    });
+    if (!folder.error().isEmpty())
+        return 1;
+    TGlobalDataModule &global = folder.globals();
+    // The profiles the wizard saves stay out of the source tree.
     QTemporaryDir programDir;
     global.SetProgramDir(programDir.path());
-    database.configure(global.SQLConnection());
-    global.SQLConnection().open();
-    global.CheckBaseVersion();
-    global.LoadPreferences();
 
     TImportBiens_Frm wizard(global);
     wizard.show();

@@ -7,15 +7,10 @@
 #include "platform/db/Query.h"
 #include "reports/data/ReportDiagDM.h"
 #include "reports/data/ZEPHReportDiagFrm.h"
-#include "shell/AdminDM.h"
-#include "shell/FolderProcedures.h"
 #include "shell/GlobalDM.h"
-#include "shell/ScriptsTree.h"
-#include "tests/support/db/TestDatabase.h"
+#include "tests/support/ShowFolder.h"
 
-#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
-#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QTabWidget>
@@ -82,25 +77,12 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     const int cls = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1;
     const QString page = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    rz::installFolderProcedures();
-    rz::test::TestDatabase database(rz::Engine::SQLite);
-    {
-        std::unique_ptr<rz::Connection> db = database.connect();
-        TAdmin_DM admin(*db, rz::ScriptsTree(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)));
-        if (!admin.CreateFolderSchema(false)) {
-            std::fprintf(stderr, "folder not laid\n");
-            return 1;
-        }
-        fill(*db);
+    rz::test::ShowFolder folder(false, fill);
+    if (!folder.error().isEmpty()) {
+        std::fprintf(stderr, "folder not laid\n");
+        return 1;
     }
-    QTemporaryDir settingsDir;
-    rz::SettingsStore settings(settingsDir.filePath(QStringLiteral("riza.ini")));
-    TGlobalDataModule globals;
-    globals.SetProgramDir(QFileInfo(QStringLiteral(RIZA_TEST_SCRIPTS_DIR)).absolutePath());
-    globals.SetSettingsStore(&settings);
-    database.configure(globals.SQLConnection());
-    globals.SQLConnection().open();
-    globals.LoadPreferences();
+    TGlobalDataModule &globals = folder.globals();
 
     TZEPHReportDiag_Frm dialog(globals, cls, QString(), QString(), true, true);
     dialog.setWindowTitle(QStringLiteral("Registre des immobilisations"));
