@@ -1,13 +1,13 @@
 #include "framework/exprforms/ZEPHExprForm.h"
 
 #include "framework/expressions/ZEPHEval.h"
-#include "framework/exprforms/DialogButtons.h"
 #include "framework/exprforms/InsertedText.h"
 #include "framework/exprforms/ZEPHFieldsForm.h"
 #include "framework/exprforms/ZEPHFuncArgForm.h"
 #include "framework/exprforms/ZEPHFuncForm.h"
 #include "framework/exprforms/ZEPHVarForm.h"
 #include "platform/core/MessageBox.h"
+#include "platform/ui/DialogButtons.h"
 #include "platform/ui/ExceptionGuard.h"
 
 #include <QtGui/QFontDatabase>

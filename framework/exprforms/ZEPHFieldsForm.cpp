@@ -1,8 +1,8 @@
 #include "framework/exprforms/ZEPHFieldsForm.h"
 
 #include "framework/expressions/ZEPHEval.h"
-#include "framework/exprforms/DialogButtons.h"
 #include "framework/exprforms/PickerMemory.h"
+#include "platform/ui/DialogButtons.h"
 
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "framework/exprforms/ZEPHFuncArgForm.h"
 
 #include "framework/expressions/ZEPHEval.h"
-#include "framework/exprforms/DialogButtons.h"
 #include "framework/exprforms/InsertedText.h"
 #include "framework/exprforms/ZEPHExprForm.h"
+#include "platform/ui/DialogButtons.h"
 #include "platform/ui/ExceptionGuard.h"
 
 #include <QtWidgets/QDialogButtonBox>

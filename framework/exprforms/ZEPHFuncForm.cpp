@@ -1,7 +1,7 @@
 #include "framework/exprforms/ZEPHFuncForm.h"
 
 #include "framework/expressions/ZEPHEval.h"
-#include "framework/exprforms/DialogButtons.h"
+#include "platform/ui/DialogButtons.h"
 
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QGroupBox>

@@ -18,6 +18,14 @@ void addOkCancelButtons(QDialogButtonBox *box, QDialog *dialog)
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
 }
 
+QDialogButtonBox *okCancelButtons(QDialog *dialog)
+{
+    auto *box = new QDialogButtonBox(dialog);
+    box->setObjectName(QStringLiteral("buttons"));
+    addOkCancelButtons(box, dialog);
+    return box;
+}
+
 QPushButton *addCheckedOkCancelButtons(QDialogButtonBox *box, QDialog *dialog, std::function<bool()> check)
 {
     QPushButton *ok = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
