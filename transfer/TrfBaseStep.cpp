@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ServerAdmin.h"
+#include "platform/db/Transaction.h"
 
 QString TTrfBase_DM::otherSessionsText(const QString &folder, int sessions)
 {
@@ -36,24 +37,18 @@ void TTrfBase_DM::RunTransfer(rz::LogSink *log)
                 throw ETrfBase_DM(otherSessionsText(folder->databaseName(), others));
         }
     }
-    try {
-        // Repeatable read: the target's rows read by the cleaning stay as
-        // they were while it runs. Every table of the source comes from the
-        // same instant, even while Riza's users save in it.
-        target.beginTrans(rz::Connection::Isolation::RepeatableRead);
-        source.beginSnapshot();
-        if (copyOperation) {
-            copyOperation();
-        } else {
-            CleanTarget(log);
-            TransferData(log);
-        }
-        checkStop();
-        target.endTrans();
-        source.abortTrans();
-    } catch (...) {
-        target.abortTrans();
-        source.abortTrans();
-        throw;
+    // Repeatable read: the target's rows read by the cleaning stay as they
+    // were while it runs. Every table of the source comes from the same
+    // instant, even while Riza's users save in it. Both end, rolled back, on
+    // any failure; the snapshot of the source after the target's commit.
+    rz::Transaction writing(target, rz::Connection::Isolation::RepeatableRead);
+    const rz::Transaction reading(source, rz::Connection::Isolation::Snapshot);
+    if (copyOperation) {
+        copyOperation();
+    } else {
+        CleanTarget(log);
+        TransferData(log);
     }
+    checkStop();
+    writing.commit();
 }

@@ -164,7 +164,7 @@ void registerFor(Engine engine, const char *label)
                                          QElapsedTimer timer;
                                          timer.start();
                                          m.dm.SQLCxTarget().beginTrans(Connection::Isolation::RepeatableRead);
-                                         m.dm.SQLCxSource().beginSnapshot();
+                                         m.dm.SQLCxSource().beginTrans(Connection::Isolation::Snapshot);
                                          m.dm.CleanTarget(&log);
                                          clean += seconds(timer);
                                          timer.restart();

@@ -539,56 +539,54 @@ void Connection::settleSqliteReaders()
         m_sqliteReaders.back()->takeRemainingRows();
 }
 
+namespace {
+
+QString beginStatement(Engine engine, Connection::Isolation isolation)
+{
+    using Isolation = Connection::Isolation;
+    if (engine == Engine::SQLite)
+        return isolation == Isolation::Snapshot ? QStringLiteral("BEGIN DEFERRED") : QStringLiteral("BEGIN IMMEDIATE");
+    switch (isolation) {
+    case Isolation::RepeatableRead:
+        return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ");
+    case Isolation::Snapshot:
+        return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    case Isolation::ReadCommitted:
+        break;
+    }
+    return QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED");
+}
+
+} // namespace
+
 void Connection::beginTrans(Isolation isolation)
 {
     if (m_inTrans)
         return;
-    {
-        const StatementTimer timer(m_statementClock);
-        if (engine() == Engine::SQLite) {
-            // A statement still reading would keep the view of the folder
-            // it began with, from which SQLite lets no write start once
-            // another session committed.
-            settleSqliteReaders();
-            runControl(QStringLiteral("BEGIN IMMEDIATE"));
-        } else if (isolation == Isolation::RepeatableRead) {
-            runControl(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
-        } else {
-            runControl(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
-        }
-    }
+    const StatementTimer timer(m_statementClock);
+    // A statement still reading would keep the view of the folder it began
+    // with: SQLite lets no write start from it once another session
+    // committed, and a snapshot would be that view rather than the folder
+    // as it is now.
+    if (engine() == Engine::SQLite)
+        settleSqliteReaders();
+    runControl(beginStatement(engine(), isolation));
     m_inTrans = true;
     m_transFailed = false;
     m_guards.clear();
-}
-
-void Connection::beginSnapshot()
-{
-    if (m_inTrans)
+    if (isolation != Isolation::Snapshot)
         return;
-    {
-        const StatementTimer timer(m_statementClock);
-        // The snapshot is the folder as it is now, not as a statement still
-        // reading saw it.
-        if (engine() == Engine::SQLite)
-            settleSqliteReaders();
-        runControl(engine() == Engine::SQLite ? QStringLiteral("BEGIN DEFERRED")
-                                              : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-        m_inTrans = true;
-        m_transFailed = false;
-        m_guards.clear();
+    try {
+        // Both engines take the snapshot at the transaction's first read:
+        // read now, so that what commits after this call stays unseen.
+        runControl(engine() == Engine::SQLite ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master")
+                                              : QStringLiteral("SELECT 1"));
+    } catch (...) {
         try {
-            // Both engines take the snapshot at the transaction's first read:
-            // read now, so that what commits after this call stays unseen.
-            runControl(engine() == Engine::SQLite ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master")
-                                                  : QStringLiteral("SELECT 1"));
+            abortTrans();
         } catch (...) {
-            try {
-                abortTrans();
-            } catch (...) {
-            }
-            throw;
         }
+        throw;
     }
 }
 

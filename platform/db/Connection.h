@@ -212,25 +212,26 @@ public:
     /// Anything with a value goes through Query and its parameters.
     void execute(const QString &sql);
 
-    /// How a write transaction sees the rows that other sessions commit while
-    /// it runs (PostgreSQL; SQLite's write transaction holds the whole
-    /// database, so both read the same there).
+    /// How a transaction sees the rows that other sessions commit while it
+    /// runs. PostgreSQL takes the level as asked. SQLite has no levels beyond
+    /// its locking: a writing transaction (ReadCommitted, RepeatableRead)
+    /// takes the write lock at its start (BEGIN IMMEDIATE), so that no other
+    /// session commits until it ends and both levels read alike there; a
+    /// Snapshot is a read transaction (BEGIN DEFERRED) that the folders'
+    /// write-ahead log keeps on its snapshot while writers go on.
     enum class Isolation {
         ReadCommitted,  ///< each statement sees what was committed before it
         RepeatableRead, ///< every statement sees the rows as of its first one
+        /// For a transaction that only reads: every statement sees the
+        /// database as it was when the transaction began, the snapshot being
+        /// taken at the start, not at the first read (PostgreSQL: REPEATABLE
+        /// READ READ ONLY, which refuses writes).
+        Snapshot,
     };
-    /// Starts a transaction unless one is active (SQLite: BEGIN IMMEDIATE, so
-    /// a save never meets a busy database halfway; PostgreSQL: READ COMMITTED,
-    /// or REPEATABLE READ when asked).
+    /// Starts a transaction of that isolation unless one is active (SQLite:
+    /// a writing one takes the write lock now, so a save never meets a busy
+    /// database halfway). Ended by endTrans() or abortTrans().
     void beginTrans(Isolation isolation = Isolation::ReadCommitted);
-    /// Starts a transaction that only reads, all of its statements seeing the
-    /// database as it was when it began, whatever other sessions commit
-    /// meanwhile (PostgreSQL: REPEATABLE READ READ ONLY; SQLite: one read
-    /// transaction, which the folders' write-ahead log keeps on its snapshot
-    /// while writers go on). The snapshot is taken here, not at the first
-    /// read. Does nothing while a transaction is active; ended by endTrans()
-    /// or abortTrans() as any other.
-    void beginSnapshot();
 
     /// A connection that may only read (a setting, taken at the next open()):
     /// SQLite opens the file read-only; PostgreSQL makes every transaction of

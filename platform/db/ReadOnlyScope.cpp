@@ -38,7 +38,7 @@ ReadOnlyScope::ReadOnlyScope(Connection &connection) : m_connection(connection)
 {
     const bool sqlite = connection.engine() == Engine::SQLite;
     if (!sqlite && !connection.inTrans()) {
-        connection.beginSnapshot(); // REPEATABLE READ READ ONLY
+        connection.beginTrans(Connection::Isolation::Snapshot); // REPEATABLE READ READ ONLY
         m_ownTransaction = true;
         return;
     }

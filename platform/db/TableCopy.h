@@ -22,8 +22,9 @@ class Connection;
 ///
 /// The copy runs inside the target's transaction when one is open (the
 /// caller commits or rolls back), else in one of its own: all rows or none.
-/// The source is only read; a snapshot of it (Connection::beginSnapshot) is
-/// the caller's, so that several tables come from one instant.
+/// The source is only read; a snapshot of it (a transaction of isolation
+/// Connection::Isolation::Snapshot) is the caller's, so that several tables
+/// come from one instant.
 ///
 /// Does NOT take ownership of the connections, which must outlive it.
 class TableCopy

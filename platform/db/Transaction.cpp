@@ -4,10 +4,10 @@
 
 namespace rz {
 
-Transaction::Transaction(Connection &connection) : m_connection(connection)
+Transaction::Transaction(Connection &connection, Connection::Isolation isolation) : m_connection(connection)
 {
     if (!m_connection.inTrans()) {
-        m_connection.beginTrans();
+        m_connection.beginTrans(isolation);
         m_owns = true;
     }
 }

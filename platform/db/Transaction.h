@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/db/Connection.h"
+
 #include <QtCore/QtGlobal>
 
 namespace rz {
-
-class Connection;
 
 /// Who begins and ends the transactions of a connection when others must
 /// hear of them: the global data module, whose hooks hold the windows'
@@ -32,11 +32,15 @@ public:
 /// Over a TransactionOwner (the global data module) it begins and ends the
 /// transaction through the owner, whose hooks hear of it; this is the guard
 /// of writes that no provider makes (ApplyTransaction adds the providers).
+/// On a connection alone it begins with the isolation asked (see
+/// Connection::Isolation for what each engine makes of it); an owner's
+/// transactions are the owner's, read committed.
 /// Does NOT take ownership of the connection nor of the owner.
 class Transaction
 {
 public:
-    explicit Transaction(Connection &connection);
+    explicit Transaction(Connection &connection,
+                         Connection::Isolation isolation = Connection::Isolation::ReadCommitted);
     explicit Transaction(TransactionOwner &owner);
     ~Transaction();
     Transaction(const Transaction &) = delete;

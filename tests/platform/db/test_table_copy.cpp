@@ -202,7 +202,7 @@ TEST_F(TableCopyTest, AReadOnlyConnectionReadsAndRefusesEveryWrite)
     EXPECT_THROW(Query::run(*reader, QStringLiteral("UPDATE T SET Code = 'Z'")), DbError);
     EXPECT_THROW(reader->execute(QStringLiteral("DELETE FROM T")), DbError);
     // Nor inside a transaction it opens.
-    reader->beginSnapshot();
+    reader->beginTrans(Connection::Isolation::Snapshot);
     EXPECT_THROW(Query::run(*reader, QStringLiteral("DELETE FROM T")), DbError);
     reader->abortTrans();
     reader->close();
@@ -215,7 +215,7 @@ TEST_F(TableCopyTest, ASnapshotDoesNotSeeWhatOthersCommitAfterItBegan)
     auto reader = db().clone(db().databaseName());
     reader->setReadOnly(true);
     reader->open();
-    reader->beginSnapshot();
+    reader->beginTrans(Connection::Isolation::Snapshot);
     addSource(2, "B", 200, 5); // saved by another session, committed
     Query::run(db(), QStringLiteral("UPDATE T SET Code = 'Z' WHERE Id = 1"));
     EXPECT_EQ(Query::scalar(*reader, QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 1);

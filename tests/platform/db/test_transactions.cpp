@@ -91,6 +91,38 @@ TEST_F(TransactionTest, ScopedTransactionCommitsOnlyWhatItBegan)
     EXPECT_EQ(committedRows(), 1);
 }
 
+TEST_F(TransactionTest, TheIsolationSaysWhetherWhatOthersCommitMeanwhileIsSeen)
+{
+    using Isolation = Connection::Isolation;
+    const struct
+    {
+        Isolation isolation;
+        const char *name;
+        bool writes;
+        bool seesLaterCommits;
+    } cases[] = {
+        {Isolation::ReadCommitted, "ReadCommitted", true, true},
+        {Isolation::RepeatableRead, "RepeatableRead", true, false},
+        {Isolation::Snapshot, "Snapshot", false, false},
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        // SQLite's writing transaction holds the write lock: nobody commits
+        // while it runs.
+        if (c.writes && db().engine() == Engine::SQLite)
+            continue;
+        SCOPED_TRACE(c.name);
+        Transaction reading(*m_other, c.isolation);
+        EXPECT_TRUE(reading.owns());
+        const int before = committedRows();
+        insert(++id); // committed by another session
+        EXPECT_EQ(committedRows(), before + (c.seesLaterCommits ? 1 : 0));
+        reading.rollback();
+        EXPECT_FALSE(m_other->inTrans());
+        EXPECT_EQ(committedRows(), id);
+    }
+}
+
 TEST_F(TransactionTest, AFailedGuardedStatementLetsTheNextOneRun)
 {
     db().beginTrans();
