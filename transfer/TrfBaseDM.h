@@ -90,6 +90,8 @@ public:
     /// accounts replaced through the equivalences, the entries journal by
     /// journal, attaches the assets to the accounting's first establishment,
     /// posts their entries into the accounting and rebuilds the counters.
+    /// It reads all it needs first, then maps every table's columns, then
+    /// writes.
     void TransferData(rz::LogSink *log);
     /// The tables TransferData copies, in its order (the entries last).
     static QStringList TransferredTables();

@@ -148,6 +148,34 @@ struct Equivalences
     }
 };
 
+/// What the copy reads before it writes anything: the equivalences, and
+/// from the folders what decides how their rows are mapped.
+struct TransferInputs
+{
+    explicit TransferInputs(TTrfBase_DM &dm) : equivalences(dm) {}
+
+    Equivalences equivalences;
+    /// The parameters' account column that the source's version lacks
+    /// (empty: none).
+    QString withoutSplit;
+    /// The accounting's first establishment, every asset's and lease's.
+    QVariant establishment;
+    /// Rows of the source's analytic distribution, left out of the copy.
+    qint64 distributionRows = 0;
+    /// The source's entries, every one of which the copy must take.
+    qint64 sourceEntries = 0;
+};
+
+/// Every table's copy with its columns mapped, ready to run.
+struct CopyPlan
+{
+    CopyPlan(rz::Connection &source, rz::Connection &target) : entries(source, target, QStringLiteral("IM_Ecritures"))
+    {
+    }
+    std::vector<rz::TableCopy> tables; // in the order of CopiedTables
+    rz::TableCopy entries;             // run journal by journal
+};
+
 class Transfer
 {
 public:
@@ -213,6 +241,14 @@ public:
         if (m_dm.afterTableCopied)
             m_dm.afterTableCopied(table);
     }
+
+    TransferInputs readInputs();
+    CopyPlan planCopies(const TransferInputs &inputs);
+    static void mapColumns(rz::TableCopy &copy, const TransferInputs &inputs);
+    static void mapParamsJournals(rz::TableCopy &copy, const QHash<QString, QVariant> &journals);
+    void CopyTables(std::vector<rz::TableCopy> &copies);
+    void CopyJournalEntries(rz::TableCopy &entries, const TransferInputs &inputs);
+    int PostTargetEntries();
 
     TTrfBase_DM &m_dm;
     rz::Connection &m_source;
@@ -280,99 +316,120 @@ void TTrfBase_DM::CleanTarget(rz::LogSink *log)
     }
 }
 
-void TTrfBase_DM::TransferData(rz::LogSink *log)
+/// Read: the equivalences, the source's version and the accounting's first
+/// establishment; the counts the copy reports against.
+TransferInputs Transfer::readInputs()
 {
-    Transfer t(*this, log);
-    rz::Connection &source = SQLCxSource();
-    rz::Connection &target = SQLCxTarget();
-    AddLog(QStringLiteral("Mise à jour du dossier cible"), true);
-    AddLog(QString(), true);
-
-    const Equivalences equivalences(*this);
+    TransferInputs inputs(m_dm);
     QString version;
     bool integrated = false;
-    GetAppInfo(source, version, integrated);
-    const QString withoutSplit = version < SplitAccountVersion ? u8("EcartEclatement") : QString();
-    const QVariant establishment = Query::scalar(
-        target, QStringLiteral("SELECT Id_Etablissement FROM IMVkv_Etablissements ORDER BY Id_Etablissement LIMIT 1"));
+    TTrfBase_DM::GetAppInfo(m_source, version, integrated);
+    if (version < SplitAccountVersion)
+        inputs.withoutSplit = u8("EcartEclatement");
+    inputs.establishment = Query::scalar(
+        m_target,
+        QStringLiteral("SELECT Id_Etablissement FROM IMVkv_Etablissements ORDER BY Id_Etablissement LIMIT 1"));
+    inputs.distributionRows =
+        Query::scalar(m_source, QStringLiteral("SELECT COUNT(*) FROM IM_AnaParamRepart")).toLongLong();
+    inputs.sourceEntries = Query::scalar(m_source, QStringLiteral("SELECT COUNT(*) FROM IM_Ecritures")).toLongLong();
+    return inputs;
+}
 
+/// Compute: every table's copy, the journals and accounts replaced through
+/// the equivalences and the establishment set.
+CopyPlan Transfer::planCopies(const TransferInputs &inputs)
+{
+    CopyPlan plan(m_source, m_target);
+    plan.tables.reserve(std::size(CopiedTables));
     for (const char *name : CopiedTables) {
-        t.checkStop();
-        const QString table = u8(name);
-        rz::TableCopy copy(source, target, table);
-        if (table == u"IM_ParamsComptes") {
-            equivalences.replaceAccounts(copy, ParamsAccountColumns, withoutSplit);
-        } else if (table == u"IM_ParamsJournaux") {
-            for (const char *column : RequiredJournalColumns) {
-                const QString columnName = u8(column);
-                copy.replace(columnName, equivalences.journals, [columnName](const QVariant &) -> QVariant {
-                    throw ETrfBase_DM(QStringLiteral("Correspondance journal non trouvée pour 'Paramètes journaux:%1'")
-                                          .arg(columnName));
-                });
-            }
-            const QString optional = u8(OptionalJournalColumn);
-            copy.replace(optional, equivalences.journals, [optional](const QVariant &value) -> QVariant {
-                if (isEmptyValue(value))
-                    return QVariant();
-                throw ETrfBase_DM(
-                    QStringLiteral("Correspondance journal non trouvée pour 'Paramètes journaux:%1'").arg(optional));
-            });
-        } else if (table == u"IM_Profils") {
-            equivalences.replaceAccounts(copy, AssetAccountColumns);
-        } else if (table == u"IM_Biens") {
-            equivalences.replaceAccounts(copy, AssetAccountColumns);
-            const QString disposal = QStringLiteral("CompteCession");
-            if (equivalences.accounts.contains(disposal))
-                copy.replace(disposal, equivalences.accounts.value(disposal));
-            copy.setValue(QStringLiteral("Id_Etablissement"), establishment);
-        } else if (table == u"IM_CreditsBails") {
-            copy.setValue(QStringLiteral("Id_Etablissement"), establishment);
-        }
-        const int rows = copy.run();
-        AddLog(QStringLiteral("Table %1 : nombre : %2").arg(table).arg(rows));
-        t.copied(table);
+        plan.tables.emplace_back(m_source, m_target, u8(name));
+        mapColumns(plan.tables.back(), inputs);
     }
+    const Equivalences &equivalences = inputs.equivalences;
+    plan.entries.replace(QStringLiteral("Id_Journal"), equivalences.journals);
+    const QString account = QStringLiteral("Compte");
+    if (equivalences.accounts.contains(account))
+        plan.entries.replace(account, equivalences.accounts.value(account));
+    return plan;
+}
 
-    // The analytic distribution names sections of the source, not the
-    // accounting's: left out, the user hears of it.
-    const qint64 distribution =
-        Query::scalar(source, QStringLiteral("SELECT COUNT(*) FROM IM_AnaParamRepart")).toLongLong();
-    if (distribution > 0)
-        AddLog(QStringLiteral("Table IM_AnaParamRepart : %1 lignes de répartition analytique non reprises (sections "
-                              "propres au dossier source)")
-                   .arg(distribution));
+void Transfer::mapColumns(rz::TableCopy &copy, const TransferInputs &inputs)
+{
+    const QString &table = copy.table();
+    const Equivalences &equivalences = inputs.equivalences;
+    if (table == u"IM_ParamsComptes") {
+        equivalences.replaceAccounts(copy, ParamsAccountColumns, inputs.withoutSplit);
+    } else if (table == u"IM_ParamsJournaux") {
+        mapParamsJournals(copy, equivalences.journals);
+    } else if (table == u"IM_Profils") {
+        equivalences.replaceAccounts(copy, AssetAccountColumns);
+    } else if (table == u"IM_Biens") {
+        equivalences.replaceAccounts(copy, AssetAccountColumns);
+        const QString disposal = QStringLiteral("CompteCession");
+        if (equivalences.accounts.contains(disposal))
+            copy.replace(disposal, equivalences.accounts.value(disposal));
+        copy.setValue(QStringLiteral("Id_Etablissement"), inputs.establishment);
+    } else if (table == u"IM_CreditsBails") {
+        copy.setValue(QStringLiteral("Id_Etablissement"), inputs.establishment);
+    }
+}
 
-    // CopyJournalEntries: each source journal's entries into its target
-    // journal. Every row is renumbered from its source journal alone, so
-    // journals whose identifiers cross never mix.
-    t.checkStop();
-    qint64 entries = 0;
-    {
-        rz::TableCopy copy(source, target, QStringLiteral("IM_Ecritures"));
-        copy.replace(QStringLiteral("Id_Journal"), equivalences.journals);
-        const QString account = QStringLiteral("Compte");
-        if (equivalences.accounts.contains(account))
-            copy.replace(account, equivalences.accounts.value(account));
-        for (const Equivalences::Journal &journal : equivalences.journalOrder) {
-            t.checkStop();
-            copy.setFilter(QStringLiteral("Id_Journal = ?"), {journal.source});
-            const int rows = copy.run();
-            entries += rows;
-            AddLog(QStringLiteral("Table IM_Ecritures - Journal %1 : nombre : %2").arg(journal.code).arg(rows));
-        }
+void Transfer::mapParamsJournals(rz::TableCopy &copy, const QHash<QString, QVariant> &journals)
+{
+    for (const char *column : RequiredJournalColumns) {
+        const QString columnName = u8(column);
+        copy.replace(columnName, journals, [columnName](const QVariant &) -> QVariant {
+            throw ETrfBase_DM(
+                QStringLiteral("Correspondance journal non trouvée pour 'Paramètes journaux:%1'").arg(columnName));
+        });
+    }
+    const QString optional = u8(OptionalJournalColumn);
+    copy.replace(optional, journals, [optional](const QVariant &value) -> QVariant {
+        if (isEmptyValue(value))
+            return QVariant();
+        throw ETrfBase_DM(
+            QStringLiteral("Correspondance journal non trouvée pour 'Paramètes journaux:%1'").arg(optional));
+    });
+}
+
+void Transfer::CopyTables(std::vector<rz::TableCopy> &copies)
+{
+    for (rz::TableCopy &copy : copies) {
+        checkStop();
+        const int rows = copy.run();
+        m_dm.AddLog(QStringLiteral("Table %1 : nombre : %2").arg(copy.table()).arg(rows));
+        copied(copy.table());
+    }
+}
+
+/// Each source journal's entries into its target journal. Every row is
+/// renumbered from its source journal alone, so journals whose identifiers
+/// cross never mix.
+void Transfer::CopyJournalEntries(rz::TableCopy &entries, const TransferInputs &inputs)
+{
+    checkStop();
+    qint64 copiedEntries = 0;
+    for (const Equivalences::Journal &journal : inputs.equivalences.journalOrder) {
+        checkStop();
+        entries.setFilter(QStringLiteral("Id_Journal = ?"), {journal.source});
+        const int rows = entries.run();
+        copiedEntries += rows;
+        m_dm.AddLog(QStringLiteral("Table IM_Ecritures - Journal %1 : nombre : %2").arg(journal.code).arg(rows));
     }
     // A journal added to the source after the equivalences were built would
     // leave its entries behind without a word.
-    const qint64 sourceEntries =
-        Query::scalar(source, QStringLiteral("SELECT COUNT(*) FROM IM_Ecritures")).toLongLong();
-    if (entries != sourceEntries)
+    if (copiedEntries != inputs.sourceEntries)
         throw ETrfBase_DM(QStringLiteral("%1 écritures du dossier source sur %2 n'ont pas été copiées (journal sans "
                                          "correspondance)")
-                              .arg(sourceEntries - entries)
-                              .arg(sourceEntries));
-    t.copied(QStringLiteral("IM_Ecritures"));
+                              .arg(inputs.sourceEntries - copiedEntries)
+                              .arg(inputs.sourceEntries));
+    copied(entries.table());
+}
 
-    // PostTargetEntries.
+/// Posts every asset's entries into the accounting, type by type; returns
+/// how many were accepted without reaching it.
+int Transfer::PostTargetEntries()
+{
     struct Asset
     {
         qint64 id;
@@ -381,7 +438,7 @@ void TTrfBase_DM::TransferData(rz::LogSink *log)
     };
     std::vector<Asset> assets;
     {
-        Query q(target, QStringLiteral("SELECT Id_Bien, Code, Intitulé FROM IM_Biens ORDER BY Id_Bien"));
+        Query q(m_target, QStringLiteral("SELECT Id_Bien, Code, Intitulé FROM IM_Biens ORDER BY Id_Bien"));
         q.exec();
         while (q.next())
             assets.push_back(Asset{q.integer(0), q.text(1), q.text(2)});
@@ -392,40 +449,61 @@ void TTrfBase_DM::TransferData(rz::LogSink *log)
     // Most entries of a register in use were exported long ago.
     QSet<QPair<qint64, int>> pending;
     {
-        Query q(target, QStringLiteral("SELECT DISTINCT Id_Bien, Id_Type FROM IM_Ecritures WHERE Id_Type IN (401, 403, "
-                                       "404, 405) AND (ATransferer <> 0 OR Annulée <> 0)"));
+        Query q(m_target, QStringLiteral("SELECT DISTINCT Id_Bien, Id_Type FROM IM_Ecritures WHERE Id_Type IN (401, "
+                                         "403, 404, 405) AND (ATransferer <> 0 OR Annulée <> 0)"));
         q.exec();
         while (q.next())
             pending.insert({q.integer(0), int(q.integer(1))});
     }
     int warnings = 0;
     for (const Asset &asset : assets) {
-        t.checkStop();
+        checkStop();
         QString errors;
         for (const PostedType &posted : PostedTypes) {
             if (!pending.contains({asset.id, posted.type}))
                 continue;
-            const int status = t.UpdateAssetEntries(asset.id, posted.type);
+            const int status = UpdateAssetEntries(asset.id, posted.type);
             if (status > LastAcceptedStatus) {
                 errors += u8(posted.error).arg(status) + u'\n';
             } else if (status > 0) {
                 // Accepted, but that entry is not in the accounting: said.
                 ++warnings;
-                AddLog(QStringLiteral("Avertissement : immobilisation [%1] %2, écriture %3 non intégrée : %4")
-                           .arg(asset.code, asset.label, u8(posted.name), EcrTrfStatusLib[status]));
+                m_dm.AddLog(QStringLiteral("Avertissement : immobilisation [%1] %2, écriture %3 non intégrée : %4")
+                                .arg(asset.code, asset.label, u8(posted.name), EcrTrfStatusLib[status]));
             }
         }
         if (!errors.isEmpty()) {
             const QString text =
                 QStringLiteral("Immobilisation: [%1] %2").arg(asset.code, asset.label) + u'\n' + errors;
-            AddLog(text);
+            m_dm.AddLog(text);
             throw ETrfBase_DM(text);
         }
     }
+    return warnings;
+}
+
+void TTrfBase_DM::TransferData(rz::LogSink *log)
+{
+    Transfer t(*this, log);
+    AddLog(QStringLiteral("Mise à jour du dossier cible"), true);
+    AddLog(QString(), true);
+
+    const TransferInputs inputs = t.readInputs();
+    CopyPlan plan = t.planCopies(inputs);
+
+    t.CopyTables(plan.tables);
+    // The analytic distribution names sections of the source, not the
+    // accounting's: left out, the user hears of it.
+    if (inputs.distributionRows > 0)
+        AddLog(QStringLiteral("Table IM_AnaParamRepart : %1 lignes de répartition analytique non reprises (sections "
+                              "propres au dossier source)")
+                   .arg(inputs.distributionRows));
+    t.CopyJournalEntries(plan.entries, inputs);
+    const int warnings = t.PostTargetEntries();
 
     AddLog(QStringLiteral("Validation des identifiants"), true);
     AddLog(QString(), true);
-    rz::StoredProc(target, QStringLiteral("IM_spCheckIDs")).execProc();
+    rz::StoredProc(SQLCxTarget(), QStringLiteral("IM_spCheckIDs")).execProc();
 
     if (warnings > 0)
         AddLog(QStringLiteral("%1 écriture(s) non intégrée(s) à la comptabilité (voir les avertissements ci-dessus)")
