@@ -504,9 +504,16 @@ void TTrfBase_DM::LoadEquiComptes(const QString &fileName)
 bool TTrfBase_DM::CheckEquivalences(rz::LogSink *log)
 {
     SetLog(log);
-    bool result = true;
+    // Every section runs and writes its lines, whatever the one before found.
+    const bool journals = checkJournalEquivalences();
+    const bool accounts = checkAccountEquivalences();
+    const bool entries = checkSourceEntries();
+    return journals && accounts && entries;
+}
 
-    // Journals. The identifier is taken again from the accounting for every
+bool TTrfBase_DM::checkJournalEquivalences()
+{
+    // The identifier is taken again from the accounting for every
     // row it accepts: a file saved against another folder holds that
     // folder's identifiers.
     AddLog(QStringLiteral("Vérification des équivalences 'Journaux'"), true);
@@ -545,13 +552,15 @@ bool TTrfBase_DM::CheckEquivalences(rz::LogSink *log)
     }
     if (sectionOk)
         AddLog(QStringLiteral("Equivalences 'Journaux' OK"));
-    result = result && sectionOk;
+    return sectionOk;
+}
 
-    // Accounts.
+bool TTrfBase_DM::checkAccountEquivalences()
+{
     AddLog(QString(), true);
     AddLog(QStringLiteral("Vérification des équivalences 'Comptes'"), true);
     AddLog(QString(), true);
-    sectionOk = true;
+    bool sectionOk = true;
     DataSet &c = jvmEquiComptes;
     if (c.isActive()) {
         c.checkBrowseMode();
@@ -574,8 +583,12 @@ bool TTrfBase_DM::CheckEquivalences(rz::LogSink *log)
     }
     if (sectionOk)
         AddLog(QStringLiteral("Equivalences 'Comptes' OK"));
-    result = result && sectionOk;
+    return sectionOk;
+}
 
+bool TTrfBase_DM::checkSourceEntries()
+{
+    bool result = true;
     // Entries in no journal of the source: the copy goes journal by journal
     // and would leave them behind.
     {

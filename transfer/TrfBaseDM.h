@@ -154,6 +154,13 @@ private:
     int accountLabelSize();
     void checkJournalRow(rz::DataSet &d);
     void checkAccountRow(rz::DataSet &d);
+    /// The sections of CheckEquivalences: each writes its lines and returns
+    /// true when it found nothing missing.
+    bool checkJournalEquivalences();
+    bool checkAccountEquivalences();
+    /// The source's entries that the copy would leave behind or that wait
+    /// for a cancellation.
+    bool checkSourceEntries();
     void saveTable(rz::DataSet &table, const QString &header, const QString &fileName);
     void loadTable(rz::DataSet &table, const QString &header, const QString &refusal, int keyFields,
                    const QString &fileName);
