@@ -14,37 +14,6 @@ using namespace rz::test;
 
 namespace {
 
-/// Every table after which the transfer may fail, in the order it copies them.
-const char *const CopyOrder[] = {
-    "IM_Taches",
-    "IM_SysReportClass",
-    "IM_SysReportTree",
-    "IM_SysReportLayout",
-    "IM_SysReportHLists",
-    "IM_SysReportSorts",
-    "IM_SysReportSortRows",
-    "IM_SysReportFilters",
-    "IM_SysReportFilterRows",
-    "IM_SysFullListHLists",
-    "IM_SysProfilsList",
-    "IM_Enums",
-    "IM_Params",
-    "IM_ParamsComptes",
-    "IM_ParamsJournaux",
-    "IM_Plafonds",
-    "IM_Coefficients",
-    "IM_Exercices",
-    "IM_RèglesCalcul",
-    "IM_Regroupements",
-    "IM_Profils",
-    "IM_Biens",
-    "IM_CreditsBails",
-    "IM_Provisions",
-    "IM_Revalorisations",
-    "IM_Annuités",
-    "IM_Ecritures",
-};
-
 /// The tables whose copy maps a column.
 bool mapped(const QString &table)
 {
@@ -115,11 +84,11 @@ TEST_F(TrfBaseTransferTest, TheTargetTakesTheSourceRegisterWithTheEquivalencesAp
               QStringList{qs("7|9|9|9|7|9")});
     EXPECT_EQ(rows(target(), "SELECT TVADeductible, AmortDérog, DotExcept FROM IM_ParamsComptes"),
               QStringList{qs("4456|2815|2154")});
-    for (const char *name : CopyOrder) {
-        if (mapped(qs(name)))
+    for (const QString &name : TTrfBase_DM::TransferredTables()) {
+        if (mapped(name))
             continue;
-        SCOPED_TRACE(name);
-        EXPECT_EQ(table(target(), qs(name)), sourceBefore.value(qs(name)));
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(table(target(), name), sourceBefore.value(name));
     }
     // Emptied, not copied; the target's identity kept.
     for (const char *name : {"IM_Journaux", "IM_Sociétés", "IM_AnaParamRepart"}) {
@@ -263,14 +232,17 @@ TEST_F(TrfBaseTransferTest, EntriesOfAJournalWithoutEquivalenceStopTheTransfer)
 TEST_F(TrfBaseTransferTest, AFailureAfterAnyTableRollsEverythingBackAndASecondRunSucceeds)
 {
     const auto before = targetState();
-    for (const char *failing : CopyOrder) {
-        SCOPED_TRACE(failing);
+    // Every table the transfer copies, the entries last.
+    const QStringList copied = TTrfBase_DM::TransferredTables();
+    ASSERT_EQ(copied.constLast(), qs("IM_Ecritures"));
+    for (const QString &failing : copied) {
+        SCOPED_TRACE(failing.toStdString());
         dm.afterTableCopied = [failing](const QString &table) {
-            if (table == qs(failing))
+            if (table == failing)
                 throw ETrfBase_DM(qs("panne après ") + table);
         };
         log.clearLog();
-        EXPECT_EQ(transfer(), qs("panne après ") + qs(failing));
+        EXPECT_EQ(transfer(), qs("panne après ") + failing);
         EXPECT_EQ(targetState(), before);
         EXPECT_FALSE(target().inTrans());
         EXPECT_FALSE(source().inTrans());
