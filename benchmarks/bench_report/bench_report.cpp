@@ -21,9 +21,9 @@
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportPreparer.h"
 #include "platform/reportui/PreviewWindow.h"
-#include "reports/lists/DataSetReportSource.h"
-#include "reports/lists/QueryReportSource.h"
-#include "reports/lists/ReportEvalExpressions.h"
+#include "reports/binding/DataSetReportSource.h"
+#include "reports/binding/QueryReportSource.h"
+#include "reports/binding/ReportEvalExpressions.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QFont>

@@ -22,9 +22,9 @@
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportPreparer.h"
 #include "platform/report/ReportXml.h"
+#include "reports/binding/QueryReportSource.h"
+#include "reports/binding/ReportEvalExpressions.h"
 #include "reports/data/ReportsDM.h"
-#include "reports/lists/QueryReportSource.h"
-#include "reports/lists/ReportEvalExpressions.h"
 #include "shell/GlobalDM.h"
 
 #include <QtGui/QGuiApplication>

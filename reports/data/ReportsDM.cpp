@@ -10,7 +10,7 @@
 #include "platform/db/Query.h"
 #include "platform/report/ReportDataSource.h"
 #include "platform/ui/WaitCursor.h"
-#include "reports/lists/DataSetReportSource.h"
+#include "reports/binding/DataSetReportSource.h"
 #include "shell/GlobalDM.h"
 
 #include <QtCore/QScopedValueRollback>

@@ -16,8 +16,8 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/RichTextDocument.h"
 #include "platform/ui/WaitCursor.h"
-#include "reports/lists/DataSetReportSource.h"
-#include "reports/lists/ReportEvalExpressions.h"
+#include "reports/binding/DataSetReportSource.h"
+#include "reports/binding/ReportEvalExpressions.h"
 #include "reports/lists/ZEPHFullListDM.h"
 #include "reports/lists/ZEPHFullListFrm.h"
 

@@ -8,7 +8,7 @@
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportXml.h"
 #include "platform/reportui/ReportDesigner.h"
-#include "reports/lists/ReportEvalExpressions.h"
+#include "reports/binding/ReportEvalExpressions.h"
 #include "reports/repository/ZEPHDesignerStyles.h"
 #include "reports/repository/ZEPHFR4SaveAsFrm.h"
 #include "reports/repository/ZEPHReportsManager.h"

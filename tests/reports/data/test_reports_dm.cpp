@@ -9,7 +9,7 @@
 #include "platform/report/ReportBuilder.h"
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportPreparer.h"
-#include "reports/lists/ReportEvalExpressions.h"
+#include "reports/binding/ReportEvalExpressions.h"
 #include "tests/assets/module/AssetModuleTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportXml.h"
 #include "platform/settings/SettingsStore.h"
-#include "reports/lists/FolderStyleSheet.h"
+#include "reports/binding/FolderStyleSheet.h"
 #include "reports/lists/ListPrinter.h"
 #include "reports/lists/ZEPHFullListClassicFilterFrm.h"
 #include "reports/lists/ZEPHFullListDM.h"

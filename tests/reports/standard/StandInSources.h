@@ -8,7 +8,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/Connection.h"
 #include "platform/report/ReportDataSource.h"
-#include "reports/lists/QueryReportSource.h"
+#include "reports/binding/QueryReportSource.h"
 
 #include <functional>
 #include <memory>

@@ -13,11 +13,11 @@
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportPreparer.h"
 #include "platform/report/ReportXml.h"
+#include "reports/binding/QueryReportSource.h"
+#include "reports/binding/ReportEvalExpressions.h"
 #include "reports/data/ReportClasses.h"
 #include "reports/data/ReportsDM.h"
 #include "reports/data/TaxLines.h"
-#include "reports/lists/QueryReportSource.h"
-#include "reports/lists/ReportEvalExpressions.h"
 #include "tests/assets/module/AssetModuleTestSupport.h"
 #include "tests/reports/standard/StandInSources.h"
 

@@ -10,8 +10,8 @@
 #include "platform/db/Transaction.h"
 #include "platform/report/ReportBuilder.h"
 #include "platform/report/ReportPreparer.h"
-#include "reports/lists/QueryReportSource.h"
-#include "reports/lists/ReportEvalExpressions.h"
+#include "reports/binding/QueryReportSource.h"
+#include "reports/binding/ReportEvalExpressions.h"
 #include "tests/support/ThrowsWithMessage.h"
 #include "tests/support/db/TestDatabase.h"
 

@@ -1,4 +1,4 @@
-#include "reports/lists/FolderStyleSheet.h"
+#include "reports/binding/FolderStyleSheet.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"

@@ -3,7 +3,7 @@
 #include "platform/report/ReportBuilder.h"
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportPreparer.h"
-#include "reports/lists/ReportEvalExpressions.h"
+#include "reports/binding/ReportEvalExpressions.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ThrowsWithMessage.h"
 

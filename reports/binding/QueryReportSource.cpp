@@ -1,4 +1,4 @@
-#include "reports/lists/QueryReportSource.h"
+#include "reports/binding/QueryReportSource.h"
 
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"

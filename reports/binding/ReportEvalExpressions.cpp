@@ -1,4 +1,4 @@
-#include "reports/lists/ReportEvalExpressions.h"
+#include "reports/binding/ReportEvalExpressions.h"
 
 #include "framework/expressions/DataSource.h"
 #include "framework/expressions/ZEPHEval.h"

@@ -1,4 +1,4 @@
-#include "reports/lists/DataSetReportSource.h"
+#include "reports/binding/DataSetReportSource.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
