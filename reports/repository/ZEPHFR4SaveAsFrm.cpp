@@ -3,15 +3,14 @@
 #include "platform/data/DataSet.h"
 #include "platform/ui/DialogButtons.h"
 #include "platform/ui/ExceptionGuard.h"
+#include "reports/repository/RepositoryColumns.h"
 #include "reports/repository/ZEPHReportsManagerDM.h"
 
 #include "ui_ZEPHFR4SaveAsFrm.h"
 
 #include <QtWidgets/QPushButton>
 
-namespace {
-const QString IdLayout = QStringLiteral("Id_ReportLayout");
-}
+using rz::reportcol::IdLayout;
 
 TZEPHFR4SaveAs_Frm::TZEPHFR4SaveAs_Frm(TZEPHReportsManager_DM &dm, const QString &initialName, int maxLength,
                                        QWidget *parent)

@@ -4,6 +4,7 @@
 #include "platform/core/Exception.h"
 #include "platform/data/DataSet.h"
 #include "platform/report/ReportXml.h"
+#include "reports/repository/RepositoryColumns.h"
 #include "reports/repository/ZEPHReportsManagerDM.h"
 
 #include <QtCore/QFile>
@@ -37,10 +38,12 @@ const QString TZEPHReportsExchange::OwnSql = QStringLiteral("ownSql");
 
 namespace {
 
-const QString IdTree = QStringLiteral("Id_ReportTree");
-const QString IdParent = QStringLiteral("Id_Parent");
-const QString IdLayout = QStringLiteral("Id_ReportLayout");
-const QString Description = QStringLiteral("Description");
+using rz::reportcol::Description;
+using rz::reportcol::DescriptionLength;
+using rz::reportcol::IdLayout;
+using rz::reportcol::IdParent;
+using rz::reportcol::IdTree;
+namespace col = rz::reportcol;
 
 /// What a package names itself, beside its version.
 const QString PackageFormat = QStringLiteral("Riza.PaquetEtats");
@@ -60,8 +63,6 @@ const QString LayoutRefused =
 /// on what one object may weigh on the folder.
 constexpr qsizetype MaxLayoutMegabytes = 8;
 constexpr qsizetype MaxLayoutBytes = MaxLayoutMegabytes * 1024 * 1024;
-
-constexpr int DescriptionLength = 30;
 
 /// One object of a package.
 struct Entry
@@ -188,21 +189,19 @@ void appendTo(DataSet &d, const Entry &e)
 /// The object of the layout dataset's row \a row.
 Entry objectAt(const DataSet &l, int row, const QString &path)
 {
-    const auto v = [&l, row](const char *field) {
-        return l.valueAt(row, l.fieldByName(QString::fromLatin1(field)).index());
-    };
+    const auto v = [&l, row](const QString &field) { return l.valueAt(row, l.fieldByName(field).index()); };
     Entry e;
     e.path = path;
-    e.layout = v("Layout").toByteArray();
-    e.name = v("Description").toString();
-    e.longDescription = v("DescriptionLongue").toString();
-    e.visible = flagOf(v("VisibleInMenu"), false);
-    e.standard = v("Standard").toLongLong();
-    e.form = v("Formulaire").toLongLong();
-    e.filter = v("FiltreSQL").toString();
-    e.version = v("VersBD").toString();
-    e.type = v("TypeObjet").toLongLong();
-    e.applicable = flagOf(v("FeuillesStylesApplicables"), true);
+    e.layout = v(col::LayoutField).toByteArray();
+    e.name = v(col::Description).toString();
+    e.longDescription = v(col::LongDescription).toString();
+    e.visible = flagOf(v(col::VisibleInMenu), false);
+    e.standard = v(col::Standard).toLongLong();
+    e.form = v(col::Formulaire).toLongLong();
+    e.filter = v(col::FiltreSQL).toString();
+    e.version = v(col::VersBD).toString();
+    e.type = v(col::TypeObjet).toLongLong();
+    e.applicable = flagOf(v(col::StylesApplicable), true);
     return e;
 }
 
@@ -320,7 +319,7 @@ void TZEPHReportsExchange::LoadFromSource(TZEPHReportsExportPerimeter Perimeter)
         if (parent.isValid() && parent.toInt() != id)
             children[parent.toInt()].append({id, t.valueAt(row, nameField).toString()});
     }
-    const int standardField = l.fieldByName(QStringLiteral("Standard")).index();
+    const int standardField = l.fieldByName(col::Standard).index();
     const auto fits = [&](int row) {
         const qint64 standard = l.valueAt(row, standardField).toLongLong();
         return Perimeter == TZEPHReportsExportPerimeter::repAll ||

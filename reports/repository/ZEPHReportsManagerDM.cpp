@@ -11,6 +11,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
+#include "reports/repository/RepositoryColumns.h"
 #include "reports/repository/ZEPHReportsExchange.h"
 #include "shell/ModuleSave.h"
 
@@ -38,18 +39,16 @@ const QString TZEPHReportsManager_DM::ReplacedMeanwhileMessage =
 
 namespace {
 
-const QString IdTree = QStringLiteral("Id_ReportTree");
-const QString IdParent = QStringLiteral("Id_Parent");
-const QString IdLayout = QStringLiteral("Id_ReportLayout");
-const QString Description = QStringLiteral("Description");
-const QString VisibleInMenu = QStringLiteral("VisibleInMenu");
-const QString Standard = QStringLiteral("Standard");
-const QString TypeObjet = QStringLiteral("TypeObjet");
-const QString LayoutField = QStringLiteral("Layout");
-const QString StylesApplicable = QStringLiteral("FeuillesStylesApplicables");
-
-/// The length of the name columns.
-constexpr int DescriptionLength = 30;
+using rz::reportcol::Description;
+using rz::reportcol::DescriptionLength;
+using rz::reportcol::IdLayout;
+using rz::reportcol::IdParent;
+using rz::reportcol::IdTree;
+using rz::reportcol::LayoutField;
+using rz::reportcol::Standard;
+using rz::reportcol::StylesApplicable;
+using rz::reportcol::TypeObjet;
+using rz::reportcol::VisibleInMenu;
 
 bool asFlag(const Field &field)
 {

@@ -14,6 +14,7 @@
 #include "platform/ui/ActionHint.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/WindowPlacement.h"
+#include "reports/repository/RepositoryColumns.h"
 #include "reports/repository/ZEPHReportsManager.h"
 #include "reports/repository/ZEPHReportsManagerDM.h"
 #include "ui_ZEPHReportsManagerFrm.h"
@@ -37,12 +38,12 @@ const QString TZEPHReportsManager_Frm::AdminCaption = QStringLiteral("Gestion de
 
 namespace {
 
-const QString IdTree = QStringLiteral("Id_ReportTree");
-const QString IdParent = QStringLiteral("Id_Parent");
-const QString IdLayout = QStringLiteral("Id_ReportLayout");
-const QString Description = QStringLiteral("Description");
-const QString Standard = QStringLiteral("Standard");
-const QString ButtonIcon = QStringLiteral("ButtonIcon");
+using rz::reportcol::ButtonIcon;
+using rz::reportcol::Description;
+using rz::reportcol::IdLayout;
+using rz::reportcol::IdParent;
+using rz::reportcol::IdTree;
+using rz::reportcol::Standard;
 const QString ObjectMime = QStringLiteral("application/x-riza-report-object");
 constexpr int IdRole = Qt::UserRole;
 
@@ -93,7 +94,7 @@ TZEPHReportsManager_Frm::TZEPHReportsManager_Frm(TZEPHReportsManager &manager, Q
     DataSet &layouts = m_dm.cldsReportLayout();
     for (const char *hidden : {"Formulaire", "FiltreSQL", "MenuOrder", "ButtonIcon", "ButtonHeigth", "ButtonWidth"})
         layouts.fieldByName(QString::fromLatin1(hidden)).setVisible(false);
-    layouts.fieldByName(QStringLiteral("VersBD")).setDisplayLabel(QStringLiteral("Version"));
+    layouts.fieldByName(rz::reportcol::VersBD).setDisplayLabel(QStringLiteral("Version"));
     ui->grdObjects->setDataSet(&layouts);
     ui->grdObjects->setReadOnly(true);
     ui->grdObjects->setColumnWidth(0, 240); // the name
@@ -467,13 +468,13 @@ bool TZEPHReportsManager_Frm::isUserRowOrAdmin(bool layout) const
 bool TZEPHReportsManager_Frm::isReport() const
 {
     const DataSet &l = m_dm.cldsReportLayout();
-    return !l.isEmpty() && l.fieldByName(QStringLiteral("TypeObjet")).asInteger() != DM::TypeStylesSheet;
+    return !l.isEmpty() && l.fieldByName(rz::reportcol::TypeObjet).asInteger() != DM::TypeStylesSheet;
 }
 
 bool TZEPHReportsManager_Frm::isSheet() const
 {
     const DataSet &l = m_dm.cldsReportLayout();
-    return !l.isEmpty() && l.fieldByName(QStringLiteral("TypeObjet")).asInteger() == DM::TypeStylesSheet;
+    return !l.isEmpty() && l.fieldByName(rz::reportcol::TypeObjet).asInteger() == DM::TypeStylesSheet;
 }
 
 void TZEPHReportsManager_Frm::UpdateActions()
@@ -782,7 +783,7 @@ void TZEPHReportsManager_Frm::designReport()
     if (!callForm(true))
         return;
     DataSet &l = m_dm.cldsReportLayout();
-    m_manager.DesignReport(l.fieldByName(QStringLiteral("Layout")), l.fieldByName(Description));
+    m_manager.DesignReport(l.fieldByName(rz::reportcol::LayoutField), l.fieldByName(Description));
 }
 
 void TZEPHReportsManager_Frm::loadLayout()
@@ -875,7 +876,7 @@ void TZEPHReportsManager_Frm::writeStyles()
     DataSet &l = m_dm.cldsReportLayout();
     if (l.state() == rz::DataSetState::Browse)
         l.edit();
-    l.fieldByName(QStringLiteral("Layout")).setValue(ui->pnlStyles->Sheet());
+    l.fieldByName(rz::reportcol::LayoutField).setValue(ui->pnlStyles->Sheet());
 }
 
 void TZEPHReportsManager_Frm::addStyle()
