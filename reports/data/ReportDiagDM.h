@@ -3,9 +3,9 @@
 #include "framework/ZEPHException.h"
 #include "framework/data/ZEPHDbxData.h"
 #include "platform/core/DateTime.h"
-#include "reports/lists/ListColumns.h"
-#include "reports/lists/ListFilter.h"
-#include "reports/lists/ListSql.h"
+#include "reports/selection/ListColumns.h"
+#include "reports/selection/ListFilter.h"
+#include "reports/selection/ListSql.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>

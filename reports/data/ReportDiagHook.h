@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reports/data/ReportsDM.h"
-#include "reports/lists/ListSql.h"
+#include "reports/selection/ListSql.h"
 
 #include <QtCore/QString>
 

@@ -5,7 +5,7 @@
 #include "platform/data/DataSet.h"
 #include "reports/data/ReportClasses.h"
 #include "reports/data/TaxLines.h"
-#include "reports/lists/ListSql.h"
+#include "reports/selection/ListSql.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>

@@ -16,8 +16,8 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WindowPlacement.h"
 #include "reports/data/ReportDiagDM.h"
-#include "reports/lists/ListChoiceDelegate.h"
-#include "reports/lists/ListFilter.h"
+#include "reports/selection/ListChoiceDelegate.h"
+#include "reports/selection/ListFilter.h"
 #include "shell/GlobalDM.h"
 
 #include <QtCore/QEvent>

@@ -13,10 +13,10 @@
 #include "platform/ui/DialogButtons.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/WindowPlacement.h"
-#include "reports/lists/ListChoiceDelegate.h"
-#include "reports/lists/ListFilter.h"
 #include "reports/lists/ZEPHFullListDM.h"
 #include "reports/lists/ZEPHFullListFrm.h"
+#include "reports/selection/ListChoiceDelegate.h"
+#include "reports/selection/ListFilter.h"
 
 #include <QtCore/QCollator>
 #include <QtGui/QAction>

@@ -4,11 +4,11 @@
 #include "framework/data/DataSetIniField.h"
 #include "framework/data/ZEPHDbxData.h"
 #include "framework/lists/ZEPHList.h"
-#include "reports/lists/ListColumns.h"
-#include "reports/lists/ListFieldKinds.h"
-#include "reports/lists/ListFilter.h"
-#include "reports/lists/ListProfile.h"
-#include "reports/lists/ListSql.h"
+#include "reports/selection/ListColumns.h"
+#include "reports/selection/ListFieldKinds.h"
+#include "reports/selection/ListFilter.h"
+#include "reports/selection/ListProfile.h"
+#include "reports/selection/ListSql.h"
 
 #include <QtCore/QObject>
 

@@ -2,8 +2,8 @@
 
 #include "framework/forms/KVMDIChildFrm.h"
 #include "framework/lists/ZEPHList.h"
-#include "reports/lists/ListSql.h"
 #include "reports/lists/ZEPHFullListSearch.h"
+#include "reports/selection/ListSql.h"
 
 #include <QtCore/QPointer>
 

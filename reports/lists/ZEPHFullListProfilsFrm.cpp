@@ -14,10 +14,10 @@
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/WindowPlacement.h"
 #include "platform/ui/WizardPage.h"
-#include "reports/lists/ListFieldKinds.h"
-#include "reports/lists/ListProfile.h"
 #include "reports/lists/ZEPHFullListDM.h"
 #include "reports/lists/ZEPHFullListFrm.h"
+#include "reports/selection/ListFieldKinds.h"
+#include "reports/selection/ListProfile.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QButtonGroup>

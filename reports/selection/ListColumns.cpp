@@ -1,4 +1,4 @@
-#include "reports/lists/ListColumns.h"
+#include "reports/selection/ListColumns.h"
 
 #include "platform/dataprovider/QueryRowSource.h"
 #include "platform/db/Dialect.h"

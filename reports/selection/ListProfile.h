@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/databind/DBGrid.h"
-#include "reports/lists/ListFilter.h"
+#include "reports/selection/ListFilter.h"
 
 #include <QtCore/QList>
 #include <QtCore/QSize>

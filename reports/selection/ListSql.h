@@ -2,10 +2,10 @@
 
 #include "platform/data/RowSource.h"
 #include "platform/databind/DBGrid.h"
-#include "reports/lists/ListColumns.h"
-#include "reports/lists/ListFieldKinds.h"
-#include "reports/lists/ListFilter.h"
-#include "reports/lists/ListProfile.h"
+#include "reports/selection/ListColumns.h"
+#include "reports/selection/ListFieldKinds.h"
+#include "reports/selection/ListFilter.h"
+#include "reports/selection/ListProfile.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

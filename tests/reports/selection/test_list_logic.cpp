@@ -2,10 +2,10 @@
 // describes the rows of its classic filter.
 #include "framework/ZEPHBlobIniFile.h"
 #include "framework/lists/ZEPHList.h"
-#include "reports/lists/ListColumns.h"
-#include "reports/lists/ListFieldKinds.h"
-#include "reports/lists/ListFilter.h"
-#include "reports/lists/ListProfile.h"
+#include "reports/selection/ListColumns.h"
+#include "reports/selection/ListFieldKinds.h"
+#include "reports/selection/ListFilter.h"
+#include "reports/selection/ListProfile.h"
 #include "tests/support/ThrowsWithMessage.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "reports/lists/ListSql.h"
+#include "reports/selection/ListSql.h"
 
 #include "framework/lists/ZEPHList.h"
 #include "platform/db/Dialect.h"

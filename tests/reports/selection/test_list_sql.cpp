@@ -6,9 +6,9 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/NameDictionary.h"
 #include "platform/db/Query.h"
-#include "reports/lists/ListColumns.h"
-#include "reports/lists/ListFilter.h"
-#include "reports/lists/ListSql.h"
+#include "reports/selection/ListColumns.h"
+#include "reports/selection/ListFilter.h"
+#include "reports/selection/ListSql.h"
 #include "tests/support/ThrowsWithMessage.h"
 #include "tests/support/db/TestDatabase.h"
 

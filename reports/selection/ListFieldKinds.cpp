@@ -1,4 +1,4 @@
-#include "reports/lists/ListFieldKinds.h"
+#include "reports/selection/ListFieldKinds.h"
 
 namespace rz {
 

@@ -1,4 +1,4 @@
-#include "reports/lists/ListChoiceDelegate.h"
+#include "reports/selection/ListChoiceDelegate.h"
 
 #include "platform/db/NameDictionary.h"
 

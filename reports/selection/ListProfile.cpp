@@ -1,4 +1,4 @@
-#include "reports/lists/ListProfile.h"
+#include "reports/selection/ListProfile.h"
 
 #include "framework/ZEPHBlobIniFile.h"
 

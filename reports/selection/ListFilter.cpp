@@ -1,10 +1,10 @@
-#include "reports/lists/ListFilter.h"
+#include "reports/selection/ListFilter.h"
 
 #include "framework/lists/ZEPHList.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/core/FormatSettings.h"
-#include "reports/lists/ListColumns.h"
+#include "reports/selection/ListColumns.h"
 
 #include <QtCore/QLocale>
 
