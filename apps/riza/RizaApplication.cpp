@@ -70,7 +70,7 @@ std::unique_ptr<TMainFrm> createRizaMainWindow(SettingsStore &settings)
     TGlobalDataModule *global = &window->GlobalData();
     global->SetStyleSheetHooks({[manager] { return manager->DefaultStylesSheet(); },
                                 [manager](const QString &name) { manager->SetDefaultStylesSheet(name); }});
-    MainReportHooks reports;
+    rz::MainReportHooks reports;
     reports.configListReport = [global, manager](TZEPHFullList *, report::Report *report) {
         if (report)
             applyFolderStyleSheet(*report, global->SQLConnection(), manager->DefaultStylesSheet());

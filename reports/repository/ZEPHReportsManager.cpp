@@ -16,7 +16,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "reports/binding/QueryReportSource.h"
 #include "reports/binding/ReportEvalExpressions.h"
-#include "reports/repository/ZEPHReportBridge.h"
+#include "reports/repository/ReportDesignerBridge.h"
 #include "reports/repository/ZEPHReportsManagerFrm.h"
 #include "reports/repository/ZEPHReportsMenu.h"
 
@@ -252,17 +252,17 @@ rz::report::PreparedReport TZEPHReportsManager::PrepareReport(const rz::report::
     return preparer.prepare();
 }
 
-TZEPHReportBridge &TZEPHReportsManager::ReportBridge()
+rz::ReportDesignerBridge &TZEPHReportsManager::ReportBridge()
 {
     if (!m_bridge)
-        m_bridge = std::make_unique<TZEPHReportBridge>(*this);
+        m_bridge = std::make_unique<rz::ReportDesignerBridge>(*this);
     return *m_bridge;
 }
 
 void TZEPHReportsManager::DesignReport(rz::Field &aLayout, rz::Field &aDescription)
 {
     ReportsManagerDM();
-    TZEPHReportBridge &bridge = ReportBridge();
+    rz::ReportDesignerBridge &bridge = ReportBridge();
     rz::Field *layout = bridge.LayoutField();
     rz::Field *description = bridge.DescriptField();
     const auto restore = qScopeGuard([&] { bridge.SetFields(layout, description); });

@@ -24,7 +24,9 @@ struct PreparedReport;
 struct Report;
 } // namespace rz::report
 
-class TZEPHReportBridge;
+namespace rz {
+class ReportDesignerBridge;
+}
 class TZEPHReportsMenu;
 
 /// The modes of the reports manager window.
@@ -121,7 +123,7 @@ public:
     /// what it saves lands there, the row left in edit.
     void DesignReport(rz::Field &aLayout, rz::Field &aDescription);
     /// Between the repository and the designer (created on first need).
-    TZEPHReportBridge &ReportBridge();
+    rz::ReportDesignerBridge &ReportBridge();
 
     // --- The classic menu --------------------------------------------------------
     /// Rebuilds the items under MenuItem: the reports of "Etats", a separator,
@@ -151,7 +153,7 @@ private:
     bool readLayout(int iID, LayoutRow &row);
     void defaultPreview(const QByteArray &layout, const QString &description);
 
-    TZEPHReportsRepositorySettings m_settings;
+    rz::RepositorySettings m_settings;
     QString m_title;
     rz::SettingsStore *m_storage = nullptr; // not owned
     QString m_storagePath;
@@ -162,5 +164,5 @@ private:
     std::unique_ptr<TZEPHReportsManager_DM> m_dm;
     QPointer<QWidget> m_window;
     std::unique_ptr<TZEPHReportsMenu> m_classicMenu;
-    std::unique_ptr<TZEPHReportBridge> m_bridge;
+    std::unique_ptr<rz::ReportDesignerBridge> m_bridge;
 };

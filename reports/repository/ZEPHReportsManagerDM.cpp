@@ -63,7 +63,7 @@ void setAllWritable(DataSet &ds)
 
 } // namespace
 
-TZEPHReportsManager_DM::TZEPHReportsManager_DM(const TZEPHReportsRepositorySettings &settings, QObject *parent)
+TZEPHReportsManager_DM::TZEPHReportsManager_DM(const rz::RepositorySettings &settings, QObject *parent)
     : QObject(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("ZEPHReportsManager_DM"));

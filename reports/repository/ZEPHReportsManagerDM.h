@@ -25,10 +25,12 @@ class TZEPHReportsExchange;
 
 ZEPH_DECLARE_EXCEPTION(EZEPHReportsManager, EZEPHException);
 
+namespace rz {
+
 /// What the reports manager component hands its repository: the folder's
 /// connection, the names of the two tables and of the identifier procedure,
 /// the administration flag and the folder's schema version.
-struct TZEPHReportsRepositorySettings
+struct RepositorySettings
 {
     rz::Connection *Connection = nullptr; ///< not owned
     QString TreeTableName = QStringLiteral("ZEPH_SysReportTree");
@@ -38,6 +40,8 @@ struct TZEPHReportsRepositorySettings
     QString VersBD;
     bool ErrorFullDisplay = false;
 };
+
+} // namespace rz
 
 /// The report repository of a folder: the tree of report folders and the
 /// report layouts and style sheets they hold, edited through two cached
@@ -67,12 +71,12 @@ public:
 
     /// Opens the folders, then the objects of the first folder; appends and
     /// writes the three fixed folders when the folder table is empty.
-    explicit TZEPHReportsManager_DM(const TZEPHReportsRepositorySettings &settings, QObject *parent = nullptr);
+    explicit TZEPHReportsManager_DM(const rz::RepositorySettings &settings, QObject *parent = nullptr);
     ~TZEPHReportsManager_DM() override;
 
     rz::DataSet &cldsReportTree() const { return *m_tree; }
     rz::DataSet &cldsReportLayout() const { return *m_layouts; }
-    const TZEPHReportsRepositorySettings &Settings() const { return m_settings; }
+    const rz::RepositorySettings &Settings() const { return m_settings; }
 
     bool AdminMode() const { return m_settings.AdminMode; }
     /// Applies the read-only rule again under the new mode.
@@ -234,7 +238,7 @@ private:
     /// transaction), else the table's; -1 when none.
     qint64 replacedObject(int folderID, const QString &name);
 
-    TZEPHReportsRepositorySettings m_settings;
+    rz::RepositorySettings m_settings;
     std::unique_ptr<rz::StoredProc> m_incId;
     std::unique_ptr<rz::QueryRowSource> m_treeSource;
     std::unique_ptr<rz::QueryRowSource> m_layoutSource;

@@ -193,8 +193,8 @@ TZEPHReportsManager_Frm::TZEPHReportsManager_Frm(TZEPHReportsManager &manager, Q
             rz::guarded([this](QTreeWidgetItem *item, QTreeWidgetItem *) { selectFolder(item); }));
     connect(ui->TreeView, &QTreeWidget::itemChanged, this,
             rz::guarded([this](QTreeWidgetItem *item, int) { folderRenamed(item); }));
-    connect(ui->pnlStyles, &TZEPHStylesPanel::CurrentChanged, this, &TZEPHReportsManager_Frm::UpdateActions);
-    connect(ui->pnlStyles, &TZEPHStylesPanel::Changed, this, &TZEPHReportsManager_Frm::writeStyles);
+    connect(ui->pnlStyles, &rz::StyleSheetPanel::CurrentChanged, this, &TZEPHReportsManager_Frm::UpdateActions);
+    connect(ui->pnlStyles, &rz::StyleSheetPanel::Changed, this, &TZEPHReportsManager_Frm::writeStyles);
     ui->TreeView->installEventFilter(this);
     ui->grdObjects->installEventFilter(this);
     // An object dragged from the grid onto a folder of the tree moves there.

@@ -14,7 +14,9 @@ class QTreeWidgetItem;
 class TZEPHReportsManager;
 class TZEPHReportsManager_DM;
 class TZEPHDataSetAction;
-class TZEPHReportsExchangePanel;
+namespace rz {
+class PackagePanel;
+}
 enum class TManagerMode;
 
 namespace Ui {
@@ -59,8 +61,8 @@ public:
     /// the folder and the object (editing), or the export or import list.
     TManagerMode Mode() const;
     void SetMode(TManagerMode mode);
-    TZEPHReportsExchangePanel *ExportPanel() const;
-    TZEPHReportsExchangePanel *ImportPanel() const;
+    rz::PackagePanel *ExportPanel() const;
+    rz::PackagePanel *ImportPanel() const;
     /// Whether the current import entry may go into the folder \a folderID:
     /// a style sheet into "Feuilles de styles" only, a report neither there
     /// nor into the root.
@@ -162,6 +164,6 @@ private:
     QMenu *m_popup = nullptr;
     bool m_buildingTree = false;
     QPoint m_dragStart{-1, -1};
-    TZEPHReportsExchangePanel *m_exportPanel = nullptr;
-    TZEPHReportsExchangePanel *m_importPanel = nullptr;
+    rz::PackagePanel *m_exportPanel = nullptr;
+    rz::PackagePanel *m_importPanel = nullptr;
 };

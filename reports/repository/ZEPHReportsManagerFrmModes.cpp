@@ -3,8 +3,8 @@
 #include "platform/data/DataSet.h"
 #include "platform/databind/DBGrid.h"
 #include "platform/ui/ExceptionGuard.h"
+#include "reports/repository/PackagePanel.h"
 #include "reports/repository/ZEPHReportsExchange.h"
-#include "reports/repository/ZEPHReportsExchangePanel.h"
 #include "reports/repository/ZEPHReportsManager.h"
 #include "reports/repository/ZEPHReportsManagerDM.h"
 #include "reports/repository/ZEPHReportsManagerFrm.h"
@@ -96,13 +96,11 @@ void TZEPHReportsManager_Frm::buildExchange()
            &TZEPHReportsManager_Frm::importEmpty);
 
     // The two lists, under the object grid, one at a time.
-    m_exportPanel =
-        new TZEPHReportsExchangePanel(QStringLiteral("pnlExport"), QStringLiteral(" Liste des objets à exporter "),
-                                      m_dm.cldsExport(), save, ui->pnlRight);
-    m_importPanel =
-        new TZEPHReportsExchangePanel(QStringLiteral("pnlImport"), QStringLiteral(" Liste des objets à importer "),
-                                      m_dm.cldsImport(), open, ui->pnlRight);
-    for (TZEPHReportsExchangePanel *panel : {m_exportPanel, m_importPanel}) {
+    m_exportPanel = new rz::PackagePanel(QStringLiteral("pnlExport"), QStringLiteral(" Liste des objets à exporter "),
+                                         m_dm.cldsExport(), save, ui->pnlRight);
+    m_importPanel = new rz::PackagePanel(QStringLiteral("pnlImport"), QStringLiteral(" Liste des objets à importer "),
+                                         m_dm.cldsImport(), open, ui->pnlRight);
+    for (rz::PackagePanel *panel : {m_exportPanel, m_importPanel}) {
         ui->layRight->addWidget(panel, 1);
         panel->hide();
         rz::DBGrid *grid = panel->grid();
@@ -147,12 +145,12 @@ void TZEPHReportsManager_Frm::SetMode(TManagerMode mode)
     UpdateActions();
 }
 
-TZEPHReportsExchangePanel *TZEPHReportsManager_Frm::ExportPanel() const
+rz::PackagePanel *TZEPHReportsManager_Frm::ExportPanel() const
 {
     return m_exportPanel;
 }
 
-TZEPHReportsExchangePanel *TZEPHReportsManager_Frm::ImportPanel() const
+rz::PackagePanel *TZEPHReportsManager_Frm::ImportPanel() const
 {
     return m_importPanel;
 }

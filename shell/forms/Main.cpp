@@ -573,7 +573,7 @@ void TMainFrm::CheckConnected()
     m_options->NotifyChange();
 }
 
-void TMainFrm::SetReportHooks(MainReportHooks hooks)
+void TMainFrm::SetReportHooks(rz::MainReportHooks hooks)
 {
     // The page goes with the hooks that built it.
     if (rz::RibbonPage *page = m_pages.value(QString::fromLatin1(rz::MainPages::Impression));

@@ -33,6 +33,8 @@ namespace rz::report {
 class Report;
 }
 
+namespace rz {
+
 /// The report pieces of the main window. They sit above it (they read the
 /// folder's report repository and drive the report engine), so the program
 /// sets them (TMainFrm::SetReportHooks); a hook left empty does nothing.
@@ -51,6 +53,8 @@ struct MainReportHooks
     /// on its connection goes (the report data and its asset module).
     std::function<void()> folderClosing;
 };
+
+} // namespace rz
 
 /// The program's main window: an MDI frame with the ribbon of its two modes
 /// (the folder's data, the administration of folders and users), the login
@@ -115,7 +119,7 @@ public:
     /// What "Créer" runs (empty: the command is not there yet).
     void SetFolderCreation(FolderCreation creation);
     /// The report pieces; the "&Impression" page is rebuilt with them.
-    void SetReportHooks(MainReportHooks hooks);
+    void SetReportHooks(rz::MainReportHooks hooks);
     /// Empties the "&Impression" page, then builds it again when a folder
     /// that can be worked on is open.
     void RebuildReportsPage();
@@ -196,7 +200,7 @@ private:
     TZEPHFullList *m_listVazor = nullptr;        // child object
     TZEPHFullList *m_listCreditsBails = nullptr; // child object
     FolderCreation m_folderCreation;
-    MainReportHooks m_reportHooks;
+    rz::MainReportHooks m_reportHooks;
 
     QLabel *m_clock = nullptr;
     QLabel *m_memory = nullptr;

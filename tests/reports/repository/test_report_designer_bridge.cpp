@@ -8,12 +8,12 @@
 #include "platform/reportui/PreviewWindow.h"
 #include "platform/reportui/ReportDesigner.h"
 #include "reports/binding/ReportEvalExpressions.h"
-#include "reports/repository/ZEPHDesignerStyles.h"
+#include "reports/repository/DesignerStylesForm.h"
+#include "reports/repository/ReportDesignerBridge.h"
+#include "reports/repository/StyleSheetPanel.h"
 #include "reports/repository/ZEPHFR4SaveAsFrm.h"
-#include "reports/repository/ZEPHReportBridge.h"
 #include "reports/repository/ZEPHReportsManager.h"
 #include "reports/repository/ZEPHReportsManagerFrm.h"
-#include "reports/repository/ZEPHStylesPanel.h"
 #include "tests/reports/repository/ReportsManagerTestSupport.h"
 #include "tests/support/FindChild.h"
 
@@ -119,7 +119,7 @@ protected:
         m_manager->ReportsManagerDM();
     }
     rz::DataSet &layouts() { return m_manager->ReportsManagerDM().cldsReportLayout(); }
-    TZEPHReportBridge &bridge() { return m_manager->ReportBridge(); }
+    rz::ReportDesignerBridge &bridge() { return m_manager->ReportBridge(); }
     void bindCurrentRow()
     {
         bridge().SetFields(&layouts().fieldByName(QStringLiteral("Layout")),
@@ -344,7 +344,7 @@ TEST_F(ReportDesignerBridgeTest, ANewReportTakesTheActiveSheetAndTheDesignerOffe
     bindCurrentRow();
     rz::report::ReportDesigner designer;
     bridge().frxDesignerShow(designer);
-    auto *styles = qobject_cast<TZEPHDesignerStyles_Frm *>(designer.stylePanel());
+    auto *styles = qobject_cast<rz::DesignerStylesForm *>(designer.stylePanel());
     ASSERT_TRUE(styles);
     EXPECT_EQ(styles->SheetCount(), 2);
     styles->SelectSheet(1);

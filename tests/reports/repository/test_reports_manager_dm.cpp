@@ -38,9 +38,9 @@ protected:
         LaidFolderTest::TearDown();
     }
 
-    TZEPHReportsRepositorySettings settings(bool admin = false)
+    rz::RepositorySettings settings(bool admin = false)
     {
-        TZEPHReportsRepositorySettings s;
+        rz::RepositorySettings s;
         s.Connection = &db();
         s.TreeTableName = QStringLiteral("IM_SysReportTree");
         s.LayoutTableName = QStringLiteral("IM_SysReportLayout");

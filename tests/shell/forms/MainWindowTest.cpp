@@ -349,7 +349,7 @@ TEST_F(MainWindowTest, TheReportHooksBuildThePrintPageAndPrepareTheListReports)
     writeProfile(database().name());
     QStringList calls;
     prepare = [&calls](TMainFrm &main) {
-        MainReportHooks hooks;
+        rz::MainReportHooks hooks;
         hooks.buildReportsPage = [&calls](RibbonPage &page) {
             calls << QStringLiteral("build ") + page.objectName();
             page.addGroup(QStringLiteral("Etats"));

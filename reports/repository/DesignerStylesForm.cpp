@@ -1,28 +1,30 @@
-#include "reports/repository/ZEPHDesignerStyles.h"
+#include "reports/repository/DesignerStylesForm.h"
 
 #include "platform/report/ReportXml.h"
 #include "platform/reportui/ReportDesigner.h"
 #include "platform/ui/ExceptionGuard.h"
-#include "reports/repository/ZEPHStylesPanel.h"
+#include "reports/repository/StyleSheetPanel.h"
 
-#include "ui_ZEPHDesignerStyles.h"
+#include "ui_DesignerStylesForm.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtGui/QUndoStack>
 
-const QString TZEPHDesignerStyles_Frm::OwnStyles = QStringLiteral("Styles de l'état");
+namespace rz {
 
-TZEPHDesignerStyles_Frm::TZEPHDesignerStyles_Frm(rz::report::ReportDesigner &designer,
-                                                 QList<TZEPHStylesSheetRow> sheets, QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::ZEPHDesignerStyles>()), m_designer(designer), m_sheets(std::move(sheets))
+const QString DesignerStylesForm::OwnStyles = QStringLiteral("Styles de l'état");
+
+DesignerStylesForm::DesignerStylesForm(rz::report::ReportDesigner &designer, QList<StyleSheetRow> sheets,
+                                       QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::DesignerStylesForm>()), m_designer(designer), m_sheets(std::move(sheets))
 {
     ui->setupUi(this);
     ui->pnlStyles->SetVertical(true);
     ui->cbSheets->addItem(OwnStyles);
-    for (const TZEPHStylesSheetRow &sheet : std::as_const(m_sheets))
+    for (const StyleSheetRow &sheet : std::as_const(m_sheets))
         ui->cbSheets->addItem(sheet.description);
     connect(ui->cbSheets, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
-    TZEPHStylesPanel *panel = ui->pnlStyles;
+    StyleSheetPanel *panel = ui->pnlStyles;
     connect(ui->btAddStyle, &QPushButton::clicked, this, rz::guarded([panel] { panel->AddStyle(); }));
     connect(ui->btDeleteStyle, &QPushButton::clicked, this, rz::guarded([panel] { panel->DeleteStyle(); }));
     connect(ui->btColor, &QPushButton::clicked, this, rz::guarded([panel] { panel->StyleColor(); }));
@@ -30,7 +32,7 @@ TZEPHDesignerStyles_Frm::TZEPHDesignerStyles_Frm(rz::report::ReportDesigner &des
     connect(ui->btFrame, &QPushButton::clicked, this, rz::guarded([panel] { panel->StyleFrame(); }));
     connect(ui->btApply, &QPushButton::clicked, this, rz::guarded([this] { ApplyStyle(); }));
     // The report's own styles, changed here, are a step of the designer's undo stack.
-    connect(panel, &TZEPHStylesPanel::Changed, this, rz::guarded([this] {
+    connect(panel, &StyleSheetPanel::Changed, this, rz::guarded([this] {
                 if (ui->cbSheets->currentIndex() != 0)
                     return;
                 // The panel already shows the change: it is not filled again meanwhile.
@@ -38,7 +40,7 @@ TZEPHDesignerStyles_Frm::TZEPHDesignerStyles_Frm(rz::report::ReportDesigner &des
                 const auto done = qScopeGuard([this] { m_changing = false; });
                 m_designer.setReportStyles(rz::report::readStyleSheet(ui->pnlStyles->Sheet()));
             }));
-    connect(panel, &TZEPHStylesPanel::CurrentChanged, this, [this] {
+    connect(panel, &StyleSheetPanel::CurrentChanged, this, [this] {
         const bool own = ui->cbSheets->currentIndex() == 0;
         ui->btDeleteStyle->setEnabled(own && ui->pnlStyles->HasCurrentStyle());
         ui->btColor->setEnabled(own && ui->pnlStyles->HasCurrentStyle());
@@ -49,24 +51,24 @@ TZEPHDesignerStyles_Frm::TZEPHDesignerStyles_Frm(rz::report::ReportDesigner &des
     refresh();
 }
 
-TZEPHDesignerStyles_Frm::~TZEPHDesignerStyles_Frm() = default;
+DesignerStylesForm::~DesignerStylesForm() = default;
 
-void TZEPHDesignerStyles_Frm::SelectSheet(int index)
+void DesignerStylesForm::SelectSheet(int index)
 {
     ui->cbSheets->setCurrentIndex(index);
 }
 
-int TZEPHDesignerStyles_Frm::SheetCount() const
+int DesignerStylesForm::SheetCount() const
 {
     return ui->cbSheets->count();
 }
 
-TZEPHStylesPanel &TZEPHDesignerStyles_Frm::Panel() const
+StyleSheetPanel &DesignerStylesForm::Panel() const
 {
     return *ui->pnlStyles;
 }
 
-bool TZEPHDesignerStyles_Frm::NotApplicable() const
+bool DesignerStylesForm::NotApplicable() const
 {
     const int index = ui->cbSheets->currentIndex();
     if (index <= 0)
@@ -77,7 +79,7 @@ bool TZEPHDesignerStyles_Frm::NotApplicable() const
     return !sheet.definesAll(rz::report::usedStyleNames(m_designer.report()));
 }
 
-bool TZEPHDesignerStyles_Frm::ApplyStyle()
+bool DesignerStylesForm::ApplyStyle()
 {
     const int index = ui->cbSheets->currentIndex();
     if (index <= 0)
@@ -86,7 +88,7 @@ bool TZEPHDesignerStyles_Frm::ApplyStyle()
     return m_designer.applyStyleSheet(stored.isEmpty() ? rz::report::StyleSheet() : rz::report::readStyleSheet(stored));
 }
 
-void TZEPHDesignerStyles_Frm::refresh()
+void DesignerStylesForm::refresh()
 {
     if (m_changing)
         return;
@@ -99,3 +101,5 @@ void TZEPHDesignerStyles_Frm::refresh()
     ui->btApply->setEnabled(!own);
     ui->lblNotApplicable->setVisible(notApplicable);
 }
+
+} // namespace rz

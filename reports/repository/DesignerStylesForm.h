@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/repository/ZEPHReportBridge.h"
+#include "reports/repository/ReportDesignerBridge.h"
 
 #include <QtWidgets/QWidget>
 
@@ -11,29 +11,30 @@ class ReportDesigner;
 }
 
 namespace Ui {
-class ZEPHDesignerStyles;
+class DesignerStylesForm;
 }
 
-class TZEPHStylesPanel;
+namespace rz {
+
+class StyleSheetPanel;
 
 /// The styles beside the report designer: the report's own styles ("Styles de
 /// l'état"), edited in place, or a style sheet of the repository, shown as it
 /// is and applied to the report with "Appliquer le style".
-class TZEPHDesignerStyles_Frm : public QWidget
+class DesignerStylesForm : public QWidget
 {
     Q_OBJECT
 
 public:
-    TZEPHDesignerStyles_Frm(rz::report::ReportDesigner &designer, QList<TZEPHStylesSheetRow> sheets,
-                            QWidget *parent = nullptr);
-    ~TZEPHDesignerStyles_Frm() override;
+    DesignerStylesForm(rz::report::ReportDesigner &designer, QList<StyleSheetRow> sheets, QWidget *parent = nullptr);
+    ~DesignerStylesForm() override;
 
     static const QString OwnStyles;
 
     /// Shows the sheet of that index in the list (0: the report's own styles).
     void SelectSheet(int index);
     int SheetCount() const;
-    TZEPHStylesPanel &Panel() const;
+    StyleSheetPanel &Panel() const;
     /// "Appliquer le style" on the sheet shown; false when nothing was applied.
     bool ApplyStyle();
     /// True when the report uses a style the sheet shown lacks.
@@ -42,8 +43,10 @@ public:
 private:
     void refresh();
 
-    std::unique_ptr<Ui::ZEPHDesignerStyles> ui;
+    std::unique_ptr<Ui::DesignerStylesForm> ui;
     rz::report::ReportDesigner &m_designer;
-    QList<TZEPHStylesSheetRow> m_sheets;
+    QList<StyleSheetRow> m_sheets;
     bool m_changing = false;
 };
+
+} // namespace rz

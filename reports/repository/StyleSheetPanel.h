@@ -14,19 +14,21 @@ struct Style;
 }
 
 namespace Ui {
-class ZEPHStylesPanel;
+class StyleSheetPanel;
 }
+
+namespace rz {
 
 /// The styles of one style sheet, as stored, with a sample of the selected one:
 /// the style-sheet panel of "Gestion des états" and the styles of the report
 /// designer. Its commands change the sheet and tell it through Changed.
-class TZEPHStylesPanel : public QWidget
+class StyleSheetPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TZEPHStylesPanel(QWidget *parent = nullptr);
-    ~TZEPHStylesPanel() override;
+    explicit StyleSheetPanel(QWidget *parent = nullptr);
+    ~StyleSheetPanel() override;
 
     /// Shows the styles of the stored sheet, keeping the selected one when it is
     /// still there; a sheet that does not read shows no style.
@@ -66,7 +68,9 @@ private:
     void drawSample();
     void styleRenamed(QListWidgetItem *item);
 
-    std::unique_ptr<Ui::ZEPHStylesPanel> ui;
+    std::unique_ptr<Ui::StyleSheetPanel> ui;
     QByteArray m_styles; // the styles shown, as stored
     bool m_editable = true;
 };
+
+} // namespace rz

@@ -11,25 +11,29 @@ class DataSet;
 class DBGrid;
 } // namespace rz
 namespace Ui {
-class ZEPHReportsExchangePanel;
+class PackagePanel;
 }
+
+namespace rz {
 
 /// A list of a package in "Gestion des états" (the objects to export, or
 /// those read from a package file) with the button that writes or reads the
 /// file.
-class TZEPHReportsExchangePanel : public QGroupBox
+class PackagePanel : public QGroupBox
 {
     Q_OBJECT
 
 public:
     /// \a title: the list's caption; \a fileAction: the command of its button.
-    TZEPHReportsExchangePanel(const QString &objectName, const QString &title, rz::DataSet &list, QAction *fileAction,
-                              QWidget *parent = nullptr);
-    ~TZEPHReportsExchangePanel() override;
+    PackagePanel(const QString &objectName, const QString &title, rz::DataSet &list, QAction *fileAction,
+                 QWidget *parent = nullptr);
+    ~PackagePanel() override;
 
     rz::DBGrid *grid() const;
     QPushButton *fileButton() const;
 
 private:
-    std::unique_ptr<Ui::ZEPHReportsExchangePanel> ui;
+    std::unique_ptr<Ui::PackagePanel> ui;
 };
+
+} // namespace rz

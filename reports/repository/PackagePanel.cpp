@@ -1,15 +1,17 @@
-#include "reports/repository/ZEPHReportsExchangePanel.h"
+#include "reports/repository/PackagePanel.h"
 
 #include "platform/databind/DBGrid.h"
-#include "ui_ZEPHReportsExchangePanel.h"
+#include "ui_PackagePanel.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
 
-TZEPHReportsExchangePanel::TZEPHReportsExchangePanel(const QString &objectName, const QString &title, rz::DataSet &list,
-                                                     QAction *fileAction, QWidget *parent)
-    : QGroupBox(parent), ui(std::make_unique<Ui::ZEPHReportsExchangePanel>())
+namespace rz {
+
+PackagePanel::PackagePanel(const QString &objectName, const QString &title, rz::DataSet &list, QAction *fileAction,
+                           QWidget *parent)
+    : QGroupBox(parent), ui(std::make_unique<Ui::PackagePanel>())
 {
     ui->setupUi(this);
     setObjectName(objectName);
@@ -31,14 +33,16 @@ TZEPHReportsExchangePanel::TZEPHReportsExchangePanel(const QString &objectName, 
     connect(ui->btFile, &QPushButton::clicked, fileAction, &QAction::trigger);
 }
 
-TZEPHReportsExchangePanel::~TZEPHReportsExchangePanel() = default;
+PackagePanel::~PackagePanel() = default;
 
-rz::DBGrid *TZEPHReportsExchangePanel::grid() const
+rz::DBGrid *PackagePanel::grid() const
 {
     return ui->grdList;
 }
 
-QPushButton *TZEPHReportsExchangePanel::fileButton() const
+QPushButton *PackagePanel::fileButton() const
 {
     return ui->btFile;
 }
+
+} // namespace rz

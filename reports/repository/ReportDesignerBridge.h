@@ -20,8 +20,10 @@ class DataSourceRegistry;
 class ReportDesigner;
 } // namespace rz::report
 
+namespace rz {
+
 /// A style sheet of the repository that reports may take.
-struct TZEPHStylesSheetRow
+struct StyleSheetRow
 {
     int id = 0;
     QString description;
@@ -33,11 +35,11 @@ struct TZEPHStylesSheetRow
 /// and the description field it was given (the row is left in edit; the manager
 /// posts it when it leaves edit mode). Save as copies the current report of the
 /// repository under the new name and saves into the copy.
-class TZEPHReportBridge
+class ReportDesignerBridge
 {
 public:
-    explicit TZEPHReportBridge(TZEPHReportsManager &manager);
-    ~TZEPHReportBridge();
+    explicit ReportDesignerBridge(TZEPHReportsManager &manager);
+    ~ReportDesignerBridge();
 
     /// The fields the designer works on (not owned); none: nothing is loaded nor saved.
     void SetFields(rz::Field *layout, rz::Field *description);
@@ -56,7 +58,7 @@ public:
     bool frxDesignerSaveReport(rz::report::Report &report, bool saveAs);
 
     /// The style sheets reports may take, by name.
-    QList<TZEPHStylesSheetRow> StylesSheets() const;
+    QList<StyleSheetRow> StylesSheets() const;
 
     /// Runs the designer until it closes (default: ReportDesigner::exec); a test
     /// drives it instead.
@@ -70,3 +72,5 @@ private:
     rz::Field *FDescriptField = nullptr;
     std::unique_ptr<rz::report::DataSourceRegistry> m_sources;
 };
+
+} // namespace rz

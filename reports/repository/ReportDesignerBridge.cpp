@@ -1,4 +1,4 @@
-#include "reports/repository/ZEPHReportBridge.h"
+#include "reports/repository/ReportDesignerBridge.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -9,24 +9,26 @@
 #include "platform/report/ReportXml.h"
 #include "platform/reportui/ReportDesigner.h"
 #include "reports/binding/ReportEvalExpressions.h"
-#include "reports/repository/ZEPHDesignerStyles.h"
+#include "reports/repository/DesignerStylesForm.h"
 #include "reports/repository/ZEPHFR4SaveAsFrm.h"
 #include "reports/repository/ZEPHReportsManager.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtWidgets/QApplication>
 
-TZEPHReportBridge::TZEPHReportBridge(TZEPHReportsManager &manager) : m_manager(manager) {}
+namespace rz {
 
-TZEPHReportBridge::~TZEPHReportBridge() = default;
+ReportDesignerBridge::ReportDesignerBridge(TZEPHReportsManager &manager) : m_manager(manager) {}
 
-void TZEPHReportBridge::SetFields(rz::Field *layout, rz::Field *description)
+ReportDesignerBridge::~ReportDesignerBridge() = default;
+
+void ReportDesignerBridge::SetFields(rz::Field *layout, rz::Field *description)
 {
     FLayoutField = layout;
     FDescriptField = description;
 }
 
-rz::report::Report TZEPHReportBridge::Report_LoadFromBlobField() const
+rz::report::Report ReportDesignerBridge::Report_LoadFromBlobField() const
 {
     rz::report::Report report;
     const QByteArray layout = FLayoutField ? FLayoutField->value().toByteArray() : QByteArray();
@@ -42,7 +44,7 @@ rz::report::Report TZEPHReportBridge::Report_LoadFromBlobField() const
     return report;
 }
 
-void TZEPHReportBridge::Report_Design()
+void ReportDesignerBridge::Report_Design()
 {
     if (!FLayoutField)
         return;
@@ -59,7 +61,7 @@ void TZEPHReportBridge::Report_Design()
     }
 }
 
-void TZEPHReportBridge::frxDesignerShow(rz::report::ReportDesigner &designer)
+void ReportDesignerBridge::frxDesignerShow(rz::report::ReportDesigner &designer)
 {
     m_sources = std::make_unique<rz::report::DataSourceRegistry>();
     if (m_manager.OnRegisterSources)
@@ -73,10 +75,10 @@ void TZEPHReportBridge::frxDesignerShow(rz::report::ReportDesigner &designer)
     designer.setExpressionEditor(
         [sources](QString &text, QWidget *) { return rz::EditReportExpression(*sources, text); });
     designer.setStylePanelFactory(
-        [this](rz::report::ReportDesigner &d) -> QWidget * { return new TZEPHDesignerStyles_Frm(d, StylesSheets()); });
+        [this](rz::report::ReportDesigner &d) -> QWidget * { return new DesignerStylesForm(d, StylesSheets()); });
 }
 
-bool TZEPHReportBridge::frxDesignerSaveReport(rz::report::Report &report, bool saveAs)
+bool ReportDesignerBridge::frxDesignerSaveReport(rz::report::Report &report, bool saveAs)
 {
     if (!FLayoutField || !FDescriptField)
         return false;
@@ -97,9 +99,9 @@ bool TZEPHReportBridge::frxDesignerSaveReport(rz::report::Report &report, bool s
     return true;
 }
 
-QList<TZEPHStylesSheetRow> TZEPHReportBridge::StylesSheets() const
+QList<StyleSheetRow> ReportDesignerBridge::StylesSheets() const
 {
-    QList<TZEPHStylesSheetRow> rows;
+    QList<StyleSheetRow> rows;
     rz::Connection *connection = m_manager.SQLConnection();
     if (!connection || !connection->isConnected())
         return rows;
@@ -118,3 +120,5 @@ QList<TZEPHStylesSheetRow> TZEPHReportBridge::StylesSheets() const
     query.finish();
     return rows;
 }
+
+} // namespace rz

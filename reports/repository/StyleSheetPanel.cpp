@@ -1,4 +1,4 @@
-#include "reports/repository/ZEPHStylesPanel.h"
+#include "reports/repository/StyleSheetPanel.h"
 
 #include "platform/core/Exception.h"
 #include "platform/report/ReportRenderer.h"
@@ -8,14 +8,16 @@
 #include "platform/ui/ExceptionGuard.h"
 #include "reports/repository/ZEPHReportsManagerDM.h"
 
-#include "ui_ZEPHStylesPanel.h"
+#include "ui_StyleSheetPanel.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QFontDialog>
 
-TZEPHStylesPanel::TZEPHStylesPanel(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::ZEPHStylesPanel>())
+namespace rz {
+
+StyleSheetPanel::StyleSheetPanel(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::StyleSheetPanel>())
 {
     ui->setupUi(this);
     connect(ui->lstStyles, &QListWidget::currentRowChanged, this, [this] {
@@ -33,21 +35,21 @@ TZEPHStylesPanel::TZEPHStylesPanel(QWidget *parent) : QWidget(parent), ui(std::m
     ui->panelLayout->setStretch(1, 1);
 }
 
-TZEPHStylesPanel::~TZEPHStylesPanel() = default;
+StyleSheetPanel::~StyleSheetPanel() = default;
 
-QListWidget *TZEPHStylesPanel::List() const
+QListWidget *StyleSheetPanel::List() const
 {
     return ui->lstStyles;
 }
 
-bool TZEPHStylesPanel::eventFilter(QObject *watched, QEvent *event)
+bool StyleSheetPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->imgSample && event->type() == QEvent::Resize)
         drawSample();
     return QWidget::eventFilter(watched, event);
 }
 
-void TZEPHStylesPanel::SetVertical(bool on)
+void StyleSheetPanel::SetVertical(bool on)
 {
     ui->panelLayout->setDirection(on ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     // Under the list the sample keeps its height.
@@ -56,7 +58,7 @@ void TZEPHStylesPanel::SetVertical(bool on)
     ui->imgSample->setMinimumHeight(80);
 }
 
-void TZEPHStylesPanel::SetEditable(bool on)
+void StyleSheetPanel::SetEditable(bool on)
 {
     m_editable = on;
     const QSignalBlocker block(ui->lstStyles);
@@ -66,12 +68,12 @@ void TZEPHStylesPanel::SetEditable(bool on)
     }
 }
 
-bool TZEPHStylesPanel::HasCurrentStyle() const
+bool StyleSheetPanel::HasCurrentStyle() const
 {
     return ui->lstStyles->currentItem() != nullptr;
 }
 
-void TZEPHStylesPanel::SetSheet(const QByteArray &stored)
+void StyleSheetPanel::SetSheet(const QByteArray &stored)
 {
     const QString selected = ui->lstStyles->currentItem() ? ui->lstStyles->currentItem()->text() : QString();
     const QSignalBlocker block(ui->lstStyles);
@@ -93,7 +95,7 @@ void TZEPHStylesPanel::SetSheet(const QByteArray &stored)
     emit CurrentChanged();
 }
 
-void TZEPHStylesPanel::drawSample()
+void StyleSheetPanel::drawSample()
 {
     QPixmap sample(ui->imgSample->contentsRect().size().expandedTo(QSize(200, 80)));
     sample.fill(Qt::white);
@@ -122,7 +124,7 @@ void TZEPHStylesPanel::drawSample()
     ui->imgSample->setPixmap(sample);
 }
 
-void TZEPHStylesPanel::AddStyle()
+void StyleSheetPanel::AddStyle()
 {
     rz::report::StyleSheet sheet = m_styles.isEmpty() ? rz::report::StyleSheet() : rz::report::readStyleSheet(m_styles);
     rz::report::Style style;
@@ -138,7 +140,7 @@ void TZEPHStylesPanel::AddStyle()
         ui->lstStyles->editItem(ui->lstStyles->currentItem());
 }
 
-void TZEPHStylesPanel::DeleteStyle()
+void StyleSheetPanel::DeleteStyle()
 {
     QListWidgetItem *item = ui->lstStyles->currentItem();
     if (!item)
@@ -151,7 +153,7 @@ void TZEPHStylesPanel::DeleteStyle()
     drawSample();
 }
 
-void TZEPHStylesPanel::editCurrentStyle(const std::function<bool(rz::report::Style &)> &change)
+void StyleSheetPanel::editCurrentStyle(const std::function<bool(rz::report::Style &)> &change)
 {
     QListWidgetItem *item = ui->lstStyles->currentItem();
     if (!item)
@@ -165,7 +167,7 @@ void TZEPHStylesPanel::editCurrentStyle(const std::function<bool(rz::report::Sty
     drawSample();
 }
 
-void TZEPHStylesPanel::StyleColor()
+void StyleSheetPanel::StyleColor()
 {
     editCurrentStyle([this](rz::report::Style &style) {
         const QColor color = QColorDialog::getColor(style.fill.isValid() ? style.fill : QColor(Qt::white), this);
@@ -176,7 +178,7 @@ void TZEPHStylesPanel::StyleColor()
     });
 }
 
-void TZEPHStylesPanel::StyleFont()
+void StyleSheetPanel::StyleFont()
 {
     editCurrentStyle([this](rz::report::Style &style) {
         QFont initial(style.font.family);
@@ -196,12 +198,12 @@ void TZEPHStylesPanel::StyleFont()
     });
 }
 
-void TZEPHStylesPanel::StyleFrame()
+void StyleSheetPanel::StyleFrame()
 {
     editCurrentStyle([this](rz::report::Style &style) { return rz::report::FrameDialog::edit(style.frame, this); });
 }
 
-bool TZEPHStylesPanel::RenameStyle(const QString &oldName, const QString &newName)
+bool StyleSheetPanel::RenameStyle(const QString &oldName, const QString &newName)
 {
     const QString name = newName.trimmed();
     if (name == oldName)
@@ -216,7 +218,7 @@ bool TZEPHStylesPanel::RenameStyle(const QString &oldName, const QString &newNam
     return true;
 }
 
-void TZEPHStylesPanel::styleRenamed(QListWidgetItem *item)
+void StyleSheetPanel::styleRenamed(QListWidgetItem *item)
 {
     // The item's text is the new name; the sheet still knows the old one.
     if (!item || m_styles.isEmpty())
@@ -237,3 +239,5 @@ void TZEPHStylesPanel::styleRenamed(QListWidgetItem *item)
     item->setText(item->text().trimmed());
     drawSample();
 }
+
+} // namespace rz
