@@ -592,7 +592,8 @@ TEST_F(ListWindowTest, PrintedListTakesTheFolderStyleSheet)
     choose(window, QStringLiteral("Standard"));
     const auto colours = [&] {
         QSet<QRgb> out;
-        for (const rz::report::PreparedItem &item : rz::ListPrinter(window).Prepare().pages[0].items)
+        const rz::report::PreparedReport prepared = rz::ListPrinter(window).Prepare();
+        for (const rz::report::PreparedItem &item : prepared.pages[0].items)
             out.insert(item.font.color.rgb());
         return out;
     };
