@@ -226,6 +226,10 @@ private:
 
 } // namespace
 
+} // namespace rz
+
+using namespace rz;
+
 struct TReports_DM::Impl
 {
     explicit Impl(TReports_DM &dm, TGlobalDataModule &global) : q(dm), globalData(global) {}
@@ -978,5 +982,3 @@ void FreeReports_DM()
 {
     instance().reset();
 }
-
-} // namespace rz

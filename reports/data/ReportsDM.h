@@ -112,6 +112,8 @@ struct DerogatoryFieldNames
     static QString Reintegration() { return QString::fromUtf8("Réintégration"); }
 };
 
+} // namespace rz
+
 /// The report data of the asset program: one main dataset per report class,
 /// the four details of the current asset, the parameters of the report
 /// (EtatParams) and the partial depreciation of the current asset (DotPart),
@@ -139,7 +141,7 @@ public:
     /// given (nullptr for a report without selection form), and in every case
     /// the company, NbDec, PartDec (10 to the power NbDec, 1 for 0 or less)
     /// and the currency.
-    void OpenParams(const ReportSelection *selection);
+    void OpenParams(const rz::ReportSelection *selection);
 
     /// Opens the main dataset of class \a iIDReport (1 to 8; any other opens
     /// nothing and returns false): the count query first (the asset-row hook
@@ -148,11 +150,11 @@ public:
     /// name of EtatParams take that field's value (the last such field in
     /// field order wins), then those of the SqlPart. SQL errors propagate
     /// (rz::DbError); the main dataset then stays closed.
-    bool OpenDataSets(int iIDReport, const SqlPart &sql, const SqlPart &sqlRecCount);
+    bool OpenDataSets(int iIDReport, const rz::SqlPart &sql, const rz::SqlPart &sqlRecCount);
 
     /// Gives \a sources the thirteen sources under their user names and the
     /// tax-line sources. The module must outlive the preparation.
-    void RegisterSources(report::DataSourceRegistry &sources);
+    void RegisterSources(rz::report::DataSourceRegistry &sources);
 
     /// The class being printed (0 before the first OpenDataSets).
     int ReportClass() const { return FiIDReport; }
@@ -161,22 +163,22 @@ public:
 
     /// The datasets, by their names ("Biens", "EtatParams" ...); null for an
     /// unknown name.
-    DataSet *dataSet(const QString &name) const;
-    DataSet &EtatParams() const { return *m_etatParams; }
-    DataSet &DotPart() const { return *m_dotPart; }
+    rz::DataSet *dataSet(const QString &name) const;
+    rz::DataSet &EtatParams() const { return *m_etatParams; }
+    rz::DataSet &DotPart() const { return *m_dotPart; }
     /// The main dataset of a class (nullptr outside 1 to 8).
-    DataSet *mainDataSet(int iIDReport) const;
+    rz::DataSet *mainDataSet(int iIDReport) const;
 
     /// The partial depreciation of the asset \a idBien between \a dSince and
     /// \a dUntil into DotPart (a composite: the sum of all its components).
-    void ComputeDotPart(int idBien, DateTime dSince, DateTime dUntil);
+    void ComputeDotPart(int idBien, rz::DateTime dSince, rz::DateTime dUntil);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
     TGlobalDataModule &m_globalData;
-    DataSet *m_etatParams = nullptr;
-    DataSet *m_dotPart = nullptr;
+    rz::DataSet *m_etatParams = nullptr;
+    rz::DataSet *m_dotPart = nullptr;
     int FiIDReport = 0;
     int FiCurReportRecCount = 0;
 };
@@ -187,5 +189,3 @@ TReports_DM &Reports_DM(TGlobalDataModule &globalData);
 /// Whether it exists (nothing to free or register otherwise).
 bool HasReports_DM();
 void FreeReports_DM();
-
-} // namespace rz

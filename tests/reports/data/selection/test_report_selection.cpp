@@ -675,7 +675,7 @@ TEST_F(ReportSelectionTest, TheReportDataReadsWhatTheSelectionChose)
     });
     ASSERT_TRUE(rz::callReportForm(globals(), nullptr, QStringLiteral("Registre"), QString(), 1,
                                    rz::reportDataSeam(globals())));
-    rz::TReports_DM &data = rz::Reports_DM(globals());
+    TReports_DM &data = Reports_DM(globals());
     DataSet *assets = data.mainDataSet(1);
     ASSERT_TRUE(assets && assets->isActive());
     QStringList codes;
@@ -697,7 +697,7 @@ TEST_F(ReportSelectionTest, TheReportDataReadsWhatTheSelectionChose)
     EXPECT_EQ(params.fieldByName(QStringLiteral("DescrSelection")).asString(),
               QStringLiteral("Toutes les immobilisations\nDivavuzoduduviz simples et composées"));
     EXPECT_EQ(params.fieldByName(QStringLiteral("DonneesBase")).asString(), QStringLiteral("Biens"));
-    rz::FreeReports_DM();
+    FreeReports_DM();
 }
 
 TEST_F(ReportSelectionTest, TheHookWithoutSortPageAndCancel)
