@@ -191,6 +191,9 @@ public:
     bool IsComposite() const;
     /// The current asset is a component, attached (1003) or split (1004).
     bool IsComponent() const;
+    /// The identifiers of the current composite's components, in the
+    /// family's order; empty when the current asset is no composite.
+    QList<int> ComponentIds() const;
     /// The current asset belongs to a family whose members the card walks.
     bool CanNavigateOnComponent() const;
     /// Stands on the member \a iID of the family, its entries and the

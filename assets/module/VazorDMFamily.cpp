@@ -35,6 +35,20 @@ bool TVazor_DM::IsComponent() const
     return cldsMain.isActive() && !cldsMain.isEmpty() && rz::AssetTexts::isComponent(typeOf(cldsMain));
 }
 
+QList<int> TVazor_DM::ComponentIds() const
+{
+    QList<int> ids;
+    if (!IsComposite())
+        return ids;
+    const Field &id = cldsMain.fieldByName(col::Id_Bien);
+    const Field &parent = cldsMain.fieldByName(col::Id_Parent);
+    const int composite = intOf(id);
+    for (int row = 0; row < cldsMain.recordCount(); ++row)
+        if (intAt(cldsMain, row, parent) == composite)
+            ids.append(intAt(cldsMain, row, id));
+    return ids;
+}
+
 bool TVazor_DM::CanNavigateOnComponent() const
 {
     return cldsMain.isActive() && !cldsMain.isEmpty() && typeOf(cldsMain) > rz::AssetTexts::SimpleAsset;

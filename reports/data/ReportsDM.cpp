@@ -874,21 +874,10 @@ void TReports_DM::ComputeDotPart(int idBien, DateTime dSince, DateTime dUntil)
     if (!vazor.OpenDSRizaForID(idBien) || !vazor.cldsMain.locate(IdBien, idBien))
         return;
     std::vector<QVariant> row(size_t(m_dotPart->fieldCount()));
-    DataSet &family = vazor.cldsMain;
-    const bool composite = family.fieldByName(QStringLiteral("Id_TypeRiza")).asInteger() == 1002;
-    std::vector<int> members;
-    if (composite) {
-        const Field &parent = family.fieldByName(QStringLiteral("Id_Parent"));
-        const Field &id = family.fieldByName(IdBien);
-        for (int r = 0; r < family.recordCount(); ++r)
-            if (family.valueAt(r, parent.index()).toLongLong() == idBien)
-                members.push_back(int(family.valueAt(r, id.index()).toLongLong()));
-    } else {
-        members.push_back(idBien);
-    }
+    const QList<int> members = vazor.IsComposite() ? vazor.ComponentIds() : QList<int>{idBien};
     row[0] = idBien;
     for (int member : members) {
-        if (!family.locate(IdBien, member))
+        if (!vazor.cldsMain.locate(IdBien, member))
             continue;
         for (TDotType plan : {dtComptable, dtFiscale})
             d->addPlanToDotPart(row, plan, dSince, dUntil);
