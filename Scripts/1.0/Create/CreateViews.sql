@@ -29,6 +29,8 @@ DROP VIEW IF EXISTS IMV_ReportBiens
 GO
 DROP VIEW IF EXISTS IMV_ReportCreditsBails
 GO
+DROP VIEW IF EXISTS IMV_Annuités
+GO
 DROP VIEW IF EXISTS IMV_ReportReprises
 GO
 DROP VIEW IF EXISTS IMV_ReportBiensLignes
@@ -36,8 +38,6 @@ GO
 DROP VIEW IF EXISTS IMV_ReportLignesFiscales
 GO
 DROP VIEW IF EXISTS IMV_Journaux
-GO
-DROP VIEW IF EXISTS IMV_Annuités
 GO
 DROP VIEW IF EXISTS IMV_Biens
 GO
@@ -62,11 +62,45 @@ FROM IM_Biens B
   LEFT JOIN IM_Regroupements R3 ON R3.Id_Regroupement = B.Id_Regroupement_3
 GO
 
+/* Amortissement avec lequel chaque bien a été repris dans le dossier, derrière ses annuités, par
+   plan (AmortReprisCpt, AmortReprisFisc), tel que le plan, la clôture, la plus-value et l'écriture
+   de sortie le comptent : pour un bien acquis avant le premier exercice ouvert (le premier
+   exercice quand aucun n'est clos), ExClosStockDotCpt (ExClosStockDotFisc) tant que la première
+   annuité du plan (la première qui porte une part) ne tombe pas dans les exercices clos ; une fois
+   qu'elle y tombe, la base du plan moins la VNC de début de cette annuité, quand le bien a été
+   acquis avant elle ; rien sinon. Les tableaux qui totalisent les amortissements (2055, notes
+   OHADA 3C et 3D, cessions) lisent cette vue, et IMV_Annuités en part pour la provision
+   dérogatoire. */
+CREATE VIEW IMV_ReportReprises AS
+SELECT B.Id_Bien,
+  CAST(ROUND(CASE WHEN B.DateAcquisition <= Y.FinClos OR (Y.FinClos IS NULL AND B.DateAcquisition < Y.Premier) THEN
+    COALESCE((SELECT CASE WHEN A.FinEx <= Y.FinClos OR (Y.FinClos IS NULL AND A.FinEx < Y.Premier) THEN
+          CASE WHEN B.DateAcquisition < A.DébutEx AND COALESCE(B.BaseComptable, 0) > A.VNCDébutComptable
+            THEN COALESCE(B.BaseComptable, 0) - A.VNCDébutComptable ELSE 0 END
+          ELSE COALESCE(B.ExClosStockDotCpt, 0) END
+      FROM IM_Annuités A
+      WHERE A.Id_Bien = B.Id_Bien AND (COALESCE(A.DotCptAcquisition, 0) <> 0 OR COALESCE(A.DotCptValRésid, 0) <> 0 OR COALESCE(A.DotCptRééval, 0) <> 0 OR COALESCE(A.DotCptProv, 0) <> 0)
+      ORDER BY A.DébutEx, A.Id_Annuité LIMIT 1), COALESCE(B.ExClosStockDotCpt, 0))
+    ELSE 0 END, 3) AS NUMERIC(13,3)) AS AmortReprisCpt,
+  CAST(ROUND(CASE WHEN B.DateAcquisition <= Y.FinClos OR (Y.FinClos IS NULL AND B.DateAcquisition < Y.Premier) THEN
+    COALESCE((SELECT CASE WHEN A.FinEx <= Y.FinClos OR (Y.FinClos IS NULL AND A.FinEx < Y.Premier) THEN
+          CASE WHEN B.DateAcquisition < A.DébutEx AND COALESCE(B.BaseFiscale, 0) > A.VNCDébutFiscale
+            THEN COALESCE(B.BaseFiscale, 0) - A.VNCDébutFiscale ELSE 0 END
+          ELSE COALESCE(B.ExClosStockDotFisc, 0) END
+      FROM IM_Annuités A
+      WHERE A.Id_Bien = B.Id_Bien AND (COALESCE(A.DotFiscAcquisition, 0) <> 0 OR COALESCE(A.DotFiscValRésid, 0) <> 0 OR COALESCE(A.DotFiscRééval, 0) <> 0 OR COALESCE(A.DotFiscProv, 0) <> 0)
+      ORDER BY A.DébutEx, A.Id_Annuité LIMIT 1), COALESCE(B.ExClosStockDotFisc, 0))
+    ELSE 0 END, 3) AS NUMERIC(13,3)) AS AmortReprisFisc
+FROM IM_Biens B
+  CROSS JOIN (SELECT MAX(CASE WHEN Clos = 1 THEN Fin END) AS FinClos, MIN(Début) AS Premier FROM IM_Exercices) Y
+GO
+
 /* Annuités avec les colonnes calculées du plan : dotation = part sur VO - part sur valeur
    résiduelle + part sur réévaluations - part sur provisions (NULL quand elle est nulle) ,
    VNC de fin = VNC de début - dotation + réévaluations - provisions, cumuls par bien
    dans l'ordre des périodes. Amortissement dérogatoire : Ecart est le cumul des dotations
-   fiscales moins les dotations comptables ; la provision (solde) est cet écart tant qu'il est
+   fiscales moins les dotations comptables, à partir de l'écart (fiscal moins comptable) avec
+   lequel le bien a été repris (IMV_ReportReprises) ; la provision (solde) est cet écart tant qu'il est
    positif, jamais moins de zéro : une reprise ne dépasse pas la provision, l'excédent de la
    dotation comptable est réintégré, et les années suivantes le déduisent avant de doter de
    nouveau. AmortDérogatoire est le mouvement de la provision dans l'année. */
@@ -89,7 +123,8 @@ SELECT Q.Id_Annuité, Q.Id_Bien, Q.Id_Exercice, Q.DébutEx, Q.FinEx,
   CAST(ROUND(CASE WHEN Q.Ecart > 0 THEN Q.Ecart ELSE 0 END, 3) AS NUMERIC(13,3)) AS SoldeAmortDérogatoire
 FROM (
   SELECT D.*,
-    SUM(D.DotFisc - D.DotCpt) OVER (PARTITION BY D.Id_Bien ORDER BY D.DébutEx, D.Id_Annuité ROWS UNBOUNDED PRECEDING) AS Ecart
+    COALESCE(R.AmortReprisFisc, 0) - COALESCE(R.AmortReprisCpt, 0)
+      + SUM(D.DotFisc - D.DotCpt) OVER (PARTITION BY D.Id_Bien ORDER BY D.DébutEx, D.Id_Annuité ROWS UNBOUNDED PRECEDING) AS Ecart
   FROM (
     SELECT A.*,
       COALESCE(A.DotCptAcquisition, 0) - COALESCE(A.DotCptValRésid, 0)
@@ -98,6 +133,7 @@ FROM (
         + COALESCE(A.DotFiscRééval, 0) - COALESCE(A.DotFiscProv, 0) AS DotFisc
     FROM IM_Annuités A
   ) D
+    LEFT JOIN IMV_ReportReprises R ON R.Id_Bien = D.Id_Bien
 ) Q
 GO
 
@@ -484,34 +520,3 @@ FROM IM_Biens B
   ) X ON X.Id_Bien = B.Id_Bien
 GO
 
-/* Amortissement avec lequel chaque bien a été repris dans le dossier, derrière ses annuités, par
-   plan (AmortReprisCpt, AmortReprisFisc), tel que le plan, la clôture, la plus-value et l'écriture
-   de sortie le comptent : pour un bien acquis avant le premier exercice ouvert (le premier
-   exercice quand aucun n'est clos), ExClosStockDotCpt (ExClosStockDotFisc) tant que la première
-   annuité du plan (la première qui porte une part) ne tombe pas dans les exercices clos ; une fois
-   qu'elle y tombe, la base du plan moins la VNC de début de cette annuité, quand le bien a été
-   acquis avant elle ; rien sinon. Les tableaux qui totalisent les amortissements (2055, notes
-   OHADA 3C et 3D, cessions) lisent cette vue. */
-CREATE VIEW IMV_ReportReprises AS
-SELECT B.Id_Bien,
-  CAST(ROUND(CASE WHEN B.DateAcquisition <= Y.FinClos OR (Y.FinClos IS NULL AND B.DateAcquisition < Y.Premier) THEN
-    COALESCE((SELECT CASE WHEN A.FinEx <= Y.FinClos OR (Y.FinClos IS NULL AND A.FinEx < Y.Premier) THEN
-          CASE WHEN B.DateAcquisition < A.DébutEx AND COALESCE(B.BaseComptable, 0) > A.VNCDébutComptable
-            THEN COALESCE(B.BaseComptable, 0) - A.VNCDébutComptable ELSE 0 END
-          ELSE COALESCE(B.ExClosStockDotCpt, 0) END
-      FROM IM_Annuités A
-      WHERE A.Id_Bien = B.Id_Bien AND (COALESCE(A.DotCptAcquisition, 0) <> 0 OR COALESCE(A.DotCptValRésid, 0) <> 0 OR COALESCE(A.DotCptRééval, 0) <> 0 OR COALESCE(A.DotCptProv, 0) <> 0)
-      ORDER BY A.DébutEx, A.Id_Annuité LIMIT 1), COALESCE(B.ExClosStockDotCpt, 0))
-    ELSE 0 END, 3) AS NUMERIC(13,3)) AS AmortReprisCpt,
-  CAST(ROUND(CASE WHEN B.DateAcquisition <= Y.FinClos OR (Y.FinClos IS NULL AND B.DateAcquisition < Y.Premier) THEN
-    COALESCE((SELECT CASE WHEN A.FinEx <= Y.FinClos OR (Y.FinClos IS NULL AND A.FinEx < Y.Premier) THEN
-          CASE WHEN B.DateAcquisition < A.DébutEx AND COALESCE(B.BaseFiscale, 0) > A.VNCDébutFiscale
-            THEN COALESCE(B.BaseFiscale, 0) - A.VNCDébutFiscale ELSE 0 END
-          ELSE COALESCE(B.ExClosStockDotFisc, 0) END
-      FROM IM_Annuités A
-      WHERE A.Id_Bien = B.Id_Bien AND (COALESCE(A.DotFiscAcquisition, 0) <> 0 OR COALESCE(A.DotFiscValRésid, 0) <> 0 OR COALESCE(A.DotFiscRééval, 0) <> 0 OR COALESCE(A.DotFiscProv, 0) <> 0)
-      ORDER BY A.DébutEx, A.Id_Annuité LIMIT 1), COALESCE(B.ExClosStockDotFisc, 0))
-    ELSE 0 END, 3) AS NUMERIC(13,3)) AS AmortReprisFisc
-FROM IM_Biens B
-  CROSS JOIN (SELECT MAX(CASE WHEN Clos = 1 THEN Fin END) AS FinClos, MIN(Début) AS Premier FROM IM_Exercices) Y
-GO

@@ -23,7 +23,7 @@ namespace rz::test {
 namespace {
 
 // ---- the folder ----------------------------------------------------------------------
-// Calendar years 2019 to 2026, 2019 and 2020 closed, the reports printed for
+// Calendar years 2019 to 2027, 2019 and 2020 closed, the reports printed for
 // 2024. Linear plans from 1 January unless said: an annuity is the value
 // divided by the life in years.
 //
@@ -59,12 +59,20 @@ namespace {
 //                                                          brought in (below); sold 5 000 on 30/06/2024
 //  BERLINE   218210   90 Matériel de transport    16 500   from 01/10/2024, a car under a ceiling (category
 //                                                          801) below it, linear 60, tax linear 48, derogatory
+//  RACCOURCI 218310  100 Bureau, informatique     12 000   from 01/01/2025, linear 36, tax declining 60,
+//                                                          derogatory; sold 9 000 on 30/06/2027
 //
 // REPRISCEDE was brought in with 2 400 of accounting and 4 800 of tax
 // depreciation (two years of 1 200 and 2 400): a derogatory balance of 2 400
 // behind its annuities. Its plans go on from there: 1 200 a year to 2023 in
 // the accounts, 2 400 in 2021 and 800 in 2022 for tax; sold in 2024 (no
 // annuity that year), it takes back 2 400 + 1 200 - 400 - 1 200 = 2 000.
+//
+// RACCOURCI's accounting life is shorter than its tax life: 4 000 a year in
+// the accounts, 4 200 then 2 730 for tax (35 % of what is left). 2025 builds
+// a provision of 200; 2026's accounting charge exceeds the tax charge by
+// 1 270, of which the provision takes back 200 and 1 070 is added back. Sold
+// in 2027 (no annuity that year), it has no provision left to take back.
 class StandardReportsTest : public StandardReportsFixture
 {
 protected:
@@ -76,7 +84,7 @@ protected:
         // An income-tax folder: the gain of a depreciable asset held two years
         // or more is short-term up to the depreciation, long-term above.
         Query::run(db(), U("UPDATE IM_Params SET Id_Imposition = 901"));
-        addYears(2019, 8, 2);
+        addYears(2019, 9, 2);
         const struct
         {
             const char *code, *account;
@@ -86,7 +94,8 @@ protected:
             bool derogatory;
             int plafond;
             const char *carriedCpt = nullptr, *carriedFisc = nullptr; ///< brought in with, 2019 and 2020
-            const char *salePrice = nullptr;                          ///< sold on 30/06/2024
+            const char *salePrice = nullptr;                          ///< sold on 30/06 of soldIn
+            int soldIn = 2024;
         } assets[] = {
             {"FRAIS", "201100", D(2023, 1, 1), "5000", 60, LinearTax, 60, false, 0},
             {"LOGICIEL", "205000", D(2023, 1, 1), "3000", 36, LinearTax, 36, false, 0},
@@ -109,6 +118,8 @@ protected:
             {"AMORTI", "218400", D(2019, 1, 1), "3000", 24, LinearTax, 24, false, 0, "3000", "3000"},
             {"REPRISCEDE", "229200", D(2019, 1, 1), "8000", 80, LinearTax, 40, true, 0, "2400", "4800", "5000"},
             {"BERLINE", "218210", D(2024, 10, 1), "16500", 60, LinearTax, 48, true, 801},
+            {"RACCOURCI", "218310", D(2025, 1, 1), "12000", 36, DecliningTax, 60, true, 0, nullptr, nullptr, "9000",
+             2027},
         };
         int id = 0;
         for (const auto &a : assets) {
@@ -129,7 +140,7 @@ protected:
                            U("UPDATE IM_Biens SET ExClosStockDotCpt = ?, ExClosStockDotFisc = ? WHERE Id_Bien = ?"),
                            {QVariant::fromValue(C(a.carriedCpt)), QVariant::fromValue(C(a.carriedFisc)), id});
             if (a.salePrice)
-                setDisposal(id, SaleDisposal, D(2024, 6, 30), a.salePrice);
+                setDisposal(id, SaleDisposal, D(a.soldIn, 6, 30), a.salePrice);
             if (a.accountingLife > 0)
                 rebuild(id);
         }
@@ -278,7 +289,7 @@ TEST_F(StandardReportsTest, The2055GivesTheHandTotalsAndEachDerogatoryAssetInIts
 // the year before ended: the depreciation on the balance sheet.
 TEST_F(StandardReportsTest, EachYearsDepreciationStartsWhereTheYearBeforeEnded)
 {
-    expectEachYearStartsWhereTheYearBeforeEnded(2019, 2026);
+    expectEachYearStartsWhereTheYearBeforeEnded(2019, 2027);
 }
 
 // What an asset was brought in with is read by every table from one view of
@@ -304,14 +315,62 @@ TEST_F(StandardReportsTest, TheViewOfTheDepreciationBroughtInCountsItAsThePlanEn
     expectBroughtIn(expectTheViewCarriesWhatTheEngineCarries());
 }
 
+// The annuities' derogatory movement starts from the provision an asset was
+// brought in with, as the plan and its entries count it: REPRISCEDE's 2 400
+// takes the 400 and the 1 200 its later years give back whole.
+TEST_F(StandardReportsTest, TheDerogatoryProvisionStartsFromWhatTheAssetWasBroughtInWith)
+{
+    Query q(db(), U("SELECT A.AmortDérogatoire, A.SoldeAmortDérogatoire FROM IMV_Annuités A "
+                    "JOIN IM_Biens B ON B.Id_Bien = A.Id_Bien WHERE B.Code = 'REPRISCEDE' ORDER BY A.DébutEx"));
+    q.exec();
+    std::vector<std::pair<Currency, Currency>> rows;
+    while (q.next())
+        rows.emplace_back(q.currency(0), q.currency(1));
+    const std::vector<std::pair<Currency, Currency>> expected{{C("1200"), C("3600")},
+                                                              {C("-400"), C("3200")},
+                                                              {C("-1200"), C("2000")}};
+    EXPECT_EQ(rows, expected);
+}
+
 // Cadre B is what the entries book to the derogatory accounts of the
 // folder's parameters, line by line, every year: charges debited to the
 // derogatory charge account, reversals credited to the reversal account, the
 // net movement on the derogatory depreciation account.
 TEST_F(StandardReportsTest, CadreBIsTheDerogatoryEntriesOfEachYear)
 {
-    for (int year = 2019; year <= 2026; ++year)
+    for (int year = 2019; year <= 2027; ++year)
         expectCadreBAsTheEntries(year);
+}
+
+// The provision never falls below zero: RACCOURCI's 2026 takes back the 200
+// its 2025 built, the 1 070 its accounting charge exceeds beyond it is added
+// back (beside the capped car's 2 340), and its sale in 2027 takes back
+// nothing. The column of its cause (declining balance) shows each movement.
+TEST_F(StandardReportsTest, TheDerogatoryProvisionTakenBackIsNeverMoreThanItHolds)
+{
+    const QStringList b = cadreBColumns();
+    const auto raccourci = [this, &b](int year) {
+        const PreparedReport prepared = prepareDelivered(U("2055 - Amortissements"), year);
+        const TableRows lines = tableRows(prepared, U("Total_Ligne_CadreB"), U("Ligne"), U("L_"), b);
+        const auto found =
+            lines.find(U("Autres immobilisations corporelles - Matériel de bureau et informatique, mobilier"));
+        return found == lines.end() ? std::map<QString, Currency>{} : found->second;
+    };
+    // EXCEPT, on the same line, takes back 1 200 a year of its exceptional
+    // depreciation (cause 3).
+    expectAmounts(raccourci(2025), {"0", "200", "0", "0", "0", "1200", "-1000"}, b);
+    expectAmounts(raccourci(2026), {"0", "0", "0", "0", "200", "1200", "-1400"}, b);
+    expectAmounts(raccourci(2027), {"0", "0", "0", "0", "0", "1200", "-1200"}, b);
+
+    const PreparedReport year2026 = prepareDelivered(U("2055 - Amortissements"), 2026);
+    EXPECT_EQ(itemTexts(year2026, U("Reintegration"), U("R_Code")), (QStringList{U("RACCOURCI"), U("VOITURE")}));
+    EXPECT_EQ(itemTexts(year2026, U("Reintegration"), U("R_Exc")), (QStringList{U("1 070,00"), U("2 340,00")}));
+    EXPECT_EQ(itemTexts(year2026, U("Total_Reintegrations"), U("Reint_Total")), QStringList{U("3 410,00")});
+
+    const QStringList columns{U("Prix"), U("Brut"), U("Amort"), U("VNC"), U("Derog")};
+    expectRows(
+        tableRows(prepareDelivered(U("Cessions de l'exercice"), 2027), U("Cession"), U("Code"), U("L_"), columns),
+        {{U("RACCOURCI"), {"9000", "12000", "8000", "4000", "0"}}}, columns);
 }
 
 // ---- the disposals ---------------------------------------------------------------------
@@ -435,7 +494,7 @@ TEST_F(StandardReportsTest, EachDeliveredLayoutPreparesOverTheReportData)
             EXPECT_EQ(itemTexts(prepared, U("Total_General_CadreA"), U("G_Fin")), QStringList{U("53 425,00")});
             EXPECT_EQ(itemTexts(prepared, U("Total_General_CadreB"), U("G_Net")), QStringList{U("1 303,75")});
         } else if (layout.description == U("Registre des immobilisations")) {
-            EXPECT_EQ(itemTexts(prepared, U("Ligne"), U("Code")).size(), 21);
+            EXPECT_EQ(itemTexts(prepared, U("Ligne"), U("Code")).size(), 22);
         }
     }
 }
