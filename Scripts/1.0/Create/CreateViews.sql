@@ -103,7 +103,12 @@ GO
    lequel le bien a été repris (IMV_ReportReprises) ; la provision (solde) est cet écart tant qu'il est
    positif, jamais moins de zéro : une reprise ne dépasse pas la provision, l'excédent de la
    dotation comptable est réintégré, et les années suivantes le déduisent avant de doter de
-   nouveau. AmortDérogatoire est le mouvement de la provision dans l'année. */
+   nouveau. AmortDérogatoire est le mouvement de la provision dans l'année.
+   Les cumuls sont des sous-requêtes sur les annuités antérieures du même bien (index
+   IX_Annuités_BienDébut), pas des fonctions de fenêtre : la vue reste une simple lecture de
+   IM_Annuités que le moteur restreint d'abord aux biens demandés (un bien, les biens
+   dérogatoires, les biens sortis de l'exercice), au lieu de calculer le plan de tout le dossier
+   avant de filtrer. */
 CREATE VIEW IMV_Annuités AS
 SELECT Q.Id_Annuité, Q.Id_Bien, Q.Id_Exercice, Q.DébutEx, Q.FinEx,
   Q.SaisieDCForcée, Q.SaisieDFForcée, Q.DuréeComptable, Q.DuréeFiscale,
@@ -116,24 +121,42 @@ SELECT Q.Id_Annuité, Q.Id_Bien, Q.Id_Exercice, Q.DébutEx, Q.FinEx,
   CAST(NULLIF(ROUND(Q.DotFisc, 3), 0) AS NUMERIC(13,3)) AS DotationFiscale,
   CAST(ROUND(Q.VNCDébutComptable - Q.DotCpt + COALESCE(Q.RéévalAmortCpt, 0) - COALESCE(Q.ProvAmortCpt, 0), 3) AS NUMERIC(13,3)) AS VNCFinComptable,
   CAST(ROUND(Q.VNCDébutFiscale - Q.DotFisc + COALESCE(Q.RéévalAmortFisc, 0) - COALESCE(Q.ProvAmortFisc, 0), 3) AS NUMERIC(13,3)) AS VNCFinFiscale,
-  CAST(ROUND(SUM(COALESCE(Q.DuréeComptable, 0)) OVER (PARTITION BY Q.Id_Bien ORDER BY Q.DébutEx, Q.Id_Annuité ROWS UNBOUNDED PRECEDING), 4) AS NUMERIC(9,4)) AS CumulDuréeComptable,
-  CAST(ROUND(SUM(COALESCE(Q.DuréeFiscale, 0)) OVER (PARTITION BY Q.Id_Bien ORDER BY Q.DébutEx, Q.Id_Annuité ROWS UNBOUNDED PRECEDING), 4) AS NUMERIC(9,4)) AS CumulDuréeFiscale,
-  CAST(ROUND(CASE WHEN Q.Ecart > 0 THEN Q.Ecart ELSE 0 END
-    - CASE WHEN Q.Ecart - (Q.DotFisc - Q.DotCpt) > 0 THEN Q.Ecart - (Q.DotFisc - Q.DotCpt) ELSE 0 END, 3) AS NUMERIC(13,3)) AS AmortDérogatoire,
-  CAST(ROUND(CASE WHEN Q.Ecart > 0 THEN Q.Ecart ELSE 0 END, 3) AS NUMERIC(13,3)) AS SoldeAmortDérogatoire
+  CAST(ROUND((SELECT SUM(COALESCE(P.DuréeComptable, 0)) FROM IM_Annuités P
+    WHERE P.Id_Bien = Q.Id_Bien AND P.DébutEx <= Q.DébutEx
+      AND (P.DébutEx < Q.DébutEx OR P.Id_Annuité <= Q.Id_Annuité)), 4) AS NUMERIC(9,4)) AS CumulDuréeComptable,
+  CAST(ROUND((SELECT SUM(COALESCE(P.DuréeFiscale, 0)) FROM IM_Annuités P
+    WHERE P.Id_Bien = Q.Id_Bien AND P.DébutEx <= Q.DébutEx
+      AND (P.DébutEx < Q.DébutEx OR P.Id_Annuité <= Q.Id_Annuité)), 4) AS NUMERIC(9,4)) AS CumulDuréeFiscale,
+  CAST(ROUND((SELECT CASE WHEN E.Ecart > 0 THEN E.Ecart ELSE 0 END
+      - CASE WHEN E.Ecart - (Q.DotFisc - Q.DotCpt) > 0 THEN E.Ecart - (Q.DotFisc - Q.DotCpt) ELSE 0 END
+    FROM (SELECT Q.Reprise + SUM(P.DotFisc - P.DotCpt) AS Ecart FROM (
+        SELECT A.Id_Bien, A.DébutEx, A.Id_Annuité,
+          COALESCE(A.DotCptAcquisition, 0) - COALESCE(A.DotCptValRésid, 0)
+            + COALESCE(A.DotCptRééval, 0) - COALESCE(A.DotCptProv, 0) AS DotCpt,
+          COALESCE(A.DotFiscAcquisition, 0) - COALESCE(A.DotFiscValRésid, 0)
+            + COALESCE(A.DotFiscRééval, 0) - COALESCE(A.DotFiscProv, 0) AS DotFisc
+        FROM IM_Annuités A) P
+      WHERE P.Id_Bien = Q.Id_Bien AND P.DébutEx <= Q.DébutEx
+        AND (P.DébutEx < Q.DébutEx OR P.Id_Annuité <= Q.Id_Annuité)) E), 3) AS NUMERIC(13,3)) AS AmortDérogatoire,
+  CAST(ROUND((SELECT CASE WHEN E.Ecart > 0 THEN E.Ecart ELSE 0 END
+    FROM (SELECT Q.Reprise + SUM(P.DotFisc - P.DotCpt) AS Ecart FROM (
+        SELECT A.Id_Bien, A.DébutEx, A.Id_Annuité,
+          COALESCE(A.DotCptAcquisition, 0) - COALESCE(A.DotCptValRésid, 0)
+            + COALESCE(A.DotCptRééval, 0) - COALESCE(A.DotCptProv, 0) AS DotCpt,
+          COALESCE(A.DotFiscAcquisition, 0) - COALESCE(A.DotFiscValRésid, 0)
+            + COALESCE(A.DotFiscRééval, 0) - COALESCE(A.DotFiscProv, 0) AS DotFisc
+        FROM IM_Annuités A) P
+      WHERE P.Id_Bien = Q.Id_Bien AND P.DébutEx <= Q.DébutEx
+        AND (P.DébutEx < Q.DébutEx OR P.Id_Annuité <= Q.Id_Annuité)) E), 3) AS NUMERIC(13,3)) AS SoldeAmortDérogatoire
 FROM (
-  SELECT D.*,
-    COALESCE(R.AmortReprisFisc, 0) - COALESCE(R.AmortReprisCpt, 0)
-      + SUM(D.DotFisc - D.DotCpt) OVER (PARTITION BY D.Id_Bien ORDER BY D.DébutEx, D.Id_Annuité ROWS UNBOUNDED PRECEDING) AS Ecart
-  FROM (
-    SELECT A.*,
-      COALESCE(A.DotCptAcquisition, 0) - COALESCE(A.DotCptValRésid, 0)
-        + COALESCE(A.DotCptRééval, 0) - COALESCE(A.DotCptProv, 0) AS DotCpt,
-      COALESCE(A.DotFiscAcquisition, 0) - COALESCE(A.DotFiscValRésid, 0)
-        + COALESCE(A.DotFiscRééval, 0) - COALESCE(A.DotFiscProv, 0) AS DotFisc
-    FROM IM_Annuités A
-  ) D
-    LEFT JOIN IMV_ReportReprises R ON R.Id_Bien = D.Id_Bien
+  SELECT A.*,
+    COALESCE(A.DotCptAcquisition, 0) - COALESCE(A.DotCptValRésid, 0)
+      + COALESCE(A.DotCptRééval, 0) - COALESCE(A.DotCptProv, 0) AS DotCpt,
+    COALESCE(A.DotFiscAcquisition, 0) - COALESCE(A.DotFiscValRésid, 0)
+      + COALESCE(A.DotFiscRééval, 0) - COALESCE(A.DotFiscProv, 0) AS DotFisc,
+    COALESCE((SELECT COALESCE(R.AmortReprisFisc, 0) - COALESCE(R.AmortReprisCpt, 0)
+      FROM IMV_ReportReprises R WHERE R.Id_Bien = A.Id_Bien), 0) AS Reprise
+  FROM IM_Annuités A
 ) Q
 GO
 
