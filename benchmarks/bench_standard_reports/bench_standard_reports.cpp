@@ -5,6 +5,9 @@
 //               laid out);
 //   register:   the asset register prepared over the assets' source;
 //   floor:      each report's queries alone, read to the end without the engine;
+//   source_register: the register's source alone (the assets' query read into
+//               the rows the engine walks, walked and freed): the part of the
+//               register's time that is the source's, not the engine's;
 //   partial_depreciation: the report data of the partial depreciation (class 6)
 //               of 1,000 assets from 1 April to 30 September 2022, walked as
 //               the engine walks it: each asset row computes the asset's
@@ -121,6 +124,16 @@ qint64 floor(Connection &c, const char *file)
     return values;
 }
 
+/// Reads the assets' source as the register's preparation does, without the engine.
+qint64 sourceRead(Connection &c)
+{
+    QueryReportSource assets(c, AssetsQuery);
+    qint64 rows = 0;
+    for (assets.first(); !assets.eof(); assets.next())
+        ++rows;
+    return rows;
+}
+
 void partialDepreciation(benchmark::State &state, Engine engine)
 {
     TGlobalDataModule &global = *folders().of(engine).global;
@@ -197,6 +210,14 @@ void registerFor(Engine engine, const char *label)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
+    benchmark::RegisterBenchmark((prefix + "/source_register").c_str(),
+                                 [engine](benchmark::State &state) {
+                                     Connection &c = folders().of(engine).global->SQLConnection();
+                                     for (auto _ : state)
+                                         benchmark::DoNotOptimize(sourceRead(c));
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     benchmark::RegisterBenchmark((prefix + "/partial_depreciation").c_str(),
                                  [engine](benchmark::State &s) { partialDepreciation(s, engine); })
         ->Unit(benchmark::kMillisecond)
