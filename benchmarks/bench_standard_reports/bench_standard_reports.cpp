@@ -124,10 +124,14 @@ qint64 floor(Connection &c, const char *file)
     return values;
 }
 
-/// Reads the assets' source as the register's preparation does, without the engine.
+/// Reads the assets' source as the register's preparation does (told the fields
+/// the register reads), without the engine.
 qint64 sourceRead(Connection &c)
 {
     QueryReportSource assets(c, AssetsQuery);
+    report::DataSourceRegistry sources;
+    sources.add(QStringLiteral("Divavuzoduduviz"), &assets);
+    report::expectFieldsRead(layout("Registre.rzr"), sources, ReportEvalExpressions());
     qint64 rows = 0;
     for (assets.first(); !assets.eof(); assets.next())
         ++rows;

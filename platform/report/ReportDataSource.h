@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace rz::report {
 
@@ -51,6 +52,12 @@ public:
     virtual QVariant valueAt(int field) const;
 
     bool hasField(const QString &field) const;
+
+    /// Told, before a walk, the fields that whoever compiled expressions over the
+    /// source reads (by name, as its layout spells them; the calls add up), or
+    /// nullopt when it may read any: a source may then keep, of the rows it reads
+    /// afterwards, only those fields, but must still give any other field asked.
+    virtual void expectFields(const std::optional<QStringList> &names) { Q_UNUSED(names) }
 
     /// Called by the engine each time a master band has moved this source to a new
     /// row, before the detail bands under it are walked (a detail source follows it here).

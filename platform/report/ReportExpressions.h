@@ -79,6 +79,15 @@ public:
     /// source or field that the registry does not hold.
     virtual std::unique_ptr<CompiledExpression> compile(const QString &text, const DataSourceRegistry &sources,
                                                         QString &error) const = 0;
+    /// The fields that \a text would read once compiled (as fieldsRead() gives them,
+    /// its totals' arguments included), found from the text alone, without asking any
+    /// source for its fields; nullopt when the host cannot tell. The engine tells the
+    /// sources with it before it compiles, so that they read only what is used.
+    virtual std::optional<QList<FieldUse>> fieldsNamed(const QString &text) const
+    {
+        Q_UNUSED(text)
+        return std::nullopt;
+    }
 };
 
 } // namespace rz::report

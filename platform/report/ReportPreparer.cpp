@@ -119,6 +119,56 @@ struct Expr
     int feedBand = -1; // the data band whose rows the totals run over
 };
 
+/// A piece of an object's text: a literal, or an expression written in brackets.
+struct Piece
+{
+    QString text;
+    bool expression = false;
+};
+
+/// The pieces of an object's text, in order; false when a bracket is left open
+/// (the pieces before it are given).
+bool piecesOf(const QString &text, std::vector<Piece> &pieces)
+{
+    QString literal;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('[')) {
+            literal += c;
+            ++i;
+            continue;
+        }
+        int depth = 0;
+        QChar quote;
+        qsizetype j = i;
+        for (; j < text.size(); ++j) {
+            const QChar k = text[j];
+            if (!quote.isNull()) {
+                if (k == quote)
+                    quote = QChar();
+            } else if (k == QLatin1Char('"') || k == QLatin1Char('\'')) {
+                quote = k;
+            } else if (k == QLatin1Char('[')) {
+                ++depth;
+            } else if (k == QLatin1Char(']') && --depth == 0) {
+                break;
+            }
+        }
+        if (j >= text.size())
+            return false;
+        if (!literal.isEmpty()) {
+            pieces.push_back({literal, false});
+            literal.clear();
+        }
+        pieces.push_back({text.mid(i + 1, j - i - 1), true});
+        i = j + 1;
+    }
+    if (!literal.isEmpty())
+        pieces.push_back({literal, false});
+    return true;
+}
+
 struct Part
 {
     QString literal;
@@ -385,47 +435,21 @@ struct ReportPreparer::Impl : ExpressionScope
 
     std::vector<Part> splitText(const QString &text, const QString &owner, int feedBand, std::vector<int> &bandExprs)
     {
+        std::vector<Piece> pieces;
+        const bool closed = piecesOf(text, pieces);
         std::vector<Part> parts;
-        QString literal;
-        qsizetype i = 0;
-        while (i < text.size()) {
-            const QChar c = text[i];
-            if (c != QLatin1Char('[')) {
-                literal += c;
-                ++i;
+        for (const Piece &piece : pieces) {
+            if (!piece.expression) {
+                parts.push_back({piece.text, -1});
                 continue;
             }
-            int depth = 0;
-            QChar quote;
-            qsizetype j = i;
-            for (; j < text.size(); ++j) {
-                const QChar k = text[j];
-                if (!quote.isNull()) {
-                    if (k == quote)
-                        quote = QChar();
-                } else if (k == QLatin1Char('"') || k == QLatin1Char('\'')) {
-                    quote = k;
-                } else if (k == QLatin1Char('[')) {
-                    ++depth;
-                } else if (k == QLatin1Char(']') && --depth == 0) {
-                    break;
-                }
-            }
-            if (j >= text.size()) {
-                throw Exception(
-                    QStringLiteral("%1 : le texte « %2 » ouvre un crochet qu'il ne ferme pas.").arg(owner, text));
-            }
-            if (!literal.isEmpty()) {
-                parts.push_back({literal, -1});
-                literal.clear();
-            }
-            const int e = compile(text.mid(i + 1, j - i - 1), owner, feedBand);
+            const int e = compile(piece.text, owner, feedBand);
             bandExprs.push_back(e);
             parts.push_back({{}, e});
-            i = j + 1;
         }
-        if (!literal.isEmpty())
-            parts.push_back({literal, -1});
+        if (!closed)
+            throw Exception(
+                QStringLiteral("%1 : le texte « %2 » ouvre un crochet qu'il ne ferme pas.").arg(owner, text));
         return parts;
     }
 
@@ -434,6 +458,7 @@ struct ReportPreparer::Impl : ExpressionScope
 
     void compileAll()
     {
+        expectFieldsRead(report, sources, expressions);
         exprs.clear();
         argumentSlots.clear();
         pages.clear();
@@ -1057,6 +1082,86 @@ ReportPreparer::ReportPreparer(const Report &report, const DataSourceRegistry &s
                                const ReportExpressions &expressions)
     : d(std::make_unique<Impl>(report, sources, expressions))
 {
+}
+
+void expectFieldsRead(const Report &report, const DataSourceRegistry &sources, const ReportExpressions &expressions)
+{
+    struct Told
+    {
+        bool everyField = false;
+        QStringList names;
+    };
+    std::vector<std::pair<ReportDataSource *, Told>> told;
+    const auto toldOf = [&](ReportDataSource *source) -> Told & {
+        for (auto &[s, t] : told) {
+            if (s == source)
+                return t;
+        }
+        told.emplace_back(source, Told());
+        return told.back().second;
+    };
+    bool unknown = false;
+    const auto read = [&](const QString &text) {
+        if (unknown || text.trimmed().isEmpty())
+            return;
+        const std::optional<QList<FieldUse>> uses = expressions.fieldsNamed(text);
+        if (!uses) {
+            unknown = true;
+            return;
+        }
+        for (const FieldUse &use : *uses) {
+            if (ReportDataSource *source = sources.find(use.source)) {
+                Told &t = toldOf(source);
+                if (use.field.isEmpty())
+                    t.everyField = true;
+                else
+                    t.names.append(use.field);
+            }
+        }
+    };
+    for (const Page &page : report.pages) {
+        for (const Band &b : page.bands) {
+            if ((b.kind == BandKind::MasterData || b.kind == BandKind::DetailData) && !b.dataSource.isEmpty()) {
+                if (ReportDataSource *source = sources.find(b.dataSource))
+                    toldOf(source);
+            }
+            read(b.visibleIf);
+            if (b.kind == BandKind::GroupHeader)
+                read(b.condition);
+            for (const ReportObject &o : b.objects) {
+                read(o.visibleIf);
+                switch (o.kind) {
+                case ObjectKind::Text:
+                case ObjectKind::RichText:
+                case ObjectKind::Barcode: {
+                    std::vector<Piece> pieces;
+                    if (!piecesOf(o.text, pieces))
+                        unknown = true;
+                    for (const Piece &piece : pieces) {
+                        if (piece.expression)
+                            read(piece.text);
+                    }
+                    break;
+                }
+                case ObjectKind::CheckBox:
+                case ObjectKind::Picture:
+                    read(o.text);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+    }
+    if (unknown) {
+        for (const DataSourceRegistry::Entry &entry : sources.entries()) {
+            if (entry.source)
+                entry.source->expectFields(std::nullopt);
+        }
+        return;
+    }
+    for (auto &[source, t] : told)
+        source->expectFields(t.everyField ? std::nullopt : std::optional<QStringList>(t.names));
 }
 
 ReportPreparer::~ReportPreparer() = default;

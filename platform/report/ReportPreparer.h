@@ -17,6 +17,12 @@ class ReportExpressions;
 /// picture format, dates through the date format, the rest as text.
 QString formatValue(const QVariant &value, const QString &format);
 
+/// Tells each source of \a sources that the report's expressions name the fields
+/// they read (ReportDataSource::expectFields), from their texts alone: before
+/// anything is compiled, since compiling asks the sources for their fields and
+/// some read their rows with them. prepare() does so first.
+void expectFieldsRead(const Report &report, const DataSourceRegistry &sources, const ReportExpressions &expressions);
+
 /// The first stage of the engine: a layout and its sources give prepared pages.
 ///
 /// Every expression is compiled before the first page, so that a layout naming an

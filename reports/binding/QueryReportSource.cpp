@@ -8,6 +8,8 @@
 #include "platform/db/ReadOnlyScope.h"
 #include "platform/report/ReportExpressions.h"
 
+#include <algorithm>
+
 namespace rz {
 
 namespace {
@@ -90,7 +92,33 @@ void QueryReportSource::setParameters(QStringList names, std::function<QVariantL
     m_parameters = std::move(values);
 }
 
-const QList<QVariantList> &QueryReportSource::rowsFor(const QVariantList &values) const
+void QueryReportSource::expectFields(const std::optional<QStringList> &names)
+{
+    if (!names) {
+        m_everyField = true;
+        return;
+    }
+    m_toldFields = true;
+    m_expected += *names;
+}
+
+std::vector<int> QueryReportSource::columnsKept() const
+{
+    std::vector<int> kept;
+    if (m_everyField || !m_toldFields) {
+        for (int c = 0; c < m_fields.size(); ++c)
+            kept.push_back(c);
+        return kept;
+    }
+    for (const QString &name : m_expected) {
+        const int c = fieldIndex(name);
+        if (c >= 0 && std::find(kept.begin(), kept.end(), c) == kept.end())
+            kept.push_back(c);
+    }
+    return kept;
+}
+
+const QueryReportSource::Rows &QueryReportSource::rowsFor(const QVariantList &values) const
 {
     const QString key = keyOf(values);
     const auto known = m_cache.find(key);
@@ -112,7 +140,7 @@ const QList<QVariantList> &QueryReportSource::rowsFor(const QVariantList &values
         else if (positional < q.paramCount())
             q.bind(positional++, values[i]);
     }
-    QList<QVariantList> rows;
+    Rows rows;
     try {
         // Read-only, and as a cursor: PostgreSQL declares one over a query
         // only, never a transaction command.
@@ -132,12 +160,15 @@ const QList<QVariantList> &QueryReportSource::rowsFor(const QVariantList &values
                 m_columns.insert(q.columnName(c), m_columns.value(q.columnName(c).toCaseFolded()));
             m_described = true;
         }
+        const std::vector<int> kept = columnsKept();
+        rows.slotOf.assign(static_cast<size_t>(m_fields.size()), -1);
+        for (size_t k = 0; k < kept.size(); ++k)
+            rows.slotOf[static_cast<size_t>(kept[k])] = static_cast<int>(k);
+        rows.width = static_cast<qsizetype>(kept.size());
         while (q.next()) {
-            QVariantList row;
-            row.reserve(q.columnCount());
-            for (int c = 0; c < q.columnCount(); ++c)
-                row.append(q.value(c));
-            rows.append(std::move(row));
+            for (const int c : kept)
+                rows.values.push_back(q.value(c));
+            ++rows.count;
         }
         q.finish();
     } catch (const DbError &error) {
@@ -161,7 +192,8 @@ QList<report::SourceField> QueryReportSource::fields() const
 
 void QueryReportSource::first()
 {
-    m_rows = &rowsFor(m_parameters ? m_parameters() : QVariantList());
+    m_values = m_parameters ? m_parameters() : QVariantList();
+    m_rows = &rowsFor(m_values);
     m_row = 0;
 }
 
@@ -182,9 +214,24 @@ int QueryReportSource::fieldIndex(const QString &field) const
 
 QVariant QueryReportSource::valueAt(int field) const
 {
-    if (eof())
+    if (eof() || field < 0 || static_cast<size_t>(field) >= m_rows->slotOf.size())
         return {};
-    return (*m_rows)[m_row].value(field);
+    if (m_rows->slotOf[static_cast<size_t>(field)] < 0) {
+        // A field that no one said it would read: the rows are read again with
+        // every field, the walk staying on the same row.
+        m_everyField = true;
+        for (auto rows = m_cache.begin(); rows != m_cache.end();) {
+            if (rows->second.width < static_cast<qsizetype>(rows->second.slotOf.size()))
+                rows = m_cache.erase(rows);
+            else
+                ++rows;
+        }
+        m_rows = nullptr;
+        m_rows = &rowsFor(m_values);
+        if (eof())
+            return {};
+    }
+    return m_rows->values[static_cast<size_t>(m_row * m_rows->width + m_rows->slotOf[static_cast<size_t>(field)])];
 }
 
 // The queries of a layout.
@@ -251,6 +298,19 @@ LayoutQuerySources::LayoutQuerySources(Connection &connection, const report::Rep
                 throw Exception(
                     QStringLiteral("La requête « %1 », paramètre « %2 » : l'expression « %3 » est incorrecte : %4")
                         .arg(q.name, p.name, p.expression, error));
+            }
+            // The rows a parameter reads keep its fields.
+            if (const std::optional<QList<report::FieldUse>> read = compiled->fieldsRead()) {
+                for (const report::FieldUse &use : *read) {
+                    if (report::ReportDataSource *master = sources.find(use.source))
+                        master->expectFields(use.field.isEmpty() ? std::nullopt
+                                                                 : std::optional<QStringList>(QStringList{use.field}));
+                }
+            } else {
+                for (const report::DataSourceRegistry::Entry &other : sources.entries()) {
+                    if (other.source)
+                        other.source->expectFields(std::nullopt);
+                }
             }
             names.append(p.name);
             entry.parameters.push_back(std::move(compiled));

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rz {
@@ -51,17 +52,32 @@ public:
     QList<report::SourceField> fields() const override;
     void first() override;
     void next() override { ++m_row; }
-    bool eof() const override { return !m_rows || m_row >= m_rows->size(); }
+    bool eof() const override { return !m_rows || m_row >= m_rows->count; }
     QVariant value(const QString &field) const override;
     int recordNumber() const override { return static_cast<int>(m_row) + 1; }
     int fieldIndex(const QString &field) const override;
     QVariant valueAt(int field) const override;
+    /// The rows read afterwards keep only the fields named (all of them until
+    /// told, or once told nullopt); a field asked that they did not keep has the
+    /// rows read again whole.
+    void expectFields(const std::optional<QStringList> &names) override;
 
     /// How many times the query ran on the database.
     int executions() const { return m_executions; }
 
 private:
-    const QList<QVariantList> &rowsFor(const QVariantList &values) const;
+    /// The rows read for one set of parameter values: of each, the values of the
+    /// columns kept, one row after the other.
+    struct Rows
+    {
+        std::vector<int> slotOf; // a column -> its place in a row, -1 when not kept
+        qsizetype width = 0;     // the columns kept
+        qsizetype count = 0;
+        std::vector<QVariant> values;
+    };
+
+    const Rows &rowsFor(const QVariantList &values) const;
+    std::vector<int> columnsKept() const;
 
     Connection &m_connection;
     QString m_sql;
@@ -72,9 +88,13 @@ private:
     mutable QList<report::SourceField> m_fields;
     mutable bool m_described = false;
     mutable QHash<QString, int> m_columns;                  // name as the query gives it, and case-folded -> column
-    mutable std::map<QString, QList<QVariantList>> m_cache; // by the parameters' values
+    mutable std::map<QString, Rows> m_cache;                // by the parameters' values
     mutable int m_executions = 0;
-    const QList<QVariantList> *m_rows = nullptr;
+    bool m_toldFields = false; // some fields were named: the others need not be kept
+    mutable bool m_everyField = false;
+    QStringList m_expected;
+    mutable const Rows *m_rows = nullptr;
+    QVariantList m_values; // the parameters' values m_rows were read for
     qsizetype m_row = 0;
 };
 

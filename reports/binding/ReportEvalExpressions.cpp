@@ -327,13 +327,40 @@ const QRegularExpression &layoutField()
     return field;
 }
 
+/// An expression that is one field written <Source."Field"> alone.
+const QRegularExpression &bareField()
+{
+    static const QRegularExpression field(QStringLiteral(R"re(^\s*<\s*([^<>."]+?)\s*\.\s*"([^"]+)"\s*>\s*$)re"));
+    return field;
+}
+
 } // namespace
+
+std::optional<QList<report::FieldUse>> ReportEvalExpressions::fieldsNamed(const QString &text) const
+{
+    if (const QRegularExpressionMatch m = bareField().match(text); m.hasMatch())
+        return QList<report::FieldUse>{{m.captured(1), m.captured(2)}};
+    QList<report::AggregateCall> calls;
+    const QString rest = takeAggregates(text, calls);
+    // Outside its totals the expression may read any field of the sources it
+    // names, as its compiled form tells: the language also reads a bare field
+    // name in the first of them.
+    QList<report::FieldUse> read;
+    for (auto it = layoutField().globalMatch(rest); it.hasNext();)
+        read.append({it.next().captured(1), QString()});
+    for (const report::AggregateCall &call : calls) {
+        const std::optional<QList<report::FieldUse>> argument = fieldsNamed(call.argument);
+        if (!argument)
+            return std::nullopt;
+        read += *argument;
+    }
+    return read;
+}
 
 std::unique_ptr<report::CompiledExpression>
 ReportEvalExpressions::compile(const QString &text, const report::DataSourceRegistry &registry, QString &error) const
 {
-    static const QRegularExpression bareField(QStringLiteral(R"re(^\s*<\s*([^<>."]+?)\s*\.\s*"([^"]+)"\s*>\s*$)re"));
-    if (const QRegularExpressionMatch m = bareField.match(text); m.hasMatch()) {
+    if (const QRegularExpressionMatch m = bareField().match(text); m.hasMatch()) {
         const report::DataSourceRegistry::Entry *entry = registry.entry(m.captured(1));
         if (entry && entry->source) {
             for (const report::SourceField &f : entry->source->fields()) {

@@ -15,6 +15,7 @@ class ReportEvalExpressions : public report::ReportExpressions
 public:
     std::unique_ptr<report::CompiledExpression> compile(const QString &text, const report::DataSourceRegistry &sources,
                                                         QString &error) const override;
+    std::optional<QList<report::FieldUse>> fieldsNamed(const QString &text) const override;
 };
 
 /// Opens the expression builder (TZEPHEval::Edit) on an expression of a layout,

@@ -125,6 +125,28 @@ TEST_F(ReportQueriesTest, TheSourceOverAQueryGivesTypedValuesAndAgainFromItsFirs
     EXPECT_EQ(source.executions(), 2); // the columns, then the rows once
 }
 
+TEST_F(ReportQueriesTest, ASourceToldItsFieldsStillGivesAFieldItWasNotTold)
+{
+    QueryReportSource source(db(), QStringLiteral("SELECT Id_Ligne, Libellé, Montant FROM IM_EssaiLignes WHERE "
+                                                  "Id_Maitre = ? ORDER BY Id_Ligne"));
+    source.setParameters({QString()}, [] { return QVariantList{1}; });
+    source.expectFields(QStringList{QStringLiteral("libellé")});
+    QStringList seen;
+    for (source.first(); !source.eof(); source.next()) {
+        // The row keeps the field it was told; the amount, asked on the second
+        // row only, has the rows read again whole, the walk staying where it is.
+        QString row = source.value(QStringLiteral("Libellé")).toString();
+        if (source.recordNumber() == 2)
+            row += QLatin1Char('=') + source.value(QStringLiteral("Montant")).value<Currency>().toString();
+        seen << row;
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Tour"), QStringLiteral("Fraiseuse=0.205")}));
+    EXPECT_EQ(source.executions(), 2); // the told field, then every field
+    source.first();
+    EXPECT_EQ(source.value(QStringLiteral("Montant")).value<Currency>().toString(), QStringLiteral("1234.105"));
+    EXPECT_EQ(source.executions(), 2);
+}
+
 TEST_F(ReportQueriesTest, AParameterThatDoesNotCompileIsNamed)
 {
     const Report r = layout(QStringLiteral("<Maitres.\"Absent\">"));
