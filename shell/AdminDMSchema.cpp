@@ -102,7 +102,7 @@ bool TAdmin_DM::CreateFolderSchema(bool bKVIntegrated)
     if (ok)
         installFunctions();
     ok = ok && script(QStringLiteral("CreateTables.sql")) && script(QStringLiteral("CreateViews.sql")) &&
-         script(QStringLiteral("CreateProcedures.sql"));
+         script(QStringLiteral("CreateAnnuityViews.sql")) && script(QStringLiteral("CreateProcedures.sql"));
     // The integrated folder's views: those both engines define alike, then the
     // accounting's journals, which each engine redefines in its own way.
     if (bKVIntegrated)

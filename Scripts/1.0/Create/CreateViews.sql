@@ -95,71 +95,6 @@ FROM IM_Biens B
   CROSS JOIN (SELECT MAX(CASE WHEN Clos = 1 THEN Fin END) AS FinClos, MIN(Début) AS Premier FROM IM_Exercices) Y
 GO
 
-/* Annuités avec les colonnes calculées du plan : dotation = part sur VO - part sur valeur
-   résiduelle + part sur réévaluations - part sur provisions (NULL quand elle est nulle) ,
-   VNC de fin = VNC de début - dotation + réévaluations - provisions, cumuls par bien
-   dans l'ordre des périodes. Amortissement dérogatoire : Ecart est le cumul des dotations
-   fiscales moins les dotations comptables, à partir de l'écart (fiscal moins comptable) avec
-   lequel le bien a été repris (IMV_ReportReprises) ; la provision (solde) est cet écart tant qu'il est
-   positif, jamais moins de zéro : une reprise ne dépasse pas la provision, l'excédent de la
-   dotation comptable est réintégré, et les années suivantes le déduisent avant de doter de
-   nouveau. AmortDérogatoire est le mouvement de la provision dans l'année.
-   Les cumuls sont des sous-requêtes sur les annuités antérieures du même bien (index
-   IX_Annuités_BienDébut), pas des fonctions de fenêtre : la vue reste une simple lecture de
-   IM_Annuités que le moteur restreint d'abord aux biens demandés (un bien, les biens
-   dérogatoires, les biens sortis de l'exercice), au lieu de calculer le plan de tout le dossier
-   avant de filtrer. */
-CREATE VIEW IMV_Annuités AS
-SELECT Q.Id_Annuité, Q.Id_Bien, Q.Id_Exercice, Q.DébutEx, Q.FinEx,
-  Q.SaisieDCForcée, Q.SaisieDFForcée, Q.DuréeComptable, Q.DuréeFiscale,
-  Q.VNCDébutComptable, Q.VNCDébutFiscale, Q.ValRésAmortCpt, Q.ValRésAmortFisc,
-  Q.RéévalAmortCpt, Q.RéévalAmortFisc, Q.ProvAmortCpt, Q.ProvAmortFisc,
-  Q.DotCptAcquisition, Q.DotCptValRésid, Q.DotCptRééval, Q.DotCptProv,
-  Q.DotFiscAcquisition, Q.DotFiscValRésid, Q.DotFiscRééval, Q.DotFiscProv,
-  Q.DateModif,
-  CAST(NULLIF(ROUND(Q.DotCpt, 3), 0) AS NUMERIC(13,3)) AS DotationComptable,
-  CAST(NULLIF(ROUND(Q.DotFisc, 3), 0) AS NUMERIC(13,3)) AS DotationFiscale,
-  CAST(ROUND(Q.VNCDébutComptable - Q.DotCpt + COALESCE(Q.RéévalAmortCpt, 0) - COALESCE(Q.ProvAmortCpt, 0), 3) AS NUMERIC(13,3)) AS VNCFinComptable,
-  CAST(ROUND(Q.VNCDébutFiscale - Q.DotFisc + COALESCE(Q.RéévalAmortFisc, 0) - COALESCE(Q.ProvAmortFisc, 0), 3) AS NUMERIC(13,3)) AS VNCFinFiscale,
-  CAST(ROUND((SELECT SUM(COALESCE(P.DuréeComptable, 0)) FROM IM_Annuités P
-    WHERE P.Id_Bien = Q.Id_Bien AND P.DébutEx <= Q.DébutEx
-      AND (P.DébutEx < Q.DébutEx OR P.Id_Annuité <= Q.Id_Annuité)), 4) AS NUMERIC(9,4)) AS CumulDuréeComptable,
-  CAST(ROUND((SELECT SUM(COALESCE(P.DuréeFiscale, 0)) FROM IM_Annuités P
-    WHERE P.Id_Bien = Q.Id_Bien AND P.DébutEx <= Q.DébutEx
-      AND (P.DébutEx < Q.DébutEx OR P.Id_Annuité <= Q.Id_Annuité)), 4) AS NUMERIC(9,4)) AS CumulDuréeFiscale,
-  CAST(ROUND((SELECT CASE WHEN E.Ecart > 0 THEN E.Ecart ELSE 0 END
-      - CASE WHEN E.Ecart - (Q.DotFisc - Q.DotCpt) > 0 THEN E.Ecart - (Q.DotFisc - Q.DotCpt) ELSE 0 END
-    FROM (SELECT Q.Reprise + SUM(P.DotFisc - P.DotCpt) AS Ecart FROM (
-        SELECT A.Id_Bien, A.DébutEx, A.Id_Annuité,
-          COALESCE(A.DotCptAcquisition, 0) - COALESCE(A.DotCptValRésid, 0)
-            + COALESCE(A.DotCptRééval, 0) - COALESCE(A.DotCptProv, 0) AS DotCpt,
-          COALESCE(A.DotFiscAcquisition, 0) - COALESCE(A.DotFiscValRésid, 0)
-            + COALESCE(A.DotFiscRééval, 0) - COALESCE(A.DotFiscProv, 0) AS DotFisc
-        FROM IM_Annuités A) P
-      WHERE P.Id_Bien = Q.Id_Bien AND P.DébutEx <= Q.DébutEx
-        AND (P.DébutEx < Q.DébutEx OR P.Id_Annuité <= Q.Id_Annuité)) E), 3) AS NUMERIC(13,3)) AS AmortDérogatoire,
-  CAST(ROUND((SELECT CASE WHEN E.Ecart > 0 THEN E.Ecart ELSE 0 END
-    FROM (SELECT Q.Reprise + SUM(P.DotFisc - P.DotCpt) AS Ecart FROM (
-        SELECT A.Id_Bien, A.DébutEx, A.Id_Annuité,
-          COALESCE(A.DotCptAcquisition, 0) - COALESCE(A.DotCptValRésid, 0)
-            + COALESCE(A.DotCptRééval, 0) - COALESCE(A.DotCptProv, 0) AS DotCpt,
-          COALESCE(A.DotFiscAcquisition, 0) - COALESCE(A.DotFiscValRésid, 0)
-            + COALESCE(A.DotFiscRééval, 0) - COALESCE(A.DotFiscProv, 0) AS DotFisc
-        FROM IM_Annuités A) P
-      WHERE P.Id_Bien = Q.Id_Bien AND P.DébutEx <= Q.DébutEx
-        AND (P.DébutEx < Q.DébutEx OR P.Id_Annuité <= Q.Id_Annuité)) E), 3) AS NUMERIC(13,3)) AS SoldeAmortDérogatoire
-FROM (
-  SELECT A.*,
-    COALESCE(A.DotCptAcquisition, 0) - COALESCE(A.DotCptValRésid, 0)
-      + COALESCE(A.DotCptRééval, 0) - COALESCE(A.DotCptProv, 0) AS DotCpt,
-    COALESCE(A.DotFiscAcquisition, 0) - COALESCE(A.DotFiscValRésid, 0)
-      + COALESCE(A.DotFiscRééval, 0) - COALESCE(A.DotFiscProv, 0) AS DotFisc,
-    COALESCE((SELECT COALESCE(R.AmortReprisFisc, 0) - COALESCE(R.AmortReprisCpt, 0)
-      FROM IMV_ReportReprises R WHERE R.Id_Bien = A.Id_Bien), 0) AS Reprise
-  FROM IM_Annuités A
-) Q
-GO
-
 /* Modèles avec les libellés de leurs regroupements, AppLibRegr_n suit AppId_Regroupement_n. */
 CREATE VIEW IMV_Profils AS
 SELECT P.*,
@@ -281,22 +216,6 @@ FROM IM_Biens B
   LEFT JOIN IM_Regroupements R1 ON R1.Id_Regroupement = B.Id_Regroupement_1
   LEFT JOIN IM_Regroupements R2 ON R2.Id_Regroupement = B.Id_Regroupement_2
   LEFT JOIN IM_Regroupements R3 ON R3.Id_Regroupement = B.Id_Regroupement_3
-GO
-
-/* Annuités avec leur bien (classe 2). Les vues de rapports lisent le bien dans
-   IMV_ReportBiens, qui porte déjà les libellés de ses regroupements. */
-CREATE VIEW IMV_ReportAnnuités AS
-SELECT A.*,
-  B.Code, B.Intitulé, B.Id_TypeRiza, B.Id_Parent, B.Id_Nature,
-  B.DateAcquisition, B.DateMiseEnService, B.DateCession,
-  B.ValeurHT, B.DuréeVieComptable, B.DuréeVieFiscale,
-  B.Id_Regroupement_1, B.Id_Regroupement_2, B.Id_Regroupement_3,
-  B.LibRegr_1, B.LibRegr_2, B.LibRegr_3,
-  X.Clos AS ExerciceClos,
-  B.Id_Etablissement
-FROM IMV_Annuités A
-  JOIN IMV_ReportBiens B ON B.Id_Bien = A.Id_Bien
-  LEFT JOIN IM_Exercices X ON X.Id_Exercice = A.Id_Exercice
 GO
 
 /* Réévaluations avec leur bien (classe 3). */

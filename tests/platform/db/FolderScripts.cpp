@@ -67,6 +67,7 @@ void layFolderSchema(Connection &connection, bool integrated)
     const QString create = scriptsRoot() + QStringLiteral("/1.0/Create/");
     runScriptFile(connection, create + QStringLiteral("CreateTables.sql"));
     runScriptFile(connection, create + QStringLiteral("CreateViews.sql"));
+    runScriptFile(connection, create + QStringLiteral("CreateAnnuityViews.sql"));
     if (integrated) {
         runScriptFile(connection, fixturesRoot() + QStringLiteral("/accounting/accounting.sql"));
         runScriptFile(connection, create + QStringLiteral("CreateKVViews.sql"));

@@ -1,0 +1,71 @@
+/*** Vues des annuités ***/
+/* IMV_Annuités et la vue qui la lit, créées après les vues du dossier (CreateViews.sql, qui les
+   supprime avant IMV_ReportReprises dont elles partent). Chaque moteur a sa forme de
+   IMV_Annuités, aux mêmes colonnes, aux mêmes valeurs et aux mêmes types ; cette forme-ci est
+   celle que ce moteur lit vite. */
+DROP VIEW IF EXISTS IMV_ReportAnnuités
+GO
+DROP VIEW IF EXISTS IMV_Annuités
+GO
+
+/* Annuités avec les colonnes calculées du plan : dotation = part sur VO - part sur valeur
+   résiduelle + part sur réévaluations - part sur provisions (NULL quand elle est nulle) ,
+   VNC de fin = VNC de début - dotation + réévaluations - provisions, cumuls par bien
+   dans l'ordre des périodes. Amortissement dérogatoire : Ecart est le cumul des dotations
+   fiscales moins les dotations comptables, à partir de l'écart (fiscal moins comptable) avec
+   lequel le bien a été repris (IMV_ReportReprises) ; la provision (solde) est cet écart tant qu'il est
+   positif, jamais moins de zéro : une reprise ne dépasse pas la provision, l'excédent de la
+   dotation comptable est réintégré, et les années suivantes le déduisent avant de doter de
+   nouveau. AmortDérogatoire est le mouvement de la provision dans l'année.
+   Les cumuls sont des fonctions de fenêtre par bien : le moteur restreint la fenêtre aux biens
+   demandés quand le filtre porte sur Id_Bien, et l'écart de reprise est lu une fois par bien
+   (agrégé par bien), non une fois par annuité. */
+CREATE VIEW IMV_Annuités AS
+SELECT Q.Id_Annuité, Q.Id_Bien, Q.Id_Exercice, Q.DébutEx, Q.FinEx,
+  Q.SaisieDCForcée, Q.SaisieDFForcée, Q.DuréeComptable, Q.DuréeFiscale,
+  Q.VNCDébutComptable, Q.VNCDébutFiscale, Q.ValRésAmortCpt, Q.ValRésAmortFisc,
+  Q.RéévalAmortCpt, Q.RéévalAmortFisc, Q.ProvAmortCpt, Q.ProvAmortFisc,
+  Q.DotCptAcquisition, Q.DotCptValRésid, Q.DotCptRééval, Q.DotCptProv,
+  Q.DotFiscAcquisition, Q.DotFiscValRésid, Q.DotFiscRééval, Q.DotFiscProv,
+  Q.DateModif,
+  CAST(NULLIF(ROUND(Q.DotCpt, 3), 0) AS NUMERIC(13,3)) AS DotationComptable,
+  CAST(NULLIF(ROUND(Q.DotFisc, 3), 0) AS NUMERIC(13,3)) AS DotationFiscale,
+  CAST(ROUND(Q.VNCDébutComptable - Q.DotCpt + COALESCE(Q.RéévalAmortCpt, 0) - COALESCE(Q.ProvAmortCpt, 0), 3) AS NUMERIC(13,3)) AS VNCFinComptable,
+  CAST(ROUND(Q.VNCDébutFiscale - Q.DotFisc + COALESCE(Q.RéévalAmortFisc, 0) - COALESCE(Q.ProvAmortFisc, 0), 3) AS NUMERIC(13,3)) AS VNCFinFiscale,
+  CAST(ROUND(SUM(COALESCE(Q.DuréeComptable, 0)) OVER (PARTITION BY Q.Id_Bien ORDER BY Q.DébutEx, Q.Id_Annuité ROWS UNBOUNDED PRECEDING), 4) AS NUMERIC(9,4)) AS CumulDuréeComptable,
+  CAST(ROUND(SUM(COALESCE(Q.DuréeFiscale, 0)) OVER (PARTITION BY Q.Id_Bien ORDER BY Q.DébutEx, Q.Id_Annuité ROWS UNBOUNDED PRECEDING), 4) AS NUMERIC(9,4)) AS CumulDuréeFiscale,
+  CAST(ROUND(CASE WHEN Q.Ecart > 0 THEN Q.Ecart ELSE 0 END
+    - CASE WHEN Q.Ecart - (Q.DotFisc - Q.DotCpt) > 0 THEN Q.Ecart - (Q.DotFisc - Q.DotCpt) ELSE 0 END, 3) AS NUMERIC(13,3)) AS AmortDérogatoire,
+  CAST(ROUND(CASE WHEN Q.Ecart > 0 THEN Q.Ecart ELSE 0 END, 3) AS NUMERIC(13,3)) AS SoldeAmortDérogatoire
+FROM (
+  SELECT D.*,
+    D.Reprise + SUM(D.DotFisc - D.DotCpt) OVER (PARTITION BY D.Id_Bien ORDER BY D.DébutEx, D.Id_Annuité ROWS UNBOUNDED PRECEDING) AS Ecart
+  FROM (
+    SELECT A.*,
+      COALESCE(A.DotCptAcquisition, 0) - COALESCE(A.DotCptValRésid, 0)
+        + COALESCE(A.DotCptRééval, 0) - COALESCE(A.DotCptProv, 0) AS DotCpt,
+      COALESCE(A.DotFiscAcquisition, 0) - COALESCE(A.DotFiscValRésid, 0)
+        + COALESCE(A.DotFiscRééval, 0) - COALESCE(A.DotFiscProv, 0) AS DotFisc,
+      COALESCE(R.Reprise, 0) AS Reprise
+    FROM IM_Annuités A
+      LEFT JOIN (SELECT R.Id_Bien, SUM(COALESCE(R.AmortReprisFisc, 0) - COALESCE(R.AmortReprisCpt, 0)) AS Reprise
+        FROM IMV_ReportReprises R GROUP BY R.Id_Bien) R ON R.Id_Bien = A.Id_Bien
+  ) D
+) Q
+GO
+
+/* Annuités avec leur bien (classe 2). Les vues de rapports lisent le bien dans
+   IMV_ReportBiens, qui porte déjà les libellés de ses regroupements. */
+CREATE VIEW IMV_ReportAnnuités AS
+SELECT A.*,
+  B.Code, B.Intitulé, B.Id_TypeRiza, B.Id_Parent, B.Id_Nature,
+  B.DateAcquisition, B.DateMiseEnService, B.DateCession,
+  B.ValeurHT, B.DuréeVieComptable, B.DuréeVieFiscale,
+  B.Id_Regroupement_1, B.Id_Regroupement_2, B.Id_Regroupement_3,
+  B.LibRegr_1, B.LibRegr_2, B.LibRegr_3,
+  X.Clos AS ExerciceClos,
+  B.Id_Etablissement
+FROM IMV_Annuités A
+  JOIN IMV_ReportBiens B ON B.Id_Bien = A.Id_Bien
+  LEFT JOIN IM_Exercices X ON X.Id_Exercice = A.Id_Exercice
+GO
