@@ -33,28 +33,6 @@ struct Section
     bool hasDigits() const { return intCount + decCount > 0; }
 };
 
-QStringList splitSections(const QString &format)
-{
-    QStringList sections;
-    QString current;
-    QChar quote;
-    for (const QChar c : format) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u';') {
-            sections << current;
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    sections << current;
-    return sections;
-}
-
 Section parseSection(const QString &f)
 {
     Section s;
@@ -254,7 +232,7 @@ const ParsedFormat &parsedFormat(const QString &format)
     }
     ParsedFormat p;
     p.format = format;
-    const QStringList sections = splitSections(format);
+    const QStringList sections = FormatSections(format);
     for (qsizetype i = 0; i < 3 && i < sections.size(); ++i) {
         p.present[size_t(i)] = !sections[i].isEmpty();
         p.sections[size_t(i)] = parseSection(sections[i]);
@@ -293,6 +271,28 @@ QString formatDigits(const QString &format, DecimalDigits d, const FormatSetting
 }
 
 } // namespace
+
+QStringList FormatSections(const QString &format)
+{
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (const QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u';') {
+            sections << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    sections << current;
+    return sections;
+}
 
 QString FormatFloat(const QString &format, long double value, const FormatSettings &settings)
 {

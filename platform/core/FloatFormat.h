@@ -4,6 +4,7 @@
 #include "platform/core/FormatSettings.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 namespace rz {
 
@@ -25,5 +26,8 @@ QString FormatFloat(const QString &format, long double value, const FormatSettin
 QString FormatFloat(const QString &format, long double value);
 QString FormatFloat(const QString &format, Currency value, const FormatSettings &settings);
 QString FormatFloat(const QString &format, Currency value);
+
+/// The sections of a format: its text cut at each ";" outside quotes.
+QStringList FormatSections(const QString &format);
 
 } // namespace rz

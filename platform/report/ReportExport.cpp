@@ -4,6 +4,7 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FloatFormat.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/RichText.h"
 #include "platform/report/ReportRenderer.h"
@@ -209,26 +210,6 @@ QString literal(QStringView text)
     return out;
 }
 
-/// The sections of a format (";" outside quotes).
-QStringList formatSections(const QString &format)
-{
-    QStringList sections{QString()};
-    QChar quote;
-    for (const QChar c : format) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u';') {
-            sections.append(QString());
-            continue;
-        }
-        sections.last() += c;
-    }
-    return sections;
-}
-
 /// One section of a picture: the digits' places kept, the thousands separator put
 /// where the spreadsheet reads it (between the first places), the rest literal.
 QString numberSection(const QString &section)
@@ -376,7 +357,7 @@ QString spreadsheetNumberFormat(const QString &format)
 {
     if (format.trimmed().isEmpty())
         return {};
-    const QStringList sections = formatSections(format);
+    const QStringList sections = FormatSections(format);
     // An empty section for negative values or for zero stands for the first one,
     // the sign written before it.
     const QString positive = numberSection(sections[0]);
