@@ -56,6 +56,11 @@ TGlobalDataModule::TGlobalDataModule()
 
 TGlobalDataModule::~TGlobalDataModule()
 {
+    CloseAtExit();
+}
+
+void TGlobalDataModule::CloseAtExit() noexcept
+{
     try {
         m_connection.close();
     } catch (...) {

@@ -81,6 +81,9 @@ public:
     TGlobalDataModule &operator=(const TGlobalDataModule &) = delete;
 
     rz::Connection &SQLConnection() { return m_connection; }
+    /// Closes the folder as the program ends: its last saves run, a failure
+    /// among them is not told (there is no one left to tell).
+    void CloseAtExit() noexcept;
     const rz::Connection &SQLConnection() const { return m_connection; }
 
     // ---- transactions: one at a time, outermost writer only ----

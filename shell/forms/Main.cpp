@@ -50,6 +50,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QStyle>
@@ -94,6 +95,22 @@ TMainFrm::~TMainFrm()
     if (m_connect) {
         m_connect->SetSQLConnection(nullptr);
         m_connect->SetAppStorage(nullptr);
+    }
+    // The folder closes while every window stands: its last saves read them
+    // (the reports manager's style sheet), and the report data goes with it.
+    // Then the child objects (list and card windows, the reports manager),
+    // which hold statements on the connection and the modules this window
+    // owns, go before those, not after them in the base destructor. The
+    // window's own layout stays for the base class to free.
+    if (m_globalData && m_globalData->SQLConnection().isConnected()) {
+        if (m_reportHooks.folderClosing)
+            m_reportHooks.folderClosing();
+        m_globalData->CloseAtExit();
+    }
+    const QObjectList owned = children();
+    for (const QPointer<QObject> &child : QList<QPointer<QObject>>(owned.cbegin(), owned.cend())) {
+        if (child && child != layout())
+            delete child.data();
     }
     if (rz::FormRegistry::instance().mainForm() == this)
         rz::FormRegistry::instance().setMainForm(nullptr);

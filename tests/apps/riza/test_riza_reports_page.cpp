@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 #include "platform/report/ReportXml.h"
 #include "platform/ui/Ribbon.h"
+#include "reports/data/ReportsDM.h"
 #include "reports/lists/ListPrinter.h"
 #include "reports/lists/ZEPHFullListFrm.h"
 #include "tests/reports/lists/ListWindowTestSupport.h"
@@ -120,6 +121,34 @@ TEST_F(RizaReportsPage, ThePrintedListsTakeTheFolderStyleSheet)
         EXPECT_GT(titlesSeen, 0);
         form->close();
     }
+}
+
+// The program ends with its lists open and the report data in use: the
+// folder's last saves run while the windows they read stand (the active style
+// sheet is the folder's), the report data goes with the folder, and no window
+// outlives the connection its rows are read through.
+TEST_F(RizaReportsPage, TheProgramEndsWithItsListsOpenAndKeepsTheActiveStyleSheet)
+{
+    ASSERT_TRUE(layFolder()) << layLog().toStdString();
+    writeProfile(database().name());
+    start(typePassword());
+    ASSERT_TRUE(window->GlobalData().BaseCanWork());
+    window->ExecuteCommand(QStringLiteral("aListesRiza"));
+    window->ExecuteCommand(QStringLiteral("aListesCredBail"));
+    for (TZEPHFullList *list : {&window->ZEPHListVazor(), &window->ZEPHListCreditsBails()}) {
+        auto *form = qobject_cast<TZEPHFullList_Frm *>(list->ListForm());
+        ASSERT_NE(form, nullptr);
+        settleListWindow(*form);
+    }
+    Reports_DM(window->GlobalData());
+    auto *manager = window->findChild<TZEPHReportsManager *>();
+    ASSERT_TRUE(manager);
+    manager->SetDefaultStylesSheet(QStringLiteral("Sobre"));
+
+    window.reset();
+    EXPECT_FALSE(HasReports_DM());
+    EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT FeuilleStyles FROM IM_Params WHERE Id_Param = 1")).toString(),
+              QStringLiteral("Sobre"));
 }
 
 } // namespace
