@@ -18,6 +18,10 @@ void PostgresSession::settle()
 void PostgresSession::configure()
 {
     command(QStringLiteral("SET client_encoding TO 'UTF8'; SET DateStyle TO ISO, YMD; SET extra_float_digits TO 3"));
+    // The reports' queries join views whose cost the planner overestimates:
+    // compiling their plans took longer than running them (4.5 s of a 2055's
+    // 7 s on 50,000 assets). Servers without the setting skip it.
+    command(QStringLiteral("SELECT set_config(name, 'off', false) FROM pg_settings WHERE name = 'jit'"));
 }
 
 QByteArray PostgresSession::command(const QString &sql)

@@ -31,7 +31,8 @@ public:
     pg_conn *handle() const { return m_connection; }
 
     /// Sets what the statements' reading and writing of values rely on:
-    /// UTF-8 texts, ISO dates, floating values printed exactly.
+    /// UTF-8 texts, ISO dates, floating values printed exactly; and plans
+    /// run without just-in-time compilation.
     void configure();
 
     /// Frees the session for another command (see above).

@@ -165,6 +165,22 @@ TEST_F(ConnectionTest, MasterOpensTheServerWithoutAFolder)
     EXPECT_EQ(Query::scalar(*master, QStringLiteral("SELECT 1")).toInt(), 1);
 }
 
+// A report's plan runs as it is planned: compiling it first cost more than
+// running it. Both a folder's session and the server's go without.
+TEST_F(ConnectionTest, PostgreSQLSessionsRunWithoutJustInTimeCompilation)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "a PostgreSQL setting";
+    auto master = db().clone(QStringLiteral("MASTER"));
+    master->open();
+    for (Connection *connection : {&db(), master.get()}) {
+        const QString jit = Query::scalar(*connection, QStringLiteral("SELECT COALESCE((SELECT setting FROM "
+                                                                      "pg_settings WHERE name = 'jit'), 'off')"))
+                                .toString();
+        EXPECT_EQ(jit, QStringLiteral("off")) << connection->param(Connection::DatabaseParam).toStdString();
+    }
+}
+
 TEST_F(ConnectionTest, StoredProcFollowsTheRegistry)
 {
     db().execute(IdentCounters::createTableSql());
