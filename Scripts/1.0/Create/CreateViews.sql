@@ -422,7 +422,8 @@ GO
    d'acquisition de titres de participations (261, 266) du cadre B ; OrdreOHADA selon les
    classes 21 à 27 du SYSCOHADA (notes 3A, 3C, 3D). Un compte qu'aucune ligne ne prend (ou un
    compte 279) donne la ligne 999 « Non ventilé ». Les choix de rattachement sont décrits
-   dans Scripts/6.2/Reports/README.md. */
+   dans Scripts/6.2/Reports/README.md. Le compte est cherché parmi les préfixes par égalité,
+   une fois par longueur de préfixe, et non comparé à chaque préfixe. */
 CREATE VIEW IMV_ReportBiensLignes AS
 WITH P (Plan, Ordre, Préfixe) AS (VALUES
   ('PCG', 10, '201'), ('PCG', 10, '203'), ('PCG', 20, '205'), ('PCG', 20, '206'), ('PCG', 20, '207'), ('PCG', 20, '208'),
@@ -443,7 +444,8 @@ M AS (
   SELECT B.Id_Bien, P.Plan, P.Ordre,
     ROW_NUMBER() OVER (PARTITION BY B.Id_Bien, P.Plan ORDER BY LENGTH(P.Préfixe) DESC) AS Rang
   FROM IM_Biens B
-    JOIN P ON SUBSTR(B.CompteRiza, 1, LENGTH(P.Préfixe)) = P.Préfixe
+    JOIN (SELECT DISTINCT LENGTH(Préfixe) AS Longueur FROM P) N ON LENGTH(B.CompteRiza) >= N.Longueur
+    JOIN P ON P.Préfixe = SUBSTR(B.CompteRiza, 1, N.Longueur)
 )
 SELECT B.Id_Bien, B.Code, B.Intitulé, B.CompteRiza, B.Id_TypeRiza,
   CAST(COALESCE(X.OrdrePCG, 999) AS INTEGER) AS Ordre2054,
