@@ -453,6 +453,10 @@ ReportDesigner::ReportDesigner(QWidget *parent) : QMainWindow(parent), ui(std::m
 
 ReportDesigner::~ReportDesigner()
 {
+    // The undo stack tells its changes as the base destructor frees it: this
+    // window is gone by then, and what listens (the styles panel) would read
+    // its report. It goes silent.
+    m_undo->blockSignals(true);
     // The scene's items read the report while they go: they go first.
     m_building = true;
     ui->view->setScene(nullptr);
