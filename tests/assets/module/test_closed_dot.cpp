@@ -310,6 +310,13 @@ protected:
         retype(*card);
     }
 
+    void TearDown() override
+    {
+        // The card reads through the folder's connection: it goes first.
+        card.reset();
+        ClosedDotTest::TearDown();
+    }
+
     static void retype(TVazor_DM &dm)
     {
         dm.cldsMain.edit();
