@@ -66,6 +66,8 @@ protected:
     void SetUp() override
     {
         ShellDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return; // no test server: the failure says why
         settings = std::make_unique<SettingsStore>(settingsDir.path() + QStringLiteral("/riza.ini"));
         // The test server knows its administrator already (a new data
         // directory's first login has a test of its own).
