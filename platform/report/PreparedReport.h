@@ -34,6 +34,7 @@ struct PreparedItem
     /// exports write as a number; invalid for any other item.
     QVariant value;
     QString format; // with value: the object's format, in which text shows it
+    bool operator==(const PreparedItem &) const = default;
 };
 
 struct PreparedPage
@@ -41,6 +42,7 @@ struct PreparedPage
     double widthMm = 210; // millimetres
     double heightMm = 297;
     QList<PreparedItem> items;
+    bool operator==(const PreparedPage &) const = default;
 };
 
 /// The pages a layout and its sources give: what every output draws.
@@ -56,6 +58,7 @@ struct PreparedReport
     QList<const PreparedItem *> textItems() const;
     /// The texts the band of that name printed, in page order.
     QStringList texts(const QString &band) const;
+    bool operator==(const PreparedReport &) const = default;
 };
 
 } // namespace rz::report
