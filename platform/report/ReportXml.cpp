@@ -1,6 +1,8 @@
 #include "platform/report/ReportXml.h"
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/Currency.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 
 #include <QtCore/QFile>
@@ -159,6 +161,136 @@ void writePage(QXmlStreamWriter &w, const Page &p)
     w.writeAttribute(QStringLiteral("bottomMarginMm"), number(p.bottomMarginMm));
     for (const Band &b : p.bands)
         writeBand(w, b);
+    w.writeEndElement();
+}
+
+/// XML holds no control character but tab and line feed as they are (a carriage
+/// return reads back as a line feed), nor a lone surrogate: a text of the data
+/// holding one is written as the base64 of its UTF-16, so that it reads back whole.
+bool isXmlSafe(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n')
+            return false;
+        if (c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 == text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void writeWholeText(QXmlStreamWriter &w, const QString &element, const QString &text)
+{
+    w.writeStartElement(element);
+    if (isXmlSafe(text)) {
+        w.writeCharacters(text);
+    } else {
+        w.writeAttribute(QStringLiteral("utf16"), QStringLiteral("base64"));
+        const QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        w.writeCharacters(QString::fromLatin1(utf16.toBase64()));
+    }
+    w.writeEndElement();
+}
+
+/// The value of a prepared item: the types the preparation keeps (see
+/// PreparedItem::value), each written so that it reads back exactly.
+enum class ValueType { Currency, Date, Int, LongLong, UInt, ULongLong, Short, Double, Float };
+const Names<ValueType> valueTypes[] = {
+    {ValueType::Currency, "Currency"}, {ValueType::Date, "Date"},     {ValueType::Int, "Int"},
+    {ValueType::LongLong, "LongLong"}, {ValueType::UInt, "UInt"},     {ValueType::ULongLong, "ULongLong"},
+    {ValueType::Short, "Short"},       {ValueType::Double, "Double"}, {ValueType::Float, "Float"},
+};
+
+bool valueTypeOf(const QVariant &value, ValueType &type)
+{
+    if (value.metaType() == QMetaType::fromType<Currency>())
+        type = ValueType::Currency;
+    else if (value.metaType() == QMetaType::fromType<DateTime>())
+        type = ValueType::Date;
+    else if (value.typeId() == QMetaType::Int)
+        type = ValueType::Int;
+    else if (value.typeId() == QMetaType::LongLong)
+        type = ValueType::LongLong;
+    else if (value.typeId() == QMetaType::UInt)
+        type = ValueType::UInt;
+    else if (value.typeId() == QMetaType::ULongLong)
+        type = ValueType::ULongLong;
+    else if (value.typeId() == QMetaType::Short)
+        type = ValueType::Short;
+    else if (value.typeId() == QMetaType::Double)
+        type = ValueType::Double;
+    else if (value.typeId() == QMetaType::Float)
+        type = ValueType::Float;
+    else
+        return false;
+    return true;
+}
+
+void writeValue(QXmlStreamWriter &w, const QVariant &value)
+{
+    ValueType type;
+    if (!valueTypeOf(value, type))
+        return;
+    QString text;
+    switch (type) {
+    case ValueType::Currency:
+        text = QString::number(value.value<Currency>().ticks());
+        break;
+    case ValueType::Date:
+        text = number(value.value<DateTime>().serial());
+        break;
+    case ValueType::UInt:
+    case ValueType::ULongLong:
+        text = QString::number(value.toULongLong());
+        break;
+    case ValueType::Double:
+        text = number(value.toDouble());
+        break;
+    case ValueType::Float:
+        text = number(static_cast<double>(value.toFloat()));
+        break;
+    default:
+        text = QString::number(value.toLongLong());
+        break;
+    }
+    w.writeStartElement(QStringLiteral("Value"));
+    w.writeAttribute(QStringLiteral("type"), nameOf(valueTypes, type));
+    w.writeCharacters(text);
+    w.writeEndElement();
+}
+
+void writePreparedItem(QXmlStreamWriter &w, const PreparedItem &item)
+{
+    w.writeStartElement(QStringLiteral("Item"));
+    w.writeAttribute(QStringLiteral("kind"), nameOf(objectKinds, item.kind));
+    w.writeAttribute(QStringLiteral("bandKind"), bandKindName(item.bandKind));
+    w.writeAttribute(QStringLiteral("band"), item.band);
+    w.writeAttribute(QStringLiteral("name"), item.name);
+    w.writeAttribute(QStringLiteral("leftMm"), number(item.rectMm.x()));
+    w.writeAttribute(QStringLiteral("topMm"), number(item.rectMm.y()));
+    w.writeAttribute(QStringLiteral("widthMm"), number(item.rectMm.width()));
+    w.writeAttribute(QStringLiteral("heightMm"), number(item.rectMm.height()));
+    w.writeAttribute(QStringLiteral("style"), item.style);
+    w.writeAttribute(QStringLiteral("fill"), colorText(item.fill));
+    w.writeAttribute(QStringLiteral("hAlign"), nameOf(hAligns, item.hAlign));
+    w.writeAttribute(QStringLiteral("vAlign"), nameOf(vAligns, item.vAlign));
+    w.writeAttribute(QStringLiteral("wordWrap"), boolText(item.wordWrap));
+    w.writeAttribute(QStringLiteral("checked"), boolText(item.checked));
+    w.writeAttribute(QStringLiteral("barcode"), barcodeTypeName(item.barcode));
+    w.writeAttribute(QStringLiteral("format"), item.format);
+    writeWholeText(w, QStringLiteral("Text"), item.text);
+    writeFont(w, item.font);
+    writeFrame(w, item.frame);
+    if (!item.picture.isEmpty())
+        w.writeTextElement(QStringLiteral("Picture"), QString::fromLatin1(item.picture.toBase64()));
+    writeValue(w, item.value);
     w.writeEndElement();
 }
 
@@ -345,6 +477,111 @@ public:
         return p;
     }
 
+    /// An element written by writeWholeText.
+    QString wholeText()
+    {
+        const bool encoded = text("utf16") == QLatin1String("base64");
+        const QString t = r.readElementText();
+        if (!encoded)
+            return t;
+        const QByteArray utf16 = QByteArray::fromBase64(t.toLatin1());
+        if (utf16.size() % 2 != 0)
+            throw Exception(QStringLiteral("La valeur « %1 » n'est pas permise pour « utf16 ».").arg(t.left(40)));
+        return QString(reinterpret_cast<const QChar *>(utf16.constData()), utf16.size() / 2);
+    }
+
+    QVariant value()
+    {
+        const ValueType type = valueOf(valueTypes, text("type"), QStringLiteral("type"));
+        const QString t = r.readElementText();
+        bool ok = false;
+        QVariant v;
+        switch (type) {
+        case ValueType::Currency:
+            v = QVariant::fromValue(Currency::fromTicks(t.toLongLong(&ok)));
+            break;
+        case ValueType::Date:
+            v = QVariant::fromValue(DateTime::fromSerial(t.toDouble(&ok)));
+            break;
+        case ValueType::Int:
+            v = t.toInt(&ok);
+            break;
+        case ValueType::LongLong:
+            v = t.toLongLong(&ok);
+            break;
+        case ValueType::UInt:
+            v = t.toUInt(&ok);
+            break;
+        case ValueType::ULongLong:
+            v = t.toULongLong(&ok);
+            break;
+        case ValueType::Short:
+            v = QVariant::fromValue(t.toShort(&ok));
+            break;
+        case ValueType::Double:
+            v = t.toDouble(&ok);
+            break;
+        case ValueType::Float:
+            v = static_cast<float>(t.toDouble(&ok));
+            break;
+        }
+        if (!ok)
+            throw Exception(QStringLiteral("La valeur « %1 » n'est pas permise pour « Value ».").arg(t.left(40)));
+        return v;
+    }
+
+    PreparedItem preparedItem()
+    {
+        PreparedItem item;
+        item.kind = valueOf(objectKinds, text("kind"), QStringLiteral("kind"));
+        if (!bandKindFromName(text("bandKind"), item.bandKind)) {
+            throw Exception(
+                QStringLiteral("La valeur « %1 » n'est pas permise pour « bandKind ».").arg(text("bandKind")));
+        }
+        item.band = text("band");
+        item.name = text("name");
+        item.rectMm = QRectF(real("leftMm", 0), real("topMm", 0), real("widthMm", 0), real("heightMm", 0));
+        item.style = text("style");
+        item.fill = color("fill");
+        item.hAlign = valueOf(hAligns, text("hAlign"), QStringLiteral("hAlign"));
+        item.vAlign = valueOf(vAligns, text("vAlign"), QStringLiteral("vAlign"));
+        item.wordWrap = flag("wordWrap");
+        item.checked = flag("checked");
+        if (!barcodeTypeFromName(text("barcode"), item.barcode))
+            throw Exception(
+                QStringLiteral("La valeur « %1 » n'est pas permise pour « barcode ».").arg(text("barcode")));
+        item.format = text("format");
+        while (r.readNextStartElement()) {
+            if (r.name() == QLatin1String("Text"))
+                item.text = wholeText();
+            else if (r.name() == QLatin1String("Font"))
+                item.font = font();
+            else if (r.name() == QLatin1String("Frame"))
+                item.frame = frame();
+            else if (r.name() == QLatin1String("Picture"))
+                item.picture = QByteArray::fromBase64(r.readElementText().toLatin1());
+            else if (r.name() == QLatin1String("Value"))
+                item.value = value();
+            else
+                r.skipCurrentElement();
+        }
+        return item;
+    }
+
+    PreparedPage preparedPage()
+    {
+        PreparedPage page;
+        page.widthMm = real("widthMm", page.widthMm);
+        page.heightMm = real("heightMm", page.heightMm);
+        while (r.readNextStartElement()) {
+            if (r.name() == QLatin1String("Item"))
+                page.items.append(preparedItem());
+            else
+                r.skipCurrentElement();
+        }
+        return page;
+    }
+
     void checkEnd(const QString &what)
     {
         if (r.hasError())
@@ -354,6 +591,7 @@ public:
 
 const QString reportWhat = QStringLiteral("L'état");
 const QString sheetWhat = QStringLiteral("La feuille de styles");
+const QString preparedWhat = QStringLiteral("L'état préparé");
 
 void refuseOldFile(const QString &path)
 {
@@ -486,6 +724,45 @@ StyleSheet readStyleSheet(const QByteArray &data)
     }
     reader.checkEnd(sheetWhat);
     return StyleSheet(styles);
+}
+
+QByteArray writePreparedReport(const PreparedReport &report)
+{
+    QByteArray data;
+    QXmlStreamWriter w(&data);
+    w.writeStartDocument();
+    w.writeStartElement(xml::preparedReportRoot());
+    w.writeAttribute(QStringLiteral("version"), QString::number(xml::PreparedReportVersion));
+    writeWholeText(w, QStringLiteral("Name"), report.name);
+    for (const PreparedPage &page : report.pages) {
+        w.writeStartElement(QStringLiteral("Page"));
+        w.writeAttribute(QStringLiteral("widthMm"), number(page.widthMm));
+        w.writeAttribute(QStringLiteral("heightMm"), number(page.heightMm));
+        for (const PreparedItem &item : page.items)
+            writePreparedItem(w, item);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndDocument();
+    return data;
+}
+
+PreparedReport readPreparedReport(const QByteArray &data)
+{
+    Reader reader(data);
+    reader.open(xml::preparedReportRoot(), xml::PreparedReportVersion, preparedWhat);
+    PreparedReport report;
+    QXmlStreamReader &r = reader.r;
+    while (r.readNextStartElement()) {
+        if (r.name() == QLatin1String("Name"))
+            report.name = reader.wholeText();
+        else if (r.name() == QLatin1String("Page"))
+            report.pages.append(reader.preparedPage());
+        else
+            r.skipCurrentElement();
+    }
+    reader.checkEnd(preparedWhat);
+    return report;
 }
 
 void saveFile(const QString &path, const QByteArray &bytes)

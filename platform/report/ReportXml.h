@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/report/PreparedReport.h"
 #include "platform/report/ReportModel.h"
 
 #include <QtCore/QByteArray>
@@ -17,6 +18,7 @@ namespace rz::report {
 namespace xml {
 constexpr int ReportVersion = 1;
 constexpr int StyleSheetVersion = 1;
+constexpr int PreparedReportVersion = 1;
 inline QString reportRoot()
 {
     return QStringLiteral("RizaReport");
@@ -24,6 +26,10 @@ inline QString reportRoot()
 inline QString styleSheetRoot()
 {
     return QStringLiteral("RizaStyleSheet");
+}
+inline QString preparedReportRoot()
+{
+    return QStringLiteral("RizaPreparedReport");
 }
 } // namespace xml
 
@@ -50,6 +56,10 @@ QByteArray writeReport(const Report &report);
 Report readReport(const QByteArray &data);
 QByteArray writeStyleSheet(const StyleSheet &sheet);
 StyleSheet readStyleSheet(const QByteArray &data);
+/// Prepared pages, every item with its look and its value, so that they read back
+/// equal to what was written (PreparedReportFile.h puts them in a file).
+QByteArray writePreparedReport(const PreparedReport &report);
+PreparedReport readPreparedReport(const QByteArray &data);
 
 /// Files: a file that cannot be written leaves no half file behind (rz::Exception).
 Report loadReportFile(const QString &path);
