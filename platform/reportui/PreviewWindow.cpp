@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/MessageBox.h"
+#include "platform/report/PreparedReportFile.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/reportui/ReportPageSetup.h"
@@ -97,8 +98,7 @@ PreviewWindow::PreviewWindow(PreparedReport document, QWidget *parent)
     ui->setupUi(this);
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    if (!m_document.name.isEmpty())
-        setWindowTitle(QStringLiteral("Aperçu - %1").arg(m_document.name));
+    updateTitle();
     m_view = new PageView(this);
     ui->scrollArea->setWidget(m_view);
     ui->scrollArea->setBackgroundRole(QPalette::Dark);
@@ -126,6 +126,8 @@ PreviewWindow::PreviewWindow(PreparedReport document, QWidget *parent)
         ui->edFind->selectAll();
     });
     connect(ui->btnPrint, &QToolButton::clicked, this, &PreviewWindow::aPrintExecute);
+    connect(ui->btnOpen, &QToolButton::clicked, this, &PreviewWindow::aOpenExecute);
+    connect(ui->btnSave, &QToolButton::clicked, this, &PreviewWindow::aSaveExecute);
     connect(ui->btnPageSetup, &QToolButton::clicked, this, &PreviewWindow::aPageSetupExecute);
     connect(ui->btnClose, &QToolButton::clicked, this, &QDialog::accept);
     connect(ui->btnWholePage, &QToolButton::clicked, this, [this] { setZoom(ZoomMode::WholePage); });
@@ -199,10 +201,17 @@ void PreviewWindow::setDocument(PreparedReport document)
 {
     const int page = currentPage();
     m_document = std::move(document);
+    updateTitle();
     updateView();
     if (!m_findText.isEmpty())
         find(m_findText);
     showPage(std::min(page, static_cast<int>(m_document.pages.size()) - 1));
+}
+
+void PreviewWindow::updateTitle()
+{
+    setWindowTitle(m_document.name.isEmpty() ? QStringLiteral("Aperçu")
+                                             : QStringLiteral("Aperçu - %1").arg(m_document.name));
 }
 
 double PreviewWindow::zoomPercent() const
@@ -419,6 +428,63 @@ bool PreviewWindow::exportTo(const QString &kind, const QString &path)
     }
 }
 
+bool PreviewWindow::saveTo(const QString &path)
+{
+    try {
+        WaitCursor wait;
+        savePreparedReportFile(path, m_document);
+        return true;
+    } catch (const Exception &error) {
+        showMessage(MessageIcon::Error, error.message());
+        return false;
+    }
+}
+
+bool PreviewWindow::openFrom(const QString &path)
+{
+    PreparedReport opened;
+    try {
+        WaitCursor wait;
+        opened = loadPreparedReportFile(path);
+    } catch (const Exception &error) {
+        showMessage(MessageIcon::Error, error.message());
+        return false;
+    }
+    m_reprepare = {};
+    ui->btnPageSetup->setEnabled(false);
+    setDocument(std::move(opened));
+    showPage(0);
+    return true;
+}
+
+void PreviewWindow::aOpenExecute()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Ouvrir"), QString(), preparedReportFilter() + QStringLiteral(";;Tous les fichiers (*)"));
+    if (!path.isEmpty())
+        openFrom(path);
+}
+
+void PreviewWindow::aSaveExecute()
+{
+    const QString extension = preparedReportExtension();
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Enregistrer"), suggestedFileName(extension),
+                                                preparedReportFilter());
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + extension;
+    saveTo(path);
+}
+
+QString PreviewWindow::suggestedFileName(const QString &extension) const
+{
+    QString name = m_document.name;
+    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
+        name.replace(c, QLatin1Char('_'));
+    return name + QLatin1Char('.') + extension;
+}
+
 void PreviewWindow::exportAs(const QString &kind)
 {
     QString filter;
@@ -430,11 +496,7 @@ void PreviewWindow::exportAs(const QString &kind)
         filter = QStringLiteral("Classeur Excel (*.xlsx)");
     else
         filter = QStringLiteral("Fichier CSV (*.csv)");
-    QString name = m_document.name;
-    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
-        name.replace(c, QLatin1Char('_'));
-    QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Exporter"), name + QLatin1Char('.') + kind, filter);
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exporter"), suggestedFileName(kind), filter);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

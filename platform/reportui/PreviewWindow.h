@@ -21,7 +21,8 @@ class PageView;
 
 /// The preview of prepared pages: zoom (whole page, page width, 100 %, a percentage),
 /// find with the hits highlighted, a page navigator, page setup (the report is
-/// prepared again), printing and the exports. Modal.
+/// prepared again), printing, the exports, and the pages saved to a file and
+/// opened again (PreparedReportFile.h). Modal.
 class PreviewWindow : public QDialog
 {
     Q_OBJECT
@@ -68,6 +69,13 @@ public:
     bool exportTo(const QString &kind, const QString &path);
     void setProgressDelay(int milliseconds) { m_progressDelayMs = milliseconds; }
 
+    /// Saves the pages shown to the file; a failure is shown to the user and gives false.
+    bool saveTo(const QString &path);
+    /// Shows the pages of the file in place of those shown, from the first page; a
+    /// file that cannot be read is refused with a message, the pages shown kept.
+    /// The pages opened come from no preparation here: page setup is no longer offered.
+    bool openFrom(const QString &path);
+
     /// Prepares the report again on that page setup and shows it (what the page
     /// setup dialog does once accepted); a failure is shown and keeps the pages.
     bool applyPageSetup(const Page &setup);
@@ -75,6 +83,8 @@ public:
 
     void aPrintExecute();
     void aPageSetupExecute();
+    void aOpenExecute();
+    void aSaveExecute();
 
 protected:
     void done(int result) override;
@@ -83,7 +93,10 @@ protected:
 private:
     void updateView();
     void updateNavigator();
+    void updateTitle();
     void exportAs(const QString &kind);
+    /// The report's name made a file name, with the extension.
+    QString suggestedFileName(const QString &extension) const;
 
     std::unique_ptr<Ui::PreviewWindow> ui;
     PageView *m_view = nullptr;

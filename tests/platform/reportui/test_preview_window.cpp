@@ -1,9 +1,12 @@
 #include "platform/core/Exception.h"
 #include "platform/core/MessageBox.h"
+#include "platform/report/PreparedReportFile.h"
+#include "platform/report/ReportExport.h"
 #include "platform/reportui/PreviewWindow.h"
 #include "platform/reportui/ReportPrinting.h"
 #include "platform/settings/SettingsStore.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WhenShown.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -11,10 +14,12 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +191,122 @@ TEST(PreviewWindow, SettingsAreKeptUnderOneKey)
     again.setSettings(&store);
     EXPECT_EQ(again.zoomMode(), PreviewWindow::ZoomMode::Percent);
     EXPECT_NEAR(again.zoomPercent(), 150, 0.01);
+}
+
+namespace {
+
+/// What the file dialog that a click opens showed, before the test answered it.
+struct FileDialogSeen
+{
+    QString title;
+    QStringList filters;
+    QString name; // the name the dialog offers
+};
+
+/// Clicks the button and answers the file dialog it opens: the path typed in its
+/// name field, as a user does (an empty path cancels it).
+FileDialogSeen clickAndChoose(QToolButton *button, const QString &path)
+{
+    FileDialogSeen seen;
+    rz::test::whenShown<QFileDialog>([&seen, path](QFileDialog *files) {
+        seen.title = files->windowTitle();
+        seen.filters = files->nameFilters();
+        auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        seen.name = name->text();
+        if (path.isEmpty()) {
+            files->reject();
+            return;
+        }
+        name->setText(path);
+        QMetaObject::invokeMethod(files, "accept"); // what the dialog's own button does
+    });
+    button->click();
+    return seen;
+}
+
+QToolButton *button(const PreviewWindow &window, const char *name)
+{
+    return window.findChild<QToolButton *>(QLatin1String(name));
+}
+
+} // namespace
+
+TEST(PreviewWindow, SavedPagesOpenAgainInAPreview)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("immobilisations"));
+    PreviewWindow saving(pages(4));
+    saving.setReprepare([](const Page &) { return pages(4); }, Page());
+    EXPECT_EQ(button(saving, "btnSave")->text(), QStringLiteral("Enregistrer"));
+    const FileDialogSeen asked = clickAndChoose(button(saving, "btnSave"), path);
+    EXPECT_EQ(asked.title, QStringLiteral("Enregistrer"));
+    EXPECT_EQ(asked.filters, QStringList{QStringLiteral("Etats préparés (*.rzp)")});
+    EXPECT_EQ(asked.name, QStringLiteral("Liste des immobilisations.rzp"));
+    const QString saved = path + QStringLiteral(".rzp"); // the extension added to a name without one
+    ASSERT_TRUE(QFile::exists(saved));
+
+    // Another preview, of other pages found at their third page, shows the file's
+    // pages from the first in their place.
+    PreparedReport other = pages(2, 297, 210);
+    other.name = QStringLiteral("Autre état");
+    PreviewWindow opening(other);
+    opening.resize(900, 700);
+    opening.show();
+    opening.setReprepare([](const Page &) { return pages(2); }, Page());
+    opening.find(QStringLiteral("mach"));
+    EXPECT_EQ(button(opening, "btnOpen")->text(), QStringLiteral("Ouvrir"));
+    const FileDialogSeen opened = clickAndChoose(button(opening, "btnOpen"), saved);
+    EXPECT_EQ(opened.title, QStringLiteral("Ouvrir"));
+    EXPECT_EQ(opened.filters,
+              (QStringList{QStringLiteral("Etats préparés (*.rzp)"), QStringLiteral("Tous les fichiers (*)")}));
+    EXPECT_TRUE(opening.document() == saving.document());
+    EXPECT_EQ(opening.windowTitle(), QStringLiteral("Aperçu - Liste des immobilisations"));
+    EXPECT_EQ(opening.findChild<QLabel *>(QStringLiteral("lblPageCount"))->text(), QStringLiteral("/ 4"));
+    EXPECT_EQ(opening.currentPage(), 0);
+    // The search goes on in the pages opened; page setup would prepare another report.
+    EXPECT_EQ(opening.findChild<QLabel *>(QStringLiteral("lblFound"))->text(), QStringLiteral("2 trouvé(s)"));
+    EXPECT_FALSE(button(opening, "btnPageSetup")->isEnabled());
+    EXPECT_TRUE(opening.exportTo(QStringLiteral("csv"), dir.filePath(QStringLiteral("ouvert.csv"))));
+    EXPECT_EQ(csvBytes(opening.document()), csvBytes(saving.document()));
+
+    // A dialog cancelled changes nothing.
+    clickAndChoose(button(opening, "btnOpen"), QString());
+    EXPECT_TRUE(opening.document() == saving.document());
+}
+
+TEST(PreviewWindow, AFileThatCannotBeOpenedLeavesThePagesShown)
+{
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("liste.rzp"));
+    savePreparedReportFile(saved, pages(30));
+    QFile whole(saved);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = dir.filePath(QStringLiteral("coupe.rzp"));
+    const QString foreign = dir.filePath(QStringLiteral("liste.pdf"));
+    PreviewWindow window(pages(3));
+    window.resize(900, 700);
+    window.show();
+    window.setReprepare([](const Page &) { return pages(3); }, Page());
+    ASSERT_TRUE(window.exportTo(QStringLiteral("pdf"), foreign));
+    QFile half(cut);
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+    half.write(bytes.left(bytes.size() / 2));
+    half.close();
+    window.showPage(2);
+    const PreparedReport shown = window.document();
+    for (const QString &path : {cut, foreign}) {
+        ScriptedMessageBoxes boxes;
+        const ScopedMessageBoxHandler install(&boxes);
+        clickAndChoose(button(window, "btnOpen"), path);
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_TRUE(boxes.texts().first().startsWith(QStringLiteral("Le fichier « %1 » ").arg(path)))
+            << boxes.texts().first().toStdString();
+        EXPECT_TRUE(window.document() == shown);
+        EXPECT_EQ(window.currentPage(), 2);
+        EXPECT_TRUE(button(window, "btnPageSetup")->isEnabled());
+    }
 }
 
 TEST(ReportPrinting, EveryPageReachesThePrinter)
