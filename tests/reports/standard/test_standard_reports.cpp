@@ -16,8 +16,17 @@
 #include "StandardReportsTestSupport.h"
 
 #include "assets/batch/ClosExercDM.h"
+#include "platform/core/Exception.h"
+#include "platform/report/PreparedReportFile.h"
+#include "platform/report/ReportExport.h"
 #include "platform/report/ReportRenderer.h"
 #include "tests/support/HeadlessRun.h"
+#include "tests/support/ThrowsWithMessage.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 
 namespace rz::test {
 namespace {
@@ -283,6 +292,73 @@ TEST_F(StandardReportsTest, The2055GivesTheHandTotalsAndEachDerogatoryAssetInIts
     EXPECT_EQ(itemTexts(prepared, U("Reintegration"), U("R_Code")), QStringList{U("VOITURE")});
     EXPECT_EQ(itemTexts(prepared, U("Reintegration"), U("R_Exc")), QStringList{U("2 340,00")});
     EXPECT_EQ(itemTexts(prepared, U("Total_Reintegrations"), U("Reint_Total")), QStringList{U("2 340,00")});
+}
+
+// A prepared 2055 saved to a file and opened again is the same pages, item by
+// item, and exports to a PDF of the same text; a file cut short or of another
+// kind is refused with a message naming it.
+TEST_F(StandardReportsTest, APrepared2055SavedAndOpenedAgainGivesTheSamePagesAndPdf)
+{
+    const PreparedReport prepared = prepareDelivered(U("2055 - Amortissements"), 2024);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(U("2055.rzp"));
+    report::savePreparedReportFile(path, prepared);
+    const PreparedReport opened = report::loadPreparedReportFile(path);
+    EXPECT_EQ(opened.name, prepared.name);
+    ASSERT_EQ(opened.pages.size(), prepared.pages.size());
+    for (qsizetype p = 0; p < prepared.pages.size(); ++p) {
+        ASSERT_EQ(opened.pages[p].items.size(), prepared.pages[p].items.size()) << "page " << p + 1;
+        for (qsizetype i = 0; i < prepared.pages[p].items.size(); ++i) {
+            EXPECT_TRUE(opened.pages[p].items[i] == prepared.pages[p].items[i])
+                << "page " << p + 1 << ", " << prepared.pages[p].items[i].name.toStdString();
+        }
+    }
+    EXPECT_TRUE(opened == prepared);
+    EXPECT_EQ(itemTexts(opened, U("Total_General_CadreA"), U("G_Fin")), QStringList{U("53 425,00")});
+
+    // A cut file, and a file of another kind under the same extension.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QString pdf = dir.filePath(U("prepare.pdf"));
+    report::exportPdf(prepared, pdf);
+    QFile pdfFile(pdf);
+    ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+    const struct
+    {
+        QString file;
+        QByteArray bytes;
+        QString message;
+    } refused[] = {
+        {U("coupe.rzp"), bytes.left(bytes.size() * 2 / 3),
+         U("est endommagé ou incomplet : il ne peut pas être ouvert.")},
+        {U("autre.rzp"), pdfFile.readAll(), U("n'est pas un état préparé : il ne peut pas être ouvert.")},
+    };
+    for (const auto &c : refused) {
+        const QString refusedPath = dir.filePath(c.file);
+        QFile out(refusedPath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        EXPECT_TRUE(test::throwsWithMessage<Exception>([&] { report::loadPreparedReportFile(refusedPath); },
+                                                       U("Le fichier « %1 » %2").arg(refusedPath, c.message)));
+    }
+
+    const QString pdftotext = QStandardPaths::findExecutable(U("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is missing: the PDFs' texts are not read back";
+    const QString openedPdf = dir.filePath(U("ouvert.pdf"));
+    report::exportPdf(opened, openedPdf);
+    const auto pdfText = [&pdftotext](const QString &pdfPath) {
+        QProcess process;
+        process.start(pdftotext, {U("-layout"), pdfPath, U("-")});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(U("53 425,00"))) << text.toStdString();
+    EXPECT_EQ(pdfText(openedPdf), text);
 }
 
 // Every line of a year's 2055 (cadre A) and OHADA note 3C starts from where
