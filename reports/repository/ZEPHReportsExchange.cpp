@@ -58,6 +58,8 @@ const QString LayoutTooLarge =
     QStringLiteral("Le paquet '%s' ne peut être importé : le dessin de l'objet n° %s « %s » dépasse %s Mo.");
 const QString LayoutRefused =
     QStringLiteral("Le paquet '%s' ne peut être importé : l'objet n° %s « %s » est refusé. %s");
+const QString ValueTooLong = QStringLiteral("Le paquet '%s' ne peut être importé : l'objet n° %s « %s » a une valeur "
+                                            "trop longue pour le champ « %s » (%s caractères au plus).");
 
 /// The largest layout a package brings: far above any report's, and a bound
 /// on what one object may weigh on the folder.
@@ -487,6 +489,24 @@ QByteArray TZEPHReportsExchange::ToPackage() const
 
 namespace {
 
+/// Refuses the package's object number \a number when one of its texts does
+/// not fit its field of \a list (the fields of the repository's table are no
+/// wider): the list is then left as it was, and the message names the field.
+void checkLengths(const DataSet &list, const Entry &e, const QString &fileName, qsizetype number)
+{
+    const std::pair<const QString &, const QString &> texts[] = {
+        {TZEPHReportsExchange::Path, e.path},
+        {TZEPHReportsExchange::ShortDescript, e.name},
+        {TZEPHReportsExchange::VersBD, e.version},
+    };
+    for (const auto &[name, text] : texts) {
+        const rz::Field &field = list.fieldByName(name);
+        if (field.size() > 0 && text.size() > field.size())
+            throw EZEPHReportsManager(ValueTooLong, {fileName, QString::number(number), e.name, field.displayLabel(),
+                                                     QString::number(field.size())});
+    }
+}
+
 /// Reads the layout of the package's object number \a number with the
 /// layout reader (a style sheet's or a report's): what a package brings is
 /// written into the folder only once known to be a layout of this program,
@@ -559,8 +579,9 @@ void TZEPHReportsExchange::FromPackage(const QByteArray &bytes, const QString &f
         } else if (!layout.isNull() && !layout.isUndefined()) {
             throw EZEPHReportsManager(Damaged, {fileName, QString::number(i + 1)});
         }
-        if (!o.value(ShortDescript).isString() || e.name.trimmed().isEmpty() || e.name.size() > DescriptionLength)
+        if (!o.value(ShortDescript).isString() || e.name.trimmed().isEmpty())
             throw EZEPHReportsManager(Damaged, {fileName, QString::number(i + 1)});
+        checkLengths(FDataSet, e, fileName, i + 1);
         checkLayout(e, fileName, i + 1);
         entries << e;
     }

@@ -24,9 +24,10 @@ enum class TZEPHReportsExportPerimeter {
 /// The file is a versioned JSON document, the layouts in base64; a file of
 /// another version, or one that is not such a document (a package of the
 /// earlier program), is refused with a French message, and so is a package
-/// whose layouts the layout reader refuses or that are too large. The import
-/// list shows which objects carry SQL of their own (queries in the layout, a
-/// selection filter).
+/// whose layouts the layout reader refuses or that are too large, or whose
+/// object holds a value too long for its field; a package refused leaves the
+/// list as it was. The import list shows which objects carry SQL of their own
+/// (queries in the layout, a selection filter).
 class TZEPHReportsExchange
 {
 public:

@@ -12,6 +12,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ThrowsWithMessage.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -436,7 +437,9 @@ TEST_F(ReportPackagesTest, APackageOfAnotherVersionOrFormatIsRefused)
         {"a layout that is not base64", package(1, {sound, object(QStringLiteral("Actif"), QStringLiteral("#!"))}),
          damaged},
         {"a name longer than its column",
-         package(1, {sound, object(QStringLiteral("Un nom bien trop long pour la colonne"), QJsonValue())}), damaged},
+         package(1, {sound, object(QStringLiteral("Un nom bien trop long pour la colonne"), QJsonValue())}),
+         QStringLiteral("Le paquet 'p.rpe' ne peut être importé : l'objet n° 2 « Un nom bien trop long pour la "
+                        "colonne » a une valeur trop longue pour le champ « Description » (30 caractères au plus).")},
         {"no name", package(1, {sound, QJsonObject()}), damaged},
         {"a package nested too deep", deep, QStringLiteral("Le paquet 'p.rpe' est endommagé : il ne peut être lu.")},
         {"a package cut short", package(1, {sound}).chopped(10),
@@ -478,6 +481,66 @@ TEST_F(ReportPackagesTest, APackageOfAnotherVersionOrFormatIsRefused)
     ASSERT_EQ(dm().cldsImport().recordCount(), 1);
     EXPECT_TRUE(dm().cldsImport().fieldByName(X::StylesApplicable).asBoolean());
     EXPECT_EQ(dm().cldsImport().fieldByName(X::LTypeObjet).asString(), QStringLiteral("Styles"));
+}
+
+// A package file whose object holds a value too long for its field is refused
+// whole, with a message naming the file, the object and the field: the import
+// list keeps the entries it had, none of the package's.
+TEST_F(ReportPackagesTest, APackageWithAValueTooLongForItsFieldLeavesTheListAsItWas)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("etats.rpe"));
+    const auto object = [](const QString &name) {
+        QJsonObject o;
+        o.insert(X::Path, QStringLiteral("\\Fiscal"));
+        o.insert(X::ShortDescript, name);
+        o.insert(X::VersBD, QStringLiteral("6.2"));
+        o.insert(X::TypeObjet, DM::TypeReport);
+        o.insert(X::Layout, QString::fromLatin1(reportLayout(name).toBase64()));
+        return o;
+    };
+    const QString tooLong =
+        QStringLiteral("Le paquet '%1' ne peut être importé : l'objet n° 2 « %2 » a une valeur trop "
+                       "longue pour le champ « %3 » (%4 caractères au plus).");
+    const QString longName = QStringLiteral("Tableau des immobilisations par compte"); // 38
+    const struct
+    {
+        const char *what;
+        QString field;
+        QJsonValue value;
+        QString message;
+    } cases[] = {
+        {"a name", X::ShortDescript, longName,
+         tooLong.arg(file, longName, QStringLiteral("Description"), QStringLiteral("30"))},
+        {"a version", X::VersBD, QStringLiteral("6.2.0.1234567"),
+         tooLong.arg(file, QStringLiteral("Second"), QStringLiteral("Version"), QStringLiteral("12"))},
+        {"a path", X::Path, QString(u'\\') + QString(1024, u'x'),
+         tooLong.arg(file, QStringLiteral("Second"), QStringLiteral("Chemin"), QStringLiteral("1024"))},
+    };
+    importEntry(QStringLiteral("\\"), QStringLiteral("Déjà là"));
+    importEntry(QStringLiteral("\\Analyses"), QStringLiteral("Aussi là"));
+    DataSet &list = dm().cldsImport();
+    list.mergeChangeLog();
+    list.first();
+    const QStringList before = entries(list);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject second = object(QStringLiteral("Second"));
+        second.insert(c.field, c.value);
+        QJsonObject package;
+        package.insert(QStringLiteral("format"), QStringLiteral("Riza.PaquetEtats"));
+        package.insert(QStringLiteral("version"), X::PackageVersion);
+        package.insert(QStringLiteral("objects"), QJsonArray{object(QStringLiteral("Premier")), second});
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QJsonDocument(package).toJson());
+        out.close();
+        importer().SetFileName(file);
+        EXPECT_TRUE(rz::test::throwsWithMessage<EZEPHReportsManager>([&] { importer().LoadFromFile(); }, c.message));
+        EXPECT_EQ(entries(list), before);
+        EXPECT_EQ(list.state(), rz::DataSetState::Browse);
+        EXPECT_FALSE(importer().HasChanges());
+    }
 }
 
 TEST_F(ReportPackagesTest, TheExportListIsNotClosedWhileAnEntryIsBeingChanged)

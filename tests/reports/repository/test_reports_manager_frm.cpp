@@ -15,13 +15,19 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WhenShown.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDoubleSpinBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
@@ -552,6 +558,56 @@ TEST_F(ReportsManagerImportTest, AnEntryDroppedOnTheObjectGridLandsInTheSelected
     EXPECT_TRUE(enabled(window, "aImportHere"));
     window.action(QStringLiteral("aImportHere"))->trigger();
     EXPECT_EQ(folderOf(QStringLiteral("Feuille importée")), QStringList{QStringLiteral("2")});
+}
+
+// "Ouvrir un fichier d'import..." on a package whose second object's name is
+// longer than its column: the package is refused whole with a message naming
+// it, the object and the field, and the import list keeps its entries.
+TEST_F(ReportsManagerImportTest, APackageRefusedForAValueTooLongLeavesTheImportListAsItWas)
+{
+    TZEPHReportsManager_Frm &window = openImporting();
+    const auto object = [](const QString &name) {
+        QJsonObject o;
+        o.insert(TZEPHReportsExchange::Path, QStringLiteral("\\"));
+        o.insert(TZEPHReportsExchange::ShortDescript, name);
+        o.insert(TZEPHReportsExchange::TypeObjet, DM::TypeReport);
+        return o;
+    };
+    const QString longName = QStringLiteral("Tableau des immobilisations par compte");
+    QJsonObject package;
+    package.insert(QStringLiteral("format"), QStringLiteral("Riza.PaquetEtats"));
+    package.insert(QStringLiteral("version"), TZEPHReportsExchange::PackageVersion);
+    package.insert(QStringLiteral("objects"), QJsonArray{object(QStringLiteral("Premier")), object(longName)});
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("états.rpe"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(package).toJson());
+    }
+    const auto names = [this] {
+        QStringList out;
+        const rz::DataSet &list = importList();
+        for (int row = 0; row < list.recordCount(); ++row)
+            out << list.valueAt(row, list.fieldByName(TZEPHReportsExchange::ShortDescript).index()).toString();
+        return out;
+    };
+    const QStringList before = names();
+    ASSERT_EQ(before.size(), 2);
+
+    rz::ScriptedMessageBoxes boxes;
+    rz::test::whenShown<QFileDialog>([file](QFileDialog *dialog) {
+        dialog->selectFile(file);
+        QMetaObject::invokeMethod(dialog, "accept"); // what the Open button does
+    });
+    window.ImportPanel()->fileButton()->click();
+    EXPECT_EQ(boxes.texts(),
+              QStringList{QStringLiteral("Le paquet '%1' ne peut être importé : l'objet n° 2 « %2 » a une valeur trop "
+                                         "longue pour le champ « Description » (30 caractères au plus).")
+                              .arg(file, longName)});
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(importList().state(), rz::DataSetState::Browse);
+    EXPECT_FALSE(window.ImportPanel()->isHidden());
 }
 
 TEST_F(ReportsManagerFrmTest, AnObjectDroppedOnTheExportListIsAdded)
