@@ -33,7 +33,10 @@ public:
     /// becomes "?"), each line ended by CR LF, the last one too. The file is
     /// written aside and put in place once complete: a file of that name
     /// stays whole until then, and stays as it was when writing fails.
-    /// Raises EZEPHException with the system's reason on failure.
+    /// Raises EZEPHException with the system's reason on failure. No
+    /// byte-order mark is written: the program reads the file back with
+    /// readTextFileLines(path, lines, WrittenIn::Windows1252), which looks
+    /// for none.
     static void write(const QString &path, const QStringList &lines);
 
     /// A name that cannot be a column name (empty, starting with a digit,

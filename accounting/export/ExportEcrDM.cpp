@@ -731,7 +731,7 @@ bool TExportEcr_DM::WriteAndReadBack(const QString &path, const QStringList &lin
 {
     rz::DelimitedTable::write(path, lines);
     QStringList back;
-    if (!rz::readTextFileLines(path, back, rz::TextFallback::Windows1252))
+    if (!rz::readTextFileLines(path, back, rz::WrittenIn::Windows1252))
         throw EExportEcr_DM(QStringLiteral("Le fichier '%1' ne peut être relu").arg(path));
     m_exportFile = rz::DelimitedTable::read(back, format.fieldSep, format.quote, format.colsOnFirstRow);
     const int rows = m_exportFile->rowCount();

@@ -49,14 +49,28 @@ QStringList splitTextLines(const QString &text)
     return lines;
 }
 
-bool readTextFileLines(const QString &path, QStringList &lines, TextFallback fallback)
+namespace {
+
+template <typename Decode> bool readLines(const QString &path, QStringList &lines, Decode decode)
 {
     lines.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    lines = splitTextLines(decodeTextBytes(file.readAll(), fallback));
+    lines = splitTextLines(decode(file.readAll()));
     return true;
+}
+
+} // namespace
+
+bool readTextFileLines(const QString &path, QStringList &lines, TextFallback fallback)
+{
+    return readLines(path, lines, [fallback](const QByteArray &bytes) { return decodeTextBytes(bytes, fallback); });
+}
+
+bool readTextFileLines(const QString &path, QStringList &lines, WrittenIn /* Windows1252, the only one */)
+{
+    return readLines(path, lines, [](const QByteArray &bytes) { return fromWindows1252(bytes); });
 }
 
 } // namespace rz

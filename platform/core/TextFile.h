@@ -25,4 +25,14 @@ QStringList splitTextLines(const QString &text);
 /// the file cannot be opened. An empty file gives true and no line.
 bool readTextFileLines(const QString &path, QStringList &lines, TextFallback fallback = TextFallback::Windows1252);
 
+/// The encoding of a file this program wrote itself: its own reading of it
+/// takes the bytes in that encoding, whatever they begin with. Text that
+/// begins with the characters that spell a byte-order mark in it ("ÿþ",
+/// "ï»¿" in Windows-1252) is text there, not a mark.
+enum class WrittenIn { Windows1252 };
+
+/// The lines of the file \a path, written by this program in \a encoding;
+/// false (and no line) when the file cannot be opened.
+bool readTextFileLines(const QString &path, QStringList &lines, WrittenIn encoding);
+
 } // namespace rz

@@ -97,6 +97,30 @@ TEST(DelimitedTable, WrittenInTheFileFormat)
     EXPECT_EQ(table.row(0).at(1), QString::fromUtf8("Bât \"A\"; € ?"));
 }
 
+// What the writer writes reads back as written through the reading of the
+// program's own files, a first value beginning with the characters that
+// spell a byte-order mark in Windows-1252 included (the reading of files of
+// other programs takes those bytes for a mark, as it should).
+TEST(DelimitedTable, WhatItWritesReadsBackAsWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sortie.txt"));
+    for (const char *first : {"ÿþA1", "þÿA1", "ï»¿A1", "A1"}) {
+        for (const bool header : {false, true}) {
+            SCOPED_TRACE(testing::Message() << first << (header ? " header" : ""));
+            const QStringList written{QString::fromUtf8(first) + QStringLiteral(";Bât"), QStringLiteral("A2;€")};
+            DelimitedTable::write(path, written);
+            QStringList lines;
+            ASSERT_TRUE(readTextFileLines(path, lines, WrittenIn::Windows1252));
+            EXPECT_EQ(lines, written);
+            const DelimitedTable table = DelimitedTable::read(lines, u';', QChar(), header);
+            EXPECT_EQ(header ? table.captions().first() : table.row(0).first(), QString::fromUtf8(first));
+        }
+    }
+    QStringList lines;
+    EXPECT_FALSE(readTextFileLines(dir.filePath(QStringLiteral("absent.txt")), lines, WrittenIn::Windows1252));
+}
+
 // A file that cannot be written raises, with the system's reason.
 TEST(DelimitedTable, AFileThatCannotBeWrittenRaises)
 {

@@ -97,6 +97,29 @@ TEST_F(IniFileTest, WritesUpperCaseNamesInWindows1252WithCrLfAndCreatesTheFolder
     EXPECT_EQ(again.ReadInteger(QStringLiteral("PROFIL"), QStringLiteral("NB"), 0), 12);
 }
 
+// The profiles read back as written, a section or a value beginning with the
+// characters that spell a byte-order mark in Windows-1252 included: the
+// store is read in the encoding it is written in, and its file begins with
+// a section's bracket.
+TEST_F(IniFileTest, WhatItWritesReadsBackAsWritten)
+{
+    const QString file = path(QStringLiteral("Riza.imp"));
+    for (const char *text : {"ÿþA1", "þÿA1", "ï»¿A1", "A1"}) {
+        SCOPED_TRACE(text);
+        QFile::remove(file);
+        const QString value = QString::fromUtf8(text);
+        {
+            TZEPHIniFile ini(file);
+            ini.WriteString(value, QStringLiteral("Field_1_OrgValue_1"), value);
+        }
+        TZEPHIniFile again(file);
+        QStringList sections;
+        again.ReadSections(sections);
+        EXPECT_EQ(sections, QStringList{value}) << "upper-cased in ASCII letters only";
+        EXPECT_EQ(again.ReadString(value, QStringLiteral("Field_1_OrgValue_1"), {}), value);
+    }
+}
+
 TEST_F(IniFileTest, TwoWritersMergeBySection)
 {
     const struct

@@ -59,6 +59,19 @@ public:
     }
     QTemporaryDir m_dir;
     QString file(const char *name) const { return m_dir.path() + u'/' + qs(name); }
+    /// Both grids saved into "j.txt" and "c.txt", built again from the
+    /// folders, \a beforeLoading run, then the files loaded.
+    void saveAndReload(const std::function<void()> &beforeLoading = {})
+    {
+        dm.SaveEquiJournaux(file("j.txt"));
+        dm.SaveEquiComptes(file("c.txt"));
+        dm.BuildEquiJournaux();
+        dm.BuildEquiComptes();
+        if (beforeLoading)
+            beforeLoading();
+        dm.LoadEquiJournaux(file("j.txt"));
+        dm.LoadEquiComptes(file("c.txt"));
+    }
 };
 
 TEST_F(TrfBaseDMTest, CheckFoldersRefusesWrongKindsVersionsAndServers)
@@ -268,14 +281,7 @@ TEST_F(TrfBaseDMTest, EquivalenceFilesGiveEveryTargetFieldBack)
     dm.jvmEquiJournaux.post();
     const QStringList journals = rowsOf(dm.jvmEquiJournaux);
     const QStringList accounts = rowsOf(dm.jvmEquiComptes);
-    dm.SaveEquiJournaux(file("j.txt"));
-    dm.SaveEquiComptes(file("c.txt"));
-
-    dm.BuildEquiJournaux();
-    dm.BuildEquiComptes();
-    dm.jvmEquiJournaux.last();
-    dm.LoadEquiJournaux(file("j.txt"));
-    dm.LoadEquiComptes(file("c.txt"));
+    saveAndReload([this] { dm.jvmEquiJournaux.last(); });
     EXPECT_EQ(rowsOf(dm.jvmEquiJournaux), journals);
     EXPECT_EQ(rowsOf(dm.jvmEquiComptes), accounts);
     EXPECT_EQ(dm.jvmEquiJournaux.recNo(), dm.jvmEquiJournaux.recordCount());
@@ -295,6 +301,38 @@ TEST_F(TrfBaseDMTest, EquivalenceFilesGiveEveryTargetFieldBack)
     }
     EXPECT_EQ(rowsOf(dm.jvmEquiJournaux), journals);
     EXPECT_EQ(rowsOf(dm.jvmEquiComptes), accounts);
+}
+
+// The files saved read back as written, a journal code or an account's label
+// beginning with the characters that spell a byte-order mark in Windows-1252
+// included: the files are UTF-8 and begin with their header line.
+TEST_F(TrfBaseDMTest, EquivalenceFilesReadBackTargetsSpellingAByteOrderMark)
+{
+    clearSourceAccounts();
+    onSource("INSERT INTO IM_Biens (Id_Bien, Code, CompteRiza) VALUES (1, 'B1', '2183')");
+    for (const char *text : {"ÿþJ", "þÿJ", "ï»¿J", "J"}) {
+        SCOPED_TRACE(text);
+        const QString code = qs(text);
+        Query::run(target(), qs("DELETE FROM JOURNAUX WHERE JOUID = 20"));
+        Query::run(target(), qs("INSERT INTO JOURNAUX (JOUID, JOUCODE, JOUINTITULE) VALUES (20, ?, 'Vingt')"), {code});
+        Query::run(target(), qs("UPDATE COMPTES SET CPTINTITULE = ? WHERE CPTNUMERO = '2154'"), {code + qs(" compte")});
+        dm.BuildEquiJournaux();
+        dm.BuildEquiComptes();
+        for (DataSet *table : {&dm.jvmEquiJournaux, &dm.jvmEquiComptes}) {
+            table->first();
+            table->edit();
+            table->fieldByName(table == &dm.jvmEquiJournaux ? qs("CodeJournTarget") : qs("CodeCptTarget"))
+                .setAsString(table == &dm.jvmEquiJournaux ? code : qs("2154"));
+            table->post();
+        }
+        ASSERT_EQ(dm.jvmEquiJournaux.valueAt(0, 4).toString(), code);
+        ASSERT_EQ(dm.jvmEquiComptes.valueAt(0, 3).toString(), code + qs(" compte"));
+        const QStringList journals = rowsOf(dm.jvmEquiJournaux);
+        const QStringList accounts = rowsOf(dm.jvmEquiComptes);
+        saveAndReload();
+        EXPECT_EQ(rowsOf(dm.jvmEquiJournaux), journals);
+        EXPECT_EQ(rowsOf(dm.jvmEquiComptes), accounts);
+    }
 }
 
 TEST_F(TrfBaseDMTest, EquivalenceFilesOfEveryShapeAreRead)

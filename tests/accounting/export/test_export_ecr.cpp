@@ -7,6 +7,7 @@
 #include "framework/ProfileStore.h"
 #include "framework/ZEPHTokens.h"
 #include "framework/expressions/ZEPHEval.h"
+#include "platform/core/Windows1252.h"
 #include "tests/accounting/RecordsTestSupport.h"
 #include "tests/support/Golden.h"
 #include "tests/support/HeadlessRun.h"
@@ -515,6 +516,30 @@ TEST_F(ExportEcrTest, ALineBreakInAValueStopsTheExport)
 // the account, and a bare value holding the quote character (a calculated
 // column, an equivalence of a column written unquoted, the true text). The
 // entries are listed, nothing is written nor marked.
+// The file keeps its format (Windows-1252, CR LF, no byte-order mark) and its
+// read-back into the log takes it in that encoding: a first value that begins
+// with the characters spelling a mark there is read back as written.
+TEST_F(ExportEcrTest, AFirstValueSpellingAByteOrderMarkReadsBackAsWritten)
+{
+    for (const char *label : {"ÿþAchat", "ï»¿Achat", "þÿAchat", "Achat"}) {
+        SCOPED_TRACE(label);
+        Query::run(other(), U("DELETE FROM IM_Ecritures"));
+        insertEntry({1, 401, 1, D(2024, 1, 15), "2183", label, "12.5", "0"});
+        auto dm = module({U("Libellé"), U("Compte"), U("Débit")});
+        dm->SetSelection(year2024(TExportEcr_DM::TransferState::NotTransferred));
+        HeadlessRun headless;
+        dm->Export(outPath(), headless.run, {});
+        ASSERT_TRUE(dm->exportDone()) << headless.log.text().toStdString();
+        QFile file(outPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), toWindows1252(U(label)) + "\t2183\t12.50\r\n");
+        ASSERT_TRUE(dm->jvmExportFile().has_value());
+        ASSERT_EQ(dm->jvmExportFile()->rowCount(), 1);
+        EXPECT_EQ(dm->jvmExportFile()->row(0), (QStringList{U(label), U("2183"), U("12.50")}));
+        EXPECT_TRUE(headless.log.text().contains(U(label) + U(" 2183")));
+    }
+}
+
 TEST_F(ExportEcrTest, LinesThatWouldBeMisreadStopTheExport)
 {
     const QStringList columns{U("Compte"), U("DateEffet"), U("Libellé"), U("Débit"), U("Crédit")};
