@@ -4,10 +4,14 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
 
 #include <atomic>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace rz {
 
@@ -62,7 +66,7 @@ SessionRegistry::SessionRegistry(const QString &dataDirectory)
 std::unique_ptr<QLockFile> SessionRegistry::enter(const QString &database) const
 {
     static std::atomic<quint64> counter{0};
-    if (!QDir().mkpath(m_folder))
+    if (!makeFolder(m_folder))
         throw DbError(QStringLiteral("Impossible de créer le répertoire des sessions '%1'").arg(m_folder));
     // Joined, not formatted: the escaped name holds "%" signs.
     const QString name = keyOf(database) + u'.' + QString::number(QCoreApplication::applicationPid()) + u'.' +
@@ -72,6 +76,22 @@ std::unique_ptr<QLockFile> SessionRegistry::enter(const QString &database) const
     if (!lock->tryLock(0))
         throw DbError(QStringLiteral("Impossible d'inscrire la session dans '%1'").arg(m_folder));
     return lock;
+}
+
+bool SessionRegistry::makeFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    const QString dataDirectory = info.absolutePath();
+    struct stat parent = {};
+    if (!QDir().mkpath(dataDirectory) || ::stat(QFile::encodeName(dataDirectory).constData(), &parent) != 0)
+        return false;
+    const QByteArray path = QFile::encodeName(info.absoluteFilePath());
+    if (::mkdir(path.constData(), S_IRWXU) != 0)
+        return errno == EEXIST && QFileInfo(folder).isDir(); // made by another session meanwhile
+    // The set-group-ID bit keeps the group of a shared data directory on what is created in it.
+    return ::chmod(path.constData(), parent.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISGID)) == 0;
 }
 
 template <typename Accept> int SessionRegistry::countLive(Accept accept) const

@@ -30,6 +30,11 @@ public:
 
     /// The folder of the lock files.
     const QString &folder() const { return m_folder; }
+    /// Creates the sessions folder \a folder when it is missing, with the
+    /// permissions of the data directory that holds it (whatever the umask):
+    /// every account that may work in the data directory may register its
+    /// sessions and announce its writes there. False when it cannot be made.
+    static bool makeFolder(const QString &folder);
     /// The file in which the sessions waiting to write \a database announce
     /// themselves (WaitingWriters); it is not a session's lock file.
     QString writersFile(const QString &database) const;

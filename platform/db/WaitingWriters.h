@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <optional>
@@ -18,8 +19,17 @@ namespace rz {
 /// the folder's (SessionRegistry::writersFile): an open file description lock,
 /// which each connection takes on its own descriptor, which crosses
 /// processes, and which the system drops with a process that dies. Nothing
-/// is written into the file. A file that cannot be opened (a folder on a
-/// read-only disk) announces nothing and tells nothing.
+/// is written into the file: it is opened for reading only, and created
+/// readable by every account (0644, whatever the umask), so that the
+/// accounts sharing a data directory announce themselves to each other.
+/// A file that cannot be opened (a folder on a read-only disk) announces
+/// nothing and tells nothing.
+///
+/// The sessions folder may be removed while sessions work (a user cleaning
+/// the data directory): each use first checks that the file at the path is
+/// still the one the descriptor holds, and otherwise opens the one there
+/// now, making the folder and the file again when they are gone. Sessions
+/// thus meet again in one file once each of them checked.
 ///
 /// One object per connection, used by the connection's thread.
 class WaitingWriters
@@ -31,7 +41,8 @@ public:
     WaitingWriters(const WaitingWriters &) = delete;
     WaitingWriters &operator=(const WaitingWriters &) = delete;
 
-    /// This session waits to write (again: nothing more). Never raises.
+    /// This session waits to write (again: nothing more, unless the file
+    /// was replaced meanwhile). Never raises.
     void announce();
     /// This session no longer waits. Never raises.
     void withdraw();
@@ -40,10 +51,18 @@ public:
     /// cannot be opened.
     std::optional<bool> othersWaiting();
 
+    /// The mode the file is created with.
+    static constexpr unsigned FileMode = 0644;
+
 private:
+    /// Opens the file at the path, anew when it is no longer the one held.
     bool open();
+    /// Whether the file at the path is no longer the one the descriptor holds.
+    bool replaced() const;
+    void close();
 
     QString m_path;
+    QByteArray m_encodedPath;
     int m_descriptor = -1;
     bool m_unavailable = false; // the file could not be opened: nothing is tried again
     bool m_announced = false;

@@ -2,9 +2,12 @@
 #include "platform/core/Exception.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/db/SessionRegistry.h"
 #include "platform/db/Transaction.h"
 #include "tests/support/db/OtherUser.h"
 #include "tests/support/db/TestDatabase.h"
+
+#include <QtCore/QDir>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,28 @@ protected:
     void insert(int id) { Query::run(db(), QStringLiteral("INSERT INTO T (Id) VALUES (?)"), {id}); }
     // Counted from a second connection: only committed rows.
     int committedRows() { return Query::scalar(*m_other, QStringLiteral("SELECT COUNT(*) FROM T")).toInt(); }
+    /// SQLite: this session holds the write lock (row 1 written), \a meanwhile
+    /// runs, then another user's save waits for the lock: this session sees
+    /// it wait, and once the lock is let go it writes.
+    void expectASaveWaitingSeen(const std::function<void()> &meanwhile)
+    {
+        db().beginTrans();
+        insert(1);
+        EXPECT_EQ(db().othersWaitingToWrite(), false);
+        if (meanwhile)
+            meanwhile();
+        test::OtherUser other(database(), [](Connection &connection) {
+            Transaction save(connection);
+            Query::run(connection, QStringLiteral("INSERT INTO T (Id) VALUES (2)"));
+            save.commit();
+        });
+        EXPECT_TRUE(other.waitUntilBlocked(*m_other));
+        EXPECT_EQ(db().othersWaitingToWrite(), true);
+        db().endTrans();
+        EXPECT_EQ(other.join(), QString());
+        EXPECT_EQ(db().othersWaitingToWrite(), false) << "it got the lock and wrote";
+        EXPECT_EQ(committedRows(), 2);
+    }
 
     std::unique_ptr<Connection> m_other;
 };
@@ -332,18 +357,15 @@ TEST_F(TransactionTest, ASessionWaitingToWriteAnnouncesItselfUntilItGotTheLock)
         return;
     }
     EXPECT_EQ(db().othersWaitingToWrite(), false);
-    db().beginTrans();
-    insert(1);
-    EXPECT_EQ(db().othersWaitingToWrite(), false);
-    test::OtherUser other(database(), [](Connection &connection) {
-        Transaction save(connection);
-        Query::run(connection, QStringLiteral("INSERT INTO T (Id) VALUES (2)"));
-        save.commit();
-    });
-    EXPECT_TRUE(other.waitUntilBlocked(*m_other));
-    EXPECT_EQ(db().othersWaitingToWrite(), true);
-    db().endTrans();
-    EXPECT_EQ(other.join(), QString());
-    EXPECT_EQ(db().othersWaitingToWrite(), false) << "it got the lock and wrote";
-    EXPECT_EQ(committedRows(), 2);
+    expectASaveWaitingSeen({});
+}
+
+// The sessions folder removed while a session holds the write lock, and made
+// again by the next session that connects: the save that then waits is seen.
+TEST_F(TransactionTest, ASaveWaitingIsSeenAfterTheSessionsFolderWasRemoved)
+{
+    if (engine() == Engine::PostgreSQL)
+        GTEST_SKIP() << "the server queues its sessions itself";
+    expectASaveWaitingSeen(
+        [this] { ASSERT_TRUE(QDir(SessionRegistry(db().sqliteDirectory()).folder()).removeRecursively()); });
 }
