@@ -76,6 +76,23 @@ void layerInsert(Connection &c, const QString &table)
     c.endTrans();
 }
 
+/// The table the reads read, laid by the first read of an engine and kept:
+/// a read runs alone as well as after the inserts, whose tables they drop.
+struct ReadTable
+{
+    QString name = QStringLiteral("BenchRead");
+};
+
+bench::PerEngine<ReadTable> &readTables()
+{
+    static bench::PerEngine<ReadTable> all([](ReadTable &t, Engine engine) {
+        Connection &c = *fixture(engine).connection;
+        recreate(c, t.name);
+        layerInsert(c, t.name);
+    });
+    return all;
+}
+
 void bareInsert(Connection &c, const QString &table)
 {
     QSqlDatabase db = bench::bareDatabase(c);
@@ -262,7 +279,8 @@ void bareRead(Connection &c, const QString &table)
 {
     QSqlQuery q(bench::bareDatabase(c));
     q.setForwardOnly(true);
-    q.exec(SelectSql.arg(table));
+    if (!q.exec(SelectSql.arg(table)))
+        throw Exception(q.lastError().text());
     int rows = 0;
     while (q.next()) {
         for (int col = 0; col < 10; ++col) {
@@ -418,21 +436,24 @@ void registerFor(Engine engine, const char *label)
     })->Unit(benchmark::kMillisecond)->Iterations(2);
     benchmark::RegisterBenchmark((prefix + "/layer_read").c_str(), [engine](benchmark::State &state) {
         Connection &c = *fixture(engine).connection;
+        const QString table = readTables().of(engine).name;
         for (auto _ : state)
-            layerRead(c, QStringLiteral("BenchLayer"));
+            layerRead(c, table);
     })->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark((prefix + "/bare_read").c_str(), [engine](benchmark::State &state) {
         Connection &c = *fixture(engine).connection;
+        const QString table = readTables().of(engine).name;
         for (auto _ : state)
-            bareRead(c, QStringLiteral("BenchLayer"));
+            bareRead(c, table);
     })->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark((prefix + "/raw_read").c_str(), [engine](benchmark::State &state) {
         Connection &c = *fixture(engine).connection;
+        const QString table = readTables().of(engine).name;
         for (auto _ : state) {
             if (engine == Engine::SQLite)
-                rawSqliteRead(c, QStringLiteral("BenchLayer"));
+                rawSqliteRead(c, table);
             else
-                rawPostgresRead(c, QStringLiteral("BenchLayer"));
+                rawPostgresRead(c, table);
         }
     })->Unit(benchmark::kMillisecond)->Iterations(3);
 }
@@ -446,6 +467,7 @@ int main(int argc, char **argv)
     bench::registerPerEngine(registerFor);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    readTables().clear();
     fixtures().clear();
     return 0;
 }
