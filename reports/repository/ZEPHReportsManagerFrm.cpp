@@ -25,8 +25,10 @@
 #include <QtGui/QDrag>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTreeWidgetItem>
 
@@ -222,14 +224,21 @@ TZEPHReportsManager_Frm::TZEPHReportsManager_Frm(TZEPHReportsManager &manager, Q
     m_dm.OnTreeRebuilt = [this] { RefreshTreeView(); };
     m_dm.OnLayoutScrolled = [this] { RefreshStylesPanel(); };
 
-    // The placement kept under the manager's path, fitted to the desktop.
-    if (rz::SettingsStore *store = m_manager.AppStorage()) {
-        const rz::WindowPlacement placement = rz::WindowPlacement::read(*store, m_manager.AppStoragePath());
-        if (placement.isValid())
-            placement.applyTo(this);
+    AdaptControls();
+    // Large enough for each page whole. The placement kept under the
+    // manager's path places the window and keeps its size where it is
+    // larger: one kept smaller than a page needs would cut that page.
+    const QSize whole = wholePagesSize();
+    rz::WindowPlacement placement;
+    if (rz::SettingsStore *store = m_manager.AppStorage())
+        placement = rz::WindowPlacement::read(*store, m_manager.AppStoragePath());
+    if (placement.isValid()) {
+        placement.bounds.setSize(placement.bounds.size().expandedTo(whole));
+        placement.applyTo(this);
+    } else {
+        resize(whole);
     }
     FitFormToDesktop(this, false);
-    AdaptControls();
     RefreshTreeView();
 }
 
@@ -362,6 +371,13 @@ void TZEPHReportsManager_Frm::AdaptDataBox(bool bForced)
     ui->gbObjects->setTitle(QStringLiteral(" %1 ").arg(item->text(0)));
     Q_UNUSED(bForced) // only the editing mode is built: its panels always follow
     const bool sheets = item->data(0, IdRole).toInt() == DM::StylesFolderID;
+    showObjectPage(sheets);
+    if (sheets)
+        RefreshStylesPanel();
+}
+
+void TZEPHReportsManager_Frm::showObjectPage(bool sheets)
+{
     ui->stkObject->setCurrentWidget(sheets ? ui->pgSheet : ui->pgReport);
     for (const ObjectCaptions &c : objectCaptions) {
         if (QAction *a = action(QString::fromLatin1(c.name))) {
@@ -372,8 +388,29 @@ void TZEPHReportsManager_Frm::AdaptDataBox(bool bForced)
     }
     action(QStringLiteral("aPrintReport"))->setVisible(!sheets);
     action(QStringLiteral("aDesignReport"))->setVisible(!sheets);
-    if (sheets)
-        RefreshStylesPanel();
+}
+
+QSize TZEPHReportsManager_Frm::wholePagesSize()
+{
+    // Each object page as it shows, with its commands' captions: a page
+    // never shown keeps the hints its layouts took before its buttons had
+    // their captions, so its layouts are laid out afresh before measuring.
+    QSize whole;
+    for (const bool sheets : {false, true}) {
+        showObjectPage(sheets);
+        QWidget *page = ui->stkObject->currentWidget();
+        for (QLayout *l : page->findChildren<QLayout *>())
+            l->invalidate();
+        for (QWidget *w = page; w && w != this; w = w->parentWidget())
+            w->updateGeometry();
+        layout()->activate();
+        whole = whole.expandedTo(sizeHint());
+    }
+    // The splitter's hint leaves out its handles.
+    whole.rwidth() += ui->splitter->handleWidth() * (ui->splitter->count() - 1);
+    if (const QScreen *shown = screen())
+        whole = whole.boundedTo(shown->availableGeometry().size());
+    return whole;
 }
 
 void TZEPHReportsManager_Frm::RefreshTreeView()

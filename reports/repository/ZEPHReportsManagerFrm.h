@@ -94,6 +94,12 @@ private:
     QAction *addCommand(const char *name, const QString &caption, const QKeySequence &shortcut,
                         void (TZEPHReportsManager_Frm::*run)());
     void bindFields();
+    /// Shows the report or the style-sheet page, the object commands
+    /// captioned for its kind of object.
+    void showObjectPage(bool sheets);
+    /// The window's size hint with each object page shown, the largest,
+    /// within the screen's available area.
+    QSize wholePagesSize();
     void selectFolder(QTreeWidgetItem *item);
     void folderRenamed(QTreeWidgetItem *item);
     bool isUserRowOrAdmin(bool layout) const;

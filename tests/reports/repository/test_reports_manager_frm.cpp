@@ -5,7 +5,9 @@
 #include "platform/report/ReportXml.h"
 #include "platform/report/StyleSheet.h"
 #include "platform/reportui/FrameDialog.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/ui/ActionHint.h"
+#include "platform/ui/WindowPlacement.h"
 #include "reports/repository/PackagePanel.h"
 #include "reports/repository/ZEPHReportsExchange.h"
 #include "reports/repository/ZEPHReportsManager.h"
@@ -23,12 +25,16 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QDropEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
@@ -114,6 +120,86 @@ TEST_F(ReportsManagerFrmTest, TheStyleSheetsFolderShowsTheSheetPanelAndNoFolderG
     EXPECT_EQ(window.action(QStringLiteral("aAppendObject"))->text(), QStringLiteral("Ajouter un nouvel état"));
     EXPECT_TRUE(enabled(window, "aInsertFolder"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Gestion des états"));
+}
+
+/// The buttons, labels, fields and lists of \a window that show less than
+/// whole: narrower or lower than their size hint, or reaching out of it.
+QStringList cutWidgets(QWidget &window)
+{
+    QApplication::processEvents();
+    QStringList cut;
+    for (QWidget *w : window.findChildren<QWidget *>()) {
+        const bool shown = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w) ||
+                           qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w);
+        if (!shown || !w->isVisible() || qobject_cast<QAbstractItemView *>(w->parentWidget()))
+            continue;
+        const QRect at(w->mapTo(&window, QPoint()), w->size());
+        if (w->width() < w->sizeHint().width() || w->height() < w->sizeHint().height() || !window.rect().contains(at))
+            cut << QStringLiteral("%1 \"%2\" %3x%4 at %5,%6, hint %7x%8")
+                       .arg(w->objectName(), w->property("text").toString())
+                       .arg(w->width())
+                       .arg(w->height())
+                       .arg(at.x())
+                       .arg(at.y())
+                       .arg(w->sizeHint().width())
+                       .arg(w->sizeHint().height());
+    }
+    return cut;
+}
+
+// The window opens large enough for each of its pages, the style sheets'
+// one the widest: every button caption, label and field whole on either
+// page, on a typical screen (the one these tests run on). A placement kept
+// from a smaller window still places it; one larger sizes it too.
+TEST_F(ReportsManagerFrmTest, TheWindowOpensLargeEnoughForEachPage)
+{
+    const QSize screen = QApplication::primaryScreen()->availableGeometry().size();
+    if (screen.width() < 1366 || screen.height() < 768)
+        GTEST_SKIP() << "a screen of 1366 x 768 is needed, as ctest gives it (tests/fixtures/typical-screen.json)";
+    QTemporaryDir dir;
+    rz::SettingsStore store(dir.filePath(QStringLiteral("riza.ini")));
+    m_manager->SetAppStorage(&store);
+    m_manager->SetAppStoragePath(QStringLiteral("GestionEtats\\"));
+    QSize whole;
+    {
+        TZEPHReportsManager_Frm &window = open();
+        whole = window.size();
+        for (const int folder : {DM::StylesFolderID, DM::ReportsFolderID, DM::StylesFolderID}) {
+            SCOPED_TRACE(folder);
+            selectFolder(window, folder);
+            EXPECT_EQ(cutWidgets(window), QStringList());
+            EXPECT_EQ(window.size(), whole) << window.width() << 'x' << window.height();
+        }
+        // The lists of the other modes in the place of the panels.
+        for (const TManagerMode mode : {TManagerMode::mmExportMode, TManagerMode::mmImportMode}) {
+            m_manager->SetManagerMode(mode);
+            EXPECT_EQ(cutWidgets(window), QStringList()) << int(mode);
+        }
+        window.close();
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const struct
+    {
+        const char *name;
+        QRect kept;
+        QSize expected;
+    } cases[] = {
+        {"kept from a smaller window", QRect(3, 2, 900, 640), whole},
+        {"kept larger", QRect(2, 1, whole.width() + 20, whole.height() + 2), whole + QSize(20, 2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rz::WindowPlacement{c.kept}.write(store, m_manager->AppStoragePath());
+        TZEPHReportsManager_Frm &window = open();
+        const QRect at = window.geometry();
+        EXPECT_EQ(at, QRect(c.kept.topLeft(), c.expected))
+            << at.x() << ',' << at.y() << ' ' << at.width() << 'x' << at.height();
+        selectFolder(window, DM::StylesFolderID);
+        EXPECT_EQ(cutWidgets(window), QStringList());
+        window.close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The object commands take the hints of the kind of object the folder holds.
