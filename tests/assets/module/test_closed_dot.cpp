@@ -372,6 +372,29 @@ TEST_F(ClosingMeanwhileTest, TheCardsSaveIsRefusedAndTheCardReadsTheAssetAgain)
     expectClosedYearsKept(closed);
 }
 
+// A save that would write the asset's closed totals and no dated row (the
+// totals typed again as the card read them) is refused as well: it would
+// overwrite those the closing stored.
+TEST_F(ClosingMeanwhileTest, ASaveOfTheClosedTotalsAloneIsRefused)
+{
+    card = cardOn(1); // read before the closing, nothing typed yet
+    close(2022);
+    const Stored closed = stored();
+    card->cldsMain.edit();
+    for (const char *column :
+         {"ExClosStockDotCpt", "ExClosComputedDotCpt", "ExClosStockDotFisc", "ExClosComputedDotFisc"})
+        card->cldsMain.fieldByName(U(column)).setAsCurrency(C("1000"));
+    card->cldsMain.post();
+    for (DataSet *dated : {&card->cldsAnnuite, &card->cldsEcr, &card->cldsProv, &card->cldsReval})
+        ASSERT_FALSE(dated->hasPendingChanges()) << "the closed totals alone";
+
+    TZEPHDBXErrors errors;
+    EXPECT_FALSE(card->ApplyPost(&errors));
+    EXPECT_EQ(longTexts(errors), QStringList{ClosedMeanwhile});
+    EXPECT_EQ(stored(), closed);
+    EXPECT_EQ(closed.storedCpt, C("4000"));
+}
+
 TEST_F(ClosingMeanwhileTest, ASaveWaitsForAClosingUnderWayAndIsRefused)
 {
     // The closing has marked 2022 closed but not committed yet when the
