@@ -97,7 +97,7 @@ bool isText(const PreparedItem &item)
 QList<QList<const PreparedItem *>> dataItemsByPage(const PreparedReport &document)
 {
     QList<QList<const PreparedItem *>> pages;
-    QStringList columnHeader; // the texts of the column header written last
+    QString columnHeader; // the band of the column header written last
     bool headerWritten = false;
     for (const PreparedPage &page : document.pages) {
         QList<const PreparedItem *> &kept = pages.emplaceBack();
@@ -115,17 +115,15 @@ QList<QList<const PreparedItem *>> dataItemsByPage(const PreparedReport &documen
             case BandKind::ColumnFooter:
                 keep = false;
                 break;
-            case BandKind::ColumnHeader: {
-                QStringList texts;
-                for (qsizetype j = i; j < end; ++j) {
-                    if (isText(items[j]))
-                        texts.append(items[j].text);
-                }
-                keep = !headerWritten || texts != columnHeader;
+            case BandKind::ColumnHeader:
+                // The titles of the columns that follow: those of another band
+                // head other columns, while a text of the same band that changes
+                // with the page (its number, an amount carried over) heads the
+                // same ones.
+                keep = !headerWritten || items[i].band != columnHeader;
                 headerWritten = true;
-                columnHeader = texts;
+                columnHeader = items[i].band;
                 break;
-            }
             default:
                 break;
             }

@@ -24,7 +24,8 @@ void exportHtml(const PreparedReport &document, const QString &path);
 /// The data exports (spreadsheet and CSV) write the report's data, not its pages:
 /// the items of the page headers and footers and of the column footers are left
 /// out, and a column header is written the first time it prints and again only
-/// where its texts change. The items kept, in page order.
+/// where another column header band prints (a page's titles again are not data,
+/// even where a text of theirs follows the page). The items kept, in page order.
 QList<const PreparedItem *> dataItems(const PreparedReport &document);
 
 /// One sheet: the data in a grid of the texts' rows and columns, fills and empty

@@ -139,10 +139,17 @@ namespace {
 
 constexpr int ListRows = 100;
 
+/// What the list adds to its pages beside its data.
+struct ListExtras
+{
+    bool titleOfThePage = false; ///< the last column's title gives the page's number
+    bool columnFooter = false;   ///< "A reporter" and the page's number under the rows of each page
+};
+
 /// A list of several pages: a page header (title, date and page number apart from
 /// the columns), the column titles, a row per line (a code, an amount, a date, a
 /// count and a text holding a number) and a page footer.
-PreparedReport list()
+PreparedReport list(ListExtras extras = {})
 {
     Report report;
     report.fileName = QStringLiteral("Liste");
@@ -160,10 +167,16 @@ PreparedReport list()
                             QStringLiteral("[<Rows.\"Date\">]"), QStringLiteral("[<Rows.\"Nombre\">]"),
                             QStringLiteral("N° [<Rows.\"Nombre\">]")};
     for (int c = 0; c < names.size(); ++c) {
-        b.addText(titles, {c * 38.0, 0, 38, 6}, names[c]);
+        const bool paged = extras.titleOfThePage && c == names.size() - 1;
+        b.addText(titles, {c * 38.0, 0, 38, 6}, paged ? names[c] + QStringLiteral(" (page [Page])") : names[c]);
         b.addText(data, {c * 38.0, 0, 38, 6}, cells[c]);
     }
     b.page().bands[data].objects[1].format = QStringLiteral("#,##0.00");
+    if (extras.columnFooter) {
+        const int carried = b.addBand(BandKind::ColumnFooter, 6, QStringLiteral("Carried"));
+        b.addText(carried, {0, 0, 38, 6}, QStringLiteral("A reporter"));
+        b.addText(carried, {3 * 38.0, 0, 38, 6}, QStringLiteral("[Page]"));
+    }
     b.addText(b.addBand(BandKind::PageFooter, 6, QStringLiteral("Footer")), {100, 0, 90, 6},
               QStringLiteral("Page [Page]"));
     QList<QVariantList> rows;
@@ -184,17 +197,9 @@ PreparedReport list()
     return ReportPreparer(report, sources, expressions).prepare();
 }
 
-} // namespace
-
-// A data export writes the column titles once and every row, without the page
-// headers and footers and without the columns their texts would add.
-TEST(Export, DataExportsWriteOneHeaderRowThenTheRows)
+/// The CSV and the workbook of the list: the \a titles, then every row.
+void expectTitlesThenTheRows(const PreparedReport &report, const QStringList &titles)
 {
-    const PreparedReport report = list();
-    ASSERT_GE(report.pages.size(), 3);
-    const QStringList titles{QStringLiteral("Code"), QStringLiteral("Montant"), QStringLiteral("Date"),
-                             QStringLiteral("Nombre"), QStringLiteral("Libellé")};
-
     const QStringList lines = QString::fromUtf8(csvBytes(report).mid(3)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), ListRows + 2); // the titles, the rows, and the end of the last line
     EXPECT_EQ(lines.first(), titles.join(QLatin1Char(';')));
@@ -227,6 +232,47 @@ TEST(Export, DataExportsWriteOneHeaderRowThenTheRows)
         EXPECT_EQ(row[3].value, r);
         EXPECT_FALSE(row[4].number); // a text around a number stays a text
         EXPECT_EQ(row[4].text, QStringLiteral("N° %1").arg(r));
+    }
+}
+
+const QStringList ListTitles{QStringLiteral("Code"), QStringLiteral("Montant"), QStringLiteral("Date"),
+                             QStringLiteral("Nombre"), QStringLiteral("Libellé")};
+
+} // namespace
+
+// A data export writes the column titles once and every row, without the page
+// headers and footers and without the columns their texts would add.
+TEST(Export, DataExportsWriteOneHeaderRowThenTheRows)
+{
+    const PreparedReport report = list();
+    ASSERT_GE(report.pages.size(), 3);
+    expectTitlesThenTheRows(report, ListTitles);
+}
+
+// The column titles of a page are written once even where a text of theirs
+// follows the page (the first page's), and what a column footer prints under
+// each page's rows (an amount carried over) is not a row of data.
+TEST(Export, DataExportsWriteTheTitlesOnceAndNoColumnFooter)
+{
+    QStringList pagedTitles = ListTitles;
+    pagedTitles.last() += QStringLiteral(" (page 1)");
+    const struct
+    {
+        const char *name;
+        ListExtras extras;
+        const char *band, *onPage2; ///< a band that prints on every page, and a text of it on page 2
+        QStringList titles;
+    } cases[] = {
+        {"titles that give the page", {.titleOfThePage = true}, "Titles", "Libellé (page 2)", pagedTitles},
+        {"a column footer", {.columnFooter = true}, "Carried", "2", ListTitles},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PreparedReport report = list(c.extras);
+        ASSERT_GE(report.pages.size(), 3);
+        EXPECT_TRUE(
+            report.texts(QString::fromLatin1(c.band)).contains(QString::fromUtf8(c.onPage2))); // the pages show it
+        expectTitlesThenTheRows(report, c.titles);
     }
 }
 
