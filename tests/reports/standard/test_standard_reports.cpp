@@ -372,13 +372,26 @@ TEST_F(StandardReportsTest, EachYearsDepreciationStartsWhereTheYearBeforeEnded)
 // the folder, which counts it as the plan engine does: while the closed
 // years hold none of the plan's annuities (the stored amounts), and once
 // they hold its first ones (2021 closed: the base less that annuity's
-// opening book value, the same amounts here).
+// opening book value, the same amounts here). An asset acquired on the
+// last day of the last closed year was brought in with its one day.
 TEST_F(StandardReportsTest, TheViewOfTheDepreciationBroughtInCountsItAsThePlanEngine)
 {
+    const int lastDay = 100;
+    addAsset({.id = lastDay,
+              .code = U("DERNIERJOUR"),
+              .acquisition = D(2020, 12, 31),
+              .service = D(2020, 12, 31),
+              .valeurHT = C("3600"),
+              .compteRiza = U("218400")});
+    setPlans(lastDay, "3600", LinearAccounting, 36, LinearTax, 36);
+    Query::run(db(), U("UPDATE IM_Biens SET ExClosStockDotCpt = 3.33, ExClosStockDotFisc = 3.33 WHERE Id_Bien = ?"),
+               {lastDay});
+    rebuild(lastDay);
     const auto expectBroughtIn = [](const std::map<QString, std::pair<Currency, Currency>> &viewed) {
         const std::map<QString, std::pair<const char *, const char *>> expected{{U("REPRIS"), {"2000", "2000"}},
                                                                                 {U("AMORTI"), {"3000", "3000"}},
-                                                                                {U("REPRISCEDE"), {"2400", "4800"}}};
+                                                                                {U("REPRISCEDE"), {"2400", "4800"}},
+                                                                                {U("DERNIERJOUR"), {"3.33", "3.33"}}};
         for (const auto &[code, amounts] : viewed) {
             SCOPED_TRACE(code.toStdString());
             const auto found = expected.find(code);
