@@ -7,6 +7,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QSysInfo>
 
 #include <atomic>
 #include <cerrno>
@@ -28,7 +30,7 @@ QString keyOf(const QString &database)
     return QString::fromLatin1(database.trimmed().toCaseFolded().toUtf8().toPercentEncoding({}, "."));
 }
 
-/// "<key>.<pid>.<n>.lock" -> "<key>"
+/// "<key>.<pid>.<run>-<n>.lock" (or "<key>.<pid>.<n>.lock") -> "<key>"
 QString keyOfFile(const QString &fileName)
 {
     QString stem = fileName.chopped(LockSuffix.size());
@@ -41,10 +43,38 @@ QString keyOfFile(const QString &fileName)
     return stem;
 }
 
+/// This run of the program among those that had its process id: a process
+/// id comes back after a crash (a restarted machine, a container), and the
+/// lock files of the earlier run then name a live process of the same program.
+const QString &runToken()
+{
+    static const QString token = QString::number(QRandomGenerator::system()->generate64(), 36);
+    return token;
+}
+
+/// A lock file of this machine naming this process but not this run: left by
+/// an earlier run that had the same process id.
+bool isOfAnEarlierRun(const QString &path)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!QLockFile(path).getLockInfo(&pid, &host, &application) || pid != QCoreApplication::applicationPid() ||
+        host != QSysInfo::machineHostName())
+        return false;
+    // "<key>.<pid>.<run>-<n>.lock"
+    const QString run = QFileInfo(path).fileName().chopped(LockSuffix.size()).section(u'.', -1);
+    return !run.startsWith(runToken() + u'-');
+}
+
 /// True while the lock's owner is alive (or cannot be judged); a stale lock
 /// is removed on the way.
 bool isLive(const QString &path)
 {
+    if (isOfAnEarlierRun(path)) {
+        QFile::remove(path);
+        return false;
+    }
     QLockFile probe(path);
     // Only a dead process makes a lock stale, never its age: a session may
     // stay open for days.
@@ -70,7 +100,7 @@ std::unique_ptr<QLockFile> SessionRegistry::enter(const QString &database) const
         throw DbError(QStringLiteral("Impossible de créer le répertoire des sessions '%1'").arg(m_folder));
     // Joined, not formatted: the escaped name holds "%" signs.
     const QString name = keyOf(database) + u'.' + QString::number(QCoreApplication::applicationPid()) + u'.' +
-                         QString::number(++counter) + LockSuffix;
+                         runToken() + u'-' + QString::number(++counter) + LockSuffix;
     auto lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(name));
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0))

@@ -11,8 +11,9 @@ namespace rz {
 /// Who is connected to the databases of an SQLite server: one lock file per
 /// open connection in the ".sessions" folder of the data directory, naming
 /// the database, the process and the program. A lock file whose process is
-/// gone (a program that crashed) is stale: it is not counted and the count
-/// removes it. A lock of another machine is counted while its file exists.
+/// gone (a program that crashed), or whose process id has come back to this
+/// run, is stale: it is not counted and the count removes it. A lock of another machine is counted while its file
+/// exists.
 class SessionRegistry
 {
 public:

@@ -189,6 +189,40 @@ TEST(SessionRegistry, CountsLiveSessionsOnlyAndRemovesStaleOnes)
     EXPECT_EQ(registry.count(QStringLiteral("../../x")), 1);
 }
 
+// A program that crashed leaves its locks under a process id that a later run
+// may be given: they name a live process of the same program, this one, and
+// must neither stop it registering nor count as other sessions.
+TEST(SessionRegistry, LocksOfAnEarlierRunWithThisProcessIdAreStale)
+{
+    const QTemporaryDir dir;
+    const SessionRegistry registry(dir.path());
+    ASSERT_TRUE(SessionRegistry::makeFolder(registry.folder()));
+    QByteArray content; // a lock file naming this process, as this program writes it
+    {
+        QLockFile lock(QDir(registry.folder()).filePath(QStringLiteral("model.lock")));
+        ASSERT_TRUE(lock.tryLock(0));
+        QFile file(lock.fileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        content = file.readAll();
+    }
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QStringList earlier;
+    for (int n = 1; n <= 64; ++n)
+        earlier << QDir(registry.folder()).filePath(QStringLiteral("compta.%1.%2.lock").arg(pid).arg(n));
+    for (const QString &path : earlier) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    auto session = registry.enter(QStringLiteral("Compta"));
+    ASSERT_TRUE(session);
+    EXPECT_EQ(registry.count(QStringLiteral("Compta")), 1);
+    for (const QString &path : earlier)
+        EXPECT_FALSE(QFileInfo::exists(path)) << qPrintable(path);
+    EXPECT_TRUE(QFileInfo::exists(session->fileName()));
+}
+
 // ---------------------------------------------------------------- per engine
 
 class ServerAdminTest : public test::ServerDatabasesTest
