@@ -275,13 +275,16 @@ TClosExerc_DM::ClosedTotals TClosExerc_DM::closedTotals()
 
 void TClosExerc_DM::CheckEntries(const ClosedTotals &before)
 {
-    // Only a gap between the totals, or a correction entry of the open years
-    // that no longer stands, gives its correction entry anything to do.
+    // Only a gap between the totals (the tax ones too, for the derogatory
+    // provision), or a correction entry of the open years that no longer
+    // stands, gives its correction entry anything to do.
     std::set<int> concerned;
     {
         rz::Query query(m_globalData.SQLConnection(),
                         QStringLiteral("SELECT B.Id_Bien FROM IM_Biens B WHERE COALESCE(B.ExClosComputedDotCpt, 0) <> "
-                                       "COALESCE(B.ExClosStockDotCpt, 0) OR EXISTS (SELECT 1 FROM IM_Ecritures E WHERE "
+                                       "COALESCE(B.ExClosStockDotCpt, 0) OR (B.Dérogatoire = 1 AND "
+                                       "COALESCE(B.ExClosComputedDotFisc, 0) <> COALESCE(B.ExClosStockDotFisc, 0)) "
+                                       "OR EXISTS (SELECT 1 FROM IM_Ecritures E WHERE "
                                        "E.Id_Bien = B.Id_Bien AND E.Id_Type = 402 AND COALESCE(E.Id_RefExt, 0) = 0 AND "
                                        "E.Annulée = 0 AND E.DateEffet > (SELECT MAX(Fin) FROM IM_Exercices WHERE "
                                        "Clos = 1))"));

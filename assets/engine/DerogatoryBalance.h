@@ -46,6 +46,18 @@ public:
     /// tax charge's excess takes first).
     static Currency addBack(Currency yearDifference, Currency movement) { return movement - yearDifference; }
 
+    /// What the correction of the closed years moves the provision by, in
+    /// the first open year: the books hold the provision of the depreciation
+    /// they were given for those years (\a storedDifference, the tax less
+    /// the accounting ExClosStockDot), while the open years' movements go on
+    /// from the provision of what the plans give for them
+    /// (\a computedDifference, from ExClosComputedDot). Above zero a charge,
+    /// below zero a reversal; zero once the books hold what the plans give.
+    static Currency closedYearsCorrection(Currency computedDifference, Currency storedDifference)
+    {
+        return DerogatoryBalance(computedDifference).balance() - DerogatoryBalance(storedDifference).balance();
+    }
+
 private:
     static Currency positivePart(Currency amount) { return amount > Currency() ? amount : Currency(); }
 

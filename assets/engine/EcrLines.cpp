@@ -347,15 +347,21 @@ void EcrLines::buildEcartDot()
     const EcrAsset &a = m_src.Asset;
     if (a.Id_TypeRiza != Simple && a.Id_TypeRiza != Composite)
         return;
+    const DateTime date = laterOf(a.DateAcquisition, m_src.FirstNotClosedEx);
     const Currency stored = a.ExClosStockDotCpt;
     const Currency computed = a.ExClosComputedDotCpt;
     const Currency gap = computed - stored;
-    if (gap.isZero())
-        return;
-    const DateTime date = laterOf(a.DateAcquisition, m_src.FirstNotClosedEx);
-    AddEcrLine(a.CompteAmortissement, date, Debit, stored, kindAmortissement);
-    AddEcrLine(a.CompteAmortissement, date, Credit, computed, kindAmortissement);
-    AddEcrLine(m_src.Params.EcartEclatement, date, Debit, gap, kindEcartEclatement);
+    if (!gap.isZero()) {
+        AddEcrLine(a.CompteAmortissement, date, Debit, stored, kindAmortissement);
+        AddEcrLine(a.CompteAmortissement, date, Credit, computed, kindAmortissement);
+        AddEcrLine(m_src.Params.EcartEclatement, date, Debit, gap, kindEcartEclatement);
+    }
+    // The open years' derogatory entries follow the plans' provision: the
+    // provision the books hold goes to it beside the depreciation.
+    if (a.Derogatoire)
+        addDerogatory(
+            DerogatoryBalance::closedYearsCorrection(a.ExClosComputedDotFisc - computed, a.ExClosStockDotFisc - stored),
+            date, 0, false);
 }
 
 bool EcrLines::IsAssetAccountKind(int cptType)

@@ -54,6 +54,7 @@ struct EcrAsset
     Currency ExClosStockDotCpt;                ///< closed years' depreciation as stored
     Currency ExClosComputedDotCpt;             ///< ... and as recomputed
     Currency ExClosStockDotFisc;               ///< closed years' tax depreciation as stored
+    Currency ExClosComputedDotFisc;            ///< ... and as recomputed
     Currency BaseComptable, BaseFiscale;       ///< the plans' bases
     /// CompteRiza of the family's composite, for the transfer lines of a split component.
     QString MainCptRiza;

@@ -161,6 +161,7 @@ rz::EcrSources TVazor_DM::ecrSources()
     a.ExClosStockDotCpt = cur(col::ExClosStockDotCpt);
     a.ExClosComputedDotCpt = cur(col::ExClosComputedDotCpt);
     a.ExClosStockDotFisc = cur(col::ExClosStockDotFisc);
+    a.ExClosComputedDotFisc = cur(col::ExClosComputedDotFisc);
     a.BaseComptable = cur(col::BaseComptable);
     a.BaseFiscale = cur(col::BaseFiscale);
     a.MainCptRiza = FsMainCptRiza;

@@ -74,7 +74,7 @@ const QString CessionFields[] = {
     col::CompteDotation, col::CessionInduite, col::TVAReversInduite};
 const QString DotationFields[] = {col::Derogatoire, col::CompteAmortissement, col::CompteDotation};
 const QString EcartDotFields[] = {col::ExClosStockDotCpt, col::ExClosComputedDotCpt, col::ExClosStockDotFisc,
-                                  col::ExClosComputedDotFisc};
+                                  col::ExClosComputedDotFisc, col::Derogatoire};
 // The fields a composite shares with its components.
 const QString FamilyFields[] = {
     col::DateCession,        col::DateMiseEnService, col::ValeurHT,       col::MontantTVA,  col::ValeurResiduelle,

@@ -496,6 +496,63 @@ TEST(EcrLines, ClosedYearsCorrection)
     });
 }
 
+// A derogatory asset taken over: the books hold the provision of the
+// depreciation they were given for the closed years (stored), the open
+// years' entries go on from the plans' (computed). The correction takes the
+// first to the second beside the depreciation's: a charge when the books
+// hold less, a reversal when they hold more; a provision is never below zero.
+TEST(EcrLines, ClosedYearsCorrectionOfTheDerogatoryProvision)
+{
+    const DateTime open = D(2021, 1, 1);
+    // Stored and computed totals: accounting, then tax.
+    auto totals = [](const char *storedCpt, const char *computedCpt, const char *storedFisc, const char *computedFisc,
+                     bool derogatory = true) {
+        return [=](EcrSources &s) {
+            s.Asset.Derogatoire = derogatory;
+            s.Asset.ExClosStockDotCpt = C(storedCpt);
+            s.Asset.ExClosComputedDotCpt = C(computedCpt);
+            s.Asset.ExClosStockDotFisc = C(storedFisc);
+            s.Asset.ExClosComputedDotFisc = C(computedFisc);
+        };
+    };
+    checkCases({
+        {"tax depreciation brought in below the plan's: a charge alone",
+         totals("6000", "6000", "6900", "7500"),
+         etEcartDot,
+         -1,
+         {{"145000", C_, 6, "600", open}, {"687250", D_, 7, "600", open}}},
+        {"above the plan's, beside the depreciation's correction: a reversal",
+         totals("5500", "6000", "7600", "7500"),
+         etEcartDot,
+         -1,
+         {{"281830", D_, 4, "5500", open},
+          {"281830", C_, 4, "6000", open},
+          {"109000", D_, 18, "500", open},
+          {"145000", D_, 6, "600", open},
+          {"787250", C_, 8, "600", open}}},
+        {"brought in without provision: the plans' whole",
+         totals("6000", "6000", "5800", "7500"),
+         etEcartDot,
+         -1,
+         {{"145000", C_, 6, "1500", open}, {"687250", D_, 7, "1500", open}}},
+        {"the plans without provision: the books' taken back",
+         totals("6000", "6000", "6300", "5000"),
+         etEcartDot,
+         -1,
+         {{"145000", D_, 6, "300", open}, {"787250", C_, 8, "300", open}}},
+        {"the same provision on both sides",
+         totals("5500", "6000", "7000", "7500"),
+         etEcartDot,
+         -1,
+         {{"281830", D_, 4, "5500", open}, {"281830", C_, 4, "6000", open}, {"109000", D_, 18, "500", open}}},
+        {"without derogatory depreciation: the depreciation's only",
+         totals("6000", "6000", "6900", "7500", false),
+         etEcartDot,
+         -1,
+         {}},
+    });
+}
+
 /// Partial plans with fixed figures, recording what they were asked.
 struct FakePartialPlans
 {

@@ -919,5 +919,47 @@ TEST_F(IntegratedEcrsTest, AnAccountUnknownToTheAccountingIsRefused)
     EXPECT_TRUE(entries(*dm).empty());
 }
 
+// The correction of the closed years of a derogatory asset whose books hold
+// another depreciation than the plans give (1 000 and 1 300 for tax, against
+// 1 200 and 1 700): its derogatory lines go to the accounting with its
+// depreciation lines, at the transfer of the depreciation entries.
+TEST_F(IntegratedEcrsTest, TheCorrectionOfTheClosedYearsIsPostedWithItsDerogatoryLines)
+{
+    closeYear(2022);
+    closeYear(2023);
+    for (const char *account : {"2818", "1069", "145", "68725", "78725"})
+        run("INSERT INTO COMPTES (CPTID, CPTNUMERO, CPTINTITULE) VALUES ((SELECT MAX(CPTID) + 1 FROM COMPTES), ?, ?)",
+            {U(account), U(account)});
+    // The journal of the accounting, open in January 2024.
+    run("UPDATE IM_ParamsJournaux SET Id_JournDotation = 12");
+    run("UPDATE JOURNAUXPERIODES SET JPEETAT = 'OU' WHERE JOUID = 12");
+    run("UPDATE IM_Biens SET GénérerDotation = 1, ExClosStockDotCpt = 1000, ExClosComputedDotCpt = 1200, "
+        "ExClosStockDotFisc = 1300, ExClosComputedDotFisc = 1700 WHERE Id_Bien = 1");
+    auto dm = load();
+    dm->BuildEcrs({etEcartDot}, false);
+    TZEPHDBXErrors errors;
+    ASSERT_TRUE(dm->ApplyPost(&errors)) << errors.getError(0)->LongDescript().toStdString();
+    dm = load();
+    dm->KVUpdateEcr(etEcartDot, D(2024, 1, 31));
+
+    std::multiset<std::string> posted;
+    Query q(db(), U("SELECT A.CPTNUMERO, A.ECRDEBIT, A.ECRCREDIT, A.ECRDATE FROM ECRITURES A JOIN IM_Ecritures E "
+                    "ON E.Id_Ecriture = A.ECRIDAPPLIC WHERE E.Id_Bien = 1 AND E.Id_Type = 402"));
+    q.exec();
+    while (q.next()) {
+        EXPECT_EQ(q.dateTime(3).datePart(), D(2024, 1, 1));
+        posted.insert(
+            (q.text(0) + (q.isNull(1) ? U(" C ") + q.currency(2).toString() : U(" D ") + q.currency(1).toString()))
+                .toStdString());
+    }
+    // The depreciation's correction (1 200 - 1 000) and the provision's: the
+    // plans' 500 less the books' 300, a charge.
+    EXPECT_EQ(posted, linesOf(std::vector<Line>{{"2818", "1000", nullptr},
+                                                {"2818", nullptr, "1200"},
+                                                {"1069", "200", nullptr},
+                                                {"145", nullptr, "200"},
+                                                {"68725", "200", nullptr}}));
+}
+
 } // namespace
 } // namespace rz::test
