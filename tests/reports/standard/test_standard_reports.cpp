@@ -610,12 +610,19 @@ TEST_F(StandardReportsTest, EveryTextOfTheDeliveredLayoutsShowsWhole)
 
 // ---- a register taken over -------------------------------------------------------------
 
-// Years 2021 to 2025; R01 and R02, 10 000 each bought on 1 January 2021 and
-// depreciated over five years (2 000 a year), were brought in with 5 500
-// and 6 500 depreciated, what the books held; 2023 is then closed as the
-// last year closed in the accounting kept before. The plans hold 6 000 at
-// the end of 2023: 2024, the first open year, books the corrections +500
-// and -500.
+// Years 2021 to 2025; R01 to R04, 10 000 each bought on 1 January 2021 and
+// depreciated over five years (2 000 a year), were brought in with what the
+// books held; 2023 is then closed as the last year closed in the accounting
+// kept before. The plans hold 6 000 at the end of 2023: R01 and R02, brought
+// in with 5 500 and 6 500, get the corrections +500 and -500 in 2024, the
+// first open year.
+//
+// R03 and R04 have derogatory depreciation, their tax plan over four years
+// (2 500 a year): the plans' provision is 1 500 at the end of 2023, 2 000 at
+// the end of 2024, nothing once 2025 takes it back. R03 was brought in with
+// 6 000 and 6 900 for tax, a provision of 900 in the books (600 below the
+// plans'); R04 with 5 500 and 7 600, a provision of 2 100 (600 above) and
+// the accounting correction +500.
 class TakenOverReportsTest : public StandardReportsFixture
 {
 protected:
@@ -627,8 +634,12 @@ protected:
         addYears(2021, 5);
         const struct
         {
-            const char *code, *account, *brought;
-        } assets[] = {{"R01", "215400", "5500"}, {"R02", "218200", "6500"}};
+            const char *code, *account, *brought, *broughtFisc;
+            bool derogatory;
+        } assets[] = {{"R01", "215400", "5500", "5500", false},
+                      {"R02", "218200", "6500", "6500", false},
+                      {"R03", "218100", "6000", "6900", true},
+                      {"R04", "218300", "5500", "7600", true}};
         int id = 0;
         for (const auto &a : assets) {
             ++id;
@@ -638,17 +649,44 @@ protected:
                       .service = D(2021, 1, 1),
                       .valeurHT = C("10000"),
                       .compteRiza = U(a.account)});
-            setPlans(id, "10000", LinearAccounting, 60, LinearTax, 60);
+            setPlans(id, "10000", LinearAccounting, 60, LinearTax, a.derogatory ? 48 : 60);
             Query::run(db(),
                        U("UPDATE IM_Biens SET CompteAmortissement = ?, ExClosStockDotCpt = ?, "
-                         "ExClosStockDotFisc = ? WHERE Id_Bien = ?"),
+                         "ExClosStockDotFisc = ?, Dérogatoire = ? WHERE Id_Bien = ?"),
                        {U("28") + U(a.account).mid(1), QVariant::fromValue(C(a.brought)),
-                        QVariant::fromValue(C(a.brought)), id});
+                        QVariant::fromValue(C(a.broughtFisc)), a.derogatory ? 1 : 0, id});
             rebuild(id);
         }
         HeadlessRun takeover;
         TClosExerc_DM closing(global());
         ASSERT_TRUE(closing.CloseExercice(takeover.run, 102, true));
+    }
+
+    /// What the entries of \a year book to the derogatory provision of the
+    /// asset \a code (credit less debit of its nature's derogatory account);
+    /// with \a correctionOnly, the correction entry's alone.
+    Currency derogatoryBooked(const QString &code, int year, bool correctionOnly = false)
+    {
+        Query q(db(), U("SELECT E.Débit, E.Crédit FROM IM_Ecritures E JOIN IM_Biens B ON B.Id_Bien = E.Id_Bien "
+                        "JOIN IM_ParamsComptes P ON P.Id_Nature = B.Id_Nature WHERE B.Code = ? AND E.Annulée = 0 "
+                        "AND E.Compte = P.AmortDérog AND E.DateEffet >= ? AND E.DateEffet <= ?%1")
+                          .arg(correctionOnly ? U(" AND COALESCE(E.Id_RefExt, 0) = 0") : QString()));
+        q.bindAll({code, QVariant::fromValue(D(year, 1, 1)), QVariant::fromValue(D(year, 12, 31))});
+        q.exec();
+        Currency booked;
+        while (q.next())
+            booked += q.currency(1) - q.currency(0);
+        return booked;
+    }
+
+    /// The provision at the end of \a year as the folder's view of the annuities gives it.
+    Currency viewedProvision(const QString &code, int year)
+    {
+        return Query::scalar(db(),
+                             U("SELECT A.SoldeAmortDérogatoire FROM IMV_Annuités A JOIN IM_Biens B ON B.Id_Bien = "
+                               "A.Id_Bien WHERE B.Code = ? AND A.FinEx = ?"),
+                             {code, QVariant::fromValue(D(year, 12, 31))})
+            .value<Currency>();
     }
 };
 
@@ -662,12 +700,36 @@ TEST_F(TakenOverReportsTest, TheFirstOpenYearStartsFromTheBooksAndChargesTheCorr
 {
     const QString r01 = U("Installations techniques, matériel et outillage industriels");
     const QString r02 = U("Autres immobilisations corporelles - Matériel de transport");
+    // R03's correction entry moves the provision alone: its depreciation is the plan's.
+    const QString r03 =
+        U("Autres immobilisations corporelles - Installations générales, agencements, aménagements divers");
+    const QString r04 = U("Autres immobilisations corporelles - Matériel de bureau et informatique, mobilier");
     const std::map<int, std::map<QString, std::vector<const char *>>> years{
-        {2021, {{r01, {"0", "2000", "0", "2000"}}, {r02, {"0", "2000", "0", "2000"}}}},
-        {2022, {{r01, {"2000", "2000", "0", "4000"}}, {r02, {"2000", "2000", "0", "4000"}}}},
-        {2023, {{r01, {"4000", "2000", "500", "5500"}}, {r02, {"4000", "2500", "0", "6500"}}}},
-        {2024, {{r01, {"5500", "2500", "0", "8000"}}, {r02, {"6500", "2000", "500", "8000"}}}},
-        {2025, {{r01, {"8000", "2000", "0", "10000"}}, {r02, {"8000", "2000", "0", "10000"}}}},
+        {2021,
+         {{r01, {"0", "2000", "0", "2000"}},
+          {r02, {"0", "2000", "0", "2000"}},
+          {r03, {"0", "2000", "0", "2000"}},
+          {r04, {"0", "2000", "0", "2000"}}}},
+        {2022,
+         {{r01, {"2000", "2000", "0", "4000"}},
+          {r02, {"2000", "2000", "0", "4000"}},
+          {r03, {"2000", "2000", "0", "4000"}},
+          {r04, {"2000", "2000", "0", "4000"}}}},
+        {2023,
+         {{r01, {"4000", "2000", "500", "5500"}},
+          {r02, {"4000", "2500", "0", "6500"}},
+          {r03, {"4000", "2000", "0", "6000"}},
+          {r04, {"4000", "2000", "500", "5500"}}}},
+        {2024,
+         {{r01, {"5500", "2500", "0", "8000"}},
+          {r02, {"6500", "2000", "500", "8000"}},
+          {r03, {"6000", "2000", "0", "8000"}},
+          {r04, {"5500", "2500", "0", "8000"}}}},
+        {2025,
+         {{r01, {"8000", "2000", "0", "10000"}},
+          {r02, {"8000", "2000", "0", "10000"}},
+          {r03, {"8000", "2000", "0", "10000"}},
+          {r04, {"8000", "2000", "0", "10000"}}}},
     };
     for (const auto &[year, expected] : years) {
         SCOPED_TRACE(year);
@@ -677,6 +739,43 @@ TEST_F(TakenOverReportsTest, TheFirstOpenYearStartsFromTheBooksAndChargesTheCorr
     }
     expectEachYearStartsWhereTheYearBeforeEnded(2021, 2025);
     expectTheViewCarriesWhatTheEngineCarries();
+}
+
+// The first open year's correction entry takes the provision the books hold
+// to the plans', beside the depreciation's: a charge of 600 for R03, whose
+// tax depreciation was brought in below the plans', a reversal of 600 for
+// R04, above them. From there the books' provision (what was brought in,
+// then what the entries book) is the plans' at each year's end, never below
+// zero, and nothing once the plans end; cadre B is what the entries book,
+// every year, the correction in the column of its cause.
+TEST_F(TakenOverReportsTest, TheFirstOpenYearTakesTheProvisionTheBooksHoldToThePlans)
+{
+    const struct
+    {
+        const char *code, *broughtIn, *correction;
+    } assets[] = {{"R03", "900", "600"}, {"R04", "2100", "-600"}};
+    for (const auto &a : assets) {
+        SCOPED_TRACE(a.code);
+        EXPECT_EQ(derogatoryBooked(U(a.code), 2024, true), C(a.correction));
+        Currency books = C(a.broughtIn);
+        for (int year = 2024; year <= 2025; ++year) {
+            SCOPED_TRACE(year);
+            books += derogatoryBooked(U(a.code), year);
+            EXPECT_GE(books, Currency());
+            EXPECT_EQ(books, viewedProvision(U(a.code), year));
+        }
+        EXPECT_EQ(books, Currency());
+    }
+    for (int year = 2021; year <= 2025; ++year)
+        expectCadreBAsTheEntries(year);
+    const QStringList b = cadreBColumns();
+    expectRows(
+        tableRows(prepareDelivered(U("2055 - Amortissements"), 2024), U("Total_Ligne_CadreB"), U("Ligne"), U("L_"), b),
+        {{U("Autres immobilisations corporelles - Installations générales, agencements, aménagements divers"),
+          {"1100", "0", "0", "0", "0", "0", "1100"}},
+         {U("Autres immobilisations corporelles - Matériel de bureau et informatique, mobilier"),
+          {"500", "0", "0", "600", "0", "0", "-100"}}},
+        b, /*onlyListed=*/true);
 }
 
 } // namespace
