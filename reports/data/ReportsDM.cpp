@@ -1,6 +1,6 @@
 #include "reports/data/ReportsDM.h"
 
-#include "assets/engine/DerogatoryBalance.h"
+#include "assets/engine/AddBack.h"
 #include "assets/module/AssetModuleOwner.h"
 #include "assets/module/VazorDM.h"
 #include "platform/core/Exception.h"
@@ -161,6 +161,8 @@ struct AssetFacts
     bool capped = false;     ///< a ceiling caps the tax plan
     int taxRuleType = 0;  ///< 501 linear, 502 declining, 503 specific
     QString account;      ///< CompteRiza
+    Currency taxBase;     ///< BaseFiscale
+    Currency ceiling;     ///< the ceiling of its category in force at its acquisition (0: none)
 };
 
 class ReportsOwner : public AssetModuleOwner
@@ -701,10 +703,12 @@ const QHash<int, AssetFacts> &TReports_DM::Impl::assetFacts()
     // The derogatory depreciation is what the entries book: every annuity's
     // difference of an asset whose Dérogatoire is set, whatever its rules or ceiling.
     QHash<int, AssetFacts> read;
-    Query rows(
-        globalData.SQLConnection(),
-        QString::fromUtf8("SELECT B.Id_Bien, B.Dérogatoire, B.Id_Plafond, RF.Id_Type, B.CompteRiza FROM IM_Biens B "
-                          "LEFT JOIN IM_RèglesCalcul RF ON RF.Id_RègleCalcul = B.Id_RègleCalculFiscale"));
+    Query rows(globalData.SQLConnection(),
+               QString::fromUtf8("SELECT B.Id_Bien, B.Dérogatoire, B.Id_Plafond, RF.Id_Type, B.CompteRiza, "
+                                 "B.BaseFiscale, (SELECT P.Plafond FROM IM_Plafonds P WHERE P.Id_Catégorie = "
+                                 "B.Id_Plafond AND P.DateDébut <= B.DateAcquisition ORDER BY P.DateDébut DESC "
+                                 "LIMIT 1) FROM IM_Biens B "
+                                 "LEFT JOIN IM_RèglesCalcul RF ON RF.Id_RègleCalcul = B.Id_RègleCalculFiscale"));
     rows.exec();
     while (rows.next()) {
         AssetFacts f;
@@ -712,6 +716,8 @@ const QHash<int, AssetFacts> &TReports_DM::Impl::assetFacts()
         f.capped = rows.value(2).toLongLong() > 0;
         f.taxRuleType = int(rows.value(3).toLongLong());
         f.account = rows.value(4).toString();
+        f.taxBase = rows.currency(5);
+        f.ceiling = rows.currency(6);
         read.insert(int(rows.value(0).toLongLong()), f);
     }
     rows.finish();
@@ -740,21 +746,18 @@ void TReports_DM::Impl::calcDerogatory(DataSet &a)
         const Field *f = a.findField(QString::fromUtf8(name));
         return f ? f->asCurrency() : Currency();
     };
-    const Currency yearDifference = dotation("DotationFiscale") - dotation("DotationComptable");
     Field &dot = a.fieldByName(DerogatoryFieldNames::DotDerogatoire());
     Field &reprise = a.fieldByName(DerogatoryFieldNames::RepriseDerogatoire());
     Field &cause = a.fieldByName(DerogatoryFieldNames::CauseDerogatoire());
     Field &excess = a.fieldByName(DerogatoryFieldNames::Reintegration());
     Field &balance = a.fieldByName(DerogatoryFieldNames::SoldeDerogatoire());
-    const Currency addBack = DerogatoryBalance::addBack(yearDifference, diff);
     // What the entries book as derogatory is never an excess to add back; what
-    // the provision could not take back is.
-    if (fact.capped && !fact.derogatory)
-        excess.setAsCurrency(yearDifference < Currency() ? Currency() - yearDifference : Currency());
-    else if (fact.derogatory && addBack > Currency())
-        excess.setAsCurrency(addBack);
-    else if (fact.capped)
-        excess.setAsCurrency(Currency());
+    // the provision could not take back is, and what a capped car deducts
+    // beyond its ceiling.
+    const Currency addBack = AddBack::of({fact.derogatory, fact.taxBase, fact.ceiling}, dotation("DotationComptable"),
+                                         dotation("DotationFiscale"), diff, globalData.nbDecDossier());
+    if (fact.capped || (fact.derogatory && addBack > Currency()))
+        excess.setAsCurrency(std::max(addBack, Currency()));
     else
         excess.clear();
     if (!fact.derogatory) {

@@ -96,13 +96,14 @@ QStringList etatParamsFieldNames();
 ///   forced tax annuity); null without derogatory depreciation;
 /// - SoldeDérogatoire: the derogatory balance of the annuities at the end of
 ///   the annuity (SoldeAmortDérogatoire) under the same condition, null otherwise;
-/// - Réintégration ("Amortissements excédentaires"): for an asset whose tax
-///   plan a ceiling caps, the accounting charge above the deductible one (a
-///   non-deductible excess to add back), 0 when its Dérogatoire is set (the
-///   entries then book the difference as derogatory); for an asset with
-///   derogatory depreciation, the accounting charge above the tax charge
-///   beyond what the provision held (DerogatoryBalance), in the years that
-///   have one; null otherwise.
+/// - Réintégration ("Amortissements excédentaires"): what the annuity adds
+///   back to the taxable result (AddBack, the rule of the 2055's
+///   add-backs): for an asset whose tax plan a ceiling caps, without
+///   derogatory depreciation, the larger of the accounting charge above the
+///   tax one and the accounting charge's share above the ceiling; for an
+///   asset with derogatory depreciation, the accounting charge above the tax
+///   charge beyond what the provision held (DerogatoryBalance), in the years
+///   that have one; 0 for a capped asset's other years; null otherwise.
 struct DerogatoryFieldNames
 {
     static QString DotDerogatoire() { return QString::fromUtf8("DotDérogatoire"); }

@@ -1,8 +1,10 @@
 /*** Vues des annuités ***/
-/* IMV_Annuités et la vue qui la lit, créées après les vues du dossier (CreateViews.sql, qui les
+/* IMV_Annuités et les vues qui la lisent, créées après les vues du dossier (CreateViews.sql, qui les
    supprime avant IMV_ReportReprises dont elles partent). Chaque moteur a sa forme de
    IMV_Annuités, aux mêmes colonnes, aux mêmes valeurs et aux mêmes types ; cette forme-ci est
    celle que ce moteur lit vite. */
+DROP VIEW IF EXISTS IMV_ReportRéintégrations
+GO
 DROP VIEW IF EXISTS IMV_ReportAnnuités
 GO
 DROP VIEW IF EXISTS IMV_Annuités
@@ -68,4 +70,54 @@ SELECT A.*,
 FROM IMV_Annuités A
   JOIN IMV_ReportBiens B ON B.Id_Bien = A.Id_Bien
   LEFT JOIN IM_Exercices X ON X.Id_Exercice = A.Id_Exercice
+GO
+
+/* Réintégrations de chaque annuité (tableau 2058-A, case WE « Amortissements excédentaires
+   (art. 39-4 du CGI) et autres amortissements non déductibles »), pour les biens dont le
+   dérogatoire est coché et ceux dont un plafond limite la base fiscale : la part de la dotation
+   comptable que le résultat fiscal ne déduit pas, par la règle du moteur des amortissements
+   (rz::AddBack), celle du champ Réintégration des annuités dans les données des états :
+   - dérogatoire coché : dotation comptable - dotation fiscale + mouvement de la provision
+     (AmortDérogatoire), ce que la provision ne reprend pas ; au-dessous de zéro, les
+     réintégrations antérieures que l'excédent de la dotation fiscale déduit ;
+   - sinon (véhicule plafonné) : la plus grande de la dotation comptable au-delà de la dotation
+     fiscale et de sa part afférente à la base fiscale au-delà du plafond (dotation comptable x
+     (BaseFiscale - plafond) / BaseFiscale, arrondie aux décimales du dossier), jamais moins de
+     zéro : sans dérogatoire la déduction ne dépasse ni la dotation comptable ni sa part sous le
+     plafond. Le plafond est celui de sa catégorie en vigueur à sa date d'acquisition, comme le lit
+     la base des règles fiscales.
+   DotationDéductible : DotationComptable + AmortDérogatoire - Réintégration, la dotation fiscale
+   d'un bien dérogatoire. */
+CREATE VIEW IMV_ReportRéintégrations AS
+SELECT R.Id_Annuité, R.Id_Bien, R.DébutEx, R.FinEx,
+  CAST(R.DotationComptable AS NUMERIC(13,3)) AS DotationComptable,
+  CAST(R.DotationFiscale AS NUMERIC(13,3)) AS DotationFiscale,
+  CAST(R.AmortDérogatoire AS NUMERIC(13,3)) AS AmortDérogatoire,
+  CAST(R.Réintégration AS NUMERIC(13,3)) AS Réintégration,
+  CAST(ROUND(R.DotationComptable + R.AmortDérogatoire - R.Réintégration, 3) AS NUMERIC(13,3)) AS DotationDéductible
+FROM (
+  SELECT X.Id_Annuité, X.Id_Bien, X.DébutEx, X.FinEx, X.DotationComptable, X.DotationFiscale, X.AmortDérogatoire,
+    ROUND(CASE WHEN X.Dérogatoire = 1 THEN X.DotationComptable - X.DotationFiscale + X.AmortDérogatoire
+      WHEN X.PartPlafond > X.DotationComptable - X.DotationFiscale THEN X.PartPlafond
+      WHEN X.DotationComptable > X.DotationFiscale THEN X.DotationComptable - X.DotationFiscale
+      ELSE 0 END, 3) AS Réintégration
+  FROM (
+    SELECT Y.Id_Annuité, Y.Id_Bien, Y.DébutEx, Y.FinEx, Y.Dérogatoire, Y.DotationComptable, Y.DotationFiscale,
+      Y.AmortDérogatoire,
+      CASE WHEN Y.Dérogatoire = 1 OR Y.Plafond IS NULL OR Y.Plafond <= 0 OR Y.BaseFiscale <= Y.Plafond THEN 0
+        ELSE ROUND(1.0 * Y.DotationComptable * (Y.BaseFiscale - Y.Plafond) / Y.BaseFiscale, Y.Décimales) END
+        AS PartPlafond
+    FROM (
+      SELECT A.Id_Annuité, A.Id_Bien, A.DébutEx, A.FinEx, COALESCE(B.Dérogatoire, 0) AS Dérogatoire, B.BaseFiscale,
+        COALESCE(A.DotationComptable, 0) AS DotationComptable,
+        COALESCE(A.DotationFiscale, 0) AS DotationFiscale,
+        CASE WHEN B.Dérogatoire = 1 THEN COALESCE(A.AmortDérogatoire, 0) ELSE 0 END AS AmortDérogatoire,
+        (SELECT P.Plafond FROM IM_Plafonds P WHERE P.Id_Catégorie = B.Id_Plafond
+          AND P.DateDébut <= B.DateAcquisition ORDER BY P.DateDébut DESC LIMIT 1) AS Plafond,
+        (SELECT CAST(COALESCE(MAX(D.NbrDecimales), 2) AS INTEGER) FROM IM_Params D) AS Décimales
+      FROM IMV_Annuités A JOIN IM_Biens B ON B.Id_Bien = A.Id_Bien
+      WHERE B.Dérogatoire = 1 OR B.Id_Plafond > 0
+    ) Y
+  ) X
+) R
 GO

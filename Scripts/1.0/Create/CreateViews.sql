@@ -19,6 +19,8 @@ DROP VIEW IF EXISTS IMV_EcrStatus
 GO
 DROP VIEW IF EXISTS IMV_ReportAnnuités
 GO
+DROP VIEW IF EXISTS IMV_ReportRéintégrations
+GO
 DROP VIEW IF EXISTS IMV_ReportRevalorisations
 GO
 DROP VIEW IF EXISTS IMV_ReportProvisions

@@ -419,7 +419,8 @@ TEST_F(ReportsDMTest, DerogatoryFieldsAsTheEntriesBookThemAndTheCarExcessApart)
         const char *dot;     // DotDérogatoire
         const char *reprise; // RepriseDérogatoire
         std::optional<int> cause;
-        const char *excess; // Réintégration
+        const char *excess;        // Réintégration
+        const char *base = "5000"; // BaseFiscale and BaseComptable
     };
     const Asset assets[] = {
         {1, true, DecliningTax, 0, "1000", "1500", "500", "0", 2, nullptr},
@@ -433,13 +434,20 @@ TEST_F(ReportsDMTest, DerogatoryFieldsAsTheEntriesBookThemAndTheCarExcessApart)
         {7, false, LinearTax, 801, "4500", "2745", nullptr, nullptr, std::nullopt, "1755"},
         // A car under a ceiling whose tax life is shorter: its first three months.
         {8, true, LinearTax, 801, "825", "1031.25", "206.25", "0", 1, "0"},
+        // A car of 30,000 above the ceiling of 18,300, its tax life shorter (36
+        // months against 60): without derogatory depreciation it deducts no
+        // more than its charge's share under the ceiling, the rest (6,000 x
+        // 11,700 / 30,000) is added back; with it, the derogatory takes the
+        // tax charge's excess and nothing is added back.
+        {9, false, LinearTax, 801, "6000", "6100", nullptr, nullptr, std::nullopt, "2340", "30000"},
+        {10, true, LinearTax, 801, "6000", "6100", "100", "0", 1, "0", "30000"},
     };
     const int count = int(std::size(assets));
     for (const Asset &a : assets) {
-        addAsset({.id = a.id, .code = U("D%1").arg(a.id), .plafond = a.plafond});
-        setPlans(a.id, "5000", LinearAccounting, 60, a.taxRule, 60);
+        addAsset({.id = a.id, .code = U("D%1").arg(a.id, 2, 10, QChar(u'0')), .plafond = a.plafond});
+        setPlans(a.id, a.base, LinearAccounting, 60, a.taxRule, 60);
         Query::run(db(), U("UPDATE IM_Biens SET Dérogatoire = ? WHERE Id_Bien = ?"), {a.derogatoire ? 1 : 0, a.id});
-        addYearOfPlans(a.id, 2024, "5000", a.dotCpt, "5000", a.dotFisc);
+        addYearOfPlans(a.id, 2024, a.base, a.dotCpt, a.base, a.dotFisc);
     }
     dm().OpenParams(nullptr);
     ASSERT_TRUE(

@@ -123,10 +123,8 @@ protected:
         return preparer.prepare();
     }
 
-    /// Prepares \a layout as the program does: the report data's parameters for
-    /// the financial year \a year, the main source of the class of the
-    /// layout's selection form opened over every row, its sources registered.
-    PreparedReport prepareOverReportData(const DeliveredLayout &layout, int year, const QString &description = {})
+    /// The selection dialog's answer for the financial year \a year.
+    ReportSelection selectionOf(int year, const QString &description = {})
     {
         Query y(db(), U("SELECT Id_Exercice, Début, Fin FROM IM_Exercices WHERE Début = ?"));
         y.bindAll({QVariant::fromValue(D(year, 1, 1))});
@@ -138,7 +136,39 @@ protected:
         selection.DateFin = y.dateTime(2);
         selection.FourchetteDate = 1;
         selection.DescrSelection = description;
-        y.finish();
+        return selection;
+    }
+
+    /// The add-backs of the financial year \a year as the report data gives
+    /// them: the "Dotations" source's Réintégration above zero, by code.
+    std::map<QString, Currency> reportDataAddBacks(int year)
+    {
+        const ReportSelection selection = selectionOf(year);
+        const QString from = U("IMV_ReportAnnuités WHERE Id_Exercice = :Id_Exercice");
+        TReports_DM reports(global());
+        reports.OpenParams(&selection);
+        EXPECT_TRUE(reports.OpenDataSets(int(ReportClass::Annuities), SqlPart{U("SELECT * FROM ") + from, {}},
+                                         SqlPart{U("SELECT COUNT(*) FROM ") + from, {}}));
+        std::map<QString, Currency> byCode;
+        const DataSet *annuities = reports.mainDataSet(int(ReportClass::Annuities));
+        if (!annuities)
+            return byCode;
+        const int code = annuities->fieldByName(U("Code")).index();
+        const int addBack = annuities->fieldByName(DerogatoryFieldNames::Reintegration()).index();
+        for (int row = 0; row < annuities->recordCount(); ++row) {
+            const QVariant amount = annuities->valueAt(row, addBack);
+            if (amount.isValid() && !amount.isNull() && amount.value<Currency>() > Currency())
+                byCode[annuities->valueAt(row, code).toString()] += amount.value<Currency>();
+        }
+        return byCode;
+    }
+
+    /// Prepares \a layout as the program does: the report data's parameters for
+    /// the financial year \a year, the main source of the class of the
+    /// layout's selection form opened over every row, its sources registered.
+    PreparedReport prepareOverReportData(const DeliveredLayout &layout, int year, const QString &description = {})
+    {
+        const ReportSelection selection = selectionOf(year, description);
         const std::optional<SelectionForm> form = selectionFormOf(layout.form);
         EXPECT_TRUE(form.has_value()) << layout.form;
         const int reportClass = form ? int(form->reportClass) : 1;

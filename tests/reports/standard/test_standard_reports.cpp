@@ -778,5 +778,99 @@ TEST_F(TakenOverReportsTest, TheFirstOpenYearTakesTheProvisionTheBooksHoldToTheP
         b, /*onlyListed=*/true);
 }
 
+// ---- cars under a ceiling --------------------------------------------------------------
+
+// Years 2023 to 2028. Three cars of 30 000 whose ceiling is 18 300
+// (category 801), linear over 60 months in the accounts and 36 for tax
+// (rule 3, whose base the ceiling caps: 6 100 a year): PLAFONNEE and
+// DEROGATOIRE bought on 1 January 2023, without and with "Amortissement
+// dérogatoire"; PRORATA bought on 1 April 2023, without (4 500 and 4 575
+// for its nine months, 6 000 and 1 525 in 2026, 1 500 in 2028).
+class CappedCarReportsTest : public StandardReportsFixture
+{
+protected:
+    void SetUp() override
+    {
+        StandardReportsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        addYears(2023, 6);
+        const struct
+        {
+            const char *code;
+            DateTime acquisition;
+            bool derogatory;
+        } cars[] = {{"PLAFONNEE", D(2023, 1, 1), false},
+                    {"DEROGATOIRE", D(2023, 1, 1), true},
+                    {"PRORATA", D(2023, 4, 1), false}};
+        int id = 0;
+        for (const auto &car : cars) {
+            ++id;
+            addAsset({.id = id,
+                      .code = U(car.code),
+                      .acquisition = car.acquisition,
+                      .service = car.acquisition,
+                      .valeurHT = C("30000"),
+                      .plafond = 801,
+                      .compteRiza = U("218200")});
+            setPlans(id, "30000", LinearAccounting, 60, LinearTax, 36);
+            Query::run(db(), U("UPDATE IM_Biens SET Dérogatoire = ? WHERE Id_Bien = ?"), {car.derogatory ? 1 : 0, id});
+            rebuild(id);
+        }
+    }
+
+    /// The add-backs the 2055 of \a year lists, by code.
+    std::map<QString, Currency> printedAddBacks(const PreparedReport &prepared)
+    {
+        const QStringList codes = itemTexts(prepared, U("Reintegration"), U("R_Code"));
+        const QStringList amounts = itemTexts(prepared, U("Reintegration"), U("R_Exc"));
+        EXPECT_EQ(codes.size(), amounts.size());
+        std::map<QString, Currency> byCode;
+        for (qsizetype i = 0; i < std::min(codes.size(), amounts.size()); ++i)
+            byCode[codes[i]] += amountOf(amounts[i]);
+        return byCode;
+    }
+};
+
+// Without derogatory depreciation a car deducts no more than its accounting
+// charge, nor than that charge's share under the ceiling: each year adds
+// back the larger of the charge above the tax charge and the charge's share
+// above the ceiling (6 000 x 11 700 / 30 000 = 2 340; 1 755 for PRORATA's
+// nine months). With it, the derogatory bridges the accounting charge to
+// the tax plan, and only what the provision cannot take back is added back
+// (6 000 - 300 in 2026). The 2055's add-backs are the report data's
+// Réintégration, year by year, and cadre B is what the entries book.
+TEST_F(CappedCarReportsTest, TheAddBacksOfACappedCarTakeTheChargesShareAboveTheCeiling)
+{
+    const std::map<int, std::map<QString, const char *>> expected{
+        {2023, {{U("PLAFONNEE"), "2340"}, {U("PRORATA"), "1755"}}},
+        {2024, {{U("PLAFONNEE"), "2340"}, {U("PRORATA"), "2340"}}},
+        {2025, {{U("PLAFONNEE"), "2340"}, {U("PRORATA"), "2340"}}},
+        {2026, {{U("DEROGATOIRE"), "5700"}, {U("PLAFONNEE"), "6000"}, {U("PRORATA"), "4475"}}},
+        {2027, {{U("DEROGATOIRE"), "6000"}, {U("PLAFONNEE"), "6000"}, {U("PRORATA"), "6000"}}},
+        {2028, {{U("PRORATA"), "1500"}}},
+    };
+    for (const auto &[year, cars] : expected) {
+        SCOPED_TRACE(year);
+        std::map<QString, Currency> wanted;
+        Currency total;
+        for (const auto &[code, amount] : cars) {
+            wanted[code] = C(amount);
+            total += C(amount);
+        }
+        const PreparedReport prepared = prepareDelivered(U("2055 - Amortissements"), year);
+        EXPECT_EQ(printedAddBacks(prepared), wanted);
+        const QStringList printedTotal = itemTexts(prepared, U("Total_Reintegrations"), U("Reint_Total"));
+        ASSERT_EQ(printedTotal.size(), 1);
+        EXPECT_EQ(amountOf(printedTotal.front()), total);
+        EXPECT_EQ(reportDataAddBacks(year), wanted);
+        expectCadreBAsTheEntries(year);
+    }
+    // The deduction beside the charge: the charge less what is added back.
+    const PreparedReport year2023 = prepareDelivered(U("2055 - Amortissements"), 2023);
+    EXPECT_EQ(itemTexts(year2023, U("Reintegration"), U("R_Cpt")), (QStringList{U("6 000,00"), U("4 500,00")}));
+    EXPECT_EQ(itemTexts(year2023, U("Reintegration"), U("R_Fisc")), (QStringList{U("3 660,00"), U("2 745,00")}));
+}
+
 } // namespace
 } // namespace rz::test
