@@ -154,6 +154,14 @@ void check(int rc, sqlite3 *db, const QString &what)
 
 } // namespace
 
+int closeSqliteLoopholes(sqlite3 *db)
+{
+    int rc = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    return rc;
+}
+
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.driver())
@@ -170,6 +178,7 @@ void installSqliteExtensions(const QSqlDatabase &db, const ProcedureRegistry &re
     if (!handle)
         throw DbError(QStringLiteral("Le pilote SQLite ne donne pas accès à sa connexion"));
 
+    check(closeSqliteLoopholes(handle), handle, QStringLiteral("Configuration de la connexion"));
     check(sqlite3_create_collation_v2(handle, "FRENCH", SQLITE_UTF16_ALIGNED, nullptr, compareFrench, nullptr),
           handle, QStringLiteral("Collation FRENCH"));
     check(sqlite3_create_collation_v2(handle, "FRENCH", SQLITE_UTF8, nullptr, compareFrenchUtf8, nullptr), handle,
@@ -240,6 +249,8 @@ void sqliteCreateDatabaseFile(const QString &path)
     const QByteArray file = path.toUtf8();
     int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     QString error;
+    if (rc == SQLITE_OK)
+        rc = closeSqliteLoopholes(db);
     if (rc == SQLITE_OK) {
         // The journal mode is written into the file's header: a new file gets
         // its first page here.
@@ -266,9 +277,13 @@ void sqliteCopyDatabaseFile(const QString &source, const QString &target, int lo
     sqlite3 *to = nullptr;
     QString error;
     int rc = sqlite3_open_v2(source.toUtf8().constData(), &from, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = closeSqliteLoopholes(from);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(from, lockTimeoutMs);
         rc = sqlite3_open_v2(target.toUtf8().constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc == SQLITE_OK)
+            rc = closeSqliteLoopholes(to);
         if (rc != SQLITE_OK)
             error = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QStringLiteral("sqlite3_open_v2");
     } else {
@@ -394,6 +409,8 @@ void sqliteReadDatabaseImage(const QString &source, const QString &fallback, int
     {
         SqliteHandle from;
         int rc = sqlite3_open_v2(source.toUtf8().constData(), &from.db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK)
+            rc = closeSqliteLoopholes(from.db);
         if (rc != SQLITE_OK)
             throw failed(from.error(), rc);
         // The merge waits a little for readers of an older state; those that
@@ -436,7 +453,8 @@ QString sqliteRegisteredFolderPath(const QString &catalogueFile, const QString &
 {
     sqlite3 *db = nullptr;
     QString path;
-    if (sqlite3_open_v2(catalogueFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(catalogueFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        closeSqliteLoopholes(db) == SQLITE_OK) {
         sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt *statement = nullptr;
         // Names compare without case, Unicode-aware: done here rather than

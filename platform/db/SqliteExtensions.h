@@ -55,11 +55,17 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db);
 void installSqliteLockWait(const QSqlDatabase &db, SqliteLockWait &wait);
 
 /// What every SQLite connection gets as it opens, through the C API on the
-/// handle that QtSql exposes: the "FRENCH" collation (French order, ICU via
-/// QCollator), Unicode `upper` and `lower` in place of SQLite's ASCII-only
-/// ones, and the folder's scalar functions. Raises DbError when the handle
-/// is not available.
+/// handle that QtSql exposes: closeSqliteLoopholes(), the "FRENCH" collation
+/// (French order, ICU via QCollator), Unicode `upper` and `lower` in place of
+/// SQLite's ASCII-only ones, and the folder's scalar functions. Raises
+/// DbError when the handle is not available.
 void installSqliteExtensions(const QSqlDatabase &db, const ProcedureRegistry &registry);
+
+/// What no SQLite connection of the program lets its SQL do, set on each as
+/// it opens: replace a tokenizer of the connection with the two-argument
+/// fts3_tokenizer() (which also tells a tokenizer's address), or load an
+/// extension. Returns SQLite's result code.
+int closeSqliteLoopholes(sqlite3 *db);
 
 /// True while the SQLite connection is inside a transaction (SQLite ends one
 /// by itself after some errors).

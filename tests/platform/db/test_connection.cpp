@@ -181,6 +181,29 @@ TEST_F(ConnectionTest, PostgreSQLSessionsRunWithoutJustInTimeCompilation)
     }
 }
 
+// No SQLite connection of the program lets SQL replace a tokenizer of the
+// connection (nor tell where one lies in memory) or load an extension,
+// whatever statement runs it.
+TEST_F(ConnectionTest, SqliteConnectionsReplaceNoTokenizerAndLoadNoExtension)
+{
+    if (engine() != Engine::SQLite)
+        GTEST_SKIP() << "SQLite's own functions";
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto standalone = Connection::sqliteFile(dir.filePath(QStringLiteral("seul.sqlite")), true);
+    standalone->open();
+    for (Connection *connection : {&db(), standalone.get()}) {
+        SCOPED_TRACE(connection->sqliteFilePath().toStdString());
+        EXPECT_TRUE(test::throwsAs<DbError>(
+            [&] {
+                Query::scalar(*connection, QStringLiteral("SELECT fts3_tokenizer('rz_essai', x'0000000000000000')"));
+            },
+            [](const DbError &e) { EXPECT_EQ(e.detail(), QStringLiteral("fts3tokenize disabled")); }));
+        EXPECT_TRUE(Query::scalar(*connection, QStringLiteral("SELECT fts3_tokenizer('simple')")).isNull());
+        EXPECT_THROW(Query::scalar(*connection, QStringLiteral("SELECT load_extension('/tmp/rz_absente')")), DbError);
+    }
+}
+
 TEST_F(ConnectionTest, StoredProcFollowsTheRegistry)
 {
     db().execute(IdentCounters::createTableSql());
