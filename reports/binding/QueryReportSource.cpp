@@ -77,6 +77,22 @@ bool startsAsQuery(const QString &sql)
     return word == QLatin1String("SELECT") || word == QLatin1String("WITH") || word == QLatin1String("VALUES") ||
            word == QLatin1String("TABLE");
 }
+
+/// What the user reads when the query \a name failed with \a error: a
+/// refusal for what it would do, else the engine's failure.
+QString failureMessage(const QString &name, const QString &sql, const DbError &error)
+{
+    const QString query = name.isEmpty() ? QString() : QStringLiteral(" « %1 »").arg(name);
+    const QString function = ReadOnlyScope::refusedFunction(error);
+    if (!function.isEmpty())
+        return QStringLiteral("La requête%1 de l'état est refusée : un état ne peut pas appeler la fonction « %2 ».")
+            .arg(query, function);
+    if (ReadOnlyScope::refusedWrite(error) || !startsAsQuery(sql))
+        return QStringLiteral("La requête%1 de l'état est refusée : un état ne fait que lire le dossier, sa requête ne "
+                              "peut pas le modifier.")
+            .arg(query);
+    return QStringLiteral("La requête%1 de l'état a échoué : %2").arg(query, error.message());
+}
 } // namespace
 
 QueryReportSource::QueryReportSource(Connection &connection, const QString &sql, const QString &name)
@@ -173,12 +189,7 @@ const QueryReportSource::Rows &QueryReportSource::rowsFor(const QVariantList &va
         q.finish();
     } catch (const DbError &error) {
         q.finish();
-        const QString name = m_name.isEmpty() ? QString() : QStringLiteral(" « %1 »").arg(m_name);
-        if (ReadOnlyScope::refusedWrite(error) || !startsAsQuery(m_sql))
-            throw Exception(QStringLiteral("La requête%1 de l'état est refusée : un état ne fait que lire le "
-                                           "dossier, sa requête ne peut pas le modifier.")
-                                .arg(name));
-        throw Exception(QStringLiteral("La requête%1 de l'état a échoué : %2").arg(name, error.message()));
+        throw Exception(failureMessage(m_name, m_sql, error));
     }
     return m_cache.emplace(key, std::move(rows)).first->second;
 }

@@ -32,8 +32,9 @@ class ReportExpressions;
 /// The query only reads: it runs in a ReadOnlyScope, as a cursor, so that a
 /// layout's SQL (typed in the designer, brought by a package) that would write
 /// (a DELETE, an UPDATE ... RETURNING, a WITH that deletes, a SELECT ... INTO,
-/// a function that writes, a COMMIT) is refused and changes nothing. A failure
-/// raises rz::Exception naming the query (\a name).
+/// a function that writes, a COMMIT) or reach beyond the folder (the server's
+/// files and sessions, a function no report needs) is refused and changes
+/// nothing. A failure raises rz::Exception naming the query (\a name).
 ///
 /// Does NOT take ownership of the connection and must not outlive it.
 class QueryReportSource : public report::ReportDataSource

@@ -346,12 +346,7 @@ TEST_F(ConnectionTest, ProceduresRunInTheCallersTransaction)
 
 TEST_F(ConnectionTest, ScalarFunctionsServeBothEngines)
 {
-    auto registry = std::make_shared<ProcedureRegistry>(*ProcedureRegistry::standard());
-    registry->addFunction(ScalarFunction{
-        QStringLiteral("RZ_Double"), 1,
-        [](const QVariantList &args) { return args[0].isNull() ? QVariant() : QVariant(args[0].toLongLong() * 2); },
-        QStringLiteral("CREATE OR REPLACE FUNCTION RZ_Double(x integer) RETURNS integer LANGUAGE sql IMMUTABLE "
-                       "AS $$ SELECT x * 2 $$")});
+    auto registry = test::registryWithDouble();
     auto connection = std::make_unique<Connection>();
     database().configure(*connection);
     connection->setProcedures(registry);

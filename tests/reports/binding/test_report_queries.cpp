@@ -2,11 +2,14 @@
 // detail query whose parameter is bound from the master's row, read once per
 // master row although the report is prepared twice; amounts kept exact; a
 // parameter whose expression does not compile is named; a query that would
-// change the folder is refused and changes nothing.
+// change the folder, or reach beyond it, is refused and changes nothing.
 #include "platform/core/Currency.h"
 #include "platform/core/Exception.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/NameDictionary.h"
+#include "platform/db/PostgresServerAdmin.h"
 #include "platform/db/Query.h"
+#include "platform/db/ServerAdmin.h"
 #include "platform/db/Transaction.h"
 #include "platform/report/ReportBuilder.h"
 #include "platform/report/ReportPreparer.h"
@@ -55,6 +58,23 @@ protected:
             insert.bindAll(row);
             insert.exec();
         }
+    }
+
+    /// What the query \a sql of a layout, named "Intruse", gives on \a connection
+    /// when its source is walked (its parameters \a values, by their names
+    /// \a names): the message of its failure, empty when it ran.
+    static QString failureOf(Connection &connection, const QString &sql, const QStringList &names = {},
+                             const QVariantList &values = {})
+    {
+        QueryReportSource source(connection, sql, QStringLiteral("Intruse"));
+        if (!names.isEmpty())
+            source.setParameters(names, [values] { return values; });
+        try {
+            source.first();
+        } catch (const Exception &e) {
+            return e.message();
+        }
+        return {};
     }
 
     /// Masters and their lines, the lines totalled per master, "Page x/y" below.
@@ -247,6 +267,192 @@ TEST_F(ReportQueriesTest, AQueryThatWouldChangeTheFolderIsRefusedAndChangesNothi
     // A query that reads runs as before once the refusals are over.
     QueryReportSource source(db(), QStringLiteral("SELECT Nom FROM IM_EssaiMaitres WHERE Id_Maitre < 10"));
     EXPECT_EQ(source.fields().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+const QString RefusedFunction =
+    QStringLiteral("La requête « Intruse » de l'état est refusée : un état ne peut pas appeler la fonction « %1 ».");
+const QString DeniedByTheServer = QStringLiteral("La requête « Intruse » de l'état a échoué : Droits insuffisants "
+                                                 "pour cette opération sur la base de données.\nDétail: ");
+
+// A layout's query reaches nothing beyond the folder, whoever runs it (on
+// PostgreSQL the administrator, a superuser, and a folder's user), inside or
+// outside the caller's transaction: what would end a session, read a file of
+// the server, reload its settings, take a superuser's rights back or replace
+// a part of the connection is refused, and nothing of it is done; a lock it
+// takes for the session is free once it is over. Functions that a report
+// needs, SQLite's and the folder's, still serve.
+TEST_F(ReportQueriesTest, ALayoutQueryReachesNothingBeyondTheFolder)
+{
+    const bool pg = engine() == Engine::PostgreSQL;
+    // The folder's function, as the program registers its own.
+    auto registry = test::registryWithDouble();
+    auto administrator = connectAgain();
+    administrator->setProcedures(registry);
+    administrator->open();
+    registry->createFunctions(*administrator);
+    // Another session, of the administrator too.
+    auto other = connectAgain();
+
+    std::vector<std::pair<QString, Connection *>> users{{QStringLiteral("administrateur"), administrator.get()}};
+    std::unique_ptr<Connection> user;
+    if (pg) {
+        // A user of the folder, connected as the program connects one.
+        auto server = db().clone(Connection::MasterDatabase);
+        const QString login = QStringLiteral("U1_") + database().name().toUpper();
+        ServerAdmin::forConnection(*server)->createLogin(database().name(), login, QStringLiteral("secret"));
+        user = std::make_unique<Connection>();
+        database().configure(*user);
+        user->setUserName(login);
+        user->setPassword(QStringLiteral("secret"));
+        user->setProcedures(registry);
+        ServerAdmin::installLoginCheck(*user, {});
+        user->open();
+        users.emplace_back(QStringLiteral("utilisateur"), user.get());
+    }
+
+    struct Case
+    {
+        QString sql;
+        QString message; // "%1": the function refused
+        QStringList names;
+        QVariantList values;
+    };
+    std::vector<Case> cases;
+    if (pg) {
+        const qint64 pid = Query::scalar(*other, QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        for (const QString &sql :
+             {QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid),
+              QStringLiteral("SELECT pg_read_file('postgresql.conf')"),
+              QStringLiteral("SELECT lo_import('/etc/passwd')"), QStringLiteral("SELECT pg_reload_conf()"),
+              QStringLiteral("SELECT set_config('role', 'none', true), query_to_xml('SELECT pg_reload_conf()', true, "
+                             "true, '')"),
+              QStringLiteral("SELECT set_config('session_authorization', session_user, true), "
+                             "query_to_xml('SELECT pg_reload_conf()', true, true, '')")})
+            cases.push_back({sql, DeniedByTheServer, {}, {}});
+    } else {
+        cases = {
+            {QStringLiteral("SELECT fts3_tokenizer('simple', x'0000000000000000')"),
+             RefusedFunction.arg(QStringLiteral("fts3_tokenizer")),
+             {},
+             {}},
+            // Bound arguments, which SQLite's own switch lets through.
+            {QStringLiteral("SELECT fts3_tokenizer(:Nom, :Adresse)"),
+             RefusedFunction.arg(QStringLiteral("fts3_tokenizer")),
+             {QStringLiteral("Nom"), QStringLiteral("Adresse")},
+             {QStringLiteral("simple"), QByteArray(8, '\0')}},
+            {QStringLiteral("SELECT load_extension('/tmp/rz_absente')"),
+             RefusedFunction.arg(QStringLiteral("load_extension")),
+             {},
+             {}},
+            {QStringLiteral("SELECT Nom FROM IM_EssaiMaitres WHERE sqlite_compileoption_used('THREADSAFE') = 1"),
+             RefusedFunction.arg(QStringLiteral("sqlite_compileoption_used")),
+             {},
+             {}},
+        };
+    }
+    const QString reads =
+        QStringLiteral("SELECT M.Nom, UPPER(M.Nom) AS Haut, LOWER(SUBSTR(M.Nom, 1, 3)) AS Bas, LENGTH(M.Nom) AS Long, "
+                       "COALESCE(SUM(L.Montant), 0) AS Total, ROUND(ABS(COALESCE(MIN(L.Montant), 0)), 1) AS Petit, "
+                       "COUNT(L.Id_Ligne) AS Lignes, NULLIF(MAX(L.Id_Ligne), 0) AS Derniere, "
+                       "CASE WHEN M.Nom LIKE 'A%' THEN 1 ELSE 0 END AS EnA, CAST(M.Id_Maitre AS VARCHAR(10)) AS Num, "
+                       "ROW_NUMBER() OVER (ORDER BY M.Nom) AS Rang, RZ_Double(M.Id_Maitre) AS Double, "
+                       "CURRENT_DATE AS Jour%1 "
+                       "FROM IM_EssaiMaitres M LEFT JOIN IM_EssaiLignes L ON L.Id_Maitre = M.Id_Maitre "
+                       "GROUP BY M.Id_Maitre, M.Nom ORDER BY M.Nom")
+            .arg(pg ? QString()
+                    : QStringLiteral(", STRFTIME('%Y', '2024-06-30') AS An, JULIANDAY('2024-06-30') AS JJ, "
+                                     "IIF(M.Id_Maitre > 1, 'oui', 'non') AS Plus, PRINTF('%05d', M.Id_Maitre) AS Code, "
+                                     "IFNULL(NULL, 1) AS Un"));
+
+    for (const auto &[who, connection] : users) {
+        const auto role = [pg, connection = connection] {
+            return pg ? Query::scalar(*connection, QStringLiteral("SELECT current_user")).toString() : QString();
+        };
+        const QString me = role();
+        for (const bool inTransaction : {false, true}) {
+            for (const Case &c : cases) {
+                SCOPED_TRACE(who.toStdString() + ": " + c.sql.toStdString() +
+                             (inTransaction ? " (in a transaction)" : ""));
+                std::optional<Transaction> transaction;
+                if (inTransaction)
+                    transaction.emplace(*connection);
+                const QString message = failureOf(*connection, c.sql, c.names, c.values);
+                EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
+                if (transaction) {
+                    ASSERT_NO_THROW(transaction->commit());
+                }
+                // Nothing of it stays: the session is what it was, the other
+                // one lives, the server's files stay out of the folder.
+                EXPECT_EQ(role(), me);
+                EXPECT_EQ(Query::scalar(*other, QStringLiteral("SELECT 1")).toInt(), 1);
+                if (pg) {
+                    EXPECT_EQ(Query::scalar(*connection, QStringLiteral("SELECT COUNT(*) FROM pg_largeobject_metadata"))
+                                  .toInt(),
+                              0);
+                }
+            }
+            if (pg) {
+                // A lock taken for the session is released with the scope.
+                std::optional<Transaction> transaction;
+                if (inTransaction)
+                    transaction.emplace(*connection);
+                EXPECT_EQ(failureOf(*connection, QStringLiteral("SELECT pg_advisory_lock(4242)")), QString());
+                EXPECT_TRUE(Query::scalar(*other, QStringLiteral("SELECT pg_try_advisory_lock(4242)")).toBool())
+                    << who.toStdString() << (inTransaction ? " (in a transaction)" : "");
+                Query::scalar(*other, QStringLiteral("SELECT pg_advisory_unlock(4242)"));
+                if (transaction) {
+                    ASSERT_NO_THROW(transaction->commit());
+                }
+            }
+            // What a report needs still serves.
+            QueryReportSource source(*connection, reads);
+            QStringList seen;
+            for (source.first(); !source.eof(); source.next())
+                seen << source.value(QStringLiteral("Nom")).toString() + QLatin1Char('=') +
+                            source.value(QStringLiteral("Lignes")).toString() + QLatin1Char('/') +
+                            source.value(QStringLiteral("Double")).toString();
+            EXPECT_EQ(seen, (QStringList{QStringLiteral("Atelier=2/2"), QStringLiteral("Bureau=1/4"),
+                                         QStringLiteral("Vide=0/6")}))
+                << who.toStdString();
+        }
+    }
+    EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM IM_EssaiLignes")).toInt(), 3);
+    if (pg) {
+        // What the scope took from the group role for its life is back.
+        EXPECT_TRUE(Query::scalar(db(),
+                                  QStringLiteral("SELECT has_function_privilege(?, 'pg_catalog.set_config(text, "
+                                                 "text, boolean)', 'EXECUTE')"),
+                                  {PostgresServerAdmin::groupRole(database().name())})
+                        .toBool());
+    }
+}
+
+// A layout's query on PostgreSQL runs as the folder's group role: an
+// administrator's session, a superuser's, runs none on a database that no
+// folder's group role holds.
+TEST_F(ReportQueriesTest, AnAdministratorRunsNoLayoutQueryWhereNoFolderRoleHoldsIt)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "no roles on SQLite";
+    // A database that no folder's group role holds.
+    auto server = db().clone(Connection::MasterDatabase);
+    server->open();
+    const QString bare = database().name() + QStringLiteral("_nu");
+    server->execute(QStringLiteral("CREATE DATABASE %1").arg(Dialect::quoteCatalogueName(bare)));
+    {
+        auto connection = db().clone(bare);
+        connection->open();
+        EXPECT_EQ(
+            failureOf(*connection, QStringLiteral("SELECT 1 AS Un")),
+            QStringLiteral("La requête « Intruse » de l'état a échoué : Cette base de données n'a pas de rôle de "
+                           "groupe de dossier : sous le compte d'un administrateur du serveur, une requête qui ne "
+                           "doit que lire le dossier n'y est pas exécutée."));
+    }
+    server->execute(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(Dialect::quoteCatalogueName(bare)));
 }
 
 } // namespace

@@ -23,6 +23,17 @@ Engine testEngine()
     throw Exception(QStringLiteral("RIZA_TEST_ENGINE inconnu: '%1' (sqlite ou pg)").arg(engine));
 }
 
+std::shared_ptr<ProcedureRegistry> registryWithDouble()
+{
+    auto registry = std::make_shared<ProcedureRegistry>(*ProcedureRegistry::standard());
+    registry->addFunction(ScalarFunction{
+        QStringLiteral("RZ_Double"), 1,
+        [](const QVariantList &args) { return args[0].isNull() ? QVariant() : QVariant(args[0].toLongLong() * 2); },
+        QStringLiteral("CREATE OR REPLACE FUNCTION RZ_Double(x integer) RETURNS integer LANGUAGE sql IMMUTABLE "
+                       "AS $$ SELECT x * 2 $$")});
+    return registry;
+}
+
 namespace {
 
 QString uniqueName()
@@ -46,6 +57,15 @@ TestDatabase::TestDatabase(Engine engine) : m_engine(engine), m_name(uniqueName(
     // The database is created as the program creates a folder's.
     auto server = serverConnection();
     ServerAdmin::forConnection(*server)->createDatabase(m_name);
+    if (m_engine == Engine::PostgreSQL) {
+        // The tests work as the administrator, not under the folder's group
+        // role as the program's sessions do: what they create belongs to the
+        // administrator, and is open to the group role (to read) as it is in
+        // a folder, where the group role owns it. No other login reads it.
+        auto folder = connect();
+        folder->execute(QStringLiteral("ALTER DEFAULT PRIVILEGES GRANT SELECT ON TABLES TO %1")
+                            .arg(Dialect::quoteCatalogueName(PostgresServerAdmin::groupRole(m_name))));
+    }
 }
 
 TestDatabase::~TestDatabase()
@@ -130,6 +150,11 @@ void TestDatabase::copyServerDatabase(const TestDatabase &source)
     auto copy = connect();
     copy->execute(QStringLiteral("REASSIGN OWNED BY %1 TO %2")
                       .arg(Dialect::quoteCatalogueName(PostgresServerAdmin::groupRole(source.name())), role));
+    // And what the administrator made in it is open to it, as it was to the
+    // source's (the grants stay with the role they name).
+    copy->execute(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1; ALTER DEFAULT PRIVILEGES "
+                                 "GRANT SELECT ON TABLES TO %1")
+                      .arg(role));
 }
 
 std::unique_ptr<Connection> TestDatabase::serverConnection() const

@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/NameDictionary.h"
+#include "platform/db/Procedures.h"
 
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,6 +19,11 @@ using MakeContent = std::function<void(const TestDatabase &database, Connection 
 
 /// The engine of this run: RIZA_TEST_ENGINE=sqlite (default) or pg.
 Engine testEngine();
+
+/// The standard procedures and one scalar function of the folder's kind,
+/// RZ_Double(x) = 2 x (NULL for NULL): registered on each SQLite connection
+/// opened with it, created on PostgreSQL by its createFunctions().
+std::shared_ptr<ProcedureRegistry> registryWithDouble();
 
 /// A uniquely named, empty database that lives as long as the object, created
 /// and removed by the server administration as a folder's database is.
