@@ -7,6 +7,9 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace rz {
 
 namespace {
@@ -186,11 +189,21 @@ QString DbError::summaryOfSqliteCode(int code, const QString &engineText)
         if (engineText.startsWith(u"CHECK"))
             return CheckSummary;
         return IntegritySummary;
-    case 1: // SQLITE_ERROR: a faulty statement, or a function that raised
-        if (engineText.startsWith(u"no such ") || engineText.contains(u"syntax error")
-            || engineText.startsWith(u"table ") || engineText.contains(u"has no column"))
+    case 1: { // SQLITE_ERROR: a faulty statement, or a function that raised
+        static const QStringView faulty[] = {u"syntax error",
+                                             u"has no column",
+                                             u"incomplete input",
+                                             u"unrecognized token",
+                                             u"wrong number of arguments",
+                                             u"misuse of ",
+                                             u"ambiguous column name",
+                                             u"multiple statements"};
+        if (engineText.startsWith(u"no such ") || engineText.startsWith(u"table ") ||
+            std::any_of(std::begin(faulty), std::end(faulty),
+                        [&engineText](QStringView text) { return engineText.contains(text); }))
             return StatementSummary;
         return GenericSummary;
+    }
     case 5: // SQLITE_BUSY: the folder stayed locked for the whole lock timeout
         return LockTimeoutMessage;
     case 6: // SQLITE_LOCKED

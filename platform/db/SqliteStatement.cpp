@@ -67,7 +67,10 @@ SqliteStatement::SqliteStatement(Connection &connection, const ParsedSql &parsed
     if (m_statement && !QByteArrayView(text).sliced(consumed).trimmed().isEmpty()) {
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
-        fail(SQLITE_MISUSE, QStringLiteral("Unable to execute multiple statements at a time"));
+        // SQLite prepared the first statement and has nothing to say of the
+        // rest: a statement refused as PostgreSQL refuses it.
+        const QString multiple = QStringLiteral("Unable to execute multiple statements at a time");
+        fail(SQLITE_ERROR, multiple, multiple);
     }
 }
 
@@ -132,11 +135,13 @@ void SqliteStatement::takeRemainingRows()
     m_onRow = m_heldIndex == 0;
 }
 
-void SqliteStatement::fail(int resultCode, const QString &what) const
+void SqliteStatement::fail(int resultCode, const QString &what, const QString &engineText) const
 {
     // The engine's message and result code, reported as for every other
     // failure of SQLite that QtSql's driver hands over.
-    const QString message = m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : QString();
+    const QString message = !engineText.isEmpty() ? engineText
+                            : m_handle            ? QString::fromUtf8(sqlite3_errmsg(m_handle))
+                                                  : QString();
     throw DbError::fromSqlError(QSqlError(what, message, QSqlError::StatementError, QString::number(resultCode)),
                                 m_sql);
 }

@@ -73,7 +73,9 @@ public:
 
 private:
     void bind(int slot, const QVariant &value);
-    [[noreturn]] void fail(int resultCode, const QString &what) const;
+    /// Raises the failure, with the engine's text of it (sqlite3_errmsg()
+    /// unless \a engineText says what the engine does not).
+    [[noreturn]] void fail(int resultCode, const QString &what, const QString &engineText = {}) const;
     /// Steps once: true on a row, false at the end; raises DbError on failure.
     bool step();
     /// The column of the current row as the driver gives it (qint64, double,

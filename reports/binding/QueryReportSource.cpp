@@ -50,10 +50,9 @@ QString keyOf(const QVariantList &values)
     }
     return key;
 }
-/// True when \a sql begins, past blanks, comments and opening parentheses,
-/// with a word that starts a query (SELECT, WITH, VALUES, TABLE): one that
-/// failed otherwise was refused for what it would do, not for how it is written.
-bool startsAsQuery(const QString &sql)
+/// The first word of \a sql, past blanks, comments and opening parentheses,
+/// in upper case.
+QString firstWord(const QString &sql)
 {
     qsizetype i = 0;
     const qsizetype n = sql.size();
@@ -73,13 +72,26 @@ bool startsAsQuery(const QString &sql)
     qsizetype end = i;
     while (end < n && sql[end].isLetter())
         ++end;
-    const QString word = sql.mid(i, end - i).toUpper();
-    return word == QLatin1String("SELECT") || word == QLatin1String("WITH") || word == QLatin1String("VALUES") ||
-           word == QLatin1String("TABLE");
+    return sql.mid(i, end - i).toUpper();
+}
+
+/// True when \a sql begins with a command that is no query (a write, a
+/// transaction's or a session's command, a change of the schema): one that
+/// failed was refused for what it would do, not for how it is written.
+bool startsAsCommand(const QString &sql)
+{
+    static const QStringList commands =
+        QStringLiteral("ABORT ALTER ANALYSE ANALYZE ATTACH BEGIN CALL CHECKPOINT CLOSE CLUSTER COMMENT COMMIT COPY "
+                       "CREATE DEALLOCATE DECLARE DELETE DETACH DISCARD DO DROP END EXECUTE FETCH GRANT IMPORT INSERT "
+                       "LISTEN LOAD LOCK MERGE MOVE NOTIFY PRAGMA PREPARE REFRESH REINDEX RELEASE REPLACE RESET REVOKE "
+                       "ROLLBACK SAVEPOINT SECURITY SET START TRUNCATE UNLISTEN UPDATE UPSERT VACUUM")
+            .split(u' ');
+    return commands.contains(firstWord(sql));
 }
 
 /// What the user reads when the query \a name failed with \a error: a
-/// refusal for what it would do, else the engine's failure.
+/// refusal for what it would do, else the French summary and the engine's
+/// reason after it.
 QString failureMessage(const QString &name, const QString &sql, const DbError &error)
 {
     const QString query = name.isEmpty() ? QString() : QStringLiteral(" « %1 »").arg(name);
@@ -87,7 +99,7 @@ QString failureMessage(const QString &name, const QString &sql, const DbError &e
     if (!function.isEmpty())
         return QStringLiteral("La requête%1 de l'état est refusée : un état ne peut pas appeler la fonction « %2 ».")
             .arg(query, function);
-    if (ReadOnlyScope::refusedWrite(error) || !startsAsQuery(sql))
+    if (ReadOnlyScope::refusedWrite(error) || startsAsCommand(sql))
         return QStringLiteral("La requête%1 de l'état est refusée : un état ne fait que lire le dossier, sa requête ne "
                               "peut pas le modifier.")
             .arg(query);

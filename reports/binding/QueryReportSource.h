@@ -34,7 +34,8 @@ class ReportExpressions;
 /// (a DELETE, an UPDATE ... RETURNING, a WITH that deletes, a SELECT ... INTO,
 /// a function that writes, a COMMIT) or reach beyond the folder (the server's
 /// files and sessions, a function no report needs) is refused and changes
-/// nothing. A failure raises rz::Exception naming the query (\a name).
+/// nothing. A failure raises rz::Exception naming the query (\a name), with
+/// the engine's reason after the French text.
 ///
 /// Does NOT take ownership of the connection and must not outlive it.
 class QueryReportSource : public report::ReportDataSource

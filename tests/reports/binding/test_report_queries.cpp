@@ -2,7 +2,8 @@
 // detail query whose parameter is bound from the master's row, read once per
 // master row although the report is prepared twice; amounts kept exact; a
 // parameter whose expression does not compile is named; a query that would
-// change the folder, or reach beyond it, is refused and changes nothing.
+// change the folder, or reach beyond it, is refused and changes nothing; a
+// query the engine refuses says the engine's reason.
 #include "platform/core/Currency.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Dialect.h"
@@ -453,6 +454,43 @@ TEST_F(ReportQueriesTest, AnAdministratorRunsNoLayoutQueryWhereNoFolderRoleHolds
                            "doit que lire le dossier n'y est pas exécutée."));
     }
     server->execute(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(Dialect::quoteCatalogueName(bare)));
+}
+
+// A query of two statements, or one that the engine cannot read, fails with
+// the French summary and the engine's reason after it.
+TEST_F(ReportQueriesTest, AQueryTheEngineRefusesSaysTheEnginesReason)
+{
+    const bool pg = engine() == Engine::PostgreSQL;
+    const QString statementFault = QStringLiteral("La requête « Intruse » de l'état a échoué : L'instruction SQL est "
+                                                  "incorrecte ou désigne un objet inconnu de la base de données.\n"
+                                                  "Détail: ");
+    struct Case
+    {
+        const char *sql;
+        const char *sqliteReason;
+        const char *pgWord; // that the server's reason quotes, in whatever language it speaks
+    };
+    const Case cases[] = {
+        {"SELECT Nom FROM IM_EssaiMaitres; SELECT Nom FROM IM_EssaiMaitres",
+         "Unable to execute multiple statements at a time", ""},
+        {"SELECT Nom FROM IM_EssaiMaitres; DELETE FROM IM_EssaiLignes",
+         "Unable to execute multiple statements at a time", ""},
+        {"SELEC Nom FROM IM_EssaiMaitres", "near \"SELEC\": syntax error", "SELEC"},
+        {"SELECT Nom FROM IM_EssaiMaitres WHERE", "incomplete input", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString message = failureOf(db(), QString::fromUtf8(c.sql));
+        ASSERT_TRUE(message.startsWith(statementFault)) << message.toStdString();
+        const QString reason = message.mid(statementFault.size());
+        if (pg) {
+            EXPECT_FALSE(reason.trimmed().isEmpty());
+            EXPECT_TRUE(reason.contains(QString::fromUtf8(c.pgWord))) << reason.toStdString();
+        } else {
+            EXPECT_EQ(reason, QString::fromUtf8(c.sqliteReason));
+        }
+    }
+    EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM IM_EssaiLignes")).toInt(), 3);
 }
 
 } // namespace
