@@ -609,8 +609,9 @@ void TVazor_DM::CheckSplit()
                                                    : currencyOf(cldsMain.fieldByName(pair.Asset));
     };
 
-    // Each row's share lies between nothing and the whole: a negative amount
-    // or one above the asset's is a typing error, which no total may hide.
+    // A negative share, or one above an amount the asset has, is a typing
+    // error, which no total may hide. An amount the asset has none of is
+    // the user's to give the composite: the totals below ask for it.
     for (rows.first(); !rows.eof(); rows.next())
         for (const TotalPair &pair : pairs) {
             const Currency whole = wholeOf(pair);
@@ -618,7 +619,7 @@ void TVazor_DM::CheckSplit()
             const char *refusal = nullptr;
             if (share < Currency())
                 refusal = "Le montant '%s' du composant '%s' ne peut être négatif!";
-            else if (whole >= Currency() && share > whole)
+            else if (whole > Currency() && share > whole)
                 refusal = "Le montant '%s' du composant '%s' dépasse celui du composé!";
             if (refusal)
                 throw EVazor_DM(rz::Format(QString::fromUtf8(refusal),

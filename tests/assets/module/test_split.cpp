@@ -482,6 +482,56 @@ TEST_F(SplitTest, AnAmountOutsideTheAssetsIsRefusedNamingItsRow)
     EXPECT_EQ(count(U("SELECT COUNT(*) FROM IM_Biens WHERE Id_Parent = 40")), 0);
 }
 
+// An amount the asset has none of, given to a component, is no typing error:
+// the user is asked whether the composite takes the components' total.
+TEST_F(SplitTest, AnAmountTheAssetLacksIsAskedFor)
+{
+    // Bought in an open year, its amounts are free; subject to the business
+    // tax without a base, and without residual value.
+    Query::run(db(),
+               U("UPDATE IM_Biens SET DateAcquisition = ?, DateMiseEnService = ?, SoumisTaxeProf = 1 "
+                 "WHERE Id_Bien = 40"),
+               {QVariant::fromValue(D(2023, 1, 1)), QVariant::fromValue(D(2023, 1, 1))});
+    Query::run(db(), U("DELETE FROM IM_Annuités"));
+    const struct
+    {
+        const char *column, *label;
+    } cases[] = {{"BaseTaxeProf", "Base Taxe pro."}, {"ValeurRésiduelle", "Val Rés."}};
+    for (const auto &c : cases)
+        for (const MessageButton answer : {MessageButton::No, MessageButton::Yes}) {
+            SCOPED_TRACE(c.column);
+            const bool applied = answer == MessageButton::Yes;
+            m_dm = cardOn(40);
+            m_dm->PrepareSplit();
+            addRow(*m_dm, U("C41"), 50);
+            addRow(*m_dm, U("C42"));
+            m_dm->JvMdEclComponents.edit();
+            m_dm->JvMdEclComponents.fieldByName(U(c.column)).setAsCurrency(C("20"));
+            m_dm->JvMdEclComponents.post();
+            ScriptedMessageBoxes boxes({answer});
+            if (applied)
+                m_dm->SplitComposite();
+            else
+                EXPECT_THROW(m_dm->SplitComposite(), Abort);
+            EXPECT_EQ(boxes.texts(), QStringList{U("Le cumul '%1' ne correspond pas à la valeur du composé! "
+                                                   "Voulez-vous appliquer cette valeur au composé?")
+                                                     .arg(U(c.label))})
+                << applied;
+            EXPECT_EQ(m_dm->cldsMain.fieldByName(U("Id_TypeRiza")).asInteger(), applied ? 1002 : 1001) << applied;
+            EXPECT_EQ(m_dm->cldsMain.fieldByName(U(c.column)).asCurrency(), C(applied ? "20" : "0")) << applied;
+            EXPECT_EQ(m_dm->cldsMain.fieldByName(U("ValeurHT")).asCurrency(), C("1000")) << applied;
+        }
+
+    // The last split, the residual value's, saved.
+    TZEPHDBXErrors errors;
+    ASSERT_TRUE(m_dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    for (const auto &[code, residual] : {std::pair{"A40", "20"}, std::pair{"C41", "0"}, std::pair{"C42", "20"}})
+        EXPECT_EQ(
+            Query::scalar(db(), U("SELECT ValeurRésiduelle FROM IM_Biens WHERE Code = ?"), {U(code)}).value<Currency>(),
+            C(residual))
+            << code;
+}
+
 /// An asset of 20 000,00 bought on 1 February 2025, five years linear on
 /// both plans, its depreciation entries generated and saved once, in an
 /// independent or an integrated folder.
