@@ -748,12 +748,15 @@ private:
     /// A new voucher number: provisional inside a VoucherDraw, else from the counter.
     int nextVoucher();
     /// Gives the entries holding provisional voucher numbers their numbers,
-    /// reserved in one go in the order drawn; returns the rows numbered with
-    /// their provisional numbers, for a save that fails to put back.
+    /// those of every member of the family loaded, reserved in one go in the
+    /// order drawn; returns the rows numbered with their provisional numbers,
+    /// for a save that fails to put back.
     std::vector<std::pair<rz::Bookmark, int>> numberProvisionalVouchers();
     /// Puts back the provisional numbers of \a numbered, whose numbers went
     /// with the transaction that drew them.
     void restoreProvisionalVouchers(const std::vector<std::pair<rz::Bookmark, int>> &numbered);
+    /// Sorts the current member's entries again after their numbers changed.
+    void resortEcrs();
     bool WriteEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, const QVariant &reference,
                        const rz::SavedVouchers &saved);
     /// The etAchat entries of the split components of a composite, each on

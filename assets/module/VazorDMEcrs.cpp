@@ -461,36 +461,34 @@ std::vector<std::pair<rz::Bookmark, int>> TVazor_DM::numberProvisionalVouchers()
         m_provisionalVouchers = 0;
         return numbered;
     }
-    const Unfiltered all(cldsEcr);
-    const rz::ControlsDisabler hold(cldsEcr, true);
     cldsEcr.checkBrowseMode();
-    Field &seq = m_ecrFields.in(cldsEcr, col::LocSeq);
-    // The rows of each provisional number, in the order the numbers were
-    // drawn; numbers whose entries went since take no number.
-    std::map<int, std::vector<rz::Bookmark>> provisional;
-    for (int row = 0; row < cldsEcr.recordCount(); ++row) {
-        const QVariant voucher = cldsEcr.valueAt(row, seq.index());
-        if (!voucher.isValid() || voucher.isNull() || voucher.toLongLong() >= 0)
+    const int seq = m_ecrFields.in(cldsEcr, col::LocSeq).index();
+    // Every member of the family drew from the same numbers: the entries of
+    // the members other than the current one are numbered too, found among
+    // the rows written since the family was read, in the order the numbers
+    // were drawn; numbers whose entries went since take no number.
+    std::vector<rz::ChangeRecord> changes = cldsEcr.changes();
+    std::map<int, std::vector<rz::ChangeRecord *>> provisional;
+    for (rz::ChangeRecord &change : changes) {
+        if (change.kind() == rz::UpdateKind::Delete)
             continue;
-        cldsEcr.moveTo(row);
-        provisional[-int(voucher.toLongLong())].push_back(cldsEcr.bookmark());
+        const QVariant voucher = change.value(seq);
+        if (voucher.isValid() && !voucher.isNull() && voucher.toLongLong() < 0)
+            provisional[-int(voucher.toLongLong())].push_back(&change);
     }
     if (!provisional.empty()) {
         const int count = int(provisional.size());
         qint64 number =
             rz::IdentCounters::reserve(m_globalData.SQLConnection(), QStringLiteral("IM_Ecritures_Seq"), count) -
             count + 1;
-        const QScopedValueRollback<bool> building(FbEcrsIsInBuild, true);
         for (const auto &[drawn, rows] : provisional) {
-            for (const rz::Bookmark &b : rows) {
-                cldsEcr.gotoBookmark(b);
-                cldsEcr.edit();
-                seq.setAsInteger(int(number));
-                cldsEcr.post();
-                numbered.emplace_back(b, -drawn);
+            for (rz::ChangeRecord *row : rows) {
+                row->setNewValue(seq, int(number));
+                numbered.emplace_back(row->bookmark(), -drawn);
             }
             ++number;
         }
+        resortEcrs();
     }
     m_provisionalVouchers = 0;
     return numbered;
@@ -500,17 +498,26 @@ void TVazor_DM::restoreProvisionalVouchers(const std::vector<std::pair<rz::Bookm
 {
     if (numbered.empty())
         return;
-    const Unfiltered all(cldsEcr);
-    const rz::ControlsDisabler hold(cldsEcr, true);
-    const QScopedValueRollback<bool> building(FbEcrsIsInBuild, true);
-    Field &seq = cldsEcr.fieldByName(col::LocSeq);
-    for (const auto &[b, drawn] : numbered) {
-        cldsEcr.gotoBookmark(b);
-        cldsEcr.edit();
-        seq.setAsInteger(drawn);
-        cldsEcr.post();
-        m_provisionalVouchers = std::max(m_provisionalVouchers, -drawn);
+    std::map<quint64, int> drawnOf;
+    for (const auto &[b, drawn] : numbered)
+        drawnOf[b.id] = drawn;
+    const int seq = cldsEcr.fieldByName(col::LocSeq).index();
+    for (rz::ChangeRecord &change : cldsEcr.changes()) {
+        const auto found = drawnOf.find(change.bookmark().id);
+        if (found == drawnOf.end())
+            continue;
+        change.setNewValue(seq, found->second);
+        m_provisionalVouchers = std::max(m_provisionalVouchers, -found->second);
     }
+    resortEcrs();
+}
+
+void TVazor_DM::resortEcrs()
+{
+    // The entries' order holds their voucher numbers: the view and the
+    // searches in it follow the numbers written.
+    const rz::ControlsDisabler hold(cldsEcr, true);
+    cldsEcr.setIndexName(cldsEcr.indexName());
 }
 
 bool TVazor_DM::WriteEcrLines(TEcrType et, const std::vector<TEcrLine> &lines, const QVariant &reference,

@@ -110,6 +110,20 @@ TEST_P(SampleFolderTest, HoldsItsYearsAssetsOfEveryKindAndLeases)
               0);
     for (const int type : {401, 402, 403, 404, 405})
         EXPECT_GT(count("SELECT COUNT(*) FROM IM_Ecritures WHERE Id_Type = ?", {type}), 0) << type;
+    // Every entry holds its real voucher number, that of its asset's entry
+    // alone, the split building's components' included, and the accounting
+    // received the same numbers.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM IM_Ecritures WHERE COALESCE(LocSeq, 0) <= 0"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT LocSeq FROM IM_Ecritures GROUP BY LocSeq "
+                    "HAVING COUNT(DISTINCT Id_Bien) > 1) S"),
+              0);
+    if (integrated()) {
+        EXPECT_GT(count("SELECT COUNT(*) FROM ECRITURES WHERE ECRAPPLIC = 'I'"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ECRITURES K JOIN IM_Ecritures E ON E.Id_Ecriture = K.ECRIDAPPLIC "
+                        "WHERE K.ECRAPPLIC = 'I' AND (K.ECRPIECE IS NULL OR K.ECRPIECE <> CAST(E.LocSeq AS "
+                        "VARCHAR(20)))"),
+                  0);
+    }
 }
 
 // The utility vehicle: 30,000 bought on 1 January 2024, five years linear on

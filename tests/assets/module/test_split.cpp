@@ -546,6 +546,21 @@ protected:
         Query::run(db(), QStringLiteral("DELETE FROM IM_Exercices"));
         addYears(2025, 6);
         setOneJournal();
+        if (integratedFolder()) {
+            // The accounting takes the entries of those years in its journal "OD".
+            Query::run(db(), U("UPDATE IM_ParamsJournaux SET Id_JournAcquisition = 12, Id_JournDotation = 12, "
+                               "Id_JournCession = 12, Id_JournReval = 12, Id_JournProvision = 12, "
+                               "Id_JournDotInterm = 12"));
+            for (int year = 2025; year <= 2030; ++year) {
+                const QVariant first = QVariant::fromValue(D(year, 1, 1)), last = QVariant::fromValue(D(year, 12, 31));
+                Query::run(db(), U("INSERT INTO EXERCICES (EXEID, EXEDEBUT, EXEFIN, EXEETAT) VALUES (?, ?, ?, 'OU')"),
+                           {year, first, last});
+                Query::run(db(),
+                           U("INSERT INTO JOURNAUXPERIODES (JPEID, JOUID, JPEDEBUT, JPEFIN, JPEETAT) "
+                             "VALUES (?, 12, ?, ?, 'OU')"),
+                           {year, first, last});
+            }
+        }
         const DateTime bought = D(2025, 2, 1);
         addAsset({.id = 80,
                   .code = U("A80"),
@@ -578,6 +593,27 @@ protected:
             byYear[e.dateTime(0).year()] += e.currency(1) - e.currency(2);
         return byYear;
     }
+
+    /// What a general ledger would refuse of the folder's entries: those
+    /// whose voucher number is still provisional (zero or below), and the
+    /// numbers that entries of two assets share.
+    QStringList voucherFaults()
+    {
+        return Query::texts(db(), U("SELECT B.Code || ': ' || CAST(E.LocSeq AS VARCHAR(20)) FROM IM_Ecritures E "
+                                    "JOIN IM_Biens B ON B.Id_Bien = E.Id_Bien WHERE COALESCE(E.LocSeq, 0) <= 0 "
+                                    "ORDER BY B.Code")) +
+               Query::texts(db(), U("SELECT 'shared: ' || CAST(LocSeq AS VARCHAR(20)) FROM IM_Ecritures "
+                                    "GROUP BY LocSeq HAVING COUNT(DISTINCT Id_Bien) > 1"));
+    }
+
+    /// The voucher of each line the accounting received against the
+    /// voucher of the entry it came from, as "received/stored".
+    QStringList postedVouchers()
+    {
+        return Query::texts(db(), U("SELECT K.ECRPIECE || '/' || CAST(E.LocSeq AS VARCHAR(20)) FROM ECRITURES K "
+                                    "JOIN IM_Ecritures E ON E.Id_Ecriture = K.ECRIDAPPLIC WHERE K.ECRAPPLIC = 'I' "
+                                    "ORDER BY K.ECRID"));
+    }
 };
 
 TEST_P(SplitEntriesTest, TheSplitAssetsDepreciationIsBookedOnce)
@@ -604,6 +640,7 @@ TEST_P(SplitEntriesTest, TheSplitAssetsDepreciationIsBookedOnce)
     TZEPHDBXErrors errors;
     ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
     ASSERT_EQ(Query::scalar(db(), U("SELECT ValeurHT FROM IM_Biens WHERE Code = 'E81'")).value<Currency>(), C("12000"));
+    EXPECT_EQ(voucherFaults(), QStringList()) << "after the split";
     EXPECT_EQ(annuities(80), before);
     EXPECT_EQ(booked(), annuities(80)) << "after the split";
     // What the accounting already held of the composite's own entries is
@@ -628,6 +665,23 @@ TEST_P(SplitEntriesTest, TheSplitAssetsDepreciationIsBookedOnce)
     ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
     EXPECT_EQ(annuities(80).at(2025), C("3850"));
     EXPECT_EQ(booked(), annuities(80)) << "after a later save";
+    EXPECT_EQ(voucherFaults(), QStringList()) << "after a later save";
+
+    // The components' depreciation goes to the accounting under the
+    // vouchers the entries hold.
+    if (integratedFolder()) {
+        for (const char *code : {"E81", "E82"}) {
+            const int id = Query::scalar(db(), U("SELECT Id_Bien FROM IM_Biens WHERE Code = ?"), {U(code)}).toInt();
+            EXPECT_NO_THROW(dm->CheckKVUpdateEcr(etDotation, dm->KVUpdateEcr(id, etDotation, D(2025, 12, 31)))) << code;
+        }
+        const QStringList posted = postedVouchers();
+        EXPECT_FALSE(posted.isEmpty());
+        for (const QString &voucher : posted) {
+            const QStringList sides = voucher.split(u'/');
+            EXPECT_EQ(sides.front(), sides.back()) << voucher.toStdString();
+            EXPECT_GT(sides.front().toLongLong(), 0) << voucher.toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FolderKinds, SplitEntriesTest, ::testing::Values(false, true),
