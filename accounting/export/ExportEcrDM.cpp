@@ -1,6 +1,7 @@
 #include "accounting/export/ExportEcrDM.h"
 
 #include "accounting/export/ExportProfile.h"
+#include "assets/engine/EcrLabels.h"
 #include "framework/BatchRun.h"
 #include "framework/ZEPHTokens.h"
 #include "framework/ZEPHUtils.h"
@@ -604,6 +605,28 @@ QString TExportEcr_DM::MissingAccount(int row) const
         .arg(AccountField, code);
 }
 
+void TExportEcr_DM::RefuseProvisionalVouchers() const
+{
+    // A ledger takes an entry by its voucher: one still provisional is
+    // refused before anything is written.
+    const int voucher = m_ecrTable.column(QStringLiteral("Pièce"));
+    const int asset = m_ecrTable.column(QStringLiteral("CodeBien"));
+    if (voucher < 0)
+        return;
+    bool found = false;
+    QStringList codes;
+    for (const QVariantList &row : m_ecrTable.rows) {
+        const QVariant number = row.at(voucher);
+        if (!number.isValid() || number.isNull() || number.toLongLong() > 0)
+            continue;
+        found = true;
+        if (asset >= 0)
+            codes << row.at(asset).toString().trimmed();
+    }
+    if (found)
+        throw EExportEcr_DM(rz::EcrLabels::ProvisionalVouchers(codes));
+}
+
 /// The output columns of a run and the entry their formulas read.
 struct TExportEcr_DM::ExportPlan
 {
@@ -917,6 +940,7 @@ void TExportEcr_DM::Export(const QString &fileName, rz::BatchRun &run, const Fil
     try {
         CheckFileFormat(format);
         LoadEcrTable();
+        RefuseProvisionalVouchers();
         QStringList lines;
         QList<int> written; // the rows of the entries written, in the file's order
         {

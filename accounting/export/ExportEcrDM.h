@@ -252,6 +252,9 @@ private:
     QString EntryText(int row) const;
     /// The error of an entry without an account, naming its asset.
     QString MissingAccount(int row) const;
+    /// Raises EExportEcr_DM naming the assets of the entries read whose
+    /// voucher number is still provisional (zero or below).
+    void RefuseProvisionalVouchers() const;
 
     TGlobalDataModule &m_globalData;
     QList<EcrField> m_ecrFields;

@@ -1,6 +1,7 @@
 #include "assets/batch/ClosExercDM.h"
 
 #include "assets/engine/AppConsts.h"
+#include "assets/engine/EcrLabels.h"
 #include "assets/module/ModuleFields.h"
 #include "assets/module/VazorDM.h"
 #include "assets/module/YearsGuard.h"
@@ -315,6 +316,28 @@ void TClosExerc_DM::CheckEntries(const ClosedTotals &before)
     }
 }
 
+void TClosExerc_DM::RefuseProvisionalVouchers(rz::DateTime end)
+{
+    // The closing hands the entries of the year over for good: one whose
+    // voucher number is still provisional must get its own first.
+    rz::Connection &connection = m_globalData.SQLConnection();
+    rz::Query query(connection,
+                    QStringLiteral("SELECT DISTINCT B.Code FROM IM_Ecritures E LEFT JOIN IM_Biens B ON B.Id_Bien = "
+                                   "E.Id_Bien WHERE E.DateEffet <= ? AND E.LocSeq <= 0"));
+    query.bindAll({QVariant::fromValue(end)});
+    query.exec();
+    bool found = false;
+    QStringList codes;
+    while (query.next()) {
+        found = true;
+        codes << query.text(0).trimmed();
+    }
+    query.finish();
+    if (!found)
+        return;
+    throw EClosExerc_DM(rz::EcrLabels::ProvisionalVouchers(codes), 1);
+}
+
 bool TClosExerc_DM::CloseExercice(rz::BatchRun &run, int idExercice, bool lastClosedElsewhere)
 {
     try {
@@ -327,6 +350,7 @@ bool TClosExerc_DM::CloseExercice(rz::BatchRun &run, int idExercice, bool lastCl
         // The years first, as every save of an asset takes them: a save under
         // way finishes before the closing writes, a later one reads them closed.
         rz::holdYearsToClose(connection, year.fin);
+        RefuseProvisionalVouchers(year.fin);
         const ClosedTotals totalsBefore = closedTotals();
         // The closing has no stop: each step runs to its end.
         run.clearStop();

@@ -83,6 +83,9 @@ private:
     /// \a before and whose correction entry has something to do (a gap
     /// between its totals, or a correction left in the open years).
     void CheckEntries(const ClosedTotals &before);
+    /// Raises EClosExerc_DM naming the assets of the entries dated up to
+    /// \a end whose voucher number is still provisional (zero or below).
+    void RefuseProvisionalVouchers(rz::DateTime end);
     /// The log lines of the groups that \a sql finds in the year.
     QStringList groupsOf(const QString &sql, const Year &year);
     /// After the entries that must be posted before the closing: the assets

@@ -65,4 +65,19 @@ QString EcrLabels::Cut(const QString &text, int width)
     return text.left(n);
 }
 
+QString EcrLabels::ProvisionalVouchers(const QStringList &codes)
+{
+    QStringList named = codes;
+    named.removeAll(QString());
+    named.removeDuplicates();
+    named.sort(Qt::CaseInsensitive);
+    if (named.isEmpty())
+        return QStringLiteral("Des écritures n'ont qu'un numéro de pièce provisoire!");
+    if (named.size() == 1)
+        return QStringLiteral("Les écritures de l'immobilisation %1 n'ont qu'un numéro de pièce provisoire!")
+            .arg(named.front());
+    return QStringLiteral("Les écritures des immobilisations %1 n'ont qu'un numéro de pièce provisoire!")
+        .arg(named.join(QStringLiteral(", ")));
+}
+
 } // namespace rz

@@ -3,6 +3,7 @@
 #include "assets/engine/AppConsts.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 namespace rz {
 
@@ -37,6 +38,12 @@ public:
 
     /// \a text cut to \a width characters, never inside a surrogate pair.
     static QString Cut(const QString &text, int width);
+
+    /// The refusal of an operation that would hand the entries of the assets
+    /// of \a codes to a ledger while their voucher numbers are provisional
+    /// (zero or below), each named once in order; entries of no asset when
+    /// \a codes names none.
+    static QString ProvisionalVouchers(const QStringList &codes);
 };
 
 } // namespace rz

@@ -489,6 +489,52 @@ TEST_F(ExportEcrTest, NothingWrittenNorMarkedOnAFailure)
     }
 }
 
+// An entry whose voucher number is still provisional would reach the ledger
+// under a number other entries share: the export refuses it before anything
+// is written or marked, naming its asset.
+TEST_F(ExportEcrTest, AProvisionalVoucherNumberRefusesTheExport)
+{
+    Query::run(other(), U("INSERT INTO IM_Biens (Id_Bien, Code, Intitulé) VALUES (61, 'BAT002-GO', 'Gros œuvre'), "
+                          "(62, 'BAT002-TO', 'Toiture')"));
+    Query::run(other(), U("UPDATE IM_Ecritures SET Id_Bien = 61 WHERE Id_Ecriture IN (1, 2, 3, 4, 5)"));
+    Query::run(other(), U("UPDATE IM_Ecritures SET Id_Bien = 62 WHERE Id_Ecriture = 12"));
+    const struct
+    {
+        const char *provisional; // the entries given a provisional number
+        const char *message;     // none: the export goes
+    } cases[] = {
+        {"4, 5, 12", "Les écritures des immobilisations BAT002-GO, BAT002-TO n'ont qu'un numéro de pièce provisoire!"},
+        {"12", "Les écritures de l'immobilisation BAT002-TO n'ont qu'un numéro de pièce provisoire!"},
+        {"", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.provisional);
+        Query::run(other(), U("UPDATE IM_Ecritures SET LocSeq = Id_Ecriture"));
+        if (*c.provisional)
+            Query::run(
+                other(),
+                U("UPDATE IM_Ecritures SET LocSeq = 0 - LocSeq / 5 WHERE Id_Ecriture IN (%1)").arg(U(c.provisional)));
+        {
+            QFile older(outPath());
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write("ancien\r\n");
+        }
+        auto dm = module({U("Compte"), U("DateEffet"), U("Pièce"), U("Débit"), U("Crédit")});
+        dm->SetSelection(year2024(TExportEcr_DM::TransferState::NotTransferred));
+        HeadlessRun headless;
+        if (!c.message) {
+            dm->Export(outPath(), headless.run, {});
+            EXPECT_TRUE(dm->exportDone()) << headless.log.text().toStdString();
+            continue;
+        }
+        EXPECT_TRUE(throwsWithMessage<EExportEcr_DM>([&] { dm->Export(outPath(), headless.run, {}); }, U(c.message)));
+        EXPECT_FALSE(QFile::exists(outPath()));
+        EXPECT_EQ(transferred(), (QList<int>{8, 9}));
+        EXPECT_TRUE(headless.has(U(c.message)));
+        EXPECT_TRUE(headless.has(TExportEcr_DM::NotDoneLine));
+    }
+}
+
 // A value holding a line break would cut its line in two: the entry is
 // listed with the column and the value, and nothing is written.
 TEST_F(ExportEcrTest, ALineBreakInAValueStopsTheExport)

@@ -161,6 +161,52 @@ TEST_F(ClosExercTest, TheCloseIsAllOrNothing)
     EXPECT_EQ(state(), (std::pair{2, 1}));
 }
 
+// The closing hands the year's entries over for good: one whose voucher
+// number is still provisional refuses it, naming its asset, nothing closed
+// nor unmarked; a provisional number after the year does not count.
+TEST_F(ClosExercTest, AProvisionalVoucherNumberRefusesTheClosing)
+{
+    addYears(2022, 3);
+    addAsset({.id = 1, .code = U("V01"), .acquisition = D(2022, 1, 1), .service = D(2022, 1, 1)});
+    addAsset({.id = 2, .code = U("V02"), .acquisition = D(2022, 1, 1), .service = D(2022, 1, 1)});
+    addPending(1, 1, 402, D(2022, 12, 31), true);
+    addPending(2, 2, 402, D(2023, 12, 31), true);
+    addPending(3, 2, 402, D(2024, 12, 31), true);
+    Query::run(db(), U("UPDATE IM_Ecritures SET LocSeq = Id_Ecriture"));
+    const auto state = [this] {
+        return std::pair{Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Exercices WHERE Clos = 1")).toInt(),
+                         Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Ecritures WHERE ATransferer = 1")).toInt()};
+    };
+    const struct
+    {
+        const char *provisional; // the entries given a provisional number
+        int year;                // the year closed
+        const char *message;     // none: the year is closed
+    } cases[] = {
+        {"1, 2", 101, "Les écritures des immobilisations V01, V02 n'ont qu'un numéro de pièce provisoire!"},
+        {"1", 100, "Les écritures de l'immobilisation V01 n'ont qu'un numéro de pièce provisoire!"},
+        {"3", 100, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.provisional);
+        Query::run(
+            db(),
+            U("UPDATE IM_Ecritures SET LocSeq = 1 - Id_Ecriture WHERE Id_Ecriture IN (%1)").arg(U(c.provisional)));
+        HeadlessRun headless;
+        TClosExerc_DM dm(global());
+        if (!c.message) {
+            EXPECT_TRUE(dm.CloseExercice(headless.run, c.year, false));
+            EXPECT_EQ(state(), (std::pair{1, 2}));
+            continue;
+        }
+        EXPECT_TRUE(
+            throwsWithMessage<EClosExerc_DM>([&] { dm.CloseExercice(headless.run, c.year, false); }, U(c.message)));
+        EXPECT_TRUE(headless.has(U("LA CLOTURE A ECHOUE")));
+        EXPECT_EQ(state(), (std::pair{0, 3}));
+        Query::run(db(), U("UPDATE IM_Ecritures SET LocSeq = Id_Ecriture"));
+    }
+}
+
 // A save of an asset holds the years before it writes the asset's entries;
 // the closing holds the years it closes before it writes any entry. The
 // closing that starts while a save is under way waits for it, without
