@@ -704,6 +704,10 @@ struct TImportBiens_DM::RowResult
     };
     QList<Created> created;
     int newId = 0; ///< the asset this row created
+
+    /// How the log names the row: "%d: %s - %s", its line in the file, its
+    /// code and the value after the code, as read.
+    QString name() const { return QStringLiteral("%1: %2 - %3").arg(line).arg(printable(code), printable(nextValue)); }
 };
 
 QList<TImportBiens_DM::Cell> TImportBiens_DM::ConvertRow(const QList<Match> &matches, const QStringList &row,
@@ -728,7 +732,7 @@ void TImportBiens_DM::Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, c
     const rz::DeferredBroadcasts::RunHold refreshOnce;
     m_imported = 0;
     m_errors = 0;
-    m_withoutAccount = 0;
+    m_withoutAccount.clear();
     RunState state;
     state.onlyInsert = onlyInsert;
     state.reading.decSep = decSep;
@@ -920,16 +924,15 @@ void TImportBiens_DM::EndRow(rz::BatchRun &run, RunState &state, RowResult &resu
     }
     if (result.imported) {
         ++m_imported;
-        m_withoutAccount += result.withoutAccount ? 1 : 0;
+        if (result.withoutAccount)
+            m_withoutAccount << result.name();
     } else if (!result.errors.isEmpty()) {
         ++m_errors;
     }
     // A row's lines appear together.
     const rz::LogSink::Block block(run.log());
     if (!result.errors.isEmpty() || !result.warnings.isEmpty())
-        run.log().addLog(
-            QStringLiteral("%1: %2 - %3").arg(result.line).arg(printable(result.code), printable(result.nextValue)),
-            false, result.errors + result.warnings);
+        run.log().addLog(result.name(), false, result.errors + result.warnings);
 }
 
 void TImportBiens_DM::WriteClosing(rz::BatchRun &run)
@@ -938,11 +941,12 @@ void TImportBiens_DM::WriteClosing(rz::BatchRun &run)
     run.addLog(QString(), true);
     if (m_imported > 0)
         run.addLog(QStringLiteral("%1 immobilisation(s) importée(s)").arg(m_imported), true);
-    if (m_withoutAccount > 0)
-        run.addLog(QStringLiteral("%1 immobilisation(s) importée(s) sans compte : leurs écritures ne seront ni "
-                                  "exportées ni comptabilisées avant que leurs comptes soient renseignés")
-                       .arg(m_withoutAccount),
-                   true);
+    // Named as their rows are, so that the user knows which cards to complete.
+    if (!m_withoutAccount.isEmpty())
+        run.log().addLog(QStringLiteral("%1 immobilisation(s) importée(s) sans compte : leurs écritures ne seront "
+                                        "ni exportées ni comptabilisées avant que leurs comptes soient renseignés")
+                             .arg(m_withoutAccount.size()),
+                         true, m_withoutAccount);
     if (m_errors > 0)
         run.addLog(QStringLiteral("%1 enregistrement(s) en erreur").arg(m_errors), true);
     if (run.stopRequested())

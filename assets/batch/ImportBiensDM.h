@@ -189,8 +189,9 @@ public:
 
     int importedCount() const { return m_imported; }
     int errorCount() const { return m_errors; }
-    /// The assets imported whose entries have a line without an account.
-    int withoutAccountCount() const { return m_withoutAccount; }
+    /// The rows imported whose asset's entries have a line without an
+    /// account, named as the log names a row ("%d: %s - %s").
+    const QStringList &withoutAccountRows() const { return m_withoutAccount; }
 
     /// The asset module of the runs (tests stand in for a save).
     void SetAssetModuleFactory(rz::AssetModuleFactory factory) { m_moduleFactory = std::move(factory); }
@@ -224,7 +225,7 @@ private:
     /// A row's outcome once its block ended: the codes and the grouping
     /// lists follow what the folder kept, the counts, the row's log lines.
     void EndRow(rz::BatchRun &run, RunState &state, RowResult &result, const QString &undone);
-    /// The closing lines: the counts, the assets without accounts, the stop.
+    /// The closing lines: the counts, the assets without accounts named, the stop.
     void WriteClosing(rz::BatchRun &run);
 
     TGlobalDataModule &m_globalData;
@@ -236,5 +237,5 @@ private:
     qint64 m_maxFileSize = MaxImportFileSize;
     int m_imported = 0;
     int m_errors = 0;
-    int m_withoutAccount = 0;
+    QStringList m_withoutAccount;
 };

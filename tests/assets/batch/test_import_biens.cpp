@@ -293,12 +293,14 @@ protected:
     }
     int assets() { return int(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Biens")).toLongLong()); }
 
-    /// The detail lines under the log line \a line (without its indent);
-    /// "absent" when the log has no such line.
+    /// The detail lines under the log line \a line (a title, or a line
+    /// without its indent); "absent" when the log has no such line.
     static QStringList detailsOf(const HeadlessRun &headless, const QString &line)
     {
         const QStringList &lines = headless.log.lines();
         qsizetype at = lines.indexOf(LogSink::Indent + line);
+        if (at < 0)
+            at = lines.indexOf(line);
         if (at < 0)
             return {U("absent")};
         QStringList details;
@@ -368,10 +370,11 @@ TEST_F(ImportBiensTest, EachRowSavedOrRefusedWhole)
 }
 
 // An asset imported without its accounts gets entries without accounts
-// (it generates none of them): the closing lines count those assets and say
-// that their entries wait for their accounts. A01 gets its accounts through
-// equivalences on its code; the other rows saved, ABC included, get none.
-TEST_F(ImportBiensTest, AssetsImportedWithoutAccountsAreCounted)
+// (it generates none of them): the closing lines count those assets, say
+// that their entries wait for their accounts and name each one as its row
+// is named. A01 gets its accounts through equivalences on its code; the
+// other rows saved, ABC included, get none.
+TEST_F(ImportBiensTest, AssetsImportedWithoutAccountsAreCountedAndNamed)
 {
     auto dm = runModule();
     const QStringList codes{U("A01"), TImportBiens_DM::AutresValeurs};
@@ -386,9 +389,12 @@ TEST_F(ImportBiensTest, AssetsImportedWithoutAccountsAreCounted)
                                     "WHERE B.Code = 'A01' AND COALESCE(E.Compte, '') = ''"))
                   .toInt(),
               0);
-    EXPECT_TRUE(headless.has(U("4 immobilisation(s) importée(s) sans compte : leurs écritures ne seront ni exportées "
-                               "ni comptabilisées avant que leurs comptes soient renseignés")))
-        << headless.log.text().toStdString();
+    const QString count = U("4 immobilisation(s) importée(s) sans compte : leurs écritures ne seront ni exportées "
+                            "ni comptabilisées avant que leurs comptes soient renseignés");
+    const QStringList named{U("3: A02 - Bien deux"), U("5: A04 - Bien quatre"), U("10: abc - Mise à jour"),
+                            U("11: A10 - Bien dix")};
+    EXPECT_EQ(detailsOf(headless, count), named) << headless.log.text().toStdString();
+    EXPECT_EQ(dm->withoutAccountRows(), named);
 }
 
 TEST_F(ImportBiensTest, ACodeStoredInLowerCaseIsUpdated)
