@@ -438,6 +438,14 @@ public:
     quint16 EcrStates(TEcrType et) const { return FEcrStates[et]; }
     /// Every entry of \a et met is locked: a state among 4-8 met, and no free or transferred one.
     bool AllEcrsLocked(TEcrType et) const;
+    /// \a field of the asset is governed by an entry its state locks (a
+    /// closed year, a year not open, an entry validated), as CheckStates
+    /// last computed it: a field of the acquisition's or the disposal's tag
+    /// while that entry is locked, its date included (the date stays
+    /// writable only so that the card can move the entry out of such a year,
+    /// the date of service with it), or the "generate" box of a type whose
+    /// entries are all locked. False while the states are inhibited.
+    bool GovernedByLockedEcr(const rz::Field &field) const;
     /// The text of the current state of \a et, and that of the states met.
     QString getEcrStateStr(TEcrType et) const;
     QString EcrStateStr(TEcrType et) const { return getEcrStateStr(et); }

@@ -12,6 +12,8 @@
 
 #include <QtCore/QScopedValueRollback>
 
+#include <algorithm>
+
 // Entry states: for each entry type, whether the entries fed by the current
 // row can still change, the fields they lock, the texts shown beside them;
 // and the posting of the asset's entries to an integrated accounting.
@@ -50,6 +52,13 @@ constexpr int StateValidated = 8;
 constexpr quint16 bit(int state)
 {
     return quint16(1u << state);
+}
+
+/// The states that lock the fields an entry's row feeds: the entry lies in
+/// a closed year or in a year not open, or the accounting validated it.
+bool locksFields(int state)
+{
+    return state == StateYearClosed || state == StateYearNotOpen || state == StateValidated;
 }
 
 bool holds(quint16 states, std::initializer_list<int> wanted)
@@ -140,8 +149,7 @@ void TVazor_DM::CheckEcrState(TEcrType et, bool bForInsert)
     // The date itself stays writable: it is how the user moves the row out of
     // a closed or not yet open year, after which the fields are free again.
     const bool dateChanged = dateChangedSinceRead(*source.date);
-    const bool locked = state == StateYearClosed || state == StateYearNotOpen || state == StateValidated;
-    if (locked) {
+    if (locksFields(state)) {
         setTagReadOnly(*source.dataSet, source.tag, !dateChanged, source.date);
     } else {
         setTagReadOnly(*source.dataSet, source.tag, false, source.date);
@@ -151,6 +159,18 @@ void TVazor_DM::CheckEcrState(TEcrType et, bool bForInsert)
 
     if (Field *generate = FfAGenerer[et])
         generate->setReadOnly(AllEcrsLocked(et) && (et == etDotation || !dateChanged));
+}
+
+bool TVazor_DM::GovernedByLockedEcr(const Field &field) const
+{
+    if (FbInhibCheckEcrState || !cldsMain.isActive() || &field.dataSet() != &cldsMain ||
+        field.kind() != rz::FieldKind::Data)
+        return false;
+    if ((field.tag() == rz::TagAchat && locksFields(FEcrState[etAchat])) ||
+        (field.tag() == rz::TagCession && locksFields(FEcrState[etCession])))
+        return true;
+    // A "generate" box is read-only only while every entry of its type is locked.
+    return field.isReadOnly() && std::find(FfAGenerer.begin(), FfAGenerer.end(), &field) != FfAGenerer.end();
 }
 
 TVazor_DM::CalendarScope::CalendarScope(TVazor_DM &module) : m_module(module), m_kept(!module.m_calendar)
