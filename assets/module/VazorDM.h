@@ -877,6 +877,20 @@ private:
     /// a provision or a revaluation of such a year, or an asset's stored
     /// closed totals.
     bool rewritesYearsClosedSinceRead(const rz::FinancialYears &folder);
+    /// An annuity the save deletes, as read.
+    struct DeletedAnnuity
+    {
+        qint64 Id;
+        rz::DateTime Start, End;
+    };
+    std::vector<DeletedAnnuity> deletedAnnuities();
+    /// True, with FDbxErrors filled, when depreciation entries of an annuity
+    /// of \a deleted are still stored once the save wrote everything (those
+    /// of a closed year stay with it): they would point at nothing.
+    bool leavesEntriesOf(const std::vector<DeletedAnnuity> &deleted);
+    /// FDbxErrors holds only the refusal of the save for \a reason, named
+    /// after the asset saved as a refusal of its row is.
+    void refuseSave(const QString &reason);
     void dsProviMainBeforeUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind, bool &applied);
     void dsProviMainUpdateError(rz::UpdateError &error);
     void deleteAssetRows(int id);

@@ -19,6 +19,7 @@
 #include <QtCore/QScopedValueRollback>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -369,9 +370,10 @@ bool TVazor_DM::applyMainUpdates(int ownerId)
         yearsClosed = rewritesYearsClosedSinceRead(years);
         if (yearsClosed)
             return false;
+        const std::vector<DeletedAnnuity> deleted = deletedAnnuities();
         // Drawn with the save's other writes: a failed save gives them back.
         numbered = numberProvisionalVouchers();
-        return transaction.apply(*dsProviMain) == 0;
+        return transaction.apply(*dsProviMain) == 0 && !leavesEntriesOf(deleted);
     };
     save.beforeCommit = [this] { postToAccounting(); };
     save.collectFailure = [this](const std::exception_ptr &failure) { collectFailure(failure); };
@@ -531,11 +533,61 @@ bool TVazor_DM::rewritesYearsClosedSinceRead(const rz::FinancialYears &folder)
                 rewrites = rewrites || change.isNewValueAssigned(cldsMain.fieldByName(column).index());
     if (!rewrites)
         return false;
+    refuseSave(rz::Format(QStringLiteral("Un exercice a été clôturé depuis la lecture de l'immobilisation : les "
+                                         "exercices jusqu'au %s ne peuvent plus être modifiés"),
+                          {rz::DateToStr(closedUpTo - 1)}));
+    FDbxErrors.SetRefreshNeeded(true);
+    return true;
+}
+
+std::vector<TVazor_DM::DeletedAnnuity> TVazor_DM::deletedAnnuities()
+{
+    std::vector<DeletedAnnuity> deleted;
+    if (!cldsAnnuite.isActive())
+        return deleted;
+    const int id = cldsAnnuite.fieldByName(col::Id_Annuite).index();
+    const int start = cldsAnnuite.fieldByName(col::DebutEx).index();
+    const int end = cldsAnnuite.fieldByName(col::FinEx).index();
+    for (const ChangeRecord &change : cldsAnnuite.changes())
+        if (change.kind() == UpdateKind::Delete)
+            deleted.push_back({change.oldValue(id).toLongLong(), change.oldValue(start).value<DateTime>(),
+                               change.oldValue(end).value<DateTime>()});
+    return deleted;
+}
+
+bool TVazor_DM::leavesEntriesOf(const std::vector<DeletedAnnuity> &deleted)
+{
+    // The depreciation entries of a closed year stay with it, whatever
+    // becomes of its plan: the annuity they stand for must stay too (a plan
+    // rebuilt from a later date, or shortened retrospectively, empties it
+    // and would delete it). Read once the save has written everything.
+    if (deleted.empty())
+        return false;
+    QStringList marks;
+    for (std::size_t i = 0; i < deleted.size(); ++i)
+        marks << QStringLiteral("?");
+    rz::Query left(m_globalData.SQLConnection(),
+                   QStringLiteral("SELECT Id_RefExt FROM IM_Ecritures WHERE Id_Type = 402 AND Id_RefExt IN (%1)")
+                       .arg(marks.join(u',')));
+    for (std::size_t i = 0; i < deleted.size(); ++i)
+        left.bind(int(i), deleted[i].Id);
+    left.exec();
+    const std::optional<qint64> kept = left.next() ? std::optional<qint64>(left.integer(0)) : std::nullopt;
+    left.finish();
+    if (!kept)
+        return false;
+    const auto annuity =
+        std::find_if(deleted.begin(), deleted.end(), [&](const DeletedAnnuity &a) { return a.Id == *kept; });
+    refuseSave(rz::Format(QStringLiteral("L'annuité de l'exercice du %s au %s ne peut être supprimée : ses écritures "
+                                         "restent dans l'exercice clos"),
+                          {rz::DateToStr(annuity->Start), rz::DateToStr(annuity->End)}));
+    return true;
+}
+
+void TVazor_DM::refuseSave(const QString &reason)
+{
     // Named as a refusal of the asset's row is, from its row as read.
-    const rz::DataSetError refusal(rz::Format(QStringLiteral("Un exercice a été clôturé depuis la lecture de "
-                                                             "l'immobilisation : les exercices jusqu'au %s ne "
-                                                             "peuvent plus être modifiés"),
-                                              {rz::DateToStr(closedUpTo - 1)}));
+    const rz::DataSetError refusal(reason);
     FDbxErrors.Clear();
     const int idIndex = cldsMain.fieldByName(col::Id_Bien).index();
     for (const ChangeRecord &change : cldsMain.changes())
@@ -545,8 +597,6 @@ bool TVazor_DM::rewritesYearsClosedSinceRead(const rz::FinancialYears &folder)
         }
     if (FDbxErrors.Count() == 0)
         FDbxErrors.AddError(0, refusal.message(), refusal.message());
-    FDbxErrors.SetRefreshNeeded(true);
-    return true;
 }
 
 void TVazor_DM::lockMainRow(int id)
