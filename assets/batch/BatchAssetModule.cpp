@@ -29,9 +29,12 @@ bool saveBatchAsset(TVazor_DM &module, QStringList &errors)
         errors << BatchRun::messageOf(std::current_exception());
         module.CancelAllUpdates();
     }
-    QStringList texts;
-    saveErrors.GetErrors(texts);
-    errors << texts;
+    // Each as the card shows it: what was refused, then why.
+    for (int i = 0; i < saveErrors.Count(); ++i) {
+        const TZEPHDBXError &e = *saveErrors.getError(i);
+        const QString &why = e.LongDescript();
+        errors << (why.isEmpty() || why == e.ShortDescript() ? e.ShortDescript() : e.ShortDescript() + u' ' + why);
+    }
     if (!saved && errors.isEmpty())
         errors << QStringLiteral("L'immobilisation n'a pas été enregistrée");
     return saved;

@@ -29,7 +29,9 @@ std::unique_ptr<TVazor_DM> openBatchAssetModule(TGlobalDataModule &globalData, c
 
 /// Saves the current asset of \a module; false when it was not saved (its
 /// changes then cancelled), the reasons added to \a errors. Errors the save
-/// reports while saving are added too.
+/// reports while saving are added too, each as one text: what was refused,
+/// then why ("Impossible de modifier Bien A1 (A1). L'immobilisation vient
+/// d'être modifiée par un autre utilisateur").
 bool saveBatchAsset(TVazor_DM &module, QStringList &errors);
 
 /// The saves of a batch run committed in blocks: one transaction of the
