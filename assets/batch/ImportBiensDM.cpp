@@ -11,6 +11,7 @@
 #include "platform/core/TextFile.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/FieldValue.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Query.h"
@@ -21,6 +22,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 
 #include <memory>
@@ -385,12 +387,34 @@ Cell convertValue(const Match &m, QString value, const Reading &reading)
     return cell;
 }
 
-/// Sets \a cell into \a field of the asset open in \a dm.
-void setField(TVazor_DM &dm, rz::Field &field, const Match &m, const Cell &cell, QStringList &errors,
+/// \a field holds already what \a typed would write.
+bool holds(const rz::Field &field, const Typed &typed)
+{
+    QVariant value;
+    return rz::value::tryCoerce(typed.value, field.dataType(), value) &&
+           rz::value::same(value, field.value(), field.dataType());
+}
+
+/// Sets \a cell into \a field of the asset open in \a dm. A \a locked field
+/// (governed by an entry its state locks) is written as the card writes it:
+/// the value it holds is no change, another is refused with the refusal of
+/// a read-only field. Any other field is written whatever the card shows.
+void setField(TVazor_DM &dm, rz::Field &field, const Match &m, const Cell &cell, bool locked, QStringList &errors,
               QStringList &warnings)
 {
     try {
-        field.setReadOnly(false);
+        if (locked && cell.typed.error.isEmpty() && holds(field, cell.typed))
+            return;
+        // A locked field is written read-only, as the card shows it, the
+        // date of its entry included: the card leaves that date writable only
+        // for its handler, which moves the date of service with it out of the
+        // closed year; moved by an import it would rewrite the closed years.
+        const bool readOnly = field.isReadOnly();
+        field.setReadOnly(locked);
+        const auto restore = qScopeGuard([&field, locked, readOnly] {
+            if (locked)
+                field.setReadOnly(readOnly);
+        });
         // The save keeps a grouping by its label, as typed in the card.
         rz::Field *groupingLabel =
             m.MayAddRef() ? dm.cldsMain.findField(QStringLiteral("LibRegr_%1").arg(m.groupingType)) : nullptr;
@@ -770,6 +794,9 @@ void TImportBiens_DM::OpenRun(RunState &state)
     if (!factory)
         factory = [&state](TGlobalDataModule &global) { return std::make_unique<TVazor_DM>(global, &state.owner); };
     state.dm = rz::openBatchAssetModule(m_globalData, factory);
+    // An asset is updated as the card updates it: its entry states lock the
+    // fields they govern.
+    state.dm->SetInhibCheckEcrState(false);
     for (const Match &m : m_match)
         if (m.FieldName.compare(QStringLiteral("Code"), Qt::CaseInsensitive) == 0)
             state.codeColumn = m.ImportFieldNum;
@@ -808,7 +835,7 @@ void TImportBiens_DM::ApplyRow(RunState &state, int found, const QList<Cell> &ce
     // when it is refused.
     rz::Transaction transaction(m_globalData);
     rz::StatementGuard guard(m_globalData.SQLConnection());
-    const QList<rz::Field *> fields = OpenAsset(*state.dm, found, result.code);
+    const QList<AssetField> fields = OpenAsset(*state.dm, found, result.code);
     SetValues(*state.dm, fields, cells, state.reading, result);
     if (!SaveAsset(state, found, result))
         return;
@@ -826,23 +853,31 @@ void TImportBiens_DM::ApplyRow(RunState &state, int found, const QList<Cell> &ce
     }
 }
 
-QList<rz::Field *> TImportBiens_DM::OpenAsset(TVazor_DM &dm, int found, const QString &code)
+QList<TImportBiens_DM::AssetField> TImportBiens_DM::OpenAsset(TVazor_DM &dm, int found, const QString &code)
 {
     if (found) {
+        // The years are read with the asset, in the row's transaction: a
+        // closing committed since the run began locks what it closed, and
+        // one committing before the save is refused by the save's guard.
+        dm.RefreshLookupSources(8);
         if (!dm.LoadCldsMain(found, 0))
             throw EImportBiens_DM(QStringLiteral("Immobilisation non trouvée: %1").arg(code), 1);
         dm.cldsMain.edit();
     } else {
         dm.NewRiza();
     }
-    // The fields are those of the asset just opened (an opening makes them again).
-    QList<rz::Field *> fields;
-    for (const Match &m : m_match)
-        fields << dm.cldsMain.findField(m.FieldName);
+    // The fields are those of the asset just opened (an opening makes them
+    // again), locked as its entry states lock them when it was read; a new
+    // asset has no entry yet.
+    QList<AssetField> fields;
+    for (const Match &m : m_match) {
+        rz::Field *field = dm.cldsMain.findField(m.FieldName);
+        fields.append({field, found && field && dm.GovernedByLockedEcr(*field)});
+    }
     return fields;
 }
 
-void TImportBiens_DM::SetValues(TVazor_DM &dm, const QList<rz::Field *> &fields, const QList<Cell> &cells,
+void TImportBiens_DM::SetValues(TVazor_DM &dm, const QList<AssetField> &fields, const QList<Cell> &cells,
                                 const Reading &reading, RowResult &result)
 {
     for (Cell cell : cells) {
@@ -856,13 +891,13 @@ void TImportBiens_DM::SetValues(TVazor_DM &dm, const QList<rz::Field *> &fields,
             result.errors << cell.error;
         if (cell.kind == Cell::Kind::Grouping)
             refused = !ResolveGrouping(cell, reading, result);
-        rz::Field *field = fields.at(cell.match);
-        if (!field) {
+        const AssetField &field = fields.at(cell.match);
+        if (!field.field) {
             result.errors << fieldError(m.FieldName, QStringLiteral("champ non défini dans la fiche riza"));
             continue;
         }
         if (!refused)
-            setField(dm, *field, m, cell, result.errors, result.warnings);
+            setField(dm, *field.field, m, cell, field.locked, result.errors, result.warnings);
     }
 }
 

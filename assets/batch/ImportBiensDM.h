@@ -183,7 +183,10 @@ public:
     /// EImportBiens_DM before any row; any other failure raises after the
     /// closing lines. Rows saved before stay saved. A value holding a NUL
     /// refuses its row; a life under twelve months is saved with a warning
-    /// under its row (lives are counted in months).
+    /// under its row (lives are counted in months). An update is written as
+    /// the card writes it: a new value for a field an entry state locks (the
+    /// acquisition of an asset bought in a closed year, its date included)
+    /// refuses its row, and the save's guards keep the closed years whole.
     void Import(rz::BatchRun &run, bool onlyInsert, QChar decSep, const QStringList &trueTexts,
                 const QString &dateMask);
 
@@ -212,10 +215,16 @@ private:
     /// Opens the asset of \a found (0: a new one), sets the converted
     /// values and saves it, alone or in the run's block.
     void ApplyRow(RunState &state, int found, const QList<Cell> &cells, RowResult &result);
+    /// A field of the asset open for a row, and whether its entry states lock it.
+    struct AssetField
+    {
+        rz::Field *field = nullptr; ///< of the asset module's main dataset; null: no such field
+        bool locked = false;
+    };
     /// Opens the asset \a found, or a new one; its fields, one per match row.
-    QList<rz::Field *> OpenAsset(TVazor_DM &dm, int found, const QString &code);
+    QList<AssetField> OpenAsset(TVazor_DM &dm, int found, const QString &code);
     /// Sets each cell into its field; errors and warnings go into \a result.
-    void SetValues(TVazor_DM &dm, const QList<rz::Field *> &fields, const QList<Cell> &cells, const Reading &reading,
+    void SetValues(TVazor_DM &dm, const QList<AssetField> &fields, const QList<Cell> &cells, const Reading &reading,
                    RowResult &result);
     /// The identifier of a grouping's label, found or created; false when
     /// the folder refused it (the error in \a result).

@@ -2,14 +2,24 @@
 // (Windows-1252, CR LF) through the asset module, on both engines.
 #include "BatchTestSupport.h"
 
+#include "assets/batch/ClosExercDM.h"
 #include "assets/batch/ImportBiensDM.h"
 #include "assets/batch/ImportProfile.h"
 #include "framework/ProfileStore.h"
 #include "platform/core/FormatSettings.h"
+#include "shell/FolderProcedures.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ThrowsWithMessage.h"
+#include "tests/support/db/OtherUser.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace rz::test {
 namespace {
@@ -241,12 +251,39 @@ TEST(ImportRowTest, OneCellPerColumnFedInTheMatchesOrder)
     EXPECT_FALSE(empty.first().typed.value.isValid());
 }
 
-class ImportBiensTest : public AssetModuleTest
+/// What the import tests read back: the folder's assets and the run's log.
+class ImportTest : public AssetModuleTest
+{
+protected:
+    QVariant assetValue(const QString &code, const char *column)
+    {
+        return Query::scalar(
+            db(), QStringLiteral("SELECT %1 FROM IM_Biens WHERE Code = ?").arg(QString::fromUtf8(column)), {code});
+    }
+
+    /// The detail lines under the log line \a line (a title, or a line
+    /// without its indent); "absent" when the log has no such line.
+    static QStringList detailsOf(const HeadlessRun &headless, const QString &line)
+    {
+        const QStringList &lines = headless.log.lines();
+        qsizetype at = lines.indexOf(LogSink::Indent + line);
+        if (at < 0)
+            at = lines.indexOf(line);
+        if (at < 0)
+            return {U("absent")};
+        QStringList details;
+        while (++at < lines.size() && lines.at(at).startsWith(LogSink::DetailStart))
+            details << lines.at(at).mid(LogSink::DetailStart.size());
+        return details;
+    }
+};
+
+class ImportBiensTest : public ImportTest
 {
 protected:
     void SetUp() override
     {
-        AssetModuleTest::SetUp();
+        ImportTest::SetUp();
         addYears(2023, 8);
         addAsset({.id = 1, .code = U("ABC"), .acquisition = D(2023, 4, 1), .service = D(2023, 4, 1)});
         addAsset({.id = 2, .code = U("E1")});
@@ -280,11 +317,6 @@ protected:
         return dm;
     }
 
-    QVariant assetValue(const QString &code, const char *column)
-    {
-        return Query::scalar(
-            db(), QStringLiteral("SELECT %1 FROM IM_Biens WHERE Code = ?").arg(QString::fromUtf8(column)), {code});
-    }
     int groupings(const char *label)
     {
         return int(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Regroupements WHERE Libellé = ?"),
@@ -292,22 +324,6 @@ protected:
                        .toLongLong());
     }
     int assets() { return int(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Biens")).toLongLong()); }
-
-    /// The detail lines under the log line \a line (a title, or a line
-    /// without its indent); "absent" when the log has no such line.
-    static QStringList detailsOf(const HeadlessRun &headless, const QString &line)
-    {
-        const QStringList &lines = headless.log.lines();
-        qsizetype at = lines.indexOf(LogSink::Indent + line);
-        if (at < 0)
-            at = lines.indexOf(line);
-        if (at < 0)
-            return {U("absent")};
-        QStringList details;
-        while (++at < lines.size() && lines.at(at).startsWith(LogSink::DetailStart))
-            details << lines.at(at).mid(LogSink::DetailStart.size());
-        return details;
-    }
 };
 
 TEST_F(ImportBiensTest, EachRowSavedOrRefusedWhole)
@@ -797,6 +813,303 @@ TEST_F(ImportHistoryTest, StoredDepreciationComesInAsWrittenAndThePlansAreTheMod
         EXPECT_EQ(imported.join(u'\n').toStdString(),
                   plansAndEntries(QString::fromUtf8(t.typed)).join(u'\n').toStdString());
     }
+}
+
+/// Years 2021 to 2025: six assets bought in 2021 with their plans and
+/// entries, one bought in 2023; a file that gives their codes new dates,
+/// values and lives.
+class ImportClosedYearsTest : public ImportTest
+{
+protected:
+    static constexpr int Year2022 = 101;
+
+    void SetUp() override
+    {
+        ImportTest::SetUp();
+        Query::run(db(), U("DELETE FROM IM_Exercices"));
+        addYears(2021, 5);
+        int id = 1;
+        for (const char *code : {"C1", "C2", "C3", "C4", "C5", "C6"})
+            linearAsset(id++, code, 2021);
+        linearAsset(id, "O1", 2023);
+        StoredProc(db(), U("IM_spCheckIDs")).execProc();
+    }
+
+    /// Closes 2021 and 2022 through the closing, from the workstation of \a user.
+    void close2022(TGlobalDataModule &user)
+    {
+        HeadlessRun closing;
+        ASSERT_TRUE(TClosExerc_DM(user).CloseExercice(closing.run, Year2022, false))
+            << closing.log.text().toStdString();
+    }
+
+    /// A 10,000 asset bought on 1 January of \a year, linear over five years
+    /// on both plans, saved with its plans and entries as a recomputation does.
+    void linearAsset(int id, const char *code, int year)
+    {
+        addAsset({.id = id,
+                  .code = U(code),
+                  .acquisition = D(year, 1, 1),
+                  .service = D(year, 1, 1),
+                  .valeurHT = C("10000")});
+        setPlans(id, "10000", 1, 60, 1, 60);
+        TVazor_DM dm(global());
+        dm.OpenDataSets(true);
+        ASSERT_TRUE(dm.LoadCldsMain(id, 0));
+        dm.ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, false);
+        TZEPHDBXErrors errors;
+        ASSERT_TRUE(dm.ApplyPost(&errors, false)) << longTexts(errors).join(u'\n').toStdString();
+    }
+
+    /// The module over the closed-years fixture, every column matched.
+    std::unique_ptr<TImportBiens_DM> closedYearsModule()
+    {
+        auto dm = std::make_unique<TImportBiens_DM>(global());
+        dm->LoadImportFile(importFixture("closed"), u';', true, QChar());
+        dm->SetMatchedCols({{"Code", 1},
+                            {"Intitulé", 2},
+                            {"Id_Nature", 3},
+                            {"DateAcquisition", 4},
+                            {"DateMiseEnService", 5},
+                            {"ValeurHT", 6},
+                            {"BaseComptable", 6},
+                            {"BaseFiscale", 6},
+                            {"DuréeVieComptable", 7},
+                            {"DuréeVieFiscale", 7},
+                            {"CalculRetrospectif", 8}});
+        return dm;
+    }
+
+    /// The rows of \a sql, one text a row.
+    QStringList rowsOf(const QString &sql, const QVariantList &params = {})
+    {
+        QStringList rows;
+        Query q(db(), sql);
+        q.bindAll(params);
+        q.exec();
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.columnCount(); ++i)
+                values << q.text(i);
+            rows << values.join(u' ');
+        }
+        return rows;
+    }
+
+    /// What the closed years hold: the annuities and entries dated up to the
+    /// end of 2022, and the closed totals stored on the assets laid.
+    QStringList closedYears()
+    {
+        const QVariantList end{QVariant::fromValue(D(2022, 12, 31))};
+        return rowsOf(U("SELECT Id_Annuité, Id_Bien, DébutEx, DotCptAcquisition, DotFiscAcquisition, "
+                        "VNCDébutComptable, VNCDébutFiscale FROM IM_Annuités WHERE FinEx <= ? ORDER BY Id_Annuité"),
+                      end) +
+               rowsOf(U("SELECT Id_Ecriture, Id_Bien, Id_Type, Id_RefExt, DateEffet, Compte, Débit, Crédit, Annulée "
+                        "FROM IM_Ecritures WHERE DateEffet <= ? ORDER BY Id_Ecriture"),
+                      end) +
+               rowsOf(U("SELECT Id_Bien, ExClosStockDotCpt, ExClosComputedDotCpt, ExClosStockDotFisc, "
+                        "ExClosComputedDotFisc FROM IM_Biens WHERE Id_Bien <= 7 ORDER BY Id_Bien"));
+    }
+
+    /// The assets whose stored closed totals differ from what their closed
+    /// annuities hold.
+    QStringList closedTotalsApart()
+    {
+        return rowsOf(U("SELECT B.Code FROM IM_Biens B WHERE B.ExClosStockDotCpt <> (SELECT COALESCE(SUM("
+                        "A.DotCptAcquisition), 0) FROM IM_Annuités A WHERE A.Id_Bien = B.Id_Bien AND A.FinEx <= ?) "
+                        "ORDER BY B.Code"),
+                      {QVariant::fromValue(D(2022, 12, 31))});
+    }
+
+    /// The depreciation entries whose annuity is gone.
+    int entriesWithoutAnnuity()
+    {
+        return Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Ecritures E WHERE E.Id_Type = 402 AND "
+                                     "COALESCE(E.Id_RefExt, 0) <> 0 AND NOT EXISTS (SELECT 1 FROM IM_Annuités A "
+                                     "WHERE A.Id_Annuité = E.Id_RefExt)"))
+            .toInt();
+    }
+
+    /// The accounting part of \a code's annuity of \a year.
+    Currency annuity(const char *code, int year)
+    {
+        return Query::scalar(db(),
+                             U("SELECT A.DotCptAcquisition FROM IM_Annuités A JOIN IM_Biens B ON B.Id_Bien = A.Id_Bien "
+                               "WHERE B.Code = ? AND A.DébutEx = ?"),
+                             {U(code), QVariant::fromValue(D(year, 1, 1))})
+            .value<Currency>();
+    }
+};
+
+// An update writes a field as the card does: what the closed years lock
+// (the value, the dates of an asset bought in a closed year) refuses its
+// row with the card's message, and nothing of that row is saved; a label
+// and a life are saved, the open years following them. A retrospective
+// plan shortened into the closed years would delete the annuity of 2022,
+// whose entries stay: the save refuses it. The closed years stay as the
+// closing left them, and every entry keeps its annuity.
+TEST_F(ImportClosedYearsTest, AnUpdateChangesNothingOfTheClosedYears)
+{
+    close2022(global());
+    const QStringList closed = closedYears();
+    ASSERT_EQ(entriesWithoutAnnuity(), 0);
+    const Currency c4In2023 = annuity("C4", 2023);
+    auto dm = closedYearsModule();
+    HeadlessRun headless;
+    dm->Import(headless.run, false, u',', TrueTexts, U("JJ/MM/AAAA"));
+
+    const auto locked = [](const char *field, const char *value) {
+        return U("Champ: '%1': Valeur [%2]: Le champ '%1' ne peut pas être modifié").arg(U(field), U(value));
+    };
+    const struct
+    {
+        const char *line;
+        QStringList details;
+    } refused[] = {
+        {"2: C1 - Presse",
+         {locked("DateAcquisition", "01/06/2022"), locked("DateMiseEnService", "01/06/2022"),
+          locked("ValeurHT", "12000")}},
+        {"3: C2 - Presse",
+         {locked("DateAcquisition", "01/03/2023"), locked("DateMiseEnService", "01/03/2023"),
+          locked("ValeurHT", "12000")}},
+        {"4: C3 - Presse", {locked("ValeurHT", "12000")}},
+        {"6: C5 - Presse", {locked("DateAcquisition", "01/03/2023")}},
+        {"7: C6 - Presse",
+         {U("Impossible de modifier Bien C6 (C6). L'annuité de l'exercice du 01/01/2022 au 31/12/2022 ne peut "
+            "être supprimée : ses écritures restent dans l'exercice clos")}},
+    };
+    for (const auto &r : refused)
+        EXPECT_EQ(detailsOf(headless, U(r.line)), r.details) << r.line << "\n" << headless.log.text().toStdString();
+    EXPECT_TRUE(headless.has(U("3 immobilisation(s) importée(s)"))) << headless.log.text().toStdString();
+    EXPECT_TRUE(headless.has(U("5 enregistrement(s) en erreur")));
+
+    EXPECT_EQ(closedYears(), closed);
+    EXPECT_EQ(entriesWithoutAnnuity(), 0);
+    for (const char *code : {"C1", "C2", "C3", "C5", "C6"}) {
+        EXPECT_EQ(assetValue(U(code), "ValeurHT").value<Currency>(), C("10000")) << code;
+        EXPECT_EQ(assetValue(U(code), "DuréeVieComptable").toInt(), 60) << code;
+        EXPECT_EQ(assetValue(U(code), "DateAcquisition").value<DateTime>(), D(2021, 1, 1)) << code;
+    }
+    // What the card allows: a label, and a life over the open years.
+    EXPECT_EQ(assetValue(U("C4"), "Intitulé").toString(), U("Tour"));
+    EXPECT_EQ(assetValue(U("C4"), "DuréeVieComptable").toInt(), 48);
+    EXPECT_NE(annuity("C4", 2023), c4In2023);
+    EXPECT_EQ(assetValue(U("O1"), "ValeurHT").value<Currency>(), C("12000"));
+    EXPECT_EQ(annuity("O1", 2023), C("3000"));
+    EXPECT_EQ(assetValue(U("N1"), "ValeurHT").value<Currency>(), C("5000"));
+}
+
+// Another workstation closes 2022 between two rows of the import (each row
+// committed alone): the rows after it read the years with their asset, so
+// that what the closing closed is locked for them, and a life is still
+// saved over the open years.
+TEST_F(ImportClosedYearsTest, AClosingCommittedBetweenTwoRows)
+{
+    QStringList closed;
+    auto dm = closedYearsModule();
+    HeadlessRun headless;
+    headless.setClockStep(BatchSaves::BlockMilliseconds);
+    headless.onRecord = [&](int n) {
+        if (n != 2)
+            return;
+        close2022(otherGlobal());
+        closed = closedYears();
+    };
+    dm->Import(headless.run, false, u',', TrueTexts, U("JJ/MM/AAAA"));
+    ASSERT_FALSE(closed.isEmpty());
+    // C1, read before the closing, moved into 2022 with its new value.
+    EXPECT_EQ(assetValue(U("C1"), "DateAcquisition").value<DateTime>(), D(2022, 6, 1));
+    EXPECT_EQ(detailsOf(headless, U("4: C3 - Presse")),
+              QStringList{U("Champ: 'ValeurHT': Valeur [12000]: Le champ 'ValeurHT' ne peut pas être modifié")})
+        << headless.log.text().toStdString();
+    EXPECT_EQ(detailsOf(headless, U("5: C4 - Tour")), QStringList{U("absent")});
+    EXPECT_EQ(assetValue(U("C4"), "DuréeVieComptable").toInt(), 48);
+    EXPECT_EQ(closedYears(), closed);
+    EXPECT_EQ(entriesWithoutAnnuity(), 0);
+    EXPECT_EQ(closedTotalsApart(), QStringList());
+}
+
+/// A module whose save of one asset first lets another user's closing begin.
+class ClosingBeforeSave : public TVazor_DM
+{
+public:
+    ClosingBeforeSave(TGlobalDataModule &globalData, int id, std::function<void()> closing)
+        : TVazor_DM(globalData), m_id(id), m_closing(std::move(closing))
+    {
+    }
+    bool ApplyPost(TZEPHDBXErrors *errors, bool bRecursiveCall) override
+    {
+        if (m_closing && cldsMain.fieldByName(U("Id_Bien")).asInteger() == m_id)
+            std::exchange(m_closing, nullptr)();
+        return TVazor_DM::ApplyPost(errors, bRecursiveCall);
+    }
+
+private:
+    int m_id;
+    std::function<void()> m_closing;
+};
+
+// Another user closes 2022 while a row is saved, after the row read the
+// years. On PostgreSQL the save waits for the closing and is refused with
+// the card's message, the row read again knowing the closing; on SQLite the
+// row holds the folder from its reading on, and the closing waits for it.
+// Either way the closed years hold what the closing stored, and every entry
+// keeps its annuity.
+TEST_F(ImportClosedYearsTest, AClosingCommittedWhileARowIsSaved)
+{
+    const bool postgres = db().engine() == Engine::PostgreSQL;
+    const WatchedSession mine(global().SQLConnection());
+    std::atomic<bool> closing{false};
+    std::atomic<bool> waited{false};
+    std::optional<OtherUser> other;
+    auto dm = closedYearsModule();
+    dm->SetAssetModuleFactory([&](TGlobalDataModule &globalData) {
+        return std::make_unique<ClosingBeforeSave>(globalData, 4, [&] {
+            other.emplace(database(), [&](Connection &connection) {
+                auto observer = database().connect();
+                connection.beginTrans();
+                Query::run(connection, U("UPDATE IM_Exercices SET Clos = 1 WHERE Fin <= ?"),
+                           {QVariant::fromValue(D(2022, 12, 31))});
+                closing = true;
+                if (connection.engine() == Engine::PostgreSQL)
+                    waited = mine.waitUntilBlocked(*observer, std::chrono::seconds(10));
+                updateClosedDepreciation(connection, ClosedDepreciation::Booked);
+                connection.endTrans();
+            });
+            if (postgres) {
+                ASSERT_TRUE(waitFor(closing));
+            } else {
+                auto observer = database().connect();
+                waited = other->waitUntilBlocked(*observer);
+            }
+        });
+    });
+    HeadlessRun headless;
+    headless.setClockStep(BatchSaves::BlockMilliseconds);
+    dm->Import(headless.run, false, u',', TrueTexts, U("JJ/MM/AAAA"));
+    ASSERT_TRUE(other.has_value());
+    const QString failure = other->join();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(closing);
+    if (postgres) {
+        EXPECT_EQ(detailsOf(headless, U("5: C4 - Tour")),
+                  QStringList{U("Impossible de modifier Bien C4 (C4). Un exercice a été clôturé depuis la lecture "
+                                "de l'immobilisation : les exercices jusqu'au 31/12/2022 ne peuvent plus être "
+                                "modifiés")})
+            << headless.log.text().toStdString();
+        EXPECT_EQ(assetValue(U("C4"), "DuréeVieComptable").toInt(), 60);
+    } else {
+        EXPECT_EQ(detailsOf(headless, U("5: C4 - Tour")), QStringList{U("absent")})
+            << headless.log.text().toStdString();
+        EXPECT_EQ(assetValue(U("C4"), "DuréeVieComptable").toInt(), 48);
+    }
+    // The row after it reads the closed years: its acquisition date is locked.
+    EXPECT_EQ(detailsOf(headless, U("6: C5 - Presse")),
+              QStringList{U("Champ: 'DateAcquisition': Valeur [01/03/2023]: Le champ 'DateAcquisition' ne peut pas "
+                            "être modifié")});
+    EXPECT_EQ(entriesWithoutAnnuity(), 0);
+    EXPECT_EQ(closedTotalsApart(), QStringList());
 }
 
 } // namespace
