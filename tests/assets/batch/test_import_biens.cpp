@@ -921,15 +921,6 @@ protected:
                       {QVariant::fromValue(D(2022, 12, 31))});
     }
 
-    /// The depreciation entries whose annuity is gone.
-    int entriesWithoutAnnuity()
-    {
-        return Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Ecritures E WHERE E.Id_Type = 402 AND "
-                                     "COALESCE(E.Id_RefExt, 0) <> 0 AND NOT EXISTS (SELECT 1 FROM IM_Annuités A "
-                                     "WHERE A.Id_Annuité = E.Id_RefExt)"))
-            .toInt();
-    }
-
     /// The accounting part of \a code's annuity of \a year.
     Currency annuity(const char *code, int year)
     {

@@ -314,6 +314,15 @@ protected:
                    {type, QVariant::fromValue(date), QVariant::fromValue(C(price)), bien});
     }
 
+    /// The depreciation entries whose annuity is gone: a save leaves none.
+    int entriesWithoutAnnuity()
+    {
+        return Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM IM_Ecritures E WHERE E.Id_Type = 402 AND "
+                                                  "COALESCE(E.Id_RefExt, 0) <> 0 AND NOT EXISTS (SELECT 1 FROM "
+                                                  "IM_Annuités A WHERE A.Id_Annuité = E.Id_RefExt)"))
+            .toInt();
+    }
+
     std::unique_ptr<TGlobalDataModule> m_global;
     std::unique_ptr<TGlobalDataModule> m_other;
     std::vector<std::unique_ptr<RecordingOwner>> m_cardOwners;

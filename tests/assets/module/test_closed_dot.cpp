@@ -282,6 +282,43 @@ TEST_F(ClosedDotTest, TheClosedTotalsFollowThePartsInTheClosedYearsOnly)
     }
 }
 
+// A plan shortened retrospectively into the closed years empties the
+// annuity of 2022, whose depreciation entries stay in the closed year: the
+// card's save is refused, naming that year, and writes nothing, so that no
+// entry is left without its annuity.
+TEST_F(ClosedDotTest, ASaveKeepsTheAnnuityOfAClosedYearsEntries)
+{
+    linearAsset(1, 2021);
+    rebuild(1);
+    close(2022);
+    const auto entriesOf2022 = [this] {
+        return Query::scalar(db(),
+                             U("SELECT COUNT(*) FROM IM_Ecritures E WHERE E.Id_Type = 402 AND E.Id_RefExt IN "
+                               "(SELECT A.Id_Annuité FROM IM_Annuités A WHERE A.DébutEx = ?)"),
+                             {QVariant::fromValue(D(2022, 1, 1))})
+            .toInt();
+    };
+    ASSERT_GT(entriesOf2022(), 0) << "the entries of 2022";
+    const auto annuities = openAnnuities(1, 2021);
+    const Totals closed = totals(1);
+
+    auto card = cardOn(1);
+    card->cldsMain.edit();
+    card->cldsMain.fieldByName(U("CalculRetrospectif")).setAsBoolean(true);
+    for (const char *column : {"DuréeVieComptable", "DuréeVieFiscale"})
+        card->cldsMain.fieldByName(U(column)).setAsInteger(12);
+    card->cldsMain.post();
+    TZEPHDBXErrors errors;
+    EXPECT_FALSE(card->ApplyPost(&errors));
+    EXPECT_EQ(longTexts(errors), QStringList{U("L'annuité de l'exercice du 01/01/2022 au 31/12/2022 ne peut être "
+                                               "supprimée : ses écritures restent dans l'exercice clos")});
+    card.reset();
+    EXPECT_EQ(openAnnuities(1, 2021), annuities);
+    EXPECT_EQ(totals(1), closed);
+    EXPECT_GT(entriesOf2022(), 0);
+    EXPECT_EQ(entriesWithoutAnnuity(), 0);
+}
+
 const QString ClosedMeanwhile = U("Un exercice a été clôturé depuis la lecture de l'immobilisation : les exercices "
                                   "jusqu'au 31/12/2022 ne peuvent plus être modifiés");
 
