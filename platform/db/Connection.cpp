@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/CancellableScope.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/EngineStatement.h"
@@ -501,8 +502,20 @@ std::unique_ptr<Connection> Connection::sqliteFile(const QString &path, bool cre
     return connection;
 }
 
+void Connection::refuseStatement(const QString &sql) const
+{
+    if (m_busy)
+        throw DbError(QStringLiteral("La connexion au dossier est occupée par une requête en cours : l'opération n'a "
+                                     "pas pu être faite."),
+                      QString(), sql);
+    if (m_cancellable && m_cancellable->stopRequested())
+        throw DbError::interrupted(sql);
+}
+
 QByteArray Connection::runControl(const QString &sql)
 {
+    if (m_busy)
+        refuseStatement(sql);
     if (!isConnected())
         throw DbError(QStringLiteral("La connexion à la base de données n'est pas ouverte"), QString(), sql);
     if (m_sessionEngine == Engine::PostgreSQL) {

@@ -17,6 +17,7 @@ class QLockFile;
 
 namespace rz {
 
+class CancellableScope;
 class Dialect;
 class EngineStatement;
 class NameDictionary;
@@ -280,7 +281,20 @@ public:
     /// the same text: it serves statements that call nothing while they read.
     Query &cachedQuery(const QString &sql);
 
+    /// True while a statement run in a CancellableScope waits for its engine
+    /// and the program serves the user meanwhile: nothing else may run on
+    /// the connection then (a statement or command begun fails with DbError).
+    bool isBusy() const { return m_busy; }
+
     // ---- For the layer's own classes (Query, StatementGuard, dialects) ----
+    /// Raises DbError when no statement may begin now: the connection is
+    /// busy (isBusy()), or the user stopped the statements of the
+    /// CancellableScope open on it (DbError::isInterrupted()).
+    void checkStatementMayBegin(const QString &sql) const
+    {
+        if (m_busy || m_cancellable)
+            refuseStatement(sql);
+    }
     /// PostgreSQL: libpq's session under the driver, on which every statement
     /// and every transaction command of this connection runs; null on SQLite
     /// or while closed. The connection keeps ownership.
@@ -319,9 +333,11 @@ private:
     friend class SqliteStatement;
     friend class BackupFile;        // a backup's chunks written and read in place
     friend class ReadOnlyScope;     // an authorizer on SQLite's session
+    friend class CancellableScope;  // a progress handler on SQLite's session; the busy flag
     friend class bench::BareAccess; // the benchmarks' bare QtSql baseline
     QSqlDatabase sqlDatabase() const { return m_db; }
 
+    void refuseStatement(const QString &sql) const;
     void applyLockTimeout();
     /// SQLite: has every statement still reading rows take them into memory
     /// (SqliteStatement::takeRemainingRows), so that the transaction about
@@ -377,6 +393,8 @@ private:
     std::vector<Query *> m_queries;                           // not owned
     std::vector<SqliteStatement *> m_sqliteReaders;           // not owned: statements with rows left
     StatementClock *m_statementClock = nullptr;               // not owned
+    CancellableScope *m_cancellable = nullptr;                // not owned: the scope open on the connection
+    bool m_busy = false;                                      // see isBusy()
     std::unique_ptr<PostgresSession> m_pgSession;             // while a PostgreSQL session is open
     std::vector<std::unique_ptr<EngineStatement>> m_disposed; // freed when the transaction ends (before the session)
     std::map<QString, std::unique_ptr<Query>> m_cachedQueries;

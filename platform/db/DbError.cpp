@@ -31,6 +31,8 @@ const QString ConnectionSummary = QStringLiteral("La connexion au serveur de bas
 const QString ResourcesSummary = QStringLiteral("Le serveur de base de données manque de ressources (mémoire, disque "
                                                 "ou connexions).");
 
+const QString InterruptedMessage = QStringLiteral("La requête a été interrompue à la demande de l'utilisateur.");
+
 const QString LockTimeoutMessage =
     QStringLiteral("Les données sont en cours de modification par un autre utilisateur : l'opération n'a pas pu "
                    "être faite. Réessayez dans un instant.");
@@ -54,6 +56,12 @@ bool isSqliteBusy(const QString &code)
     bool ok = false;
     const int value = code.size() < 5 ? code.toInt(&ok) : 0;
     return ok && (value & 0xff) == 5; // SQLITE_BUSY and its extended codes
+}
+
+// SQLITE_INTERRUPT, which has no extended codes.
+bool isSqliteInterrupt(const QString &code)
+{
+    return code == u"9";
 }
 
 QString primaryField(const PGresult *result, int field)
@@ -237,6 +245,10 @@ std::optional<DbError> DbError::alikeOnBothEngines(const QString &code, const QS
         return valueRefused(refusal->fault, refusal->table, refusal->column, refusal->limit, statement);
     if (isSqliteBusy(code) || code == u"55P03")
         return lockTimeout(statement, text);
+    // PostgreSQL's query_canceled: the program asks for a cancel only when
+    // the user stops a statement (it sets no statement timeout).
+    if (isSqliteInterrupt(code) || code == u"57014")
+        return interrupted(statement, text);
     const ValueFault fault = faultOfSqlState(code);
     if (fault == ValueFault::None)
         return std::nullopt;
@@ -294,6 +306,14 @@ DbError DbError::lockTimeout(const QString &statement, const QString &detail)
     DbError error(LockTimeoutMessage, QStringLiteral("55P03"), statement);
     error.m_detail = detail.trimmed();
     error.m_lockTimeout = true;
+    return error;
+}
+
+DbError DbError::interrupted(const QString &statement, const QString &detail)
+{
+    DbError error(InterruptedMessage, QStringLiteral("57014"), statement);
+    error.m_detail = detail.trimmed();
+    error.m_interrupted = true;
     return error;
 }
 

@@ -28,8 +28,9 @@ enum class ValueFault {
 /// The failures that both engines must report alike get one French message,
 /// the same on either engine and with no engine text in it (detail() still
 /// keeps that text): a value its column refuses (valueFault(), naming the
-/// field when it is known) and a lock held by another session for longer
-/// than the connection's lock timeout (isLockTimeout()).
+/// field when it is known), a lock held by another session for longer
+/// than the connection's lock timeout (isLockTimeout()) and a statement
+/// that the user stopped (isInterrupted()).
 ///
 /// code() is the engine's error code (SQLSTATE on PostgreSQL, the result code
 /// on SQLite), so callers can tell a duplicate key from a lost connection
@@ -60,6 +61,9 @@ public:
                                 const QString &statement = {}, const QString &detail = {});
     /// Another session held a lock for longer than the lock timeout.
     static DbError lockTimeout(const QString &statement = {}, const QString &detail = {});
+    /// A statement that the user stopped while it ran, or before it began
+    /// (CancellableScope): SQLSTATE 57014 and one message on both engines.
+    static DbError interrupted(const QString &statement = {}, const QString &detail = {});
     /// The server refused \a login: unknown, or its password wrong (one
     /// message for both, so that a refusal never tells which logins exist);
     /// \a detail the engine's text, kept out of the message.
@@ -86,6 +90,7 @@ public:
     const QString &statement() const { return m_statement; }
     ValueFault valueFault() const { return m_fault; }
     bool isLockTimeout() const { return m_lockTimeout; }
+    bool isInterrupted() const { return m_interrupted; }
     /// The table and the field of a refused value (empty when unknown).
     const QString &table() const { return m_table; }
     const QString &field() const { return m_field; }
@@ -107,6 +112,7 @@ private:
     QString m_statement;
     ValueFault m_fault = ValueFault::None;
     bool m_lockTimeout = false;
+    bool m_interrupted = false;
     QString m_table;
     QString m_field;
 };

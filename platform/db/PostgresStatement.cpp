@@ -348,7 +348,7 @@ void PostgresStatement::exec(const QVariantList &values)
     // Rows one at a time; should the mode be refused, they come whole in one
     // result, which reads the same.
     PQsetSingleRowMode(m_connection);
-    Result first(PQgetResult(m_connection));
+    Result first(m_session.nextResult());
     switch (PQresultStatus(first.get())) {
     case PGRES_SINGLE_TUPLE:
         describe(first.get());
@@ -389,20 +389,27 @@ void PostgresStatement::execCursor(const QVariantList &values)
     const QByteArray name = nextCursorName();
     const QByteArray declare =
         QByteArrayLiteral("DECLARE ") + name + QByteArrayLiteral(" NO SCROLL CURSOR FOR ") + m_text;
-    const Result declared(PQexecParams(m_connection, declare.constData(), m_paramCount, m_types.data(), m_values.data(),
-                                       m_lengths.data(), m_formats.data(), TextFormat));
+    const Result declared(m_session.execParams(declare, m_paramCount, m_types.data(), m_values.data(), m_lengths.data(),
+                                               m_formats.data()));
+    if (!declared) {
+        // Not sent (the user's stop, a lost connection): no cursor to close.
+        const DbError error = m_session.failure(nullptr, m_sql);
+        if (own)
+            PQclear(PQexec(m_connection, "ROLLBACK"));
+        throw error;
+    }
     m_cursor = name;
     m_ownTransaction = own;
     m_session.setReader(this);
     if (PQresultStatus(declared.get()) != PGRES_COMMAND_OK) {
-        const DbError error = DbError::fromPostgres(declared.get(), m_connection, m_sql);
+        const DbError error = m_session.failure(declared.get(), m_sql);
         endCursor();
         throw error;
     }
     // The columns without a row: the first packet waits for the first next().
-    const Result described(PQdescribePortal(m_connection, name.constData()));
+    const Result described(m_session.describePortal(name));
     if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) {
-        const DbError error = DbError::fromPostgres(described.get(), m_connection, m_sql);
+        const DbError error = m_session.failure(described.get(), m_sql);
         endCursor();
         throw error;
     }
@@ -416,9 +423,9 @@ PostgresStatement::Result PostgresStatement::fetchPacket()
     const QByteArray fetch = QByteArrayLiteral("FETCH FORWARD ") +
                              (m_packetRows > 0 ? QByteArray::number(m_packetRows) : QByteArrayLiteral("ALL")) +
                              QByteArrayLiteral(" FROM ") + m_cursor;
-    Result result(PQexec(m_connection, fetch.constData()));
+    Result result(m_session.exec(fetch));
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
-        const DbError error = DbError::fromPostgres(result.get(), m_connection, m_sql);
+        const DbError error = m_session.failure(result.get(), m_sql);
         endCursor();
         throw error;
     }
@@ -526,7 +533,7 @@ void PostgresStatement::endOfRows(pg_result *last)
 
 void PostgresStatement::dropPendingResults()
 {
-    while (PGresult *more = PQgetResult(m_connection))
+    while (PGresult *more = m_session.nextResult())
         PQclear(more);
     m_streaming = false;
     m_session.clearReader(this);
@@ -545,7 +552,7 @@ void PostgresStatement::takeRemainingRows()
         return;
     }
     while (m_streaming) {
-        Result result(PQgetResult(m_connection));
+        Result result(m_session.nextResult());
         switch (PQresultStatus(result.get())) {
         case PGRES_SINGLE_TUPLE:
             m_ahead.push_back(std::move(result));
@@ -597,7 +604,7 @@ bool PostgresStatement::next()
     }
     if (!m_streaming)
         return false;
-    Result result(PQgetResult(m_connection));
+    Result result(m_session.nextResult());
     switch (PQresultStatus(result.get())) {
     case PGRES_SINGLE_TUPLE:
         m_current = std::move(result);

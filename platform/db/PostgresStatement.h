@@ -54,6 +54,10 @@ class PostgresSession;
 /// first, as for a streamed run). So the connection's own transactions never
 /// meet it, and it holds nothing but the share lock of a read, which no save
 /// waits for.
+///
+/// A run, a cursor's declaration and fetches, and the reading of a run's rows
+/// wait for the server through the session, which the user may then stop
+/// (PostgresSession's poll); the commands that end a cursor always run.
 class PostgresStatement final : public EngineStatement
 {
 public:

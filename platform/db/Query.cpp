@@ -142,6 +142,7 @@ void Query::bindAll(const QVariantList &values)
 
 void Query::ensureStatement()
 {
+    m_connection.checkStatementMayBegin(m_sql);
     if (!m_connection.isConnected())
         throw DbError(QStringLiteral("La connexion à la base de données n'est pas ouverte"), QString(), m_sql);
     if (m_statement && m_session == m_connection.session())
@@ -300,6 +301,8 @@ bool Query::next()
 {
     if (!m_statement)
         return false;
+    if (m_connection.isBusy())
+        m_connection.checkStatementMayBegin(m_sql); // the engine is at another statement's work
     try {
         StatementTimer timer(m_connection.statementClock());
         timer.countAsStatement(false);
