@@ -6,6 +6,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/WidgetMessageBoxes.h"
+#include "platform/ui/WorkProgressWindow.h"
 
 int main(int argc, char **argv)
 {
@@ -13,6 +14,10 @@ int main(int argc, char **argv)
     rz::setUpRizaApplication(application);
     rz::WidgetMessageBoxes boxes;
     const rz::ScopedMessageBoxHandler showBoxes(&boxes);
+    // A long work that the user may stop (a report's preparation) shows its
+    // progress window with "Annuler" once it lasts.
+    rz::WorkProgressWindow progress;
+    const rz::ScopedStoppableWorkHandler showProgress(&progress);
     // Every expression field of the program edits its text in the builder
     // dialogs, which remember the pickers' last choices for the whole run.
     rz::BuilderDialogs builder;
