@@ -3,6 +3,7 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/db/CancellableScope.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/ReadOnlyScope.h"
@@ -173,6 +174,8 @@ const QueryReportSource::Rows &QueryReportSource::rowsFor(const QVariantList &va
         // Read-only, and as a cursor: PostgreSQL declares one over a query
         // only, never a transaction command.
         const ReadOnlyScope readOnly(m_connection);
+        // A query that never ends: the user stops it from the work's window.
+        const CancellableScope cancellable(m_connection);
         q.execCursor(0);
         ++m_executions;
         if (!m_described) {

@@ -37,6 +37,9 @@ class ReportExpressions;
 /// nothing. A failure raises rz::Exception naming the query (\a name), with
 /// the engine's reason after the French text.
 ///
+/// It runs in a CancellableScope too: while a StoppableWork runs (a report's
+/// preparation), the user may stop a query that lasts, on either engine.
+///
 /// Does NOT take ownership of the connection and must not outlive it.
 class QueryReportSource : public report::ReportDataSource
 {

@@ -1,5 +1,7 @@
 #include "reports/data/ReportDiagHook.h"
 
+#include "platform/db/CancellableScope.h"
+#include "reports/binding/StoppableReportWork.h"
 #include "reports/data/ReportClasses.h"
 #include "reports/data/ReportDiagDM.h"
 #include "reports/data/ZEPHReportDiagFrm.h"
@@ -46,7 +48,12 @@ ReportDataSeam reportDataSeam(TGlobalDataModule &globals)
         TReports_DM &data = Reports_DM(globals);
         const ReportSelection params = reportSelectionOf(selection);
         data.OpenParams(&params);
-        return data.OpenDataSets(selection.ClassReport(), target, count);
+        // The report's own filter is SQL of its layout's row: a selection
+        // that never ends is stopped as a layout's query is.
+        return StoppableReportWork::run([&] {
+            const CancellableScope cancellable(globals.SQLConnection());
+            return data.OpenDataSets(selection.ClassReport(), target, count);
+        });
     };
     return seam;
 }

@@ -16,6 +16,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "reports/binding/QueryReportSource.h"
 #include "reports/binding/ReportEvalExpressions.h"
+#include "reports/binding/StoppableReportWork.h"
 #include "reports/repository/ReportDesignerBridge.h"
 #include "reports/repository/ZEPHReportsManagerFrm.h"
 #include "reports/repository/ZEPHReportsMenu.h"
@@ -238,18 +239,27 @@ void TZEPHReportsManager::defaultPreview(const QByteArray &layout, const QString
 
 rz::report::PreparedReport TZEPHReportsManager::PrepareReport(const rz::report::Report &report)
 {
-    rz::report::DataSourceRegistry sources;
-    if (OnRegisterSources)
-        OnRegisterSources(sources);
-    const rz::ReportEvalExpressions expressions;
-    std::unique_ptr<rz::LayoutQuerySources> queries;
-    if (!report.queries.isEmpty()) {
-        if (!m_settings.Connection)
-            throw EZEPHReportsManager(QStringLiteral("Aucun dossier n'est ouvert."));
-        queries = std::make_unique<rz::LayoutQuerySources>(*m_settings.Connection, report, sources, expressions);
-    }
-    rz::report::ReportPreparer preparer(report, sources, expressions);
-    return preparer.prepare();
+    // A preparation that lasts shows its window, where the user may stop it,
+    // a layout's query running then included.
+    return rz::StoppableReportWork::run([&] {
+        rz::report::DataSourceRegistry sources;
+        if (OnRegisterSources)
+            OnRegisterSources(sources);
+        const rz::ReportEvalExpressions expressions;
+        std::unique_ptr<rz::LayoutQuerySources> queries;
+        if (!report.queries.isEmpty()) {
+            if (!m_settings.Connection)
+                throw EZEPHReportsManager(QStringLiteral("Aucun dossier n'est ouvert."));
+            queries = std::make_unique<rz::LayoutQuerySources>(*m_settings.Connection, report, sources, expressions);
+        }
+        rz::report::ReportPreparer preparer(report, sources, expressions);
+        preparer.setProgress([](int page, int) {
+            if (rz::StoppableWork *work = rz::StoppableWork::current())
+                work->setText(rz::StoppableReportWork::pageText(page));
+            return !rz::StoppableWork::serve();
+        });
+        return preparer.prepare();
+    });
 }
 
 rz::ReportDesignerBridge &TZEPHReportsManager::ReportBridge()

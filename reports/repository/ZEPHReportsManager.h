@@ -117,7 +117,9 @@ public:
     /// Previews a layout (the module's own "Imprimer l'état").
     void PreviewLayout(const QByteArray &layout, const QString &description);
     /// Prepares a report with the sources the program registers and the
-    /// layout's own queries, run on the folder.
+    /// layout's own queries, run on the folder. A preparation that lasts
+    /// shows its progress and "Annuler" (StoppableReportWork); once stopped,
+    /// it raises rz::Exception with StoppableReportWork::Stopped.
     rz::report::PreparedReport PrepareReport(const rz::report::Report &report);
     /// Opens the designer on a layout and its description, any pair of fields:
     /// what it saves lands there, the row left in edit.

@@ -7,6 +7,7 @@
 #include "reports/data/ReportDiagHook.h"
 #include "reports/data/ZEPHReportDiagFrm.h"
 #include "tests/accounting/RecordsTestSupport.h"
+#include "tests/support/StoppingWorkHandler.h"
 #include "tests/support/ThrowsWithMessage.h"
 #include "tests/support/WhenShown.h"
 
@@ -744,6 +745,27 @@ TEST_F(ReportSelectionTest, TheHookRefusesAClassTheFolderLacks)
     EXPECT_TRUE(rz::test::throwsWithMessage<EZEPHReportDiag_DM>(
         [&] { rz::callReportForm(globals(), nullptr, QStringLiteral("Provisions"), QString(), 7, {}); },
         QStringLiteral("La classe d'état [4] n'existe pas")));
+}
+
+/// A report's own filter is SQL of its layout's row: one that never ends is
+/// stopped by the user (a timer standing for "Annuler") as a layout's query
+/// is, with the same message, and the folder works on.
+TEST_F(ReportSelectionTest, AnEndlessFilterOfTheReportIsStoppedByTheUser)
+{
+    rz::test::StoppingWorkHandler stopping(300);
+    rz::test::whenShown<TZEPHReportDiag_Frm>(
+        [](TZEPHReportDiag_Frm *dialog) { dialog->findChild<QPushButton *>(QStringLiteral("bbOK"))->click(); });
+    const QString endless =
+        QStringLiteral("Id_Bien IN (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                       "SELECT n FROM r WHERE n < 0)");
+    EXPECT_TRUE(rz::test::throwsWithMessage<rz::Exception>(
+        [&] {
+            rz::callReportForm(globals(), nullptr, QStringLiteral("Registre"), endless, 1,
+                               rz::reportDataSeam(globals()));
+        },
+        QStringLiteral("La préparation de l'état a été interrompue.")));
+    EXPECT_EQ(Query::scalar(globals().SQLConnection(), QStringLiteral("SELECT COUNT(*) FROM IM_Biens")).toInt(), 5);
+    FreeReports_DM();
 }
 
 } // namespace
