@@ -9,6 +9,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/databind/DBGrid.h"
+#include "platform/db/Connection.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/ActionHint.h"
 #include "platform/ui/DataAwareControl.h"
@@ -117,19 +118,28 @@ TZEPHFullList_Frm::TZEPHFullList_Frm(TZEPHFullList &AOwner)
     m_displayTimer->setObjectName(QStringLiteral("tmDisplay"));
     m_displayTimer->setSingleShot(true);
     m_displayTimer->setInterval(1); // the first rows come as soon as the window can show them
-    connect(m_displayTimer, &QTimer::timeout, this, rz::guarded([this] { DisplayTimerFired(); }));
+    connect(m_displayTimer, &QTimer::timeout, this, rz::guarded([this] {
+                if (!DeferWhileConnectionBusy(m_displayTimer))
+                    DisplayTimerFired();
+            }));
     // The rows after the first screen come a packet at a time while the
     // window is idle, so that it answers meanwhile.
     m_fetchTimer->setObjectName(QStringLiteral("tmFetchRows"));
     m_fetchTimer->setSingleShot(true);
     m_fetchTimer->setInterval(0);
-    connect(m_fetchTimer, &QTimer::timeout, this, rz::guarded([this] { FetchRows(); }));
+    connect(m_fetchTimer, &QTimer::timeout, this, rz::guarded([this] {
+                if (!DeferWhileConnectionBusy(m_fetchTimer))
+                    FetchRows();
+            }));
     // The tree of the root's rows is read after they are shown: a query over
     // every row that the first screen does not need.
     m_treeTimer->setObjectName(QStringLiteral("tmTree"));
     m_treeTimer->setSingleShot(true);
     m_treeTimer->setInterval(0);
-    connect(m_treeTimer, &QTimer::timeout, this, rz::guarded([this] { FillTree(); }));
+    connect(m_treeTimer, &QTimer::timeout, this, rz::guarded([this] {
+                if (!DeferWhileConnectionBusy(m_treeTimer))
+                    FillTree();
+            }));
 
     DM().onProfileApplied = [this] { ProfileApplied(); };
     rz::DataSet &profiles = DM().cldsProfils();
@@ -656,6 +666,15 @@ void TZEPHFullList_Frm::StartTreeOnceRowsRead()
     // held meanwhile.
     if (m_treePending && !RowsPending())
         m_treeTimer->start();
+}
+
+bool TZEPHFullList_Frm::DeferWhileConnectionBusy(QTimer *timer)
+{
+    if (!DM().Connection().isBusy())
+        return false;
+    constexpr int RetryMs = 100;
+    QTimer::singleShot(RetryMs, timer, [timer] { timer->start(); });
+    return true;
 }
 
 void TZEPHFullList_Frm::FetchRows()

@@ -159,6 +159,10 @@ private:
     void UpdateActions();
     void DisplayTimerFired();
     void FetchRows();
+    /// True when the folder's connection is busy with a query the user may
+    /// stop (a report's, its progress window showing): \a timer then fires
+    /// again a little later, nothing read meanwhile.
+    bool DeferWhileConnectionBusy(QTimer *timer);
     /// Starts the tree's reading once no row is left to read (and a tree waits).
     void StartTreeOnceRowsRead();
     /// The current profile's sort, on the columns the rows have.

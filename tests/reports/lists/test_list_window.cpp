@@ -5,10 +5,13 @@
 #include "framework/lists/ZEPHJvGridSortMan.h"
 #include "framework/lists/ZEPHList.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/StoppableWork.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/Field.h"
 #include "platform/databind/DBGrid.h"
+#include "platform/db/CancellableScope.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/ReportRenderer.h"
@@ -23,6 +26,7 @@
 #include "tests/reports/lists/ListWindowTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/FindChild.h"
+#include "tests/support/StoppingWorkHandler.h"
 #include "tests/support/ThrowsWithMessage.h"
 #include "tests/support/XlsxSheet.h"
 
@@ -996,4 +1000,36 @@ TEST_F(ListRowsTest, ASortChosenWhileRowsComeHoldsForTheRest)
     for (const Asset &a : byLabel)
         expected << a.code;
     EXPECT_EQ(codes(window), expected);
+}
+
+// While a report's query that the user may stop runs, the list's events are
+// served (the progress window's), but the folder's connection is the query's:
+// the list reads none of its rows meanwhile, without an error, and reads
+// them all once the query is stopped.
+TEST_F(ListRowsTest, TheRowsLeftWaitWhileAReportsQueryRuns)
+{
+    TZEPHFullList_Frm &window = openFirstScreen();
+    ASSERT_TRUE(window.RowsPending());
+    const int shown = window.DM().cldsDetail().recordCount();
+    bool interrupted = false;
+    {
+        rz::test::StoppingWorkHandler stopping(500); // "Annuler" after half a second
+        rz::StoppableWork work(QStringLiteral("Préparation de l'état en cours..."));
+        try {
+            const rz::CancellableScope scope(db());
+            rz::Query endless(db(), QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                                                   "SELECT n FROM r WHERE n < 0"));
+            endless.exec();
+            endless.next();
+        } catch (const rz::DbError &error) {
+            interrupted = error.isInterrupted();
+        }
+        EXPECT_GT(stopping.serves, 0);
+    }
+    EXPECT_TRUE(interrupted);
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(window.DM().cldsDetail().recordCount(), shown);
+    settle(window);
+    EXPECT_EQ(codes(window), profileOrder(assets));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(u'\n').toStdString();
 }
