@@ -881,6 +881,7 @@ private:
     struct DeletedAnnuity
     {
         qint64 Id;
+        qint64 Asset;
         rz::DateTime Start, End;
     };
     std::vector<DeletedAnnuity> deletedAnnuities();

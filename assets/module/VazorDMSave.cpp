@@ -546,12 +546,13 @@ std::vector<TVazor_DM::DeletedAnnuity> TVazor_DM::deletedAnnuities()
     if (!cldsAnnuite.isActive())
         return deleted;
     const int id = cldsAnnuite.fieldByName(col::Id_Annuite).index();
+    const int asset = cldsAnnuite.fieldByName(col::Id_Bien).index();
     const int start = cldsAnnuite.fieldByName(col::DebutEx).index();
     const int end = cldsAnnuite.fieldByName(col::FinEx).index();
     for (const ChangeRecord &change : cldsAnnuite.changes())
         if (change.kind() == UpdateKind::Delete)
-            deleted.push_back({change.oldValue(id).toLongLong(), change.oldValue(start).value<DateTime>(),
-                               change.oldValue(end).value<DateTime>()});
+            deleted.push_back({change.oldValue(id).toLongLong(), change.oldValue(asset).toLongLong(),
+                               change.oldValue(start).value<DateTime>(), change.oldValue(end).value<DateTime>()});
     return deleted;
 }
 
@@ -563,14 +564,26 @@ bool TVazor_DM::leavesEntriesOf(const std::vector<DeletedAnnuity> &deleted)
     // and would delete it). Read once the save has written everything.
     if (deleted.empty())
         return false;
-    QStringList marks;
-    for (std::size_t i = 0; i < deleted.size(); ++i)
-        marks << QStringLiteral("?");
+    // Looked up by asset first, as the entries' index reads them: a batch
+    // recomputation saves every asset of the folder this way.
+    QVariantList values;
+    QStringList assetMarks;
+    for (const DeletedAnnuity &a : deleted) {
+        if (!values.contains(QVariant(a.Asset))) {
+            values << QVariant(a.Asset);
+            assetMarks << QStringLiteral("?");
+        }
+    }
+    QStringList annuityMarks;
+    for (const DeletedAnnuity &a : deleted) {
+        values << QVariant(a.Id);
+        annuityMarks << QStringLiteral("?");
+    }
     rz::Query left(m_globalData.SQLConnection(),
-                   QStringLiteral("SELECT Id_RefExt FROM IM_Ecritures WHERE Id_Type = 402 AND Id_RefExt IN (%1)")
-                       .arg(marks.join(u',')));
-    for (std::size_t i = 0; i < deleted.size(); ++i)
-        left.bind(int(i), deleted[i].Id);
+                   QStringLiteral("SELECT Id_RefExt FROM IM_Ecritures WHERE Id_Bien IN (%1) AND Id_Type = 402 AND "
+                                  "Id_RefExt IN (%2)")
+                       .arg(assetMarks.join(u','), annuityMarks.join(u',')));
+    left.bindAll(values);
     left.exec();
     const std::optional<qint64> kept = left.next() ? std::optional<qint64>(left.integer(0)) : std::nullopt;
     left.finish();
