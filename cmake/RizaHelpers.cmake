@@ -95,15 +95,20 @@ function(riza_add_test name)
   # __OPTIMIZE__ defined, as the precompiled header needs.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
   set(env "RIZA_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures" "QT_QPA_PLATFORM=offscreen")
+  # Each test keeps its settings (the program's own, the file dialogs' history)
+  # in the build tree, away from the user's and from the other tests running
+  # beside it. A test that hangs fails by its name after the timeout rather
+  # than holding the whole run.
   if(ARG_DATABASE)
     foreach(engine sqlite pg)
       add_test(NAME ${name}_${engine} COMMAND ${name})
-      set_tests_properties(${name}_${engine} PROPERTIES
-        LABELS "${engine}" ENVIRONMENT "${env};RIZA_TEST_ENGINE=${engine}")
+      set_tests_properties(${name}_${engine} PROPERTIES LABELS "${engine}" TIMEOUT 1200 ENVIRONMENT
+        "${env};RIZA_TEST_ENGINE=${engine};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}_${engine}.config")
     endforeach()
   else()
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1200 ENVIRONMENT
+      "${env};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.config")
   endif()
 endfunction()
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QtCore/QItemSelectionModel>
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 
 namespace rz::test {
 
@@ -20,6 +24,24 @@ template <typename D, typename Act> void whenShown(Act act)
         }
     });
     timer->start();
+}
+
+/// Answers a file dialog as a user who types the whole path in its name field
+/// and presses its button. Not QFileDialog::selectFile: it leaves the name as
+/// it is once the field has the focus, which the dialog gives it when it
+/// becomes active, and accept() then has nothing to take. What the dialog
+/// offered selected is let go first, as typing in the focused field does.
+inline void typeAndAccept(QFileDialog *dialog, const QString &path)
+{
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *files = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    if (name == nullptr || files == nullptr || files->selectionModel() == nullptr) {
+        dialog->reject();
+        return;
+    }
+    files->selectionModel()->clear();
+    name->setText(path);
+    QMetaObject::invokeMethod(dialog, "accept"); // what the dialog's own button does
 }
 
 } // namespace rz::test

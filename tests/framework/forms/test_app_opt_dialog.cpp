@@ -7,6 +7,7 @@
 #include "platform/ui/WindowPlacement.h"
 #include "tests/support/FindChild.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WhenShown.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
@@ -362,8 +363,7 @@ TEST_F(AppOptDialog, ThePictureButtonPutsTheChosenFileInTheEdit)
                 files->reject();
                 return;
             }
-            files->selectFile(file);
-            QMetaObject::invokeMethod(files, "accept"); // what the Open button does
+            rz::test::typeAndAccept(files, file);
         });
         child<QToolButton>(&dialog, "btnDeskBackGroundImage")->click();
     };

@@ -218,8 +218,7 @@ FileDialogSeen clickAndChoose(QToolButton *button, const QString &path)
             files->reject();
             return;
         }
-        name->setText(path);
-        QMetaObject::invokeMethod(files, "accept"); // what the dialog's own button does
+        rz::test::typeAndAccept(files, path);
     });
     button->click();
     return seen;

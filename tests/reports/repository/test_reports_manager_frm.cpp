@@ -682,10 +682,7 @@ TEST_F(ReportsManagerImportTest, APackageRefusedForAValueTooLongLeavesTheImportL
     ASSERT_EQ(before.size(), 2);
 
     rz::ScriptedMessageBoxes boxes;
-    rz::test::whenShown<QFileDialog>([file](QFileDialog *dialog) {
-        dialog->selectFile(file);
-        QMetaObject::invokeMethod(dialog, "accept"); // what the Open button does
-    });
+    rz::test::whenShown<QFileDialog>([file](QFileDialog *dialog) { rz::test::typeAndAccept(dialog, file); });
     window.ImportPanel()->fileButton()->click();
     EXPECT_EQ(boxes.texts(),
               QStringList{QStringLiteral("Le paquet '%1' ne peut être importé : l'objet n° 2 « %2 » a une valeur trop "
