@@ -51,9 +51,9 @@ QString keyOf(const QVariantList &values)
     }
     return key;
 }
-/// The first word of \a sql, past blanks, comments and opening parentheses,
-/// in upper case.
-QString firstWord(const QString &sql)
+/// Where the statement of \a sql begins, past blanks, comments and opening
+/// parentheses; its size when there is none.
+qsizetype statementStart(const QString &sql)
 {
     qsizetype i = 0;
     const qsizetype n = sql.size();
@@ -70,6 +70,14 @@ QString firstWord(const QString &sql)
             break;
         }
     }
+    return i;
+}
+
+/// The first word of \a sql's statement, in upper case.
+QString firstWord(const QString &sql)
+{
+    const qsizetype i = statementStart(sql);
+    const qsizetype n = sql.size();
     qsizetype end = i;
     while (end < n && sql[end].isLetter())
         ++end;
@@ -153,8 +161,13 @@ const QueryReportSource::Rows &QueryReportSource::rowsFor(const QVariantList &va
     const auto known = m_cache.find(key);
     if (known != m_cache.end())
         return known->second;
-    if (!m_query)
+    if (!m_query) {
+        // The engine's own word for a layout's empty query is English.
+        if (statementStart(m_sql) == m_sql.size())
+            throw Exception(QStringLiteral("La requête%1 de l'état est vide : donnez-lui une instruction SELECT.")
+                                .arg(m_name.isEmpty() ? QString() : QStringLiteral(" « %1 »").arg(m_name)));
         m_query = std::make_unique<Query>(m_connection, m_sql);
+    }
     Query &q = *m_query;
     if (values.isEmpty()) {
         // Only the columns are wanted yet: every parameter NULL.

@@ -313,7 +313,8 @@ void TZEPHReportsManager_Frm::bindFields()
                     l.edit();
                 l.fieldByName(QStringLiteral("Formulaire")).setAsInteger(index);
             }));
-    // Leaving a folder's name, its menu flags or pressing Enter posts it.
+    // Enter in a folder's name posts it; what is left in edit is posted when
+    // the window closes.
     connect(ui->edFolderName, &QLineEdit::returnPressed, this, rz::guarded([this] {
                 if (m_dm.cldsReportTree().state() != rz::DataSetState::Browse)
                     m_dm.cldsReportTree().post();

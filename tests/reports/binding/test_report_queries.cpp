@@ -493,4 +493,13 @@ TEST_F(ReportQueriesTest, AQueryTheEngineRefusesSaysTheEnginesReason)
     EXPECT_EQ(Query::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM IM_EssaiLignes")).toInt(), 3);
 }
 
+TEST_F(ReportQueriesTest, AnEmptyQueryIsNamedInFrench)
+{
+    for (const char *sql : {"", "  \n ", "-- à écrire\n", "/* à écrire */ ("}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(failureOf(db(), QString::fromUtf8(sql)),
+                  QStringLiteral("La requête « Intruse » de l'état est vide : donnez-lui une instruction SELECT."));
+    }
+}
+
 } // namespace
