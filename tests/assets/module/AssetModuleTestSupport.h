@@ -1,8 +1,11 @@
 #pragma once
 
 #include "assets/module/VazorDM.h"
+#include "platform/core/DateTimeFormat.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "shell/FolderProcedures.h"
 #include "shell/GlobalDM.h"
 #include "tests/assets/TestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -312,6 +315,68 @@ protected:
                    QStringLiteral("UPDATE IM_Biens SET Id_TypeCession = ?, DateCession = ?, MontantCession = ? "
                                   "WHERE Id_Bien = ?"),
                    {type, QVariant::fromValue(date), QVariant::fromValue(C(price)), bien});
+    }
+
+    /// Closes every year ending on or before 31 December of \a year as the
+    /// closing does, the closed totals stored as \a closing says.
+    void closeThrough(int year, ClosedDepreciation closing = ClosedDepreciation::Booked)
+    {
+        Transaction transaction(db());
+        const QVariant end = QVariant::fromValue(D(year, 12, 31));
+        Query::run(db(), U("UPDATE IM_Ecritures SET ATransferer = 0 WHERE DateEffet <= ?"), {end});
+        Query::run(db(), U("UPDATE IM_Exercices SET Clos = 1 WHERE Fin <= ?"), {end});
+        if (closing == ClosedDepreciation::Booked) {
+            StoredProc procedure(db(), U("IM_spUpdateClosedDot"));
+            procedure.execProc();
+        } else {
+            updateClosedDepreciation(db(), closing);
+        }
+        transaction.commit();
+    }
+
+    /// What the years up to \a end hold of the assets \a assets (a list of
+    /// identifiers for SQL's IN), as text: their annuities and their entries,
+    /// all but the entries' labels (they follow the asset's code and name)
+    /// and stamps.
+    QStringList closedYearsOf(const QString &assets, DateTime end)
+    {
+        const QString annuities = U("SELECT * FROM IM_Annuités WHERE Id_Bien IN (%1) AND FinEx <= ? "
+                                    "ORDER BY Id_Bien, DébutEx");
+        const QString entries = U("SELECT * FROM IM_Ecritures WHERE Id_Bien IN (%1) AND DateEffet <= ? "
+                                  "ORDER BY Id_Ecriture");
+        return rowsAsText(annuities.arg(assets), end, {}) +
+               rowsAsText(entries.arg(assets), end, {U("Libellé"), U("DateModif")});
+    }
+
+    QStringList rowsAsText(const QString &sql, DateTime end, const QStringList &skipped)
+    {
+        QStringList rows;
+        Query q(db(), sql);
+        q.bindAll({QVariant::fromValue(end)});
+        q.exec();
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.columnCount(); ++i) {
+                if (skipped.contains(q.columnName(i), Qt::CaseInsensitive))
+                    continue;
+                QString value = U("null");
+                if (!q.isNull(i)) {
+                    switch (q.columnType(i)) {
+                    case ColumnType::Currency:
+                        value = q.currency(i).toString();
+                        break;
+                    case ColumnType::DateTime:
+                        value = DateTimeToStr(q.dateTime(i));
+                        break;
+                    default:
+                        value = q.value(i).toString();
+                    }
+                }
+                row << q.columnName(i) + u'=' + value;
+            }
+            rows << row.join(U(", "));
+        }
+        return rows;
     }
 
     /// The depreciation entries whose annuity is gone: a save leaves none.

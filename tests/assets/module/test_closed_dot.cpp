@@ -3,6 +3,7 @@
 // entry) and leaves the open annuities as they were.
 #include "AssetModuleTestSupport.h"
 
+#include "platform/core/Exception.h"
 #include "platform/core/MessageBox.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/Transaction.h"
@@ -54,23 +55,6 @@ protected:
         dm->ReinitPlan(TDotTypes{dtComptable, dtFiscale}, retrospective, false);
         TZEPHDBXErrors errors;
         ASSERT_TRUE(dm->ApplyPost(&errors, false)) << longTexts(errors).join(u'\n').toStdString();
-    }
-
-    /// Closes every year ending on or before 31 December of \a year as the
-    /// closing does, the closed totals stored as \a closing says.
-    void close(int year, ClosedDepreciation closing = ClosedDepreciation::Booked)
-    {
-        Transaction transaction(db());
-        const QVariant end = QVariant::fromValue(D(year, 12, 31));
-        Query::run(db(), U("UPDATE IM_Ecritures SET ATransferer = 0 WHERE DateEffet <= ?"), {end});
-        Query::run(db(), U("UPDATE IM_Exercices SET Clos = 1 WHERE Fin <= ?"), {end});
-        if (closing == ClosedDepreciation::Booked) {
-            StoredProc procedure(db(), U("IM_spUpdateClosedDot"));
-            procedure.execProc();
-        } else {
-            updateClosedDepreciation(db(), closing);
-        }
-        transaction.commit();
     }
 
     Currency column(int id, const char *name)
@@ -218,7 +202,7 @@ TEST_F(ClosedDotTest, EachCloseStoresWhatTheBooksReceived)
         Query::run(db(), U("UPDATE IM_Exercices SET Clos = 0"));
         c.lay();
         for (const int year : c.closes) {
-            close(year);
+            closeThrough(year);
             expectRebuildStable(1, year + 1, c.retrospective);
         }
         const Totals expected{C(c.cpt), C(c.cpt), C(c.fisc), C(c.fisc)};
@@ -290,7 +274,7 @@ TEST_F(ClosedDotTest, ASaveKeepsTheAnnuityOfAClosedYearsEntries)
 {
     linearAsset(1, 2021);
     rebuild(1);
-    close(2022);
+    closeThrough(2022);
     const auto entriesOf2022 = [this] {
         return Query::scalar(db(),
                              U("SELECT COUNT(*) FROM IM_Ecritures E WHERE E.Id_Type = 402 AND E.Id_RefExt IN "
@@ -317,6 +301,140 @@ TEST_F(ClosedDotTest, ASaveKeepsTheAnnuityOfAClosedYearsEntries)
     EXPECT_EQ(totals(1), closed);
     EXPECT_GT(entriesOf2022(), 0);
     EXPECT_EQ(entriesWithoutAnnuity(), 0);
+}
+
+/// An asset whose first two years are closed, and what they hold of it.
+class ClosedRoadsTest : public ClosedDotTest
+{
+protected:
+    void SetUp() override
+    {
+        ClosedDotTest::SetUp();
+        layClosedAsset();
+    }
+
+    /// A1 bought in 2021, its plans and entries, 2021 and 2022 closed.
+    void layClosedAsset()
+    {
+        linearAsset(1, 2021);
+        rebuild(1);
+        closeThrough(2022);
+    }
+
+    /// The closed years' annuities and entries of A1, and its closed totals.
+    QStringList closedYears()
+    {
+        QStringList all = closedYearsOf(U("1"), D(2022, 12, 31));
+        const Totals t = totals(1);
+        all << U("totals: %1 %2 %3 %4")
+                   .arg(t.computedCpt.toString(), t.storedCpt.toString(), t.computedFisc.toString(),
+                        t.storedFisc.toString());
+        return all;
+    }
+};
+
+// Every road of the card: the closed years 2021 and 2022 come out as the
+// closing left them, whether the road saves the open years or is refused.
+TEST_F(ClosedRoadsTest, NoRoadOfTheCardRewritesAClosedYear)
+{
+    const auto typeDetail = [](DataSet &rows, const char *date) {
+        rows.append();
+        rows.fieldByName(U(date)).setAsDateTime(D(2022, 6, 30));
+        rows.fieldByName(U("Montant")).setAsCurrency(C("100"));
+        rows.post();
+    };
+    const auto dispose = [](TVazor_DM &dm, DateTime date) {
+        dm.cldsMain.edit();
+        dm.cldsMain.fieldByName(U("Id_TypeCession")).setAsInteger(301);
+        dm.cldsMain.fieldByName(U("DateCession")).setAsDateTime(date);
+        dm.cldsMain.fieldByName(U("MontantCession")).setAsCurrency(C("5000"));
+        dm.cldsMain.post();
+    };
+    const struct Case
+    {
+        const char *name;
+        std::function<void(TVazor_DM &)> road;
+        const char *refusal = nullptr; ///< none: the road saves
+    } cases[] = {
+        {"the accounting plan reset", [](TVazor_DM &dm) { dm.ReinitPlan(TDotTypes{dtComptable}, false, true); }},
+        {"the tax plan reset", [](TVazor_DM &dm) { dm.ReinitPlan(TDotTypes{dtFiscale}, false, true); }},
+        {"both plans reset",
+         [](TVazor_DM &dm) {
+             dm.ReinitPlan(TDotTypes{dtComptable, dtFiscale}, false, true);
+         }},
+        {"a life typed anew",
+         [](TVazor_DM &dm) {
+             dm.cldsMain.edit();
+             dm.cldsMain.fieldByName(U("DuréeVieComptable")).setAsInteger(36);
+             dm.cldsMain.post();
+         }},
+        {"an intermediate depreciation in a closed year",
+         [](TVazor_DM &dm) { EXPECT_EQ(dm.BuildEcrDotInt(D(2022, 6, 30), false), 3) << "Exercice clos"; }},
+        {"an intermediate depreciation in the first open year, then deleted",
+         [](TVazor_DM &dm) {
+             ASSERT_EQ(dm.BuildEcrDotInt(D(2023, 6, 30), false), 0);
+             TZEPHDBXErrors errors;
+             ASSERT_TRUE(dm.ApplyPost(&errors)) << longTexts(errors).join(u'\n').toStdString();
+             ASSERT_EQ(dm.BuildEcrDotInt(D(2023, 6, 30), true), 0);
+         }},
+        {"a provision dated in a closed year", [&](TVazor_DM &dm) { typeDetail(dm.cldsProv, "DateProvision"); },
+         "L'exercice incluant la date de provision est clos - Veuillez composer une autre date!"},
+        {"a revaluation dated in a closed year", [&](TVazor_DM &dm) { typeDetail(dm.cldsReval, "DateReval"); },
+         "L'exercice incluant la date de réévaluation est clos - Veuillez composer une autre date!"},
+        {"a disposal dated in a closed year", [&](TVazor_DM &dm) { dispose(dm, D(2022, 6, 30)); },
+         "L'exercice incluant la date de cession est clos - Veuillez composer une autre date!"},
+        {"a disposal dated in the first open year", [&](TVazor_DM &dm) { dispose(dm, D(2023, 6, 30)); }},
+        {"the asset recoded",
+         [](TVazor_DM &dm) {
+             dm.cldsMain.edit();
+             dm.cldsMain.fieldByName(U("Code")).setAsString(U("B1"));
+             dm.cldsMain.post();
+         }},
+        {"a template of other accounts and life applied",
+         [this](TVazor_DM &dm) {
+             Query::run(db(), U("INSERT INTO IM_Profils (Id_Profil, Code, Intitulé, Id_Nature, AppId_Nature, "
+                                "CompteRiza, AppCompteRiza, CompteAmortissement, AppCompteAmortissement, "
+                                "CompteDotation, AppCompteDotation, DuréeVieComptable, AppDuréeVieComptable, "
+                                "Id_TypeAnnée, AppId_TypeAnnée) VALUES (1, 'T1', 'Modèle', 101, 1, '2154', 1, "
+                                "'28154', 1, '68111', 1, 36, 1, 202, 1)"));
+             dm.cldsModeles.refresh();
+             ASSERT_TRUE(dm.cldsModeles.locate(QStringLiteral("Code"), U("T1")));
+             dm.ApplyTemplate();
+         }},
+        {"an annuity of a closed year typed",
+         [](TVazor_DM &dm) {
+             ASSERT_TRUE(dm.cldsAnnuite.locate(U("DébutEx"), QVariant::fromValue(D(2022, 1, 1))));
+             dm.cldsAnnuite.edit();
+             dm.cldsAnnuite.fieldByName(U("DotationComptable")).setAsCurrency(C("1000"));
+         },
+         "Le champ 'DotationComptable' ne peut pas être modifié"},
+        {"the asset deleted", [](TVazor_DM &dm) { dm.ApplyDelete(); },
+         "L'immobilisation ou l'un des ses composant ne peut être supprimée"},
+        {"the asset duplicated", [](TVazor_DM &dm) { dm.CheckCloningEnabled(); },
+         "L'immobilisation a été acquise lors d'un exercice maintenant clos. La duplication est impossible!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList closed = closedYears();
+        ASSERT_GT(closed.size(), 3) << "annuities and entries in the closed years";
+        {
+            auto card = cardOn(1);
+            if (c.refusal) {
+                EXPECT_TRUE(throwsWithMessage<Exception>([&] { c.road(*card); }, U(c.refusal)));
+            } else {
+                c.road(*card);
+                TZEPHDBXErrors errors;
+                EXPECT_TRUE(card->ApplyPost(&errors)) << longTexts(errors).join(u'\n').toStdString();
+            }
+        }
+        EXPECT_EQ(closedYears(), closed);
+        // The next case starts from the asset as the closing left it.
+        for (const char *table :
+             {"IM_Ecritures", "IM_Annuités", "IM_Provisions", "IM_Revalorisations", "IM_Profils", "IM_Biens"})
+            Query::run(db(), U("DELETE FROM %1").arg(U(table)));
+        Query::run(db(), U("UPDATE IM_Exercices SET Clos = 0"));
+        layClosedAsset();
+    }
 }
 
 const QString ClosedMeanwhile = U("Un exercice a été clôturé depuis la lecture de l'immobilisation : les exercices "
@@ -397,7 +515,7 @@ protected:
 
 TEST_F(ClosingMeanwhileTest, TheCardsSaveIsRefusedAndTheCardReadsTheAssetAgain)
 {
-    close(2022);
+    closeThrough(2022);
     const Stored closed = stored();
     ScriptedMessageBoxes boxes;
     EXPECT_FALSE(card->ApplyPost(nullptr));
@@ -415,7 +533,7 @@ TEST_F(ClosingMeanwhileTest, TheCardsSaveIsRefusedAndTheCardReadsTheAssetAgain)
 TEST_F(ClosingMeanwhileTest, ASaveOfTheClosedTotalsAloneIsRefused)
 {
     card = cardOn(1); // read before the closing, nothing typed yet
-    close(2022);
+    closeThrough(2022);
     const Stored closed = stored();
     card->cldsMain.edit();
     for (const char *column :

@@ -407,6 +407,38 @@ TEST_F(SplitTest, AnUndoneSplitLeavesOneSimpleAsset)
     EXPECT_FALSE(Query::scalar(db(), U("SELECT MontantInduit FROM IM_Revalorisations WHERE Id_Bien = 40")).isValid());
 }
 
+// The split made while every year was open, 2021 and 2022 closed since:
+// undoing it would delete the components and their entries of the closed
+// years; the save is refused and leaves the closed years as they were.
+TEST_F(SplitTest, UndoingASplitKeepsTheClosedYears)
+{
+    Query::run(db(), U("UPDATE IM_Exercices SET Clos = 0"));
+    TZEPHDBXErrors errors;
+    {
+        auto dm = cardOn(40);
+        dm->ReinitPlan({dtComptable, dtFiscale}, false, true);
+        ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    }
+    splitInTwo(false);
+    ASSERT_TRUE(m_dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    closeThrough(2022);
+    const QString family = U("40, %1, %2").arg(idOf("C41")).arg(idOf("C42"));
+    const QStringList closed = closedYearsOf(family, D(2022, 12, 31));
+    const auto stored = [this] {
+        return Query::texts(db(), U("SELECT ExClosStockDotCpt, ExClosStockDotFisc, ExClosComputedDotCpt, "
+                                    "ExClosComputedDotFisc FROM IM_Biens WHERE Id_Bien = 40"));
+    };
+    const QStringList totals = stored();
+
+    m_dm = cardOn(40, 40);
+    m_dm->UnSplitComposite();
+    EXPECT_FALSE(m_dm->ApplyPost(&errors));
+    EXPECT_EQ(longTexts(errors), QStringList{U("L'immobilisation ne peut être supprimée - Des écritures sont closes "
+                                               "et l'exercice de cession n'est pas encore clos")});
+    EXPECT_EQ(closedYearsOf(family, D(2022, 12, 31)), closed);
+    EXPECT_EQ(stored(), totals);
+}
+
 TEST_F(SplitTest, UndoingIsRefusedWhileAComponentIsAttached)
 {
     addAsset({.id = 70, .code = U("K70"), .type = 1002});
