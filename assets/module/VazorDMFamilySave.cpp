@@ -415,6 +415,14 @@ TVazor_DM::FamilyPropagation TVazor_DM::readFamily()
                                "écritures ont été passées sur des exercices clos"),
                 {cldsMain.fieldByName(col::Code).asString(), cldsMain.fieldByName(col::Intitule).asString()}));
         };
+        // Its part of a closed year's depreciation is in the composite's
+        // closed annuities and their entries, or shared over the other
+        // components from the composite's value: it stays in the family.
+        const rz::AnnuityRows &plan = annuityRows();
+        for (int i = 0; i < plan.rowCount(); ++i)
+            for (const TDotType type : {dtComptable, dtFiscale})
+                if (plan.row(i).carriesPartBefore(type, FirstNotClosedEx()))
+                    refuse();
         for (const InducedPair &pair : InducedPairs) {
             const std::optional<Currency> induced = amountOf(cldsMain.fieldByName(pair.Induced));
             if (!induced)

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <tuple>
 #include <utility>
 
@@ -905,6 +906,104 @@ TEST_F(FamilyEntriesTest, TheSaveBooksTheComponentsNewDepreciation)
     EXPECT_FALSE(annuity.empty());
     EXPECT_TRUE(booked.empty());
 }
+
+/// A road of the family's cards, on the card it is taken from, and its
+/// refusal (none: the road saves).
+struct FamilyRoad
+{
+    const char *name;
+    int card;
+    std::function<void(TVazor_DM &)> road;
+    const char *refusal = nullptr;
+    friend void PrintTo(const FamilyRoad &road, std::ostream *os) { *os << road.name; }
+};
+
+/// The family of C30 with C34 attached since July 2023, their plans and
+/// entries, 2022 and 2023 closed.
+class ClosedFamilyTest : public FamilyEntriesTest, public testing::WithParamInterface<FamilyRoad>
+{
+protected:
+    void SetUp() override
+    {
+        FamilyEntriesTest::SetUp();
+        attach34(D(2023, 7, 1), 36);
+        Query::run(db(), U("UPDATE IM_Biens SET CompteAmortissement = '2818', CompteDotation = '6811', "
+                           "GénérerDotation = 1 WHERE Id_Bien = 34"));
+        computeFamilyPlans();
+        closeThrough(2023);
+    }
+
+    /// What the closed years hold of the family, and its closed totals.
+    QStringList closedYears()
+    {
+        return closedYearsOf(U("30, 31, 32, 34"), D(2023, 12, 31)) +
+               Query::texts(db(), U("SELECT ExClosStockDotCpt, ExClosStockDotFisc, ExClosComputedDotCpt, "
+                                    "ExClosComputedDotFisc FROM IM_Biens WHERE Id_Bien IN (30, 31, 32, 34) "
+                                    "ORDER BY Id_Bien"));
+    }
+};
+
+TEST_P(ClosedFamilyTest, NoRoadRewritesAClosedYear)
+{
+    const FamilyRoad &road = GetParam();
+    const QStringList closed = closedYears();
+    ASSERT_GT(Query::scalar(db(), U("SELECT COUNT(*) FROM IM_Ecritures WHERE Id_Type = 402 AND DateEffet <= ?"),
+                            {QVariant::fromValue(D(2023, 12, 31))})
+                  .toInt(),
+              0)
+        << "the closed year's depreciation entries";
+    {
+        auto dm = cardOn(road.card, 30);
+        if (road.refusal) {
+            EXPECT_TRUE(throwsWithMessage<Exception>([&] { road.road(*dm); }, U(road.refusal)));
+        } else {
+            road.road(*dm);
+            TZEPHDBXErrors errors;
+            EXPECT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(u'\n').toStdString();
+        }
+    }
+    EXPECT_EQ(closedYears(), closed);
+}
+
+void lifeOf(TVazor_DM &dm)
+{
+    dm.cldsMain.edit();
+    dm.cldsMain.fieldByName(U("DuréeVieComptable")).setAsInteger(36);
+    dm.cldsMain.post();
+}
+
+std::function<void(TVazor_DM &)> detach(int component)
+{
+    return [component](TVazor_DM &dm) {
+        ASSERT_TRUE(dm.cldsComponent.locate(U("Id_BienComponent"), component));
+        dm.UnLinkComponent();
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, ClosedFamilyTest,
+    testing::Values(
+        FamilyRoad{"PlansReset", 30,
+                   [](TVazor_DM &dm) {
+                       dm.ReinitPlan({dtComptable, dtFiscale}, false, true);
+                   }},
+        FamilyRoad{"CompositesLifeShared", 30, lifeOf}, FamilyRoad{"ComponentsLifeWrittenBack", 31, lifeOf},
+        FamilyRoad{"CompositesValueShared", 30,
+                   [](TVazor_DM &dm) {
+                       dm.cldsMain.edit();
+                       dm.cldsMain.fieldByName(U("ValeurHT")).setAsCurrency(C("1200"));
+                   },
+                   "Le champ 'ValeurHT' ne peut pas être modifié"},
+        FamilyRoad{"SplitComponentDetached", 30, detach(32),
+                   "Impossible de détacher l'immobilisation [C32] [Bien C32] des écritures ont été passées sur "
+                   "des exercices clos"},
+        FamilyRoad{"AttachedComponentDetached", 30, detach(34),
+                   "Impossible de détacher l'immobilisation [C34] [Bien C34] des écritures ont été passées sur "
+                   "des exercices clos"},
+        FamilyRoad{"AssetAttached", 30, [](TVazor_DM &dm) { dm.LinkComponent(U("S20")); }},
+        FamilyRoad{"CompositeDeleted", 30, [](TVazor_DM &dm) { dm.ApplyDelete(); },
+                   "L'immobilisation ou l'un des ses composant ne peut être supprimée"}),
+    [](const testing::TestParamInfo<FamilyRoad> &road) { return std::string(road.param.name); });
 
 /// The same family in a folder integrated with the accounting stand-in,
 /// on the depreciation accounts of its chart.
