@@ -4,7 +4,6 @@
 #include "assets/engine/EcrLabels.h"
 #include "assets/module/ModuleFields.h"
 #include "assets/module/VazorDM.h"
-#include "assets/module/YearsGuard.h"
 #include "framework/BatchRun.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/db/Dialect.h"
@@ -13,6 +12,7 @@
 #include "platform/db/Transaction.h"
 #include "shell/FolderProcedures.h"
 #include "shell/GlobalDM.h"
+#include "shell/YearsGuard.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDate>

@@ -1,7 +1,7 @@
 #include "assets/module/VazorDM.h"
 
 #include "assets/module/ModuleFields.h"
-#include "assets/module/YearsGuard.h"
+#include "shell/YearsGuard.h"
 
 #include "assets/engine/AssetTexts.h"
 #include "assets/engine/DataSetAnnuityRows.h"

@@ -2,7 +2,6 @@
 #include "assets/module/DetailControlsHeld.h"
 #include "assets/module/ModuleFields.h"
 #include "assets/module/VazorDM.h"
-#include "assets/module/YearsGuard.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
@@ -15,6 +14,7 @@
 #include "shell/ModuleSave.h"
 #include "shell/RecordSaver.h"
 #include "shell/RowGuard.h"
+#include "shell/YearsGuard.h"
 
 #include <QtCore/QScopedValueRollback>
 

@@ -3,10 +3,10 @@
 #include "BatchTestSupport.h"
 
 #include "assets/batch/ClosExercDM.h"
-#include "assets/module/YearsGuard.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Procedures.h"
 #include "shell/FolderProcedures.h"
+#include "shell/YearsGuard.h"
 #include "tests/support/db/OtherUser.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "assets/module/YearsGuard.h"
+#include "shell/YearsGuard.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
