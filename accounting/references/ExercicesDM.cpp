@@ -12,6 +12,8 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/WaitCursor.h"
 #include "shell/GlobalDM.h"
+#include "shell/RecordSaver.h"
+#include "shell/YearsGuard.h"
 
 #include <QtCore/QScopedValueRollback>
 #include <QtCore/QSet>
@@ -100,6 +102,17 @@ TExercices_DM::TExercices_DM(TGlobalDataModule &globals, QObject *parent)
     OpenMain();
     computeDateBound();
     cldsMainAfterScroll(ds);
+}
+
+TExercices_DM::~TExercices_DM() = default;
+
+void TExercices_DM::LockRows()
+{
+    // Held before any year is written: a closing under way is waited for
+    // and its years read closed; a closing that comes later waits for us.
+    if (!m_yearsGuard)
+        m_yearsGuard = std::make_unique<rz::YearsGuard>(Globals().SQLConnection());
+    m_heldYears = m_yearsGuard->heldYears();
 }
 
 void TExercices_DM::SetupFields(DataSet &dataSet)
@@ -212,13 +225,24 @@ bool TExercices_DM::yearInUse(int id, bool closed, DateTime debut, DateTime fin)
 
 void TExercices_DM::CheckUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind)
 {
+    const DataSet &ds = change.dataSet();
+    const auto old = [&](const QString &name) { return change.oldValue(ds.fieldByName(name).index()); };
+    const int id = old(KeyField).toInt();
+    if (kind != rz::UpdateKind::Insert) {
+        // Closing is the closing wizard's, and what it closed stays closed.
+        for (int i = 0; i < m_heldYears.count(); ++i) {
+            const rz::FinancialYear &year = m_heldYears.at(i);
+            if (year.Id_Exercice == id && year.Clos)
+                RaiseModuleError(rz::Format(QStringLiteral("L'exercice du %s au %s a été clôturé depuis sa lecture : "
+                                                           "il ne peut plus être modifié ni supprimé"),
+                                            {rz::DateToStr(year.Debut), rz::DateToStr(year.Fin)}),
+                                 rz::RecordModifiedByOther);
+        }
+    }
     if (kind != rz::UpdateKind::Delete) {
         FbAtLeastOneModified = true;
         return;
     }
-    const DataSet &ds = change.dataSet();
-    const auto old = [&](const QString &name) { return change.oldValue(ds.fieldByName(name).index()); };
-    const int id = old(KeyField).toInt();
     if (yearInUse(id, old(ClosField).toInt() != 0, old(DebutField).value<DateTime>(), old(FinField).value<DateTime>()))
         RaiseModuleError(values().inUseText, rz::RecordInUse);
     // The annuities of the year lose it, inside the save's transaction.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "accounting/records/RecordEditModule.h"
+#include "assets/engine/FinancialYears.h"
 #include "platform/core/DateTime.h"
 
+#include <memory>
 #include <vector>
 
 ZEPH_DECLARE_EXCEPTION(EExercices_DM, EZEPHException);
@@ -10,6 +12,7 @@ ZEPH_DECLARE_EXCEPTION(EExercices_DM, EZEPHException);
 namespace rz {
 struct ChainBreak;
 struct ChainYear;
+class YearsGuard;
 } // namespace rz
 
 /// The folder's financial years (IM_Exercices), edited through the record
@@ -30,8 +33,10 @@ struct ChainYear;
 /// pending. A folder whose chain is already broken is mended from the
 /// window as it closes (CheckIfExercicesJoined, JoinExercices).
 ///
-/// A year used by entries other than depreciation entries, or closed with
-/// annuities, cannot be deleted; deleting a year detaches its annuities,
+/// A year closed by the closing since it was read is neither changed nor
+/// deleted: the save holds the years as the asset card's save does and
+/// refuses it, the years read again. A year used by entries other than
+/// depreciation entries, or closed with annuities, cannot be deleted; deleting a year detaches its annuities,
 /// which CheckAnnuiteIdEx attaches again to the year of their dates. A saved
 /// change tells the windows that the years changed (lookup code 8).
 class TExercices_DM : public rz::RecordEditModule
@@ -44,6 +49,7 @@ public:
 
     /// Does NOT take ownership of \a globals. Opens the years.
     explicit TExercices_DM(TGlobalDataModule &globals, QObject *parent = nullptr);
+    ~TExercices_DM() override;
 
     /// True when every open year after the first starts the day after the
     /// previous year ends (a closed year is not tested against the one
@@ -77,6 +83,7 @@ protected:
     void BeforePost(rz::DataSet &dataSet) override;
     void CheckUpdateRecord(rz::ChangeRecord &change, rz::UpdateKind kind) override;
     bool CheckPendingChanges() override;
+    void LockRows() override;
 
 private:
     void cldsMainCalcFields(rz::DataSet &dataSet);
@@ -98,6 +105,9 @@ private:
     void appendYear(rz::DateTime debut, rz::DateTime fin);
 
     rz::DateTime FDateBound;
+    /// The years as the save holds them until it ends (LockRows).
+    std::unique_ptr<rz::YearsGuard> m_yearsGuard;
+    rz::FinancialYears m_heldYears;
     bool FbAtLeastOneModified = false;
     bool m_joining = false; // JoinExercices mends the chain step by step
 };

@@ -16,6 +16,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
 
+#include <functional>
+
 namespace rz::test {
 namespace {
 
@@ -396,6 +398,67 @@ TEST_F(Years, ChangedDatesUnderAnnuitiesAreTold)
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
                                  "Une(des) date(s) d'exercice a(ont) été modifiée(s) et des annuités sont concernées "
                                  "par ce(s) exercice(s) - Un recalcul des plans est nécessaire!")});
+}
+
+// 2023 read open, then closed by another user's closing: the change or the
+// deletion typed on it since is refused, and the closed year and its
+// annuities stay as the closing left them.
+TEST_F(Years, AYearClosedSinceItWasReadIsNeitherChangedNorDeleted)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(DataSet &)> road;
+    } cases[] = {
+        {"its end moved",
+         [](DataSet &ds) {
+             ds.edit();
+             ds.fieldByName(QStringLiteral("Fin")).setAsDateTime(D(2023, 11, 30));
+             ds.post();
+         }},
+        {"its note typed",
+         [](DataSet &ds) {
+             ds.edit();
+             ds.fieldByName(QStringLiteral("Note")).setAsString(QStringLiteral("Exercice raccourci"));
+             ds.post();
+         }},
+        {"deleted", [](DataSet &ds) { ds.deleteRecord(); }},
+    };
+    const auto closedYear = [this] {
+        return Query::texts(other(), QStringLiteral("SELECT Début, Fin, Clos, COALESCE(Note, '') FROM IM_Exercices "
+                                                    "WHERE Id_Exercice = 2023")) +
+               Query::texts(other(), QStringLiteral("SELECT Id_Annuité FROM IM_Annuités WHERE Id_Exercice = 2023"));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *table : {"IM_Exercices", "IM_Annuités"})
+            Query::run(other(), QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
+        calendarYear(2023);
+        calendarYear(2024);
+        Query::run(other(),
+                   QStringLiteral("INSERT INTO IM_Annuités (Id_Annuité, Id_Bien, Id_Exercice, DébutEx, FinEx) "
+                                  "VALUES (1, 1, 2023, ?, ?)"),
+                   {V(D(2023, 1, 1)), V(D(2023, 12, 31))});
+        ScriptedMessageBoxes seen;
+        seen.answer(MessageButton::Yes);
+        auto module = open();
+        DataSet &ds = module->cldsMain();
+        ASSERT_TRUE(ds.locate(QStringLiteral("Id_Exercice"), 2023));
+        Query::run(other(), QStringLiteral("UPDATE IM_Exercices SET Clos = 1 WHERE Id_Exercice = 2023"));
+        const QStringList closed = closedYear();
+
+        c.road(ds); // a deletion is saved at once
+        if (ds.changeCount() != 0) {
+            EXPECT_FALSE(module->ApplyUpdates());
+        }
+        ASSERT_NE(module->DbxErrors().getError(0), nullptr);
+        EXPECT_EQ(module->DbxErrors().getError(0)->LongDescript(),
+                  QStringLiteral("L'exercice du 01/01/2023 au 31/12/2023 a été clôturé depuis sa lecture : il ne "
+                                 "peut plus être modifié ni supprimé"));
+        EXPECT_EQ(closedYear(), closed);
+        ASSERT_TRUE(ds.locate(QStringLiteral("Id_Exercice"), 2023)) << "the year read again";
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("Clos")).asInteger(), 1);
+    }
 }
 
 TEST_F(Years, TheAssetModuleOpensOnceANewFolderHasAYear)
