@@ -407,36 +407,64 @@ TEST_F(SplitTest, AnUndoneSplitLeavesOneSimpleAsset)
     EXPECT_FALSE(Query::scalar(db(), U("SELECT MontantInduit FROM IM_Revalorisations WHERE Id_Bien = 40")).isValid());
 }
 
-// The split made while every year was open, 2021 and 2022 closed since:
-// undoing it would delete the components and their entries of the closed
-// years; the save is refused and leaves the closed years as they were.
-TEST_F(SplitTest, UndoingASplitKeepsTheClosedYears)
+/// A40's plans and entries computed while every year is open, then 2021
+/// and 2022 closed; \a splitFirst splits it before the closing.
+class ClosedSplitTest : public SplitTest
 {
-    Query::run(db(), U("UPDATE IM_Exercices SET Clos = 0"));
-    TZEPHDBXErrors errors;
+protected:
+    void layClosedYears(bool splitFirst)
     {
-        auto dm = cardOn(40);
-        dm->ReinitPlan({dtComptable, dtFiscale}, false, true);
-        ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+        Query::run(db(), U("UPDATE IM_Exercices SET Clos = 0"));
+        TZEPHDBXErrors errors;
+        {
+            auto dm = cardOn(40);
+            dm->ReinitPlan({dtComptable, dtFiscale}, false, true);
+            ASSERT_TRUE(dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+        }
+        if (splitFirst) {
+            splitInTwo(false);
+            ASSERT_TRUE(m_dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+        }
+        closeThrough(2022);
     }
-    splitInTwo(false);
-    ASSERT_TRUE(m_dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
-    closeThrough(2022);
-    const QString family = U("40, %1, %2").arg(idOf("C41")).arg(idOf("C42"));
-    const QStringList closed = closedYearsOf(family, D(2022, 12, 31));
-    const auto stored = [this] {
-        return Query::texts(db(), U("SELECT ExClosStockDotCpt, ExClosStockDotFisc, ExClosComputedDotCpt, "
-                                    "ExClosComputedDotFisc FROM IM_Biens WHERE Id_Bien = 40"));
-    };
-    const QStringList totals = stored();
 
+    /// What the closed years hold of \a family, and the asset's closed totals.
+    QStringList closedYears(const QString &family)
+    {
+        return closedYearsOf(family, D(2022, 12, 31)) +
+               Query::texts(db(), U("SELECT ExClosStockDotCpt, ExClosStockDotFisc, ExClosComputedDotCpt, "
+                                    "ExClosComputedDotFisc FROM IM_Biens WHERE Id_Bien = 40"));
+    }
+};
+
+// Split after the closing: the asset's closed years stay as they were, its
+// components share them.
+TEST_F(ClosedSplitTest, ASplitAfterTheClosingKeepsTheClosedYears)
+{
+    layClosedYears(false);
+    const QStringList closed = closedYears(U("40"));
+    splitInTwo(false);
+    TZEPHDBXErrors errors;
+    ASSERT_TRUE(m_dm->ApplyPost(&errors)) << longTexts(errors).join(U("; ")).toStdString();
+    EXPECT_EQ(closedYears(U("40")), closed);
+    EXPECT_EQ(annuities(idOf("C41")).at(2021) + annuities(idOf("C42")).at(2021), annuities(40).at(2021));
+}
+
+// Split before the closing: undoing it would delete the components and
+// their entries of the closed years; the save is refused and leaves the
+// closed years as they were.
+TEST_F(ClosedSplitTest, UndoingASplitMadeBeforeTheClosingIsRefused)
+{
+    layClosedYears(true);
+    const QString family = U("40, %1, %2").arg(idOf("C41")).arg(idOf("C42"));
+    const QStringList closed = closedYears(family);
     m_dm = cardOn(40, 40);
     m_dm->UnSplitComposite();
+    TZEPHDBXErrors errors;
     EXPECT_FALSE(m_dm->ApplyPost(&errors));
     EXPECT_EQ(longTexts(errors), QStringList{U("L'immobilisation ne peut être supprimée - Des écritures sont closes "
                                                "et l'exercice de cession n'est pas encore clos")});
-    EXPECT_EQ(closedYearsOf(family, D(2022, 12, 31)), closed);
-    EXPECT_EQ(stored(), totals);
+    EXPECT_EQ(closedYears(family), closed);
 }
 
 TEST_F(SplitTest, UndoingIsRefusedWhileAComponentIsAttached)
