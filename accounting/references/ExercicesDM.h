@@ -36,9 +36,10 @@ class YearsGuard;
 /// A year closed by the closing since it was read is neither changed nor
 /// deleted: the save holds the years as the asset card's save does and
 /// refuses it, the years read again. A year used by entries other than
-/// depreciation entries, or closed with annuities, cannot be deleted; deleting a year detaches its annuities,
-/// which CheckAnnuiteIdEx attaches again to the year of their dates. A saved
-/// change tells the windows that the years changed (lookup code 8).
+/// depreciation entries, or closed with annuities, cannot be deleted;
+/// deleting a year detaches its annuities, which CheckAnnuiteIdEx attaches
+/// again to the year of their dates. A saved change tells the windows that
+/// the years changed (lookup code 8).
 class TExercices_DM : public rz::RecordEditModule
 {
     Q_OBJECT
