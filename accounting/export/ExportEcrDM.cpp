@@ -12,6 +12,7 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/core/FrenchCollation.h"
 #include "platform/core/TextFile.h"
+#include "platform/core/Windows1252.h"
 #include "platform/dataprovider/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
@@ -92,14 +93,37 @@ rz::expr::FieldCategory categoryOf(rz::ColumnKind kind)
     return rz::expr::FieldCategory::Other;
 }
 
-/// Why a written value would shift the columns of its line; empty when it
-/// would not. A line break always does (a field cannot span lines); a value
-/// that is not framed, the separator, or the quote character, which a reader
-/// takes for the opening of a framed field.
+/// The first character of \a text that the file's code page cannot write
+/// (it would reach the other accounting as "?"); empty when there is none.
+QString unwritableChar(const QString &text)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii || rz::fromWindows1252(rz::toWindows1252(text)) == text)
+        return {};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, length);
+        if (rz::fromWindows1252(rz::toWindows1252(one)) != one)
+            return one;
+        i += length - 1;
+    }
+    return {};
+}
+
+/// Why a written value would not reach the other accounting as it is; empty
+/// when it would. A line break always shifts the columns (a field cannot
+/// span lines), a character the file's code page lacks would be replaced;
+/// in a value that is not framed, the separator, or the quote character,
+/// which a reader takes for the opening of a framed field, shift them too.
 QString shiftReason(const QString &text, bool quoted, const TExportEcr_DM::FileFormat &format)
 {
     if (text.contains(u'\r') || text.contains(u'\n'))
         return QStringLiteral("la valeur contient un saut de ligne");
+    if (const QString c = unwritableChar(text); !c.isEmpty())
+        return QStringLiteral("la valeur contient le caractère '%1' (U+%2), que le jeu de caractères du fichier "
+                              "(Windows-1252) ne peut pas écrire")
+            .arg(c)
+            .arg(QString::number(c.toUcs4().value(0), 16).toUpper().rightJustified(4, u'0'));
     if (quoted)
         return {};
     if (text.contains(format.fieldSep))
@@ -595,10 +619,15 @@ QString TExportEcr_DM::EntryText(int row) const
     return entry;
 }
 
-QString TExportEcr_DM::MissingAccount(int row) const
+QString TExportEcr_DM::assetCode(int row) const
 {
     const int asset = m_ecrTable.column(QStringLiteral("CodeBien"));
-    const QString code = asset < 0 ? QString() : m_ecrTable.rows.at(row).at(asset).toString().trimmed();
+    return asset < 0 ? QString() : m_ecrTable.rows.at(row).at(asset).toString().trimmed();
+}
+
+QString TExportEcr_DM::MissingAccount(int row) const
+{
+    const QString code = assetCode(row);
     if (code.isEmpty())
         return QStringLiteral("Champ: '%1': l'écriture n'a pas de compte").arg(AccountField);
     return QStringLiteral("Champ: '%1': l'écriture n'a pas de compte, renseignez les comptes de l'immobilisation %2")
@@ -696,11 +725,15 @@ bool TExportEcr_DM::FormatRows(ExportPlan &plan, const FileFormat &format, rz::B
         const EntryLine entry = FormatEntry(plan, index, format);
         if (!entry.gave || !entry.errors.isEmpty()) {
             ++m_errors;
-            if (!entry.errors.isEmpty())
-                run.log().addLog(QStringLiteral("%1: écriture %2")
-                                     .arg(index + 1)
-                                     .arg(m_ecrTable.rows.at(index).at(idColumn).toLongLong()),
-                                 false, entry.errors);
+            if (!entry.errors.isEmpty()) {
+                // The asset named, whose data the user mends.
+                QString title = QStringLiteral("%1: écriture %2")
+                                    .arg(index + 1)
+                                    .arg(m_ecrTable.rows.at(index).at(idColumn).toLongLong());
+                if (const QString code = assetCode(index); !code.isEmpty())
+                    title += QStringLiteral(" de l'immobilisation %1").arg(code);
+                run.log().addLog(title, false, entry.errors);
+            }
             return;
         }
         lines << entry.fields.join(format.fieldSep);

@@ -250,6 +250,8 @@ private:
     /// The entry of row \a row as a person finds it: identifier, date,
     /// account and label.
     QString EntryText(int row) const;
+    /// The code of the asset of the entry of row \a row; empty when none.
+    QString assetCode(int row) const;
     /// The error of an entry without an account, naming its asset.
     QString MissingAccount(int row) const;
     /// Raises EExportEcr_DM naming the assets of the entries read whose

@@ -557,6 +557,52 @@ TEST_F(ExportEcrTest, ALineBreakInAValueStopsTheExport)
     EXPECT_TRUE(headless.has(U("1 enregistrement(s) en erreur")));
 }
 
+// A character the file's code page lacks would reach the other accounting
+// as "?" (an account, a label changed without a word): the entry is listed
+// with its asset, the column and the character, and nothing is written. The
+// characters of the code page beyond ASCII go as they are.
+TEST_F(ExportEcrTest, ACharacterTheFileCannotWriteIsRefusedNamingItsAsset)
+{
+    Query::run(other(), U("INSERT INTO IM_Biens (Id_Bien, Code, Intitulé) VALUES (50, 'B01', 'Presse')"));
+    const struct
+    {
+        const char *label;
+        const char *character; // none: the export goes
+    } cases[] = {
+        {"Presse → atelier", "'→' (U+2192)"},
+        {"Presse 😀", "'😀' (U+1F600)"},
+        {"Cœur d'œuvre à 2 € «ÿ»", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        Query::run(other(), U("DELETE FROM IM_Ecritures"));
+        for (const Entry &e : Entries)
+            insertEntry(e);
+        insertEntry({14, 401, 1, D(2024, 2, 1), "2183", c.label, "5", "0"});
+        Query::run(other(), U("UPDATE IM_Ecritures SET Id_Bien = 50 WHERE Id_Ecriture = 14"));
+        auto dm = module({U("Compte"), U("DateEffet"), U("Libellé"), U("Débit"), U("Crédit")});
+        dm->SetSelection(year2024(TExportEcr_DM::TransferState::NotTransferred));
+        HeadlessRun headless;
+        dm->Export(outPath(), headless.run, {});
+        if (!c.character) {
+            ASSERT_TRUE(dm->exportDone()) << headless.log.text().toStdString();
+            QFile file(outPath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll().contains(toWindows1252(U(c.label))));
+            continue;
+        }
+        EXPECT_FALSE(dm->exportDone());
+        EXPECT_FALSE(QFile::exists(outPath()));
+        EXPECT_EQ(transferred(), (QList<int>{8, 9}));
+        EXPECT_TRUE(headless.has(U("4: écriture 14 de l'immobilisation B01"))) << headless.log.text().toStdString();
+        EXPECT_TRUE(headless.log.lines().contains(
+            LogSink::DetailStart + U("Champ: 'Libellé': Valeur [%1]: la valeur contient le caractère %2, que le jeu "
+                                     "de caractères du fichier (Windows-1252) ne peut pas écrire")
+                                       .arg(U(c.label), U(c.character))));
+        EXPECT_TRUE(headless.has(U("1 enregistrement(s) en erreur")));
+    }
+}
+
 // Lines the other accounting would misread never go: an entry without an
 // account (its asset named when it has one), an equivalence that empties
 // the account, and a bare value holding the quote character (a calculated
