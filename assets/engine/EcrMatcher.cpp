@@ -44,11 +44,12 @@ std::vector<int> EcrMatcher::VoucherNumbers(const std::vector<TEcrLine> &lines, 
     int current = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int categ = lines[i].CategEcr;
-        if (i == 0 || categ != lines[i - 1].CategEcr) {
-            const std::optional<int> kept = categ >= 0 && categ < static_cast<int>(saved.size())
-                                                ? saved[static_cast<std::size_t>(categ)]
-                                                : std::nullopt;
-            current = kept ? *kept : nextVoucher();
+        const DateTime date = lines[i].DateEffet;
+        if (i == 0 || categ != lines[i - 1].CategEcr || date != lines[i - 1].DateEffet) {
+            const std::optional<SavedVoucher> kept = categ >= 0 && categ < static_cast<int>(saved.size())
+                                                         ? saved[static_cast<std::size_t>(categ)]
+                                                         : std::nullopt;
+            current = kept && kept->date == date ? kept->number : nextVoucher();
         }
         numbers.push_back(current);
     }

@@ -19,9 +19,16 @@ struct StoredEcr
     std::optional<Currency> Credit;
 };
 
-/// Voucher numbers (LocSeq) kept from the entries a rebuild reverses or
-/// deletes, one per category (0 normal, 1 reversal, 2 regularisation).
-using SavedVouchers = std::array<std::optional<int>, 3>;
+/// A voucher number (LocSeq) kept from the entries a rebuild reverses or
+/// deletes, and the date of those entries.
+struct SavedVoucher
+{
+    int number = 0;
+    DateTime date;
+};
+
+/// The vouchers kept, one per category (0 normal, 1 reversal, 2 regularisation).
+using SavedVouchers = std::array<std::optional<SavedVoucher>, 3>;
 
 /// Compares the entries already stored for one entry type and reference with
 /// the lines of a new build, and numbers the vouchers of the lines written.
@@ -40,8 +47,11 @@ public:
     static bool EcrsChanged(const std::vector<StoredEcr> &active, const std::vector<TEcrLine> *lines, bool aGenerer);
 
     /// The voucher number of each line of \a lines, in order: every run of
-    /// lines of the same category shares one number, the one saved for that
-    /// category when there is one, else a new one from \a nextVoucher.
+    /// lines of the same category and date shares one number, the one saved
+    /// for that category when it was saved at that date, else a new one from
+    /// \a nextVoucher. A ledger takes a voucher by its number in the journal:
+    /// a number never stands for two dates, as it would when the lines of a
+    /// reversed entry keep their number at their date and a new date reused it.
     static std::vector<int> VoucherNumbers(const std::vector<TEcrLine> &lines, const SavedVouchers &saved,
                                            const std::function<int()> &nextVoucher);
 };

@@ -610,7 +610,7 @@ void TVazor_DM::BuildEcrsOfType(TEcrType et, Field *reference, bool bToDelete)
             const QVariant voucher = f(col::LocSeq).value();
             auto keepVoucher = [&] {
                 if (voucher.isValid())
-                    saved[std::size_t(categ)] = int(voucher.toLongLong());
+                    saved[std::size_t(categ)] = rz::SavedVoucher{int(voucher.toLongLong()), date};
             };
             if (!f(col::DateTransfert).isNull()) {
                 if (cancelled)

@@ -80,24 +80,38 @@ TEST(EcrMatcher, AnEmptyAccountEqualsANullOneButMustBeGivenOnceGenerated)
     EXPECT_EQ(EcrMatcher::FindEcrLine(generated, stored("2183", nullptr, "1200")), -1);
 }
 
-TEST(EcrMatcher, EachRunOfACategorySharesOneVoucher)
+// A ledger takes a voucher by its number in the journal: one number never
+// stands for two dates, neither in one build nor beside the reversed lines
+// that keep theirs at the old date.
+TEST(EcrMatcher, EachRunOfACategoryAndDateSharesOneVoucher)
 {
     const std::vector<TEcrLine> lines = {line("2818", nullptr, "10"), line("6811", "10", nullptr),
                                          line("2818", "10", nullptr, 1), line("6811", nullptr, "10", 1)};
+    const SavedVoucher at7{7, D(2023, 1, 1)};
+    const SavedVoucher at8{8, D(2023, 1, 1)};
+    const SavedVoucher at9{9, D(2023, 1, 1)};
+    const SavedVoucher movedFrom{7, D(2022, 12, 31)};
+    TEcrLine later = line("6811", "10", nullptr);
+    later.DateEffet = D(2023, 6, 30);
+    const std::vector<TEcrLine> twoDates = {line("2818", nullptr, "10"), line("6811", "10", nullptr),
+                                            line("2818", nullptr, "10"), later};
     const struct
     {
         const char *what;
+        const std::vector<TEcrLine> &lines;
         SavedVouchers saved;
         std::vector<int> vouchers;
     } cases[] = {
-        {"nothing kept: a new number per category", {}, {100, 100, 101, 101}},
-        {"the normal entry's number kept", {7, std::nullopt, std::nullopt}, {7, 7, 100, 100}},
-        {"both kept", {7, 8, std::nullopt}, {7, 7, 8, 8}},
-        {"only a regularisation's kept", {std::nullopt, std::nullopt, 9}, {100, 100, 101, 101}},
+        {"nothing kept: a new number per category", lines, {}, {100, 100, 101, 101}},
+        {"the normal entry's number kept", lines, {at7, std::nullopt, std::nullopt}, {7, 7, 100, 100}},
+        {"both kept", lines, {at7, at8, std::nullopt}, {7, 7, 8, 8}},
+        {"only a regularisation's kept", lines, {std::nullopt, std::nullopt, at9}, {100, 100, 101, 101}},
+        {"kept at another date: a new number", lines, {movedFrom, at8, std::nullopt}, {100, 100, 8, 8}},
+        {"two dates in one category: two numbers", twoDates, {at7, std::nullopt, std::nullopt}, {7, 7, 7, 100}},
     };
     for (const auto &c : cases) {
         int next = 100;
-        EXPECT_EQ(EcrMatcher::VoucherNumbers(lines, c.saved, [&next] { return next++; }), c.vouchers) << c.what;
+        EXPECT_EQ(EcrMatcher::VoucherNumbers(c.lines, c.saved, [&next] { return next++; }), c.vouchers) << c.what;
     }
     int calls = 0;
     EXPECT_TRUE(EcrMatcher::VoucherNumbers({}, {}, [&calls] { return ++calls; }).empty());

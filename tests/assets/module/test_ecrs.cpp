@@ -485,6 +485,35 @@ TEST_F(EcrsTest, AChangeAfterTransferReversesTheEntryInPlace)
     EXPECT_EQ(dm->cldsEcr.changeCount(), 0);
 }
 
+// Moved to another date after its transfer, the purchase's reversal keeps its
+// voucher at the old date and the new lines take another: a ledger never
+// finds one voucher number on two dates of a journal.
+TEST_F(EcrsTest, AnEntryMovedAfterTransferTakesANewVoucherForItsNewDate)
+{
+    auto dm = load();
+    dm->BuildEcrs({etAchat}, false);
+    dm->cldsEcr.mergeChangeLog();
+    markTransferred(*dm);
+    const std::vector<Entry> before = entries(*dm);
+    ASSERT_FALSE(before.empty());
+    const DateTime moved = before.front().date + 10;
+
+    setMain(*dm, "DateAcquisition", QVariant::fromValue(moved));
+    dm->BuildEcrs({etAchat}, false);
+    const std::vector<Entry> all = entries(*dm);
+    std::map<int, std::set<DateTime>> datesOfVoucher;
+    for (const Entry &x : all)
+        datesOfVoucher[x.locSeq].insert(x.date);
+    for (const auto &[voucher, dates] : datesOfVoucher)
+        EXPECT_EQ(dates.size(), 1u) << "voucher " << voucher;
+    for (const Entry &x : select(all, 401, {}, true))
+        EXPECT_EQ(x.locSeq, before.front().locSeq) << "the reversal keeps its voucher";
+    for (const Entry &x : select(all, 401, {})) {
+        EXPECT_EQ(x.date, moved);
+        EXPECT_NE(x.locSeq, before.front().locSeq);
+    }
+}
+
 TEST_F(EcrsTest, RemovingEntriesDeletesTheNewOnesAndReversesTheTransferredOnes)
 {
     addProvision(60, 1, D(2023, 6, 30), "300");
