@@ -1,17 +1,26 @@
+#include "accounting/export/ExportEcrDM.h"
+#include "assets/batch/TrfDotDM.h"
 #include "assets/module/VazorDM.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/DateTimeFormat.h"
 #include "platform/core/Exception.h"
+#include "platform/core/TextFile.h"
 #include "platform/db/Query.h"
 #include "shell/GlobalDM.h"
 #include "tests/assets/TestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/HeadlessRun.h"
 #include "tools/SampleFolder.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 
 #include <map>
 #include <memory>
+#include <set>
+#include <tuple>
 
 namespace rz::test {
 namespace {
@@ -199,6 +208,273 @@ TEST_P(SampleFolderTest, EachCompositeHoldsItsComponentsTotals)
     const Currency gross =
         Query::scalar(db, U("SELECT SUM(ValeurHT) FROM IM_Biens WHERE Id_TypeRiza <> 1002")).value<Currency>();
     EXPECT_EQ(booked, gross);
+}
+
+/// One line as a general ledger receives it.
+struct LedgerLine
+{
+    QString journal;
+    QString voucher;
+    DateTime date;
+    QString account;
+    Currency debit;
+    Currency credit;
+    QString where; ///< the line as a person finds it in a failure
+};
+
+/// What a general ledger refuses in \a lines: a line without an account, with
+/// no amount or an amount on both sides, a negative amount or one finer than
+/// the cent, a date outside \a first to \a last; a voucher numbered below 1,
+/// one that does not balance, or whose number another voucher of its journal
+/// takes on another date; totals that do not balance.
+QStringList ledgerFaults(const QList<LedgerLine> &lines, DateTime first, DateTime last)
+{
+    QStringList faults;
+    std::map<std::tuple<QString, QString, DateTime>, Currency> balance;
+    std::map<std::pair<QString, QString>, std::set<DateTime>> dates;
+    Currency debit, credit;
+    for (const LedgerLine &line : lines) {
+        const auto fault = [&](const char *what) { faults << U(what) + U(": ") + line.where; };
+        if (line.account.trimmed().isEmpty())
+            fault("sans compte");
+        if (line.debit.isZero() == line.credit.isZero())
+            fault("ni débit ni crédit, ou les deux");
+        if (line.debit < Currency() || line.credit < Currency())
+            fault("montant négatif");
+        if (line.debit.ticks() % 100 != 0 || line.credit.ticks() % 100 != 0)
+            fault("montant au-delà du centime");
+        if (line.date.isNull() || line.date < first || last < line.date)
+            fault("date hors de l'exercice");
+        bool numbered = false;
+        if (line.voucher.toLongLong(&numbered) < 1 || !numbered)
+            fault("numéro de pièce");
+        balance[{line.journal, line.voucher, line.date}] += line.debit - line.credit;
+        dates[{line.journal, line.voucher}].insert(line.date);
+        debit += line.debit;
+        credit += line.credit;
+    }
+    for (const auto &[voucher, rest] : balance)
+        if (!rest.isZero())
+            faults << U("pièce %1 du journal %2 au %3 déséquilibrée de %4")
+                          .arg(std::get<1>(voucher), std::get<0>(voucher), DateToStr(std::get<2>(voucher)),
+                               rest.toString());
+    for (const auto &[voucher, days] : dates)
+        if (days.size() > 1)
+            faults << U("pièce %1 du journal %2 sur %3 dates").arg(voucher.second, voucher.first).arg(days.size());
+    if (debit != credit)
+        faults << U("total débit %1, crédit %2").arg(debit.toString(), credit.toString());
+    return faults;
+}
+
+/// The fields of one line of a delimited file, quoted fields unquoted.
+QStringList splitRecord(const QString &line, QChar separator, QChar quote)
+{
+    QStringList fields{QString()};
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (!quote.isNull() && c == quote) {
+            if (inQuotes && i + 1 < line.size() && line.at(i + 1) == quote)
+                fields.last() += line.at(++i);
+            else
+                inQuotes = !inQuotes;
+        } else if (c == separator && !inQuotes) {
+            fields << QString();
+        } else {
+            fields.last() += c;
+        }
+    }
+    return fields;
+}
+
+// What a general ledger enforces holds on every year of the sample folder:
+// the files the export writes in each layout (each line one record), and
+// the lines the posting books into the integrated accounting (on accounts
+// of its chart, never in a closed year, each entry once). An entry exported
+// or posted once is not handed again.
+TEST_P(SampleFolderTest, EveryYearReachesTheLedgerAsItAcceptsIt)
+{
+    Connection &db = m_global->SQLConnection();
+    const QStringList columns{U("CodeJournal"), U("Pièce"), U("DateEffet"), U("Compte"),
+                              U("Libellé"),     U("Débit"), U("Crédit")};
+    if (!integrated()) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(U("écritures.txt"));
+        TExportEcr_DM::FileFormat tabs;
+        TExportEcr_DM::FileFormat quoted;
+        quoted.fieldSep = u';';
+        quoted.quote = u'"';
+        quoted.colsOnFirstRow = true;
+        quoted.decSep = u',';
+        quoted.dateSeq = U("JJ/MM/AAAA");
+        const struct
+        {
+            const char *name;
+            TExportEcr_DM::FileFormat format;
+            TExportEcr_DM::TransferState state;
+        } layouts[] = {
+            {"tabulations, non transférées", tabs, TExportEcr_DM::TransferState::NotTransferred},
+            {"encadrées, en-tête, virgule, toutes", quoted, TExportEcr_DM::TransferState::All},
+        };
+        for (int year = 2021; year <= 2026; ++year) {
+            for (const auto &layout : layouts) {
+                SCOPED_TRACE(QStringLiteral("%1 %2").arg(year).arg(U(layout.name)).toStdString());
+                TExportEcr_DM dm(*m_global);
+                for (const QString &column : columns)
+                    ASSERT_TRUE(dm.SetMatchedCol(column, {}, {}));
+                TExportEcr_DM::Selection selection;
+                for (const auto &journal : dm.FillJourList())
+                    selection.journals << journal.first;
+                selection.dateDeb = DateTime::encodeDate(year, 1, 1);
+                selection.dateFin = DateTime::encodeDate(year, 12, 31);
+                selection.transfered = layout.state;
+                dm.SetSelection(selection);
+                const qint64 waiting =
+                    count("SELECT COUNT(*) FROM IM_Ecritures WHERE DateEffet BETWEEN ? AND ? "
+                          "AND ATransferer = 1",
+                          {QVariant::fromValue(selection.dateDeb), QVariant::fromValue(selection.dateFin)});
+                HeadlessRun headless;
+                dm.Export(path, headless.run, layout.format);
+                ASSERT_TRUE(dm.exportDone()) << headless.log.text().toStdString();
+                if (layout.state == TExportEcr_DM::TransferState::NotTransferred) {
+                    EXPECT_EQ(dm.exportedCount(), waiting);
+                }
+
+                QStringList records;
+                ASSERT_TRUE(readTextFileLines(path, records, WrittenIn::Windows1252));
+                if (layout.format.colsOnFirstRow) {
+                    EXPECT_EQ(splitRecord(records.takeFirst(), layout.format.fieldSep, layout.format.quote), columns);
+                }
+                EXPECT_EQ(records.size(), dm.exportedCount());
+                QList<LedgerLine> lines;
+                for (const QString &record : std::as_const(records)) {
+                    const QStringList f = splitRecord(record, layout.format.fieldSep, layout.format.quote);
+                    ASSERT_EQ(f.size(), columns.size()) << record.toStdString();
+                    const QDate day = QDate::fromString(
+                        f.at(2), layout.format.dateSeq == U("JJ/MM/AAAA") ? U("dd/MM/yyyy") : U("ddMMyyyy"));
+                    const auto amount = [&](const QString &text) {
+                        // Two decimals, the separator chosen, nothing else.
+                        EXPECT_TRUE(
+                            QRegularExpression(U("^\\d+\\%1\\d\\d$").arg(layout.format.decSep)).match(text).hasMatch())
+                            << record.toStdString();
+                        return Currency::parse(text);
+                    };
+                    lines.append(
+                        {f.at(0), f.at(1), DateTime::fromDate(day), f.at(3), amount(f.at(5)), amount(f.at(6)), record});
+                }
+                EXPECT_EQ(ledgerFaults(lines, selection.dateDeb, selection.dateFin), QStringList());
+                // The file's amounts are the entries' own.
+                Currency debit, credit;
+                for (const LedgerLine &line : std::as_const(lines)) {
+                    debit += line.debit;
+                    credit += line.credit;
+                }
+                EXPECT_EQ(debit, dm.debitTotal());
+                EXPECT_EQ(credit, dm.creditTotal());
+
+                // Exported once, an entry is not handed again.
+                EXPECT_EQ(count("SELECT COUNT(*) FROM IM_Ecritures WHERE DateEffet BETWEEN ? AND ? AND "
+                                "ATransferer = 1",
+                                {QVariant::fromValue(selection.dateDeb), QVariant::fromValue(selection.dateFin)}),
+                          0);
+                selection.transfered = TExportEcr_DM::TransferState::NotTransferred;
+                dm.SetSelection(selection);
+                HeadlessRun again;
+                dm.Export(path, again.run, layout.format);
+                EXPECT_EQ(dm.exportedCount(), 0);
+                EXPECT_TRUE(again.has(TExportEcr_DM::NothingLine)) << again.log.text().toStdString();
+            }
+        }
+        return;
+    }
+
+    // The depreciation of the open years goes by the transfer, up to the
+    // last date offered; the other entries went with each asset's save,
+    // before the first years were closed.
+    const auto booked = [&] {
+        std::map<qint64, QString> rows;
+        Query q(db, U("SELECT ECRID, JOUID, ECRDATE, ECRPIECE, CPTNUMERO, ECRLIBELLE, ECRDEBIT, ECRCREDIT, "
+                      "ECRIDAPPLIC FROM ECRITURES WHERE ECRAPPLIC = 'I'"));
+        q.exec();
+        while (q.next()) {
+            QStringList row;
+            for (int c = 1; c < 9; ++c)
+                row << q.text(c);
+            rows[q.integer(0)] = row.join(u'|');
+        }
+        return rows;
+    };
+    const auto closedLines = [&] {
+        std::set<qint64> ids;
+        Query q(db, U("SELECT K.ECRID FROM ECRITURES K WHERE K.ECRAPPLIC = 'I' AND (EXISTS (SELECT 1 FROM EXERCICES "
+                      "X WHERE K.ECRDATE BETWEEN X.EXEDEBUT AND X.EXEFIN AND X.EXEETAT = 'CL') OR EXISTS (SELECT 1 "
+                      "FROM JOURNAUXPERIODES P WHERE P.JOUID = K.JOUID AND K.ECRDATE BETWEEN P.JPEDEBUT AND "
+                      "P.JPEFIN AND P.JPEETAT = 'CL'))"));
+        q.exec();
+        while (q.next())
+            ids.insert(q.integer(0));
+        return ids;
+    };
+    TTrfDot_DM trf(*m_global);
+    const QList<TTrfDot_DM::DateChoice> offered = trf.FillDateDot();
+    ASSERT_FALSE(offered.isEmpty());
+    const auto transfer = [&] {
+        HeadlessRun headless;
+        trf.ProcessTrf(headless.run, DateTime::fromSerial(offered.last().dayNumber));
+    };
+    const std::map<qint64, QString> saved = booked();
+    const std::set<qint64> closedBefore = closedLines();
+    transfer();
+    const std::map<qint64, QString> posted = booked();
+    EXPECT_GT(posted.size(), saved.size());
+    // Nothing written, changed or removed in a closed year or journal period.
+    const std::set<qint64> closedAfter = closedLines();
+    for (const auto &[id, row] : posted) {
+        const auto was = saved.find(id);
+        EXPECT_FALSE((was == saved.end() || was->second != row) && closedAfter.count(id)) << row.toStdString();
+    }
+    for (const auto &[id, row] : saved) {
+        EXPECT_FALSE(!posted.count(id) && closedBefore.count(id)) << row.toStdString();
+    }
+
+    std::map<int, QList<LedgerLine>> byYear;
+    Query q(db, U("SELECT JOUID, ECRPIECE, ECRDATE, CPTNUMERO, ECRDEBIT, ECRCREDIT, ECRID FROM ECRITURES "
+                  "WHERE ECRAPPLIC = 'I'"));
+    q.exec();
+    while (q.next()) {
+        const DateTime day = q.dateTime(2).datePart();
+        byYear[day.year()].append({q.text(0), q.text(1), day, q.text(3), q.isNull(4) ? Currency() : q.currency(4),
+                                   q.isNull(5) ? Currency() : q.currency(5), U("ligne %1").arg(q.integer(6))});
+    }
+    for (const auto &[year, lines] : byYear) {
+        SCOPED_TRACE(year);
+        EXPECT_EQ(ledgerFaults(lines, DateTime::encodeDate(year, 1, 1), DateTime::encodeDate(year, 12, 31)),
+                  QStringList());
+    }
+    const struct
+    {
+        const char *what, *sql;
+    } refused[] = {
+        {"accounts outside the chart", "SELECT COUNT(*) FROM ECRITURES K WHERE K.ECRAPPLIC = 'I' AND NOT EXISTS "
+                                       "(SELECT 1 FROM COMPTES C WHERE C.CPTNUMERO = K.CPTNUMERO)"},
+        {"entries posted twice",
+         "SELECT COUNT(*) FROM (SELECT ECRIDAPPLIC FROM ECRITURES WHERE ECRAPPLIC = 'I' GROUP BY ECRIDAPPLIC "
+         "HAVING COUNT(*) > 1) S"},
+        {"lines that are not the entry's",
+         "SELECT COUNT(*) FROM ECRITURES K JOIN IM_Ecritures E ON E.Id_Ecriture = K.ECRIDAPPLIC WHERE "
+         "K.ECRAPPLIC = 'I' AND (K.JOUID <> E.Id_Journal OR K.ECRDATE <> E.DateEffet OR K.CPTNUMERO <> E.Compte "
+         "OR COALESCE(K.ECRDEBIT, 0) <> COALESCE(E.Débit, 0) OR COALESCE(K.ECRCREDIT, 0) <> COALESCE(E.Crédit, 0) "
+         "OR E.Annulée <> 0)"},
+        {"entries marked posted without their line",
+         "SELECT COUNT(*) FROM IM_Ecritures E WHERE E.Id_EcrWS > 0 AND NOT EXISTS "
+         "(SELECT 1 FROM ECRITURES K WHERE K.ECRAPPLIC = 'I' AND K.ECRIDAPPLIC = E.Id_Ecriture)"},
+    };
+    for (const auto &r : refused)
+        EXPECT_EQ(count(r.sql), 0) << r.what;
+
+    // Posted once, an entry is not handed again.
+    transfer();
+    EXPECT_EQ(booked(), posted);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, SampleFolderTest, ::testing::Values(false, true),
