@@ -325,7 +325,9 @@ void updateEcritures(Connection &connection, ProcParams &params)
                 failure = accounting.checkWritable(row.journal, row.day);
             if (!failure && !accounting.accountExists(row.account))
                 failure = EcrTrfAccountMissing;
-            if (!failure && row.voucher.isNull())
+            // A provisional number (zero or below) would file the line under
+            // a number other vouchers of the journal take.
+            if (!failure && (row.voucher.isNull() || row.voucher.toLongLong() < 1))
                 failure = EcrTrfNoVoucherNumber;
             written = true;
             break;

@@ -309,6 +309,18 @@ TEST_F(PostingProceduresTest, AFailureWritesNothingOnEitherSide)
              run(QStringLiteral("UPDATE IM_Ecritures SET LocSeq = NULL"));
          },
          EcrTrfNoVoucherNumber},
+        {"numéro de pièce provisoire",
+         [&] {
+             fresh(day(2024, 2, 10));
+             run(QStringLiteral("UPDATE IM_Ecritures SET LocSeq = -3"));
+         },
+         EcrTrfNoVoucherNumber},
+        {"numéro de pièce nul",
+         [&] {
+             fresh(day(2024, 2, 10));
+             run(QStringLiteral("UPDATE IM_Ecritures SET LocSeq = 0 WHERE Id_Ecriture = 2"));
+         },
+         EcrTrfNoVoucherNumber},
         {"modification d'une écriture validée",
          [&] {
              posted();
