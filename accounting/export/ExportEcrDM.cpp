@@ -693,6 +693,14 @@ void TExportEcr_DM::PlanColumns(ExportPlan &plan, const FileFormat &format)
 {
     plan.accountColumn = m_ecrTable.column(AccountField);
     for (const QString &name : m_exportCols) {
+        // The first line is a record too: a name that would shift its columns
+        // refuses the run before any entry is read.
+        if (format.colsOnFirstRow && (findByAlias(name) || findCalcField(name))) {
+            if (const QString reason = shiftReason(name.trimmed(), !format.quote.isNull(), format); !reason.isEmpty())
+                throw EExportEcr_DM(QString::fromUtf8("Le nom de colonne '%1' ne peut pas être écrit en première "
+                                                      "ligne : %2")
+                                        .arg(name.trimmed(), reason));
+        }
         ExportPlan::Output out;
         if (const EcrField *field = findByAlias(name)) {
             out.field = field;

@@ -603,6 +603,55 @@ TEST_F(ExportEcrTest, ACharacterTheFileCannotWriteIsRefusedNamingItsAsset)
     }
 }
 
+// The line of the column names is a record too: a name that would shift its
+// columns refuses the run, nothing written nor marked; a name framed by the
+// quote character goes with the quote doubled.
+TEST_F(ExportEcrTest, AColumnNameThatWouldBreakTheFirstLineRefusesTheExport)
+{
+    TExportEcr_DM::FileFormat semicolon;
+    semicolon.fieldSep = u';';
+    semicolon.colsOnFirstRow = true;
+    TExportEcr_DM::FileFormat quoted = semicolon;
+    quoted.quote = u'"';
+    const struct
+    {
+        const char *name;
+        TExportEcr_DM::FileFormat format;
+        const char *reason; // none: the export goes
+    } cases[] = {
+        {"Réf;pièce", semicolon, "la valeur contient le séparateur de champs"},
+        {"Réf→pièce", quoted,
+         "la valeur contient le caractère '→' (U+2192), que le jeu de caractères du fichier (Windows-1252) ne "
+         "peut pas écrire"},
+        {"Réf;\"pièce\"", quoted, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile older(outPath());
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write("ancien\r\n");
+        }
+        auto dm = module({U("Compte"), U("DateEffet"), U("Débit"), U("Crédit"), U("=%1|Compte").arg(U(c.name))});
+        dm->SetSelection(year2024(TExportEcr_DM::TransferState::NotTransferred));
+        HeadlessRun headless;
+        if (!c.reason) {
+            dm->Export(outPath(), headless.run, c.format);
+            ASSERT_TRUE(dm->exportDone()) << headless.log.text().toStdString();
+            QFile file(outPath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readLine().endsWith(toWindows1252(U(";\"Réf;\"\"pièce\"\"\"\r\n"))));
+            continue;
+        }
+        const QString message =
+            U("Le nom de colonne '%1' ne peut pas être écrit en première ligne : %2").arg(U(c.name), U(c.reason));
+        EXPECT_TRUE(throwsWithMessage<EExportEcr_DM>([&] { dm->Export(outPath(), headless.run, c.format); }, message));
+        EXPECT_FALSE(QFile::exists(outPath()));
+        EXPECT_EQ(transferred(), (QList<int>{8, 9}));
+        EXPECT_TRUE(headless.has(TExportEcr_DM::NotDoneLine));
+    }
+}
+
 // Lines the other accounting would misread never go: an entry without an
 // account (its asset named when it has one), an equivalence that empties
 // the account, and a bare value holding the quote character (a calculated
